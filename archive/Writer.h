@@ -1,0 +1,47 @@
+#pragma once
+// Writes QOV archives: the header, the name records, the data blocks in the
+// chosen order, then the directory. Bytes the reader skips are written as
+// zeros. Data is streamed from files; memory does not grow with their size.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qov {
+
+struct TPackEntry {
+    std::string Name;        // name bytes in the archive's code page, at most 255
+    uint8_t Key = 0;         // key of the head scramble
+    std::string Data;        // the data, when SourcePath is empty
+    std::string SourcePath;  // otherwise the data is read from this file...
+    int64_t SourceSize = 0;  // ...which must hold exactly this many bytes
+};
+
+struct TWriteOptions {
+    // Order of the data blocks in the file, as entry indices; empty for entry
+    // order. Entries stay in their order in the names and the directory.
+    std::vector<size_t> DataOrder;
+    // Called as data is written, with the bytes of entry data written so far.
+    std::function<void(int64_t bytes)> Progress;
+};
+
+// A request the format cannot hold: a name too long, an archive too large.
+class ArchiveLayoutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes the archive to `path`. Raises ArchiveLayoutError before creating
+// anything when the entries do not fit the format, and a PlatformError when
+// a file cannot be read, created or written; no partly written archive is
+// left behind.
+void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<TPackEntry>& entries,
+                  const TWriteOptions& options = {});
+
+// The same, in memory.
+std::string BuildArchive(uint32_t nameKey, const std::vector<TPackEntry>& entries,
+                         const TWriteOptions& options = {});
+
+}  // namespace qov

@@ -1,0 +1,19 @@
+#pragma once
+// The `qov` command. RunQov is the whole program minus the process: tests
+// call it with their own streams.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace qov {
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitIncomplete = 1;  // finished, but some entries were not written
+inline constexpr int kExitFailed = 2;      // usage error, unreadable or invalid archive, I/O failure
+
+// `args` are the arguments after the program name.
+int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace qov

@@ -1,0 +1,14 @@
+#include "cli/QovCommand.h"
+
+#include <csignal>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    // Past a file-size limit, a write should fail with EFBIG and be reported,
+    // not kill the process halfway through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return qov::RunQov(args, std::cout, std::cerr);
+}

@@ -1,0 +1,150 @@
+#include "platform/FileStream.h"
+
+#include "platform/PlatformError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace qov {
+
+FileStream::FileStream(std::string path, FileMode mode) : path_(std::move(path))
+{
+    if (mode == FileMode::OpenRead) {
+        // O_NONBLOCK keeps a FIFO given as the archive from blocking the open;
+        // only regular files are accepted below.
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0)
+            throw FileOpenError(FileOperation::Open, path_, errno);
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            const int err = errno;
+            ::close(fd_);
+            throw FileOpenError(FileOperation::Open, path_, err);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            if (S_ISDIR(st.st_mode))
+                throw FileOpenError(FileOperation::Open, path_, EISDIR);
+            throw FileOpenError(FileOperation::Open, path_, std::string("Not a regular file"));
+        }
+    } else {
+        const int truncate = mode == FileMode::Create ? O_TRUNC : 0;
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | truncate | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            throw FileCreateError(FileOperation::Create, path_, errno);
+        writable_ = true;
+    }
+}
+
+FileStream::~FileStream()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FileStream::FileStream(FileStream&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)),
+      writable_(other.writable_), position_(other.position_)
+{
+}
+
+FileStream& FileStream::operator=(FileStream&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+        writable_ = other.writable_;
+        position_ = other.position_;
+    }
+    return *this;
+}
+
+int64_t FileStream::Size() const
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        throw FileReadError(FileOperation::Read, path_, errno);
+    return static_cast<int64_t>(st.st_size);
+}
+
+FileIdentity FileStream::Identity() const
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        throw FileReadError(FileOperation::Read, path_, errno);
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+void FileStream::Truncate()
+{
+    if (::ftruncate(fd_, 0) != 0)
+        throw FileWriteError(FileOperation::Write, path_, errno);
+    position_ = 0;
+}
+
+void FileStream::Seek(int64_t position)
+{
+    if (position < 0)
+        throw FileReadError(FileOperation::Read, path_, EINVAL);
+    position_ = position;
+}
+
+size_t FileStream::Read(void* buffer, size_t count)
+{
+    const size_t got = ReadAt(position_, buffer, count);
+    position_ += static_cast<int64_t>(got);
+    return got;
+}
+
+size_t FileStream::ReadAt(int64_t position, void* buffer, size_t count) const
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileReadError(FileOperation::Read, path_, errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+void FileStream::Write(const void* buffer, size_t count)
+{
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(position_));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileWriteError(FileOperation::Write, path_, errno);
+        }
+        if (n == 0)
+            throw FileWriteError(FileOperation::Write, path_, ENOSPC);
+        done += static_cast<size_t>(n);
+        position_ += n;
+    }
+}
+
+void FileStream::Close()
+{
+    if (fd_ < 0)
+        return;
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && writable_ && errno != EINTR)
+        throw FileWriteError(FileOperation::Write, path_, errno);
+}
+
+}  // namespace qov

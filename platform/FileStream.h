@@ -1,0 +1,64 @@
+#pragma once
+// A file opened for reading or created for writing, with absolute positions.
+// Every failure raises a PlatformError that names the file and the reason.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qov {
+
+enum class FileMode {
+    OpenRead,    // an existing regular file, read only
+    Create,      // a new file, or an existing one emptied first; write only
+    CreateKeep,  // as Create, but an existing file keeps its content until Truncate
+};
+
+// Which file a stream has open, whatever the path it was reached by.
+struct FileIdentity {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+class FileStream {
+public:
+    FileStream(std::string path, FileMode mode);
+    ~FileStream();
+    FileStream(FileStream&& other) noexcept;
+    FileStream& operator=(FileStream&& other) noexcept;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    const std::string& Path() const noexcept { return path_; }
+    int Handle() const noexcept { return fd_; }
+
+    // The file's current length, asked of the system each time.
+    int64_t Size() const;
+    FileIdentity Identity() const;
+    // Cuts the file to zero length.
+    void Truncate();
+
+    int64_t Position() const noexcept { return position_; }
+    void Seek(int64_t position);
+
+    // Reads up to `count` bytes at the current position and moves past them.
+    // Returns fewer only at the end of the file.
+    size_t Read(void* buffer, size_t count);
+    // The same at an absolute position, leaving the current position alone.
+    size_t ReadAt(int64_t position, void* buffer, size_t count) const;
+
+    // Writes all `count` bytes at the current position or raises FileWriteError.
+    void Write(const void* buffer, size_t count);
+
+    // Closes the file, reporting a failure the system only gives at close.
+    void Close();
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool writable_ = false;
+    int64_t position_ = 0;
+};
+
+}  // namespace qov

@@ -1,0 +1,59 @@
+#pragma once
+// Entry names are byte strings in a Windows code page (936, GBK, by default).
+// TextCodec turns them into Unicode and back with glibc's iconv.
+//
+// Decoding never fails. A byte that is not part of a character which decodes
+// and encodes back to exactly the same bytes is kept as the escape character
+// U+F700 + byte (U+F780..U+F7FF for the usual 0x80..0xFF). Characters of that
+// private-use range that do decode are escaped byte by byte too, so decoding
+// is one-to-one and FromUtf16(ToUtf16(b)) == b for every byte string b. An
+// escape is never '/', '\\' or '.', so it cannot form a separator or "..".
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qov {
+
+inline constexpr char32_t kByteEscapeBase = 0xF700;
+
+class TextCodec {
+public:
+    // `name` is one of KnownNames() (any letter case), or any other name
+    // iconv knows for a code page that keeps ASCII as it is.
+    // Raises std::invalid_argument for a name that cannot be used.
+    explicit TextCodec(std::string_view name = "GBK");
+    ~TextCodec();
+    TextCodec(const TextCodec&) = delete;
+    TextCodec& operator=(const TextCodec&) = delete;
+
+    // The name the codec was made with, as the user knows it ("GBK", ...).
+    const std::string& Name() const noexcept { return name_; }
+
+    std::u32string ToCodePoints(std::string_view bytes) const;
+    std::u16string ToUtf16(std::string_view bytes) const;
+    std::string ToUtf8(std::string_view bytes) const;
+
+    // The inverse. std::nullopt when a character has no encoding in this
+    // code page.
+    std::optional<std::string> FromCodePoints(std::u32string_view text) const;
+    std::optional<std::string> FromUtf16(std::u16string_view text) const;
+    std::optional<std::string> FromUtf8(std::string_view text) const;
+
+    // The names offered to users, GBK first.
+    static const std::vector<std::string>& KnownNames();
+
+private:
+    struct Converters;
+    bool DecodeWhole(std::string_view bytes, std::u32string& out) const;
+    void DecodeCareful(std::string_view bytes, std::u32string& out) const;
+    bool EncodeRun(std::u32string_view text, std::string& out) const;
+
+    std::string name_;
+    bool asciiCompatible_ = true;
+    std::unique_ptr<Converters> iconv_;
+};
+
+}  // namespace qov

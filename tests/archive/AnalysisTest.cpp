@@ -1,0 +1,217 @@
+#include "archive/Analysis.h"
+#include "archive/Export.h"
+#include "archive/Format.h"
+#include "platform/PlatformError.h"
+#include "platform/TextCodec.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qov {
+namespace {
+
+using test::Entry;
+using test::Put32;
+using test::TempDir;
+
+constexpr uint32_t kKey = 0x12345678;
+
+std::string Sample()
+{
+    return BuildArchive(kKey, {Entry("a\\b.txt", "hello"), Entry("c.bin", test::Pattern(40), 0x77),
+                               Entry("d", "")});
+}
+
+class Analysis : public ::testing::Test {
+protected:
+    std::string Save(const std::string& bytes, const std::string& name = "x.qov")
+    {
+        const std::string path = dir / name;
+        test::WriteFile(path, bytes);
+        return path;
+    }
+
+    TempDir dir;
+    TArchiveState state;
+};
+
+TEST_F(Analysis, ReadsHeaderNamesAndDirectory)
+{
+    const std::string name255(255, 'n');
+    const std::vector<TPackEntry> entries = {
+        Entry("", "x"), Entry("a", "y"), Entry("ab", ""), Entry("abc", "z"), Entry("abcdefg", test::Pattern(30), 0x31),
+        Entry(name255, "w"), Entry(test::Gbk("资源\\乗.txt"), "q"),
+    };
+    const std::string bytes = BuildArchive(kKey, entries);
+    const std::string path = Save(bytes);
+
+    const AnalysisResult result = AnalyseArchive(path, state);
+    ASSERT_TRUE(result.Succeeded()) << result.Reason();
+    EXPECT_EQ(result.DamagedEntries, 0);
+    EXPECT_EQ(state.LoadedArchive, path);
+    EXPECT_EQ(state.EntryCount, 7);
+    EXPECT_EQ(state.NameKey, kKey);
+    EXPECT_EQ(uint32_t(state.DirectoryOffset), test::Get32(bytes, kDirectoryPositionField));
+    ASSERT_EQ(state.EntryList.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TArchiveEntry& e = state.EntryList[i];
+        EXPECT_EQ(e.NameLength, entries[i].Name.size());
+        EXPECT_EQ(e.NameText(), entries[i].Name);
+        EXPECT_EQ(e.Size, int32_t(entries[i].Data.size()));
+        EXPECT_EQ(e.Key, entries[i].Key);
+        std::string data = bytes.substr(size_t(e.Offset), size_t(e.Size));
+        ScrambleHead(reinterpret_cast<unsigned char*>(data.data()), data.size(), e.Key);
+        EXPECT_EQ(data, entries[i].Data);
+    }
+    // A 255-byte name fills Name up to its last element, which stays zero.
+    EXPECT_EQ(state.EntryList[5].Name[254], 'n');
+    EXPECT_EQ(state.EntryList[5].Name[255], '\0');
+}
+
+TEST_F(Analysis, NameEndsAtItsFirstZeroByte)
+{
+    const std::string path = Save(BuildArchive(kKey, {Entry(std::string("ab\0cdefg", 8), "x")}));
+    ASSERT_TRUE(AnalyseArchive(path, state).Succeeded());
+    EXPECT_EQ(state.EntryList[0].NameLength, 8);
+    EXPECT_EQ(state.EntryList[0].NameText(), "ab");
+}
+
+TEST_F(Analysis, EverySignatureByteCounts)
+{
+    const std::string good = Sample();
+    for (size_t at = 0; at < 4; ++at) {
+        std::string bytes = good;
+        bytes[at] ^= 0x20;
+        EXPECT_EQ(AnalyseArchive(Save(bytes), state).Outcome, AnalysisOutcome::NotQov) << "byte " << at;
+    }
+    EXPECT_EQ(AnalyseArchive(Save(std::string("QO\0", 3)), state).Outcome, AnalysisOutcome::NotQov);
+    EXPECT_EQ(AnalyseArchive(Save(""), state).Outcome, AnalysisOutcome::NotQov);
+    EXPECT_TRUE(state.LoadedArchive.empty());
+}
+
+TEST_F(Analysis, ZeroOrNegativeCountGivesNoRecordsAndSucceeds)
+{
+    for (int32_t count : {0, -1, INT32_MIN}) {
+        std::string bytes(16, '\0');
+        Put32(bytes, 0, kSignature);
+        Put32(bytes, 4, uint32_t(count));
+        Put32(bytes, 12, 0xFFFFFFFF);  // never read without entries
+        const std::string path = Save(bytes);
+        const AnalysisResult result = AnalyseArchive(path, state);
+        ASSERT_TRUE(result.Succeeded()) << count;
+        EXPECT_EQ(state.EntryCount, count);
+        EXPECT_TRUE(state.EntryList.empty());
+        EXPECT_EQ(state.LoadedArchive, path);
+    }
+}
+
+// Each damaged archive is rejected with its reason, and the state of the
+// previous analysis stays whole.
+TEST_F(Analysis, DamagedArchivesAreRejectedAndLeaveTheStateAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        ArchiveDamage expected;
+    };
+    const std::string good = Sample();
+    const Case cases[] = {
+        {"header cut short", [](std::string& b) { b.resize(10); }, ArchiveDamage::ShortHeader},
+        {"count of 2^31-1", [](std::string& b) { Put32(b, 4, 0x7FFFFFFF); }, ArchiveDamage::CountTooLarge},
+        {"count just too large", [](std::string& b) { Put32(b, 4, uint32_t(b.size() / 16)); }, ArchiveDamage::CountTooLarge},
+        {"directory below zero", [](std::string& b) { Put32(b, 12, 0xFFFFFFF0); }, ArchiveDamage::DirectoryBelowZero},
+        {"directory at 2^31-1", [](std::string& b) { Put32(b, 12, 0x7FFFFFFF); }, ArchiveDamage::DirectoryPastEnd},
+        {"directory one byte late", [](std::string& b) { Put32(b, 12, test::Get32(b, 12) + 1); }, ArchiveDamage::DirectoryPastEnd},
+        {"names past the end", [](std::string& b) { b[16 + 8 + 6] = char(0xFF); }, ArchiveDamage::NamesPastEnd},
+    };
+    const std::string goodPath = Save(good, "good.qov");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(AnalyseArchive(goodPath, state).Succeeded());
+        const TArchiveState before = state;
+        std::string bytes = good;
+        c.damage(bytes);
+        const AnalysisResult result = AnalyseArchive(Save(bytes, "bad.qov"), state);
+        EXPECT_EQ(result.Outcome, AnalysisOutcome::Damaged);
+        EXPECT_EQ(result.Damage, c.expected) << result.Reason();
+        EXPECT_EQ(state.LoadedArchive, goodPath);
+        EXPECT_EQ(state.EntryCount, before.EntryCount);
+        EXPECT_EQ(state.NameKey, before.NameKey);
+        EXPECT_EQ(state.DirectoryOffset, before.DirectoryOffset);
+        ASSERT_EQ(state.EntryList.size(), before.EntryList.size());
+        EXPECT_EQ(state.EntryList[0].NameText(), "a\\b.txt");
+    }
+}
+
+TEST_F(Analysis, UnreadableFileRaisesAndLeavesTheStateAlone)
+{
+    const std::string good = Save(Sample());
+    ASSERT_TRUE(AnalyseArchive(good, state).Succeeded());
+    EXPECT_THROW(AnalyseArchive(dir / "missing.qov", state), FileOpenError);
+    EXPECT_EQ(state.LoadedArchive, good);
+    EXPECT_EQ(state.EntryList.size(), 3u);
+}
+
+TEST_F(Analysis, EntriesWithDataOutsideTheFileAreMarkedNotFatal)
+{
+    std::string bytes = BuildArchive(kKey, {Entry("ok", "abc"), Entry("neg-offset", "x"), Entry("neg-size", "y"),
+                                            Entry("past-end", "z"), Entry("ends-at-end", "")});
+    const size_t dir = test::Get32(bytes, 12) + 4;
+    Put32(bytes, dir + 16 * 1 + 0, 0xFFFFFFFF);
+    Put32(bytes, dir + 16 * 2 + 4, 0xFFFFFFFE);
+    Put32(bytes, dir + 16 * 3 + 4, uint32_t(bytes.size()));
+    Put32(bytes, dir + 16 * 4 + 0, uint32_t(bytes.size()));  // zero bytes at the very end: fine
+    const AnalysisResult result = AnalyseArchive(Save(bytes), state);
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.DamagedEntries, 3);
+    const EntryDamage expected[] = {EntryDamage::None, EntryDamage::NegativeOffset, EntryDamage::NegativeSize,
+                                    EntryDamage::PastEnd, EntryDamage::None};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(CheckEntryData(state.EntryList[i], state.ArchiveSize), expected[i]) << i;
+}
+
+TEST_F(Analysis, SecondAnalysisReplacesEveryRecordAndDuplicatesStayTwoRecords)
+{
+    ASSERT_TRUE(AnalyseArchive(Save(Sample(), "one.qov"), state).Succeeded());
+    const std::string two = Save(BuildArchive(7, {Entry("same", "1"), Entry("same", "2")}), "two.qov");
+    ASSERT_TRUE(AnalyseArchive(two, state).Succeeded());
+    EXPECT_EQ(state.LoadedArchive, two);
+    ASSERT_EQ(state.EntryList.size(), 2u);
+    EXPECT_EQ(state.EntryList[0].NameText(), "same");
+    EXPECT_EQ(state.EntryList[1].NameText(), "same");
+    EXPECT_NE(state.EntryList[0].Offset, state.EntryList[1].Offset);
+}
+
+// A valid archive cut at every length: a clean rejection or a success, and
+// an export of whatever was accepted writes only what lies inside the file.
+TEST_F(Analysis, TruncatedAtEveryLengthNeverCrashes)
+{
+    const std::string good = BuildArchive(kKey, {Entry("a\\b.txt", test::Pattern(30)), Entry("c", "12345"),
+                                                 Entry("d\\e\\f", test::Pattern(25, 3))});
+    const TextCodec codec("GBK");
+    for (size_t cut = 0; cut <= good.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TArchiveState fresh;
+        const AnalysisResult result = AnalyseArchive(Save(good.substr(0, cut)), fresh);
+        if (cut < 4) {
+            EXPECT_EQ(result.Outcome, AnalysisOutcome::NotQov);
+        } else if (cut < 16) {
+            EXPECT_EQ(result.Damage, ArchiveDamage::ShortHeader);
+        }
+        if (cut == good.size()) {
+            EXPECT_TRUE(result.Succeeded());
+        }
+        if (!result.Succeeded()) {
+            EXPECT_TRUE(fresh.LoadedArchive.empty());
+            continue;
+        }
+        TempDir out;
+        ExportReport report;
+        ExportEntries(fresh, out.Path(), codec, {}, report);
+        EXPECT_EQ(report.Written + int32_t(report.Skipped.size()), fresh.EntryCount);
+    }
+}
+
+}  // namespace
+}  // namespace qov

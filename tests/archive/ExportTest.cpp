@@ -1,0 +1,267 @@
+#include "archive/Analysis.h"
+#include "archive/Export.h"
+#include "platform/PlatformError.h"
+#include "platform/TextCodec.h"
+#include "tests/support/TestSupport.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace qov {
+namespace {
+
+using test::Entry;
+using test::TempDir;
+
+class Export : public ::testing::Test {
+protected:
+    // Writes the archive into its own folder and analyses it.
+    void Load(const std::vector<TPackEntry>& entries, const TWriteOptions& options = {})
+    {
+        archivePath = work / "in.qov";
+        WriteArchive(archivePath, 0xC0FFEE11, entries, options);
+        const AnalysisResult result = AnalyseArchive(archivePath, state);
+        ASSERT_TRUE(result.Succeeded()) << result.Reason();
+    }
+
+    ExportReport Run(const ExportHooks& hooks = {}, const std::vector<int32_t>* only = nullptr)
+    {
+        ExportReport report;
+        ExportEntries(state, out.Path(), codec, hooks, report, only);
+        return report;
+    }
+
+    std::vector<SkipReason> Reasons(const ExportReport& report)
+    {
+        std::vector<SkipReason> reasons;
+        for (const auto& s : report.Skipped)
+            reasons.push_back(s.Reason);
+        return reasons;
+    }
+
+    TempDir work;
+    TempDir out;
+    std::string archivePath;
+    TArchiveState state;
+    TextCodec codec{"GBK"};
+};
+
+// Sizes around the 20-byte head and the copy blocks, small and large.
+TEST_F(Export, EveryEntryComesOutExactlyAsItWentIn)
+{
+    std::vector<TPackEntry> entries;
+    std::map<std::string, std::string> expected;
+    uint32_t seed = 1;
+    for (size_t size : {0u, 1u, 19u, 20u, 21u, 1044u, 1045u, 2068u, 262144u, 262145u, 3000001u}) {
+        const std::string name = "size\\" + std::to_string(size) + ".bin";
+        entries.push_back(Entry(name, test::Pattern(size, seed), uint8_t(seed * 37)));
+        ++seed;
+        expected["size/" + std::to_string(size) + ".bin"] = entries.back().Data;
+    }
+    Load(entries);
+    const ExportReport report = Run();
+    EXPECT_TRUE(report.Skipped.empty());
+    EXPECT_EQ(report.Written, int32_t(entries.size()));
+    EXPECT_EQ(test::FilesBelow(out.Path()), expected);
+}
+
+TEST_F(Export, LaterDuplicateWinsInArchiveOrderWhateverTheDataOrder)
+{
+    // Data blocks lie in reverse order in the file.
+    Load({Entry("dup.txt", "first"), Entry("x\\y\\z.dat", "deep"), Entry("dup.txt", "second")}, {{2, 1, 0}, {}});
+    std::vector<int32_t> progress;
+    const ExportReport report = Run({[&](int32_t n) { progress.push_back(n); }, {}, {}});
+    EXPECT_EQ(progress, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(test::FilesBelow(out.Path()),
+              (std::map<std::string, std::string>{{"dup.txt", "second"}, {"x/y/z.dat", "deep"}}));
+    EXPECT_EQ(report.Written, 3);
+}
+
+TEST_F(Export, TrailingSeparatorOfTheExportDirectoryMakesNoDifference)
+{
+    Load({Entry("a\\b.txt", "b")});
+    ExportReport report;
+    ExportEntries(state, out.Path() + "/", codec, {}, report);
+    EXPECT_EQ(test::PathsBelow(out.Path()), (std::vector<std::string>{"a", "a/b.txt"}));
+}
+
+TEST_F(Export, GbkNamesAreSplitOnDecodedText)
+{
+    // 乗 and 誠 end in the byte 0x5C; only the real backslash makes a folder.
+    Load({Entry(test::Gbk("资源\\乗誠.txt"), "x")});
+    Run();
+    EXPECT_EQ(test::PathsBelow(out.Path()), (std::vector<std::string>{"资源", "资源/乗誠.txt"}));
+}
+
+// Names that could leave the directory or give no file are reported, the
+// export goes on, and nothing lands outside the directory.
+TEST_F(Export, HostileAndEmptyNamesAreReportedAndNothingLeavesTheDirectory)
+{
+    struct Case {
+        std::string name;
+        std::optional<SkipReason> skipped;  // nullopt: written, inside
+    };
+    const Case cases[] = {
+        {"..\\escape1", SkipReason::ParentComponent},
+        {"a\\..\\..\\escape2", SkipReason::ParentComponent},
+        {"a/../escape3", SkipReason::ParentComponent},
+        {"..", SkipReason::ParentComponent},
+        {"", SkipReason::NoFileName},
+        {"folder\\", SkipReason::NoFileName},
+        {"folder/", SkipReason::NoFileName},
+        {"\\rooted.txt", std::nullopt},
+        {"/etc/inside.txt", std::nullopt},
+        {"two\\\\seps.txt", std::nullopt},
+        {"...", std::nullopt},
+        {"..dots", std::nullopt},
+    };
+    std::vector<TPackEntry> entries;
+    for (const auto& c : cases)
+        entries.push_back(Entry(c.name, "data"));
+    entries.push_back(Entry("last.txt", "still written"));
+    // The output folder sits alone in its parent, so an escape would show.
+    const std::string exportDir = work / "out";
+    ASSERT_EQ(::mkdir(exportDir.c_str(), 0777), 0);
+    Load(entries);
+
+    std::vector<int32_t> progress;
+    ExportReport report;
+    ExportEntries(state, exportDir, codec, {[&](int32_t n) { progress.push_back(n); }, {}, {}}, report);
+
+    std::vector<SkipReason> expectedReasons;
+    for (const auto& c : cases)
+        if (c.skipped)
+            expectedReasons.push_back(*c.skipped);
+    EXPECT_EQ(Reasons(report), expectedReasons);
+    EXPECT_EQ(report.Skipped[0].Name, "..\\escape1");
+    EXPECT_EQ(progress.back(), int32_t(entries.size()));
+    EXPECT_EQ(test::PathsBelow(work.Path()),
+              (std::vector<std::string>{"in.qov", "out", "out/...", "out/..dots", "out/etc", "out/etc/inside.txt",
+                                        "out/last.txt", "out/rooted.txt", "out/two", "out/two/seps.txt"}));
+}
+
+TEST_F(Export, DamagedEntriesWriteNoFileAndTheExportGoesOn)
+{
+    Load({Entry("bad1", "abc"), Entry("bad2", "defgh"), Entry("good", "ok")});
+    // Point the first entry past the end and give the second a negative size.
+    state.EntryList[0].Offset = int32_t(state.ArchiveSize - 1);
+    state.EntryList[1].Size = -5;
+    const ExportReport report = Run();
+    EXPECT_EQ(Reasons(report), (std::vector<SkipReason>{SkipReason::DataOutsideFile, SkipReason::DataOutsideFile}));
+    EXPECT_EQ(test::PathsBelow(out.Path()), std::vector<std::string>{"good"});
+}
+
+TEST_F(Export, ArchiveShrunkAfterAnalysisReportsWhatNoLongerFits)
+{
+    Load({Entry("a", test::Pattern(100)), Entry("b", test::Pattern(300000)), Entry("c", "tail")});
+    // Cut the file inside b's data: a still fits; b and c no longer do.
+    const std::string bytes = test::ReadFile(archivePath);
+    test::WriteFile(archivePath, bytes.substr(0, size_t(state.EntryList[1].Offset) + 1000));
+    const ExportReport report = Run();
+    EXPECT_EQ(Reasons(report), (std::vector<SkipReason>{SkipReason::DataOutsideFile, SkipReason::DataOutsideFile}));
+    EXPECT_EQ(test::PathsBelow(out.Path()), std::vector<std::string>{"a"});
+}
+
+TEST_F(Export, ExistingFilesAreReplacedAndTheArchiveItselfNeverIs)
+{
+    Load({Entry("in.qov", "would destroy the archive"), Entry("old.txt", "new")});
+    const std::string before = test::ReadFile(archivePath);
+    test::WriteFile(work / "old.txt", "a much longer old content");
+    ExportReport report;
+    ExportEntries(state, work.Path(), codec, {}, report);
+    EXPECT_EQ(Reasons(report), std::vector<SkipReason>{SkipReason::WouldOverwriteArchive});
+    EXPECT_EQ(test::ReadFile(archivePath), before);
+    EXPECT_EQ(test::ReadFile(work / "old.txt"), "new");
+}
+
+TEST_F(Export, FileWhereAFolderIsNeededAndFolderWhereAFileIsNeededNameThePath)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        std::string failing;
+    };
+    const Case cases[] = {
+        {"file in the way of a folder", {"a", "a\\b"}, "a/b"},
+        {"folder in the way of a file", {"x\\y", "x"}, "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir target;
+        std::vector<TPackEntry> entries;
+        for (const auto& n : c.names)
+            entries.push_back(Entry(n, "data"));
+        Load(entries);
+        ExportReport report;
+        try {
+            ExportEntries(state, target.Path(), codec, {}, report);
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.Path(), target.Path() + "/" + c.failing);
+        }
+        EXPECT_EQ(report.Written, 1);
+    }
+}
+
+TEST_F(Export, StopRequestEndsTheExportWithoutAPartFile)
+{
+    Load({Entry("one", "1"), Entry("big", test::Pattern(20 << 20)), Entry("three", "3")});
+    bool stop = false;
+    int yieldsInBig = 0;
+    ExportHooks hooks;
+    hooks.Progress = [&](int32_t) {};
+    hooks.Yield = [&] {
+        // The first yield after "one" is between entries; later ones come
+        // from inside "big".
+        if (test::Exists(out / "one") && ++yieldsInBig == 3)
+            stop = true;
+    };
+    hooks.StopRequested = [&] { return stop; };
+    const ExportReport report = Run(hooks);
+    EXPECT_TRUE(report.Stopped);
+    EXPECT_EQ(report.Handled, 1);
+    EXPECT_EQ(test::PathsBelow(out.Path()), std::vector<std::string>{"one"});
+}
+
+TEST_F(Export, OnlyTheChosenEntries)
+{
+    Load({Entry("a", "1"), Entry("b\\c", "2"), Entry("d", "3")});
+    const std::vector<int32_t> only = {1, 2};
+    const ExportReport report = Run({}, &only);
+    EXPECT_EQ(report.Handled, 2);
+    EXPECT_EQ(test::PathsBelow(out.Path()), (std::vector<std::string>{"b", "b/c", "d"}));
+}
+
+// A write that fails halfway through an entry, in a child process under a
+// file-size limit: the error names the file, the export stops, and the
+// partly written file is gone.
+TEST_F(Export, FailedWriteStopsTheExportAndLeavesNoPartFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (size_t size : {100000u, 3000000u}) {  // read whole, and copied in the kernel
+        SCOPED_TRACE(size);
+        TempDir target;
+        Load({Entry("small", "fits"), Entry("dir\\large", test::Pattern(size)), Entry("after", "never")});
+        const std::string expectedPath = target.Path() + "/dir/large";
+        const auto child = [&] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{65536, 65536};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                ExportReport report;
+                try {
+                    ExportEntries(state, target.Path(), codec, {}, report);
+                    std::fprintf(stderr, "no error\n");
+                } catch (const FileWriteError& e) {
+                    const bool ok = e.Path() == expectedPath && !test::Exists(expectedPath)
+                        && test::Exists(target / "small") && !test::Exists(target / "after") && report.Written == 1;
+                    std::fprintf(stderr, "%s: %s\n", ok ? "clean" : "unclean", e.what());
+                }
+                std::_Exit(0);
+        };
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "clean: cannot write file .*/dir/large\": File too large");
+    }
+}
+
+}  // namespace
+}  // namespace qov

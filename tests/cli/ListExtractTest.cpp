@@ -1,0 +1,137 @@
+#include "archive/Analysis.h"
+#include "archive/Export.h"
+#include "archive/Format.h"
+#include "cli/QovCommand.h"
+#include "platform/TextCodec.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace qov {
+namespace {
+
+using test::Entry;
+using test::TempDir;
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Result Qov(std::vector<std::string> args)
+{
+    std::ostringstream out, err;
+    const int code = RunQov(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+class Command : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string bytes = BuildArchive(0xDEADBEEF, {Entry(test::Gbk("图片\\乗.png"), "png", 3), Entry("b.txt", "bee", 200),
+                                                      Entry("..\\evil", "x"), Entry("damaged", "d")});
+        // Move the last entry's data past the end of the file.
+        test::Put32(bytes, test::Get32(bytes, 12) + 4 + 16 * 3, uint32_t(bytes.size()));
+        archive = dir / "a.qov";
+        test::WriteFile(archive, bytes);
+        test::WriteFile(dir / "sound.qov", BuildArchive(1, {Entry("x\\y.txt", "why")}));
+        test::WriteFile(dir / "not.qov", "QOV?this is not one");
+        ASSERT_EQ(::mkdir((dir / "out").c_str(), 0777), 0);
+    }
+
+    TempDir dir;
+    std::string archive;
+};
+
+TEST_F(Command, ListPrintsOneLinePerEntryInArchiveOrder)
+{
+    const Result r = Qov({"list", archive});
+    EXPECT_EQ(r.code, kExitOk);
+    std::istringstream lines(r.out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);)
+        got.push_back(line);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], "0\t50\t3\t3\t图片\\乗.png");
+    EXPECT_EQ(got[1], "1\t53\t3\t200\tb.txt");
+    EXPECT_EQ(got[2].substr(got[2].rfind('\t') + 1), "..\\evil");
+    EXPECT_NE(r.err.find("1 entries have data outside"), std::string::npos);
+}
+
+TEST_F(Command, ListJsonDescribesTheArchive)
+{
+    const Result r = Qov({"list", "--json", archive});
+    ASSERT_EQ(r.code, kExitOk);
+    const auto json = nlohmann::json::parse(r.out);
+    EXPECT_EQ(json["archive"], archive);
+    EXPECT_EQ(json["entry_count"], 4);
+    EXPECT_EQ(json["name_key"], 0xDEADBEEFu);
+    ASSERT_EQ(json["entries"].size(), 4u);
+    EXPECT_EQ(json["entries"][0],
+              nlohmann::json::parse(R"({"index":0,"name":"图片\\乗.png","offset":50,"size":3,"key":3,"damaged":false})"));
+    EXPECT_EQ(json["entries"][3]["damaged"], true);
+    // Another code page decodes the same bytes otherwise.
+    const auto utf8 = nlohmann::json::parse(Qov({"list", "--json", "--encoding", "utf-8", archive}).out);
+    EXPECT_NE(utf8["entries"][0]["name"], json["entries"][0]["name"]);
+}
+
+TEST_F(Command, ExtractWritesWhatTheExportWritesAndReportsTheRest)
+{
+    const Result r = Qov({"extract", archive, dir / "out"});
+    EXPECT_EQ(r.code, kExitIncomplete);
+    EXPECT_NE(r.err.find("\"..\\evil\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\"damaged\""), std::string::npos) << r.err;
+
+    TArchiveState state;
+    ASSERT_TRUE(AnalyseArchive(archive, state).Succeeded());
+    TempDir direct;
+    ExportReport report;
+    ExportEntries(state, direct.Path(), TextCodec("GBK"), {}, report);
+    EXPECT_EQ(test::FilesBelow(dir / "out"), test::FilesBelow(direct.Path()));
+    EXPECT_EQ(test::FilesBelow(dir / "out").at("图片/乗.png"), "png");
+}
+
+TEST_F(Command, ExitCodes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        const char* errText;  // a part of what standard error says
+    };
+    const std::string out = dir / "out";
+    const Case cases[] = {
+        {"extract, all written", {"extract", dir / "sound.qov", out}, kExitOk, ""},
+        {"extract, missing output folder", {"extract", dir / "sound.qov", dir / "nowhere"}, kExitFailed, "nowhere"},
+        {"extract, not a QOV file", {"extract", dir / "not.qov", out}, kExitFailed, "not a QOV file"},
+        {"extract, missing archive", {"extract", dir / "gone.qov", out}, kExitFailed, "No such file"},
+        {"list, not a QOV file", {"list", dir / "not.qov"}, kExitFailed, "not a QOV file"},
+        {"list, unknown encoding", {"list", "--encoding", "EBCDIC-XX", archive}, kExitFailed, "unknown encoding"},
+        {"no command", {}, kExitFailed, ""},
+        {"missing operand", {"extract", archive}, kExitFailed, "OUTDIR"},
+        {"help", {"--help"}, kExitOk, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Qov(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.errText), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Command, UnwritableTargetStopsWithTheFileNamed)
+{
+    // A folder stands where the file x/y.txt must go.
+    ASSERT_EQ(::mkdir((dir / "out/x").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((dir / "out/x/y.txt").c_str(), 0777), 0);
+    const Result r = Qov({"extract", dir / "sound.qov", dir / "out"});
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_NE(r.err.find("out/x/y.txt"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace qov

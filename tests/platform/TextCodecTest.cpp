@@ -1,0 +1,111 @@
+#include "platform/TextCodec.h"
+#include "platform/Unicode.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace qov {
+namespace {
+
+// Double-byte characters whose second byte is 0x5C, the backslash.
+struct TrailBackslashCase {
+    const char* name;
+    const char* codePage;
+    std::string bytes;
+    std::u16string text;
+};
+
+class TrailBackslash : public ::testing::TestWithParam<TrailBackslashCase> {};
+
+TEST_P(TrailBackslash, DecodesAsOneCharacterNotASeparator)
+{
+    const auto& c = GetParam();
+    TextCodec codec(c.codePage);
+    // folder \ character \ file: only the two real separators survive.
+    const std::string name = "d\\" + c.bytes + "\\f";
+    EXPECT_EQ(codec.ToUtf16(name), u"d\\" + c.text + u"\\f");
+    EXPECT_EQ(codec.FromUtf16(codec.ToUtf16(name)), name);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, TrailBackslash,
+    ::testing::Values(
+        TrailBackslashCase{"GBK_jou", "GBK", "\x81\x5C", u"乗"},
+        TrailBackslashCase{"GBK_ji", "GBK", "\x87\x5C", u"嘰"},
+        TrailBackslashCase{"GBK_cheng", "GBK", "\xD5\x5C", u"誠"},
+        TrailBackslashCase{"GB18030_cheng", "GB18030", "\xD5\x5C", u"誠"},
+        TrailBackslashCase{"BIG5_xu", "BIG5", "\xB3\x5C", u"許"},
+        TrailBackslashCase{"SJIS_hyou", "SHIFT_JIS", "\x95\x5C", u"表"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextCodec, UndecodableBytesBecomeEscapesAndComeBack)
+{
+    struct Case {
+        const char* name;
+        const char* codePage;
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"lone byte 0xFF", "GBK", "a\xFF" "b", u"a\uF7FF" "b"},
+        {"lead byte at the end", "GBK", "ab\x81", u"ab\uF781"},
+        {"lead byte before a slash", "GBK", "\x81/x", u"\uF781/x"},
+        {"lead byte before a dot", "GBK", "\x81..", u"\uF781.."},
+        {"stray continuation", "UTF-8", "\x80", u"\uF780"},
+        // A character that decodes into the escape range is escaped itself,
+        // or it could not be told from an escaped byte.
+        {"escape-range character", "UTF-8", "\xEF\x9C\x80", u"\uF7EF\uF79C\uF780"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextCodec codec(c.codePage);
+        EXPECT_EQ(codec.ToUtf16(c.bytes), c.text);
+        EXPECT_EQ(codec.FromUtf16(c.text), c.bytes);
+    }
+}
+
+TEST(TextCodec, AnyBytesRoundTripAndNeverGainSeparatorsOrDots)
+{
+    std::mt19937 random(7);
+    for (const char* page : {"GBK", "GB18030", "BIG5", "SHIFT_JIS", "UTF-8"}) {
+        SCOPED_TRACE(page);
+        TextCodec codec(page);
+        for (int n = 0; n < 3000; ++n) {
+            std::string bytes(random() % 12, '\0');
+            for (auto& b : bytes)
+                b = static_cast<char>(0x80 + random() % 0x80);
+            const std::u32string text = codec.ToCodePoints(bytes);
+            ASSERT_EQ(codec.FromCodePoints(text), bytes);
+            for (char32_t c : text) {
+                ASSERT_NE(c, U'/');
+                ASSERT_NE(c, U'\\');
+                ASSERT_NE(c, U'.');
+            }
+            ASSERT_EQ(Utf8ToUtf16(codec.ToUtf8(bytes)), codec.ToUtf16(bytes));
+        }
+    }
+}
+
+TEST(TextCodec, NamesAndAliases)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"gbk", "GBK"}, {"CP936", "GBK"}, {"936", "GBK"}, {"gb18030", "GB18030"},
+        {"Big5", "BIG5"}, {"shift_jis", "SHIFT_JIS"}, {"CP932", "SHIFT_JIS"}, {"utf8", "UTF-8"},
+    };
+    for (const auto& [given, known] : cases)
+        EXPECT_EQ(TextCodec(given).Name(), known) << given;
+    EXPECT_THROW(TextCodec("NO-SUCH-PAGE"), std::invalid_argument);
+    // Not ASCII-compatible: backslashes and dots would mean nothing.
+    EXPECT_THROW(TextCodec("UTF-16LE"), std::invalid_argument);
+}
+
+TEST(TextCodec, EncodesTextAndRefusesWhatTheCodePageLacks)
+{
+    TextCodec gbk("GBK");
+    EXPECT_EQ(gbk.FromUtf8("资源\\图片.png"), test::Gbk("资源") + "\\" + test::Gbk("图片") + ".png");
+    EXPECT_EQ(gbk.FromUtf8("\xED\x95\x9C"), std::nullopt);  // a Hangul syllable
+    EXPECT_EQ(TextCodec("GB18030").FromUtf8("\xED\x95\x9C").has_value(), true);
+}
+
+}  // namespace
+}  // namespace qov

@@ -1,0 +1,51 @@
+#pragma once
+// Shared by the tests: temporary directories, files, fixture archives.
+
+#include "archive/Writer.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qov::test {
+
+// A fresh directory, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+
+// Every regular file below `dir`, by path relative to it, with its content.
+std::map<std::string, std::string> FilesBelow(const std::string& dir);
+// Every path below `dir` (files and folders), relative to it.
+std::vector<std::string> PathsBelow(const std::string& dir);
+
+// A UTF-8 text in the GBK code page (the default of archives).
+std::string Gbk(std::string_view utf8);
+
+// `count` bytes of deterministic, varied data.
+std::string Pattern(size_t count, uint32_t seed = 1);
+
+// A fixture entry: name bytes, data, key.
+TPackEntry Entry(std::string name, std::string data, uint8_t key = 0x5A);
+
+// Patches a little-endian 32-bit value into `bytes` at `offset`.
+void Put32(std::string& bytes, size_t offset, uint32_t value);
+uint32_t Get32(const std::string& bytes, size_t offset);
+
+}  // namespace qov::test
