@@ -95,9 +95,11 @@ public:
     Exporter(const TArchiveState& state, const std::string& exportDir, const TextCodec& codec,
              const ExportHooks& hooks, ExportReport& report)
         : state_(state), codec_(codec), hooks_(hooks), report_(report),
-          source_(state.LoadedArchive, FileMode::OpenRead), sourceId_(source_.Identity()),
-          sourceSize_(source_.Size()), buffer_(kCopyBufferSize)
+          source_(state.LoadedArchive, FileMode::OpenRead), buffer_(kCopyBufferSize)
     {
+        const FileStream::Status status = source_.Stat();
+        sourceId_ = status.Identity;
+        sourceSize_ = status.Size;
         // Only '/' separates folders here: an export directory whose name
         // ends with a backslash is a directory like any other.
         base_ = exportDir;
@@ -176,11 +178,12 @@ private:
 
         TargetFile file(target);
         FileStream& out = file.Stream();
-        if (out.Identity() == sourceId_) {
+        const FileStream::Status found = out.Stat();
+        if (found.Identity == sourceId_) {
             file.Abandon();
             return Skip(SkipReason::WouldOverwriteArchive);
         }
-        if (out.Size() > 0)
+        if (found.Size > 0)
             out.Truncate();
         out.Write(buffer_.data(), first);
 
@@ -238,7 +241,7 @@ private:
     ExportReport& report_;
     FileStream source_;
     FileIdentity sourceId_;
-    int64_t sourceSize_;
+    int64_t sourceSize_ = 0;
     std::vector<unsigned char> buffer_;
     std::string base_;
     std::unordered_set<std::string> madeDirs_;

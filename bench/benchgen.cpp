@@ -1,1 +1,173 @@
-int main(){}
+// Makes the benchmark workloads: the same files as a folder tree (for tar)
+// and as a QOV archive, and a million names as a QOV archive and a zip.
+//
+//   qov-benchgen small   DIR   20,000 files of 1-8 KiB in 200 folders
+//   qov-benchgen large   DIR   4 files of 128 MiB
+//   qov-benchgen million DIR   1,000,000 empty entries, QOV and stored zip
+//
+// Everything is deterministic, so runs compare like with like.
+
+#include "archive/Writer.h"
+#include "platform/TextCodec.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace qov;
+
+namespace {
+
+std::string Data(size_t size, uint32_t seed)
+{
+    std::string out(size, '\0');
+    uint32_t x = seed * 2654435761u + 12345;
+    for (auto& c : out) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return out;
+}
+
+// A folder tree on disk and the archive of the same files.
+void Tree(const fs::path& dir, const std::string& archiveName, const std::vector<std::pair<std::string, size_t>>& files)
+{
+    const TextCodec gbk("GBK");
+    const fs::path src = dir / ("src-" + archiveName);
+    fs::remove_all(src);
+    std::vector<TPackEntry> entries;
+    uint32_t seed = 1;
+    for (const auto& [rel, size] : files) {
+        const fs::path path = src / rel;
+        fs::create_directories(path.parent_path());
+        {
+            std::ofstream out(path, std::ios::binary);
+            const std::string data = Data(size, seed++);
+            out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        }
+        TPackEntry entry;
+        std::string name = rel;
+        for (auto& c : name)
+            if (c == '/')
+                c = '\\';
+        entry.Name = *gbk.FromUtf8(name);
+        entry.Key = static_cast<uint8_t>(seed * 31);
+        entry.SourcePath = path.string();
+        entry.SourceSize = static_cast<int64_t>(size);
+        entries.push_back(std::move(entry));
+    }
+    WriteArchive((dir / (archiveName + ".qov")).string(), 0x5EED1234, entries);
+}
+
+std::string FolderName(int i)
+{
+    // Half the folders have Chinese names, as the game's archives do.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, i % 2 ? "资源%03d" : "data%03d", i);
+    return buf;
+}
+
+void Small(const fs::path& dir)
+{
+    std::vector<std::pair<std::string, size_t>> files;
+    uint32_t x = 99;
+    for (int f = 0; f < 200; ++f)
+        for (int n = 0; n < 100; ++n) {
+            x = x * 1103515245u + 12345u;
+            char name[64];
+            std::snprintf(name, sizeof name, "/file%05d.dat", f * 100 + n);
+            files.emplace_back(FolderName(f) + name, 1024 + (x >> 8) % (7 * 1024 + 1));
+        }
+    Tree(dir, "small", files);
+}
+
+void Large(const fs::path& dir)
+{
+    std::vector<std::pair<std::string, size_t>> files;
+    for (int i = 0; i < 4; ++i)
+        files.emplace_back("video/movie" + std::to_string(i) + ".bik", size_t(128) << 20);
+    Tree(dir, "large", files);
+}
+
+void Put16(std::string& s, uint16_t v) { s.append({char(v), char(v >> 8)}); }
+void Put32(std::string& s, uint32_t v) { Put16(s, uint16_t(v)), Put16(s, uint16_t(v >> 16)); }
+void Put64(std::string& s, uint64_t v) { Put32(s, uint32_t(v)), Put32(s, uint32_t(v >> 32)); }
+
+std::string MillionName(int i)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s/sub%02d/file_%07d.dat", FolderName(i % 200).c_str(), i % 37, i);
+    return buf;
+}
+
+void Million(const fs::path& dir)
+{
+    constexpr int kCount = 1000000;
+    const TextCodec gbk("GBK");
+    std::vector<TPackEntry> entries(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        std::string name = MillionName(i);
+        for (auto& c : name)
+            if (c == '/')
+                c = '\\';
+        entries[size_t(i)].Name = *gbk.FromUtf8(name);
+    }
+    WriteArchive((dir / "million.qov").string(), 0x0BADF00D, entries);
+
+    // A stored zip with the same names in UTF-8 (flag bit 11), zip64 for the count.
+    std::string local, central;
+    local.reserve(size_t(kCount) * 70);
+    central.reserve(size_t(kCount) * 90);
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = MillionName(i);
+        const auto offset = static_cast<uint32_t>(local.size());
+        Put32(local, 0x04034b50), Put16(local, 20), Put16(local, 0x0800), Put16(local, 0);
+        Put16(local, 0), Put16(local, 0x5A21), Put32(local, 0), Put32(local, 0), Put32(local, 0);
+        Put16(local, uint16_t(name.size())), Put16(local, 0);
+        local += name;
+        Put32(central, 0x02014b50), Put16(central, 0x031E), Put16(central, 20), Put16(central, 0x0800);
+        Put16(central, 0), Put16(central, 0), Put16(central, 0x5A21), Put32(central, 0), Put32(central, 0);
+        Put32(central, 0), Put16(central, uint16_t(name.size())), Put16(central, 0), Put16(central, 0);
+        Put16(central, 0), Put16(central, 0), Put32(central, 0100644u << 16), Put32(central, offset);
+        central += name;
+    }
+    std::string tail;
+    const uint64_t cdOffset = local.size();
+    const uint64_t zip64Offset = cdOffset + central.size();
+    Put32(tail, 0x06064b50), Put64(tail, 44), Put16(tail, 45), Put16(tail, 45), Put32(tail, 0), Put32(tail, 0);
+    Put64(tail, kCount), Put64(tail, kCount), Put64(tail, central.size()), Put64(tail, cdOffset);
+    Put32(tail, 0x07064b50), Put32(tail, 0), Put64(tail, zip64Offset), Put32(tail, 1);
+    Put32(tail, 0x06054b50), Put16(tail, 0), Put16(tail, 0), Put16(tail, 0xFFFF), Put16(tail, 0xFFFF);
+    Put32(tail, uint32_t(central.size())), Put32(tail, uint32_t(cdOffset)), Put16(tail, 0);
+    std::ofstream zip(dir / "million.zip", std::ios::binary);
+    zip << local << central << tail;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: qov-benchgen small|large|million DIR\n";
+        return 2;
+    }
+    const std::string what = argv[1];
+    const fs::path dir = argv[2];
+    fs::create_directories(dir);
+    if (what == "small")
+        Small(dir);
+    else if (what == "large")
+        Large(dir);
+    else if (what == "million")
+        Million(dir);
+    else {
+        std::cerr << "unknown workload " << what << "\n";
+        return 2;
+    }
+    return 0;
+}

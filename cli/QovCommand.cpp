@@ -42,6 +42,8 @@ public:
         buffer_.append(digits, end);
         return *this;
     }
+    // Text appended here goes out with the line.
+    std::string& Pending() { return buffer_; }
     void EndLine()
     {
         buffer_.push_back('\n');
@@ -109,8 +111,8 @@ int ListCommand(const std::string& archive, const std::string& encoding, bool js
     }
     int64_t index = 0;
     for (const TArchiveEntry& entry : state.EntryList) {
-        const std::string name = codec->ToUtf8(entry.NameText());
         if (json) {
+            const std::string name = codec->ToUtf8(entry.NameText());
             if (index > 0)
                 w << ",";
             w.EndLine();
@@ -119,7 +121,8 @@ int ListCommand(const std::string& archive, const std::string& encoding, bool js
               << (CheckEntryData(entry, state.ArchiveSize) == EntryDamage::None ? "false" : "true") << "}";
         } else {
             w << index << "\t" << int64_t(entry.Offset) << "\t" << int64_t(entry.Size) << "\t" << int64_t(entry.Key)
-              << "\t" << name;
+              << "\t";
+            codec->AppendUtf8(w.Pending(), entry.NameText());
             w.EndLine();
         }
         ++index;

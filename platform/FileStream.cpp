@@ -65,20 +65,22 @@ FileStream& FileStream::operator=(FileStream&& other) noexcept
     return *this;
 }
 
-int64_t FileStream::Size() const
+FileStream::Status FileStream::Stat() const
 {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         throw FileReadError(FileOperation::Read, path_, errno);
-    return static_cast<int64_t>(st.st_size);
+    return {{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, static_cast<int64_t>(st.st_size)};
+}
+
+int64_t FileStream::Size() const
+{
+    return Stat().Size;
 }
 
 FileIdentity FileStream::Identity() const
 {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0)
-        throw FileReadError(FileOperation::Read, path_, errno);
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return Stat().Identity;
 }
 
 void FileStream::Truncate()

@@ -36,6 +36,12 @@ public:
     // The file's current length, asked of the system each time.
     int64_t Size() const;
     FileIdentity Identity() const;
+    // Both with one question to the system.
+    struct Status {
+        FileIdentity Identity;
+        int64_t Size = 0;
+    };
+    Status Stat() const;
     // Cuts the file to zero length.
     void Truncate();
 

@@ -3,6 +3,7 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <iconv.h>
@@ -39,18 +40,7 @@ std::string Upper(std::string_view text)
     return out;
 }
 
-bool IsAscii(std::string_view bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
-}
-
 constexpr bool IsEscape(char32_t c) { return c >= kByteEscapeBase && c <= kByteEscapeBase + 0xFF; }
-
-void AppendEscapes(std::u32string& out, std::string_view bytes)
-{
-    for (unsigned char b : bytes)
-        out.push_back(kByteEscapeBase + b);
-}
 
 void AppendUtf32Le(std::string& out, std::u32string_view text)
 {
@@ -72,7 +62,6 @@ char32_t LoadUtf32Le(const unsigned char* p)
 struct TextCodec::Converters {
     iconv_t decoder = reinterpret_cast<iconv_t>(-1);
     iconv_t encoder = reinterpret_cast<iconv_t>(-1);
-    std::string scratch;
     ~Converters()
     {
         if (decoder != reinterpret_cast<iconv_t>(-1))
@@ -80,6 +69,17 @@ struct TextCodec::Converters {
         if (encoder != reinterpret_cast<iconv_t>(-1))
             iconv_close(encoder);
     }
+};
+
+// What iconv makes of every byte from 0x80 and every byte pair that starts
+// with a lead byte, asked once: decoding a name is then a lookup per
+// character instead of two conversions per name.
+struct TextCodec::ByteTable {
+    static constexpr char32_t kInvalid = 0xFFFFFFFF;  // escape the first byte
+    static constexpr char32_t kLead = 0xFFFFFFFE;     // single: look at the pair row
+    static constexpr char32_t kLonger = 0xFFFFFFFD;   // pair: a longer sequence, ask iconv
+    std::array<char32_t, 256> single{};
+    std::array<std::unique_ptr<std::array<char32_t, 256>>, 256> pairs;
 };
 
 const std::vector<std::string>& TextCodec::KnownNames()
@@ -96,6 +96,8 @@ const std::vector<std::string>& TextCodec::KnownNames()
 TextCodec::TextCodec(std::string_view name) : iconv_(std::make_unique<Converters>())
 {
     const std::string wanted = Upper(name);
+    if (wanted.empty())
+        throw std::invalid_argument("empty encoding name");
     std::string iconvName = wanted;
     name_ = wanted;
     for (const auto& page : KnownCodePages()) {
@@ -107,84 +109,159 @@ TextCodec::TextCodec(std::string_view name) : iconv_(std::make_unique<Converters
             break;
         }
     }
-    if (wanted.empty())
-        throw std::invalid_argument("empty encoding name");
     iconv_->decoder = iconv_open("UTF-32LE", iconvName.c_str());
     iconv_->encoder = iconv_open(iconvName.c_str(), "UTF-32LE");
     if (iconv_->decoder == reinterpret_cast<iconv_t>(-1) || iconv_->encoder == reinterpret_cast<iconv_t>(-1))
         throw std::invalid_argument("unknown encoding \"" + std::string(name) + "\"");
+    utf8_ = iconvName == "UTF-8";
 
     // Folder separators, dots and letters must mean what they mean in ASCII,
     // or names could not be split at all.
-    std::string ascii;
-    for (int c = 1; c < 0x80; ++c)
-        ascii.push_back(static_cast<char>(c));
-    std::u32string decoded;
-    if (!DecodeWhole(ascii, decoded) || decoded.size() != ascii.size()
-        || !std::equal(decoded.begin(), decoded.end(), ascii.begin(), [](char32_t a, char b) { return a == char32_t(b); }))
-        throw std::invalid_argument("encoding \"" + std::string(name) + "\" does not keep ASCII as it is");
+    for (int c = 1; c < 0x80; ++c) {
+        const char byte = static_cast<char>(c);
+        const Decoded d = DecodeOne(std::string_view(&byte, 1));
+        if (d.step != Step::Char || d.c != char32_t(c) || !RoundTrips(d.c, std::string_view(&byte, 1)))
+            throw std::invalid_argument("encoding \"" + std::string(name) + "\" does not keep ASCII as it is");
+    }
 }
 
 TextCodec::~TextCodec() = default;
 
-bool TextCodec::DecodeWhole(std::string_view bytes, std::u32string& out) const
+TextCodec::Decoded TextCodec::DecodeOne(std::string_view bytes) const
 {
     iconv(iconv_->decoder, nullptr, nullptr, nullptr, nullptr);
-    auto& buffer = iconv_->scratch;
-    buffer.resize(bytes.size() * 4 + 16);
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
-    char* outPtr = buffer.data();
-    size_t outLeft = buffer.size();
-    if (iconv(iconv_->decoder, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1))
-        return false;
-    if (iconv(iconv_->decoder, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1))
-        return false;
-    const size_t produced = buffer.size() - outLeft;
-    const auto* p = reinterpret_cast<const unsigned char*>(buffer.data());
-    const size_t start = out.size();
-    for (size_t i = 0; i + 4 <= produced; i += 4) {
-        const char32_t c = LoadUtf32Le(p + i);
-        if (IsEscape(c)) {
-            out.resize(start);
-            return false;
-        }
-        out.push_back(c);
-    }
-    // Accept only when the text encodes back to the very same bytes.
-    std::string again;
-    if (!EncodeRun(std::u32string_view(out).substr(start), again) || again != bytes) {
-        out.resize(start);
-        return false;
-    }
-    return true;
+    unsigned char one[4];
+    char* out = reinterpret_cast<char*>(one);
+    size_t outLeft = sizeof one;
+    const size_t r = iconv(iconv_->decoder, &in, &inLeft, &out, &outLeft);
+    const int err = r == static_cast<size_t>(-1) ? errno : 0;
+    const size_t consumed = bytes.size() - inLeft;
+    if (outLeft == 0 && consumed > 0)
+        return {Step::Char, LoadUtf32Le(one), consumed};
+    if (err == EINVAL)
+        return {Step::Incomplete, 0, 0};
+    return {Step::Invalid, 0, 0};
 }
 
-void TextCodec::DecodeCareful(std::string_view bytes, std::u32string& out) const
+bool TextCodec::RoundTrips(char32_t c, std::string_view bytes) const
 {
-    size_t pos = 0;
     std::string again;
-    while (pos < bytes.size()) {
-        iconv(iconv_->decoder, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(bytes.data() + pos);
-        size_t inLeft = bytes.size() - pos;
-        unsigned char one[4];
-        char* outPtr = reinterpret_cast<char*>(one);
-        size_t outLeft = sizeof one;
-        iconv(iconv_->decoder, &in, &inLeft, &outPtr, &outLeft);
-        const size_t consumed = bytes.size() - pos - inLeft;
-        if (outLeft == 0 && consumed > 0) {
-            const char32_t c = LoadUtf32Le(one);
-            const std::string_view source = bytes.substr(pos, consumed);
-            again.clear();
-            if (!IsEscape(c) && EncodeRun(std::u32string_view(&c, 1), again) && again == source)
-                out.push_back(c);
+    return !IsEscape(c) && EncodeRun(std::u32string_view(&c, 1), again) && again == bytes;
+}
+
+const TextCodec::ByteTable& TextCodec::Table() const
+{
+    if (table_)
+        return *table_;
+    auto table = std::make_unique<ByteTable>();
+    for (int b = 0; b < 256; ++b) {
+        const char first = static_cast<char>(b);
+        const Decoded d = DecodeOne(std::string_view(&first, 1));
+        if (d.step == Step::Char) {
+            table->single[b] = RoundTrips(d.c, std::string_view(&first, 1)) ? d.c : ByteTable::kInvalid;
+            continue;
+        }
+        if (d.step == Step::Invalid) {
+            table->single[b] = ByteTable::kInvalid;
+            continue;
+        }
+        table->single[b] = ByteTable::kLead;
+        auto row = std::make_unique<std::array<char32_t, 256>>();
+        for (int t = 0; t < 256; ++t) {
+            const char pair[2] = {first, static_cast<char>(t)};
+            const std::string_view bytes(pair, 2);
+            const Decoded p = DecodeOne(bytes);
+            if (p.step == Step::Char && p.length == 2)
+                (*row)[t] = RoundTrips(p.c, bytes) ? p.c : ByteTable::kInvalid;
+            else if (p.step == Step::Incomplete)
+                (*row)[t] = ByteTable::kLonger;
             else
-                AppendEscapes(out, source);
-            pos += consumed;
+                (*row)[t] = ByteTable::kInvalid;
+        }
+        table->pairs[b] = std::move(row);
+    }
+    table_ = std::move(table);
+    return *table_;
+}
+
+// Calls emit(c) for every character of `bytes`, escapes included, and
+// emitAscii(run) for each run of ASCII bytes in between.
+template <class Emit, class EmitAscii>
+void TextCodec::Decode(std::string_view bytes, Emit&& emit, EmitAscii&& emitAscii) const
+{
+    const auto escape = [&](std::string_view raw) {
+        for (unsigned char b : raw)
+            emit(kByteEscapeBase + b);
+    };
+    size_t i = 0;
+    const size_t n = bytes.size();
+    if (utf8_) {
+        // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+        while (i < n) {
+            const auto b0 = static_cast<unsigned char>(bytes[i]);
+            if (b0 < 0x80) {
+                size_t end = i + 1;
+                while (end < n && static_cast<unsigned char>(bytes[end]) < 0x80)
+                    ++end;
+                emitAscii(bytes.substr(i, end - i));
+                i = end;
+                continue;
+            }
+            const size_t length = b0 >= 0xC2 && b0 <= 0xDF ? 2 : b0 >= 0xE0 && b0 <= 0xEF ? 3 : b0 >= 0xF0 && b0 <= 0xF4 ? 4 : 0;
+            char32_t c = length == 2 ? b0 & 0x1F : length == 3 ? b0 & 0x0F : b0 & 0x07;
+            bool ok = length > 0 && i + length <= n;
+            for (size_t k = 1; ok && k < length; ++k) {
+                const auto b = static_cast<unsigned char>(bytes[i + k]);
+                ok = (b & 0xC0) == 0x80;
+                c = (c << 6) | (b & 0x3F);
+            }
+            ok = ok && !(length == 3 && c < 0x800) && !(length == 4 && (c < 0x10000 || c > 0x10FFFF))
+                && !(c >= 0xD800 && c < 0xE000);
+            if (!ok) {
+                escape(bytes.substr(i, 1));
+                ++i;
+            } else if (IsEscape(c)) {
+                escape(bytes.substr(i, length));
+                i += length;
+            } else {
+                emit(c);
+                i += length;
+            }
+        }
+        return;
+    }
+    const ByteTable* table = nullptr;
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            size_t end = i + 1;
+            while (end < n && static_cast<unsigned char>(bytes[end]) < 0x80)
+                ++end;
+            emitAscii(bytes.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (!table)
+            table = &Table();
+        char32_t c = table->single[b];
+        size_t length = 1;
+        if (c == ByteTable::kLead) {
+            c = i + 1 < n ? (*table->pairs[b])[static_cast<unsigned char>(bytes[i + 1])] : ByteTable::kInvalid;
+            length = 2;
+            if (c == ByteTable::kLonger) {
+                const Decoded d = DecodeOne(bytes.substr(i));
+                c = d.step == Step::Char && RoundTrips(d.c, bytes.substr(i, d.length)) ? d.c : ByteTable::kInvalid;
+                length = d.length;
+            }
+        }
+        if (c == ByteTable::kInvalid) {
+            escape(bytes.substr(i, 1));
+            ++i;
         } else {
-            AppendEscapes(out, bytes.substr(pos, 1));
-            ++pos;
+            emit(c);
+            i += length;
         }
     }
 }
@@ -212,29 +289,37 @@ std::u32string TextCodec::ToCodePoints(std::string_view bytes) const
 {
     std::u32string out;
     out.reserve(bytes.size());
-    if (IsAscii(bytes)) {
-        for (char b : bytes)
-            out.push_back(static_cast<unsigned char>(b));
-        return out;
-    }
-    if (!DecodeWhole(bytes, out))
-        DecodeCareful(bytes, out);
+    const auto emit = [&](char32_t c) { out.push_back(c); };
+    Decode(bytes, emit, [&](std::string_view run) { out.append(run.begin(), run.end()); });
     return out;
 }
 
 std::u16string TextCodec::ToUtf16(std::string_view bytes) const
 {
-    return CodePointsToUtf16(ToCodePoints(bytes));
+    std::u16string out;
+    out.reserve(bytes.size());
+    const auto emit = [&](char32_t c) {
+        if (c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    };
+    Decode(bytes, emit, [&](std::string_view run) { out.append(run.begin(), run.end()); });
+    return out;
+}
+
+void TextCodec::AppendUtf8(std::string& out, std::string_view bytes) const
+{
+    Decode(bytes, [&](char32_t c) { qov::AppendUtf8(out, c); }, [&](std::string_view run) { out.append(run); });
 }
 
 std::string TextCodec::ToUtf8(std::string_view bytes) const
 {
-    if (IsAscii(bytes))
-        return std::string(bytes);
     std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char32_t c : ToCodePoints(bytes))
-        AppendUtf8(out, c);
+    out.reserve(bytes.size() * 3 / 2);
+    AppendUtf8(out, bytes);
     return out;
 }
 

@@ -35,6 +35,8 @@ public:
     std::u32string ToCodePoints(std::string_view bytes) const;
     std::u16string ToUtf16(std::string_view bytes) const;
     std::string ToUtf8(std::string_view bytes) const;
+    // Appends the UTF-8 text of `bytes` to `out`.
+    void AppendUtf8(std::string& out, std::string_view bytes) const;
 
     // The inverse. std::nullopt when a character has no encoding in this
     // code page.
@@ -47,13 +49,25 @@ public:
 
 private:
     struct Converters;
-    bool DecodeWhole(std::string_view bytes, std::u32string& out) const;
-    void DecodeCareful(std::string_view bytes, std::u32string& out) const;
+    struct ByteTable;
+    enum class Step { Char, Incomplete, Invalid };
+    struct Decoded {
+        Step step;
+        char32_t c;
+        size_t length;
+    };
+
+    template <class Emit, class EmitAscii>
+    void Decode(std::string_view bytes, Emit&& emit, EmitAscii&& emitAscii) const;
+    Decoded DecodeOne(std::string_view bytes) const;
+    bool RoundTrips(char32_t c, std::string_view bytes) const;
+    const ByteTable& Table() const;
     bool EncodeRun(std::u32string_view text, std::string& out) const;
 
     std::string name_;
-    bool asciiCompatible_ = true;
+    bool utf8_ = false;
     std::unique_ptr<Converters> iconv_;
+    mutable std::unique_ptr<ByteTable> table_;
 };
 
 }  // namespace qov
