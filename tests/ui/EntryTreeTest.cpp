@@ -1,0 +1,90 @@
+#include "archive/Entries.h"
+#include "platform/TextCodec.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiSupport.h"
+#include "ui/EntryTree.h"
+
+#include <QScrollBar>
+#include <QTreeView>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace qov {
+namespace {
+
+TArchiveState StateWith(const std::string& archive, const std::vector<std::string>& names)
+{
+    TArchiveState state;
+    state.LoadedArchive = archive;
+    AllocEntries(state.EntryList, int32_t(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        std::memcpy(state.EntryList[i].Name, names[i].data(), names[i].size());
+    state.EntryCount = int32_t(names.size());
+    return state;
+}
+
+struct TreeCase {
+    const char* name;
+    std::string archive;
+    std::vector<std::string> entries;
+    QStringList expected;
+};
+
+class EntryTreeCases : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(EntryTreeCases, BuildsTheNodesOfTheNames)
+{
+    const TreeCase& c = GetParam();
+    const TextCodec codec("GBK");
+    TEntryTreeModel model;
+    QTreeView view;
+    view.setModel(&model);
+    ASSERT_TRUE(BuildEntryTree(StateWith(c.archive, c.entries), codec, model, view));
+    EXPECT_EQ(test::TreeLines(model), c.expected);
+    EXPECT_TRUE(test::AllExpanded(view));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, EntryTreeCases, ::testing::Values(
+    TreeCase{"SharedFoldersMerge", "/data/game.qov", {"a\\b.txt", "a\\c.txt", "d.txt"},
+             {"game.qov", "  a", "    b.txt", "    c.txt", "  d.txt"}},
+    TreeCase{"DuplicateNameIsOneLeaf", "/g.qov", {"x", "x"}, {"g.qov", "  x"}},
+    TreeCase{"CaseCounts", "/g.qov", {"A\\x.txt", "a\\x.txt"}, {"g.qov", "  A", "    x.txt", "  a", "    x.txt"}},
+    TreeCase{"EmptyComponentsAddNoNode", "/g.qov", {"\\lead.txt", "a\\\\b.txt"},
+             {"g.qov", "  lead.txt", "  a", "    b.txt"}},
+    TreeCase{"TrailingSeparatorGivesEmptyLeaf", "/g.qov", {"dir\\"}, {"g.qov", "  dir", "    "}},
+    TreeCase{"FirstAppearanceOrder", "/g.qov", {"z\\1", "a\\1", "z\\2"}, {"g.qov", "  z", "    1", "    2", "  a", "    1"}},
+    TreeCase{"NoEntries", "/x/y/empty.qov", {}, {"empty.qov"}},
+    TreeCase{"PathWithoutFolder", "plain.qov", {"f"}, {"plain.qov", "  f"}},
+    TreeCase{"ForwardSlashIsPartOfTheName", "/g.qov", {"a/b"}, {"g.qov", "  a/b"}},
+    TreeCase{"GbkTrailByteIsNoSeparator", "/g.qov", {test::Gbk("资源\\乗誠.txt")},
+             {"g.qov", QStringLiteral("  资源"), QStringLiteral("    乗誠.txt")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EntryTree, RebuildShowsTheTopAndAStopLeavesTheViewAlone)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 500; ++i)
+        names.push_back("folder\\file" + std::to_string(i));
+    const TextCodec codec("GBK");
+    TEntryTreeModel model;
+    QTreeView view;
+    view.setModel(&model);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(BuildEntryTree(StateWith("/a.qov", names), codec, model, view));
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    ASSERT_GT(view.verticalScrollBar()->value(), 0);
+
+    // A stop during the build: nothing changes.
+    int yields = 0;
+    const TBuildHooks stopAtTen{[&] { ++yields; }, [&] { return yields >= 10; }};
+    EXPECT_FALSE(BuildEntryTree(StateWith("/b.qov", names), codec, model, view, stopAtTen));
+    EXPECT_EQ(model.index(0, 0).data().toString(), "a.qov");
+
+    ASSERT_TRUE(BuildEntryTree(StateWith("/b.qov", names), codec, model, view));
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(model.Nodes().Count(), 502u);
+}
+
+}  // namespace
+}  // namespace qov
