@@ -4,6 +4,7 @@
 //   qov-benchgen small   DIR   20,000 files of 1-8 KiB in 200 folders
 //   qov-benchgen large   DIR   4 files of 128 MiB
 //   qov-benchgen million DIR   1,000,000 empty entries, QOV and stored zip
+//   qov-benchgen folder N DIR  N empty entries in one folder
 //
 // Everything is deterministic, so runs compare like with like.
 
@@ -150,10 +151,26 @@ void Million(const fs::path& dir)
 
 }  // namespace
 
+void Folder(int count, const fs::path& dir)
+{
+    std::vector<TPackEntry> entries(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "folder\\file_%07d.dat", i);
+        entries[size_t(i)].Name = name;
+    }
+    WriteArchive((dir / ("folder" + std::to_string(count) + ".qov")).string(), 0x600DCAFE, entries);
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "folder") {
+        fs::create_directories(argv[3]);
+        Folder(std::stoi(argv[2]), argv[3]);
+        return 0;
+    }
     if (argc != 3) {
-        std::cerr << "usage: qov-benchgen small|large|million DIR\n";
+        std::cerr << "usage: qov-benchgen small|large|million DIR | folder N DIR\n";
         return 2;
     }
     const std::string what = argv[1];

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Extraction and listing speed of `qov` beside tar, bsdtar and unzip, on the
-# same files. Usage: bench/run.sh [RUNS]   (workloads are kept in bench/work,
-# or in $QOV_BENCH_DIR; delete it to make them again)
+# same files, and the window's tree build.
+# Usage: bench/run.sh [RUNS] [extract|list|tree ...]   (all sections by default)
+# Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
+# them again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
+shift || true
+sections=${*:-extract list tree}
+want() { [[ " $sections " == *" $1 "* ]]; }
 scripts/deps.sh hyperfine libarchive-tools unzip tar time
 scripts/build.sh >/dev/null
 
@@ -21,6 +26,9 @@ for w in small large; do
   fi
 done
 [ -f "$work/million.zip" ] || { echo "making the million-name workload..." >&2; "$gen" million "$work"; }
+for n in 50000 100000; do
+  [ -f "$work/folder$n.qov" ] || "$gen" folder "$n" "$work"
+done
 
 out="$work/out"
 extract() {  # $1 workload
@@ -32,11 +40,30 @@ extract() {  # $1 workload
     -n "bsdtar -xf" "bsdtar -xf '$work/$1.tar' -C '$out'"
 }
 
-extract small
-extract large
-echo
-echo "== list: 1,000,000 entries =="
-hyperfine --style basic --runs "$runs" --warmup 1 \
-  -n "qov list" "'$qov' list '$work/million.qov' > /dev/null" \
-  -n "unzip -Z1" "unzip -Z1 '$work/million.zip' > /dev/null"
+if want extract; then
+  extract small
+  extract large
+fi
+if want list; then
+  echo
+  echo "== list: 1,000,000 entries =="
+  hyperfine --style basic --runs "$runs" --warmup 1 \
+    -n "qov list" "'$qov' list '$work/million.qov' > /dev/null" \
+    -n "unzip -Z1" "unzip -Z1 '$work/million.zip' > /dev/null"
+fi
+if want tree; then
+  echo
+  echo "== window tree build (offscreen), best of $runs =="
+  for archive in folder50000 folder100000 million; do
+    for variant in "" --widget; do
+      best=""
+      for _ in $(seq "$runs"); do
+        line=$(QT_QPA_PLATFORM=offscreen "$PWD/build/qov-tree-bench" $variant "$work/$archive.qov" 2>/dev/null)
+        ms=${line##*tree_ms=}
+        if [ -z "$best" ] || [ "$ms" -lt "${best##*tree_ms=}" ]; then best=$line; fi
+      done
+      printf '%-14s %-22s %s\n' "$archive" "${variant:-(own model)}" "$best"
+    done
+  done
+fi
 rm -rf "$out"

@@ -11,7 +11,8 @@ namespace qov {
 
 size_t TTreeNodes::KeyHash::operator()(const Key& k) const noexcept
 {
-    return qHash(k.text, size_t(k.parent) * 0x9E3779B97F4A7C15ull);
+    const std::u16string_view text(k.text.utf16(), size_t(k.text.size()));
+    return std::hash<std::u16string_view>()(text) ^ (size_t(k.parent) * 0x9E3779B97F4A7C15ull);
 }
 
 TTreeNodes::TTreeNodes()
@@ -29,12 +30,13 @@ TNodeId TTreeNodes::AddChild(TNodeId parent, const QString& text)
     return id;
 }
 
-TNodeId TTreeNodes::FindOrAddChild(TNodeId parent, const QString& text)
+TNodeId TTreeNodes::FindOrAddChild(TNodeId parent, QStringView text)
 {
-    const auto [it, added] = index_.try_emplace(Key{parent, text}, TNodeId(0));
-    if (added)
-        it->second = AddChild(parent, text);
-    return it->second;
+    if (const auto found = index_.find(Key{parent, text}); found != index_.end())
+        return found->second;
+    const TNodeId node = AddChild(parent, text.toString());
+    index_.emplace(Key{parent, QStringView(nodes_[size_t(node)].text)}, node);
+    return node;
 }
 
 TEntryTreeModel::TEntryTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -98,7 +100,7 @@ Qt::ItemFlags TEntryTreeModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-TNodeId FindOrAddChild(TTreeNodes& nodes, TNodeId parent, const QString& text)
+TNodeId FindOrAddChild(TTreeNodes& nodes, TNodeId parent, QStringView text)
 {
     return nodes.FindOrAddChild(parent, text);
 }
@@ -109,7 +111,7 @@ bool AddEntryPath(TTreeNodes& nodes, TNodeId root, std::u16string_view name, con
     size_t p = name.find(u'\\');
     while (p != std::u16string_view::npos) {
         if (p > 0)
-            current = FindOrAddChild(nodes, current, QString::fromUtf16(name.data(), qsizetype(p)));
+            current = FindOrAddChild(nodes, current, QStringView(name.data(), qsizetype(p)));
         name.remove_prefix(p + 1);
         p = name.find(u'\\');
         if (hooks.Yield)
@@ -117,7 +119,7 @@ bool AddEntryPath(TTreeNodes& nodes, TNodeId root, std::u16string_view name, con
         if (hooks.StopRequested && hooks.StopRequested())
             return false;
     }
-    FindOrAddChild(nodes, current, QString::fromUtf16(name.data(), qsizetype(name.size())));
+    FindOrAddChild(nodes, current, QStringView(name.data(), qsizetype(name.size())));
     return true;
 }
 

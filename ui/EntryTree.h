@@ -29,7 +29,7 @@ public:
     // Appends a child with `text` as the last child of `parent`.
     TNodeId AddChild(TNodeId parent, const QString& text);
     // The child of `parent` whose text is exactly `text`, made when missing.
-    TNodeId FindOrAddChild(TNodeId parent, const QString& text);
+    TNodeId FindOrAddChild(TNodeId parent, QStringView text);
 
     TNodeId Parent(TNodeId node) const { return nodes_[size_t(node)].parent; }
     int32_t Row(TNodeId node) const { return nodes_[size_t(node)].row; }
@@ -45,10 +45,12 @@ private:
         QString text;
         std::vector<TNodeId> children;
     };
+    // The text points into the node's own QString, whose characters stay
+    // where they are when the node moves.
     struct Key {
         TNodeId parent;
-        QString text;
-        bool operator==(const Key&) const = default;
+        QStringView text;
+        bool operator==(const Key& other) const { return parent == other.parent && text == other.text; }
     };
     struct KeyHash {
         size_t operator()(const Key& k) const noexcept;
@@ -92,7 +94,7 @@ struct TBuildHooks {
 bool AddEntryPath(TTreeNodes& nodes, TNodeId root, std::u16string_view name, const TBuildHooks& hooks);
 
 // Shorthand for nodes.FindOrAddChild.
-TNodeId FindOrAddChild(TTreeNodes& nodes, TNodeId parent, const QString& text);
+TNodeId FindOrAddChild(TTreeNodes& nodes, TNodeId parent, QStringView text);
 
 // Rebuilds the view's tree from the state: one top-level node named after the
 // archive file, the entries' folders and files below it, every node expanded,

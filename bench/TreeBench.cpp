@@ -1,0 +1,127 @@
+// qov-tree-bench [--widget] ARCHIVE
+// Analyses ARCHIVE and builds its tree with the window's own code, in the
+// window's own view, and prints
+//   entries=N nodes=M analyse_ms=A tree_ms=T
+// tree_ms covers the build, the expansion and the first paint. --widget builds
+// the same tree into a QTreeWidget instead, for comparison.
+
+#include "archive/Analysis.h"
+#include "platform/TextCodec.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Dialogs.h"
+#include "ui/EntryTree.h"
+#include "ui/Unit1.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <cstdio>
+#include <unordered_map>
+
+using namespace qov;
+
+namespace {
+
+class SilentDialogs final : public TDialogs {
+public:
+    void ShowMessage(QWidget*, const QString&) override {}
+    void ShowError(QWidget*, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
+    std::optional<QString> OpenFile(QWidget*, const QString&) override { return std::nullopt; }
+    std::optional<QString> SelectDirectory(QWidget*, const QString&) override { return std::nullopt; }
+};
+
+// The same nodes as BuildEntryTree, as QTreeWidgetItems.
+size_t BuildWidgetTree(const TArchiveState& state, const TextCodec& codec, QTreeWidget& tree)
+{
+    struct Key {
+        QTreeWidgetItem* parent;
+        QString text;
+        bool operator==(const Key&) const = default;
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const { return qHash(k.text, size_t(k.parent)); }
+    };
+    std::unordered_map<Key, QTreeWidgetItem*, Hash> index;
+    size_t nodes = 1;
+    const auto findOrAdd = [&](QTreeWidgetItem* parent, const QString& text) {
+        auto [it, added] = index.try_emplace(Key{parent, text}, nullptr);
+        if (added) {
+            it->second = new QTreeWidgetItem(parent, QStringList{text});
+            ++nodes;
+        }
+        return it->second;
+    };
+    auto* root = new QTreeWidgetItem(QStringList{FileNamePart(QFile::decodeName(state.LoadedArchive.c_str()))});
+    for (const TArchiveEntry& entry : state.EntryList) {
+        std::u16string name = codec.ToUtf16(entry.NameText());
+        std::u16string_view rest(name);
+        QTreeWidgetItem* current = root;
+        for (size_t p = rest.find(u'\\'); p != rest.npos; p = rest.find(u'\\')) {
+            if (p > 0)
+                current = findOrAdd(current, QString::fromUtf16(rest.data(), qsizetype(p)));
+            rest.remove_prefix(p + 1);
+        }
+        findOrAdd(current, QString::fromUtf16(rest.data(), qsizetype(rest.size())));
+    }
+    tree.clear();
+    tree.addTopLevelItem(root);
+    tree.expandAll();
+    tree.scrollToTop();
+    return nodes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool widget = args.contains("--widget");
+    if (args.size() != (widget ? 3 : 2)) {
+        std::fprintf(stderr, "usage: qov-tree-bench [--widget] ARCHIVE\n");
+        return 2;
+    }
+    const std::string path = QFile::encodeName(args.last()).toStdString();
+
+    SilentDialogs dialogs;
+    TForm1 form(dialogs);
+    form.show();
+    QTreeWidget treeWidget;
+    treeWidget.setHeaderHidden(true);
+    treeWidget.setUniformRowHeights(true);
+    treeWidget.resize(form.TreeView1->size());
+    if (widget)
+        treeWidget.show();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer clock;
+    clock.start();
+    TArchiveState state;
+    const AnalysisResult result = AnalyseArchive(path, state);
+    const qint64 analyseMs = clock.elapsed();
+    if (!result.Succeeded()) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), result.Reason().c_str());
+        return 2;
+    }
+
+    const TextCodec codec("GBK");
+    TYieldTimer yield;
+    clock.restart();
+    size_t nodes = 0;
+    if (widget) {
+        nodes = BuildWidgetTree(state, codec, treeWidget);
+    } else {
+        BuildEntryTree(state, codec, form.TreeModel(), *form.TreeView1, {[&] { yield.Tick(); }, {}});
+        nodes = form.TreeModel().Nodes().Count();
+    }
+    QCoreApplication::processEvents();
+    const qint64 treeMs = clock.elapsed();
+
+    std::printf("entries=%zu nodes=%zu analyse_ms=%lld tree_ms=%lld\n", state.EntryList.size(), nodes,
+                static_cast<long long>(analyseMs), static_cast<long long>(treeMs));
+    return 0;
+}
