@@ -14,9 +14,10 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 
     qov::TApplication app(argc, argv);
+    // The title names the program and captions its message boxes. (Not the
+    // display name: Qt would append that to every other window's caption.)
     qov::TApplication::setApplicationName(qov::kTitle);
-    qov::TApplication::setApplicationDisplayName(qov::kTitle);
-    qov::TQtDialogs dialogs;
+    qov::TQtDialogs dialogs(qov::kTitle);
     app.SetDialogs(&dialogs);
 
     qov::TForm1 form(dialogs);

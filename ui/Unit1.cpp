@@ -239,19 +239,22 @@ void TForm1::Button3Click()
         dialogs_.ShowMessage(this, kTextWhichFile);
         return;
     }
-    BusyScope busy(*this);
-    const AnalysisResult result = AnalyseArchive(QFile::encodeName(path).toStdString(), state_);
-    if (!result.Succeeded()) {
-        dialogs_.ShowMessage(this, NotQovText(result));
-        return;
-    }
-    // A bar cannot end below zero, and one that ends at zero would spin.
-    ProgressBar1->setRange(0, std::max(state_.EntryCount, 1));
-    ProgressBar1->setValue(0);
-    const TBuildHooks hooks{[this] { Yield(); }, [this] { return stopRequested_; }};
-    if (!BuildEntryTree(state_, *codec_, *treeModel_, *TreeView1, hooks))
-        return;
-    dialogs_.ShowMessage(this, AnalysedText(result));
+    // The closing message is shown with the commands enabled again.
+    const QString message = [&] {
+        BusyScope busy(*this);
+        const AnalysisResult result = AnalyseArchive(QFile::encodeName(path).toStdString(), state_);
+        if (!result.Succeeded())
+            return NotQovText(result);
+        // A bar cannot end below zero, and one that ends at zero would spin.
+        ProgressBar1->setRange(0, std::max(state_.EntryCount, 1));
+        ProgressBar1->setValue(0);
+        const TBuildHooks hooks{[this] { Yield(); }, [this] { return stopRequested_; }};
+        if (!BuildEntryTree(state_, *codec_, *treeModel_, *TreeView1, hooks))
+            return QString();
+        return AnalysedText(result);
+    }();
+    if (!message.isEmpty())
+        dialogs_.ShowMessage(this, message);
 }
 
 void TForm1::Button4Click()

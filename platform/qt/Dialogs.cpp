@@ -1,28 +1,43 @@
 #include "platform/qt/Dialogs.h"
 
-#include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QStandardPaths>
 
 namespace qov {
+namespace {
+
+// A message box sizes itself to its text alone; keep it wide enough for the
+// window manager to show the whole caption.
+int ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons buttons,
+            QWidget* owner)
+{
+    QMessageBox box(icon, caption, text, buttons, owner);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = box.fontMetrics().horizontalAdvance(caption) + 120;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+    return box.exec();
+}
+
+}  // namespace
 
 void TQtDialogs::ShowMessage(QWidget* owner, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, owner);
-    box.exec();
+    ShowBox(QMessageBox::NoIcon, title_, text, QMessageBox::Ok, owner);
 }
 
 void TQtDialogs::ShowError(QWidget* owner, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, owner);
-    box.exec();
+    ShowBox(QMessageBox::Critical, title_, text, QMessageBox::Ok, owner);
 }
 
 bool TQtDialogs::Confirm(QWidget* owner, const QString& text, const QString& caption)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, owner);
-    return box.exec() == QMessageBox::Ok;
+    return ShowBox(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, owner)
+        == QMessageBox::Ok;
 }
 
 std::optional<QString> TQtDialogs::OpenFile(QWidget* owner, const QString& filter)

@@ -27,14 +27,18 @@ public:
     virtual std::optional<QString> SelectDirectory(QWidget* owner, const QString& prompt) = 0;
 };
 
-// The real boxes and dialogs.
+// The real boxes and dialogs. `title` captions the message and error boxes.
 class TQtDialogs final : public TDialogs {
 public:
+    explicit TQtDialogs(QString title) : title_(std::move(title)) {}
     void ShowMessage(QWidget* owner, const QString& text) override;
     void ShowError(QWidget* owner, const QString& text) override;
     bool Confirm(QWidget* owner, const QString& text, const QString& caption) override;
     std::optional<QString> OpenFile(QWidget* owner, const QString& filter) override;
     std::optional<QString> SelectDirectory(QWidget* owner, const QString& prompt) override;
+
+private:
+    QString title_;
 };
 
 // "*.qov|*.qov|*.*|*.*" as Qt name filters: the shown text with its patterns

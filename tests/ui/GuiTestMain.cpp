@@ -9,7 +9,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qov::TApplication app(argc, argv);
-    qov::TApplication::setApplicationDisplayName(QStringLiteral("QOV资源文件解包器"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
