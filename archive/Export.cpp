@@ -186,6 +186,7 @@ private:
         if (found.Size > 0)
             out.Truncate();
         out.Write(buffer_.data(), first);
+        report_.BytesWritten += int64_t(first);
 
         int64_t position = int64_t(entry.Offset) + int64_t(first);
         size_t remaining = size - first;
@@ -210,6 +211,7 @@ private:
             }
             position += int64_t(step);
             remaining -= step;
+            report_.BytesWritten += int64_t(step);
         }
         file.Commit();
         return {};

@@ -42,6 +42,7 @@ struct SkippedEntry {
 struct ExportReport {
     int32_t Handled = 0;
     int32_t Written = 0;
+    int64_t BytesWritten = 0;  // kept up to date block by block
     std::vector<SkippedEntry> Skipped;
     bool Stopped = false;  // a stop request ended the export early
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <numeric>
+#include <optional>
 #include <unistd.h>
 
 namespace qov {
@@ -104,8 +105,8 @@ Layout Plan(const std::vector<TPackEntry>& entries, const TWriteOptions& options
     return layout;
 }
 
-void WriteData(Sink& sink, const TPackEntry& entry, std::vector<unsigned char>& buffer, int64_t& written,
-               const TWriteOptions& options)
+void WriteData(Sink& sink, const TPackEntry& entry, std::vector<unsigned char>& buffer, int64_t entriesDone,
+               int64_t& written, const TWriteOptions& options)
 {
     if (entry.SourcePath.empty()) {
         const size_t head = std::min(entry.Data.size(), static_cast<size_t>(kHeadSize));
@@ -116,28 +117,40 @@ void WriteData(Sink& sink, const TPackEntry& entry, std::vector<unsigned char>& 
         sink.Write(entry.Data.data() + head, entry.Data.size() - head);
         written += int64_t(entry.Data.size());
         if (options.Progress)
-            options.Progress(written);
+            options.Progress(entriesDone + 1, written);
         return;
     }
     FileStream in(entry.SourcePath, FileMode::OpenRead);
     int64_t remaining = entry.SourceSize;
     bool first = true;
-    while (remaining > 0) {
-        const size_t want = static_cast<size_t>(std::min<int64_t>(remaining, int64_t(buffer.size())));
-        const size_t got = in.Read(buffer.data(), want);
-        if (got < want)
+    bool checkedEnd = false;
+    // The last read asks for one byte more than is left, which shows a file
+    // that grew since it was measured without asking the system its size.
+    do {
+        const bool last = remaining < int64_t(buffer.size());
+        checkedEnd = last;
+        const size_t want = last ? size_t(remaining) + 1 : buffer.size();
+        // One request is enough for a file read to its end; another is made
+        // only when the system delivered less without reaching it.
+        size_t got = in.ReadSome(buffer.data(), want);
+        if (got > 0 && got < (last ? want - 1 : want))
+            got += in.Read(buffer.data() + got, want - got);
+        if (got < (last ? want - 1 : want))
             throw FileReadError(FileOperation::Read, entry.SourcePath, std::string("the file shrank while it was packed"));
+        if (last && got == want)
+            throw FileReadError(FileOperation::Read, entry.SourcePath, std::string("the file grew while it was packed"));
+        const size_t data = last ? got : want;
         if (first)
-            ScrambleHead(buffer.data(), got, entry.Key);
+            ScrambleHead(buffer.data(), data, entry.Key);
         first = false;
-        sink.Write(buffer.data(), got);
-        remaining -= int64_t(got);
-        written += int64_t(got);
-        if (options.Progress)
-            options.Progress(written);
-    }
-    if (in.Size() != entry.SourceSize)
-        throw FileReadError(FileOperation::Read, entry.SourcePath, std::string("the file changed size while it was packed"));
+        sink.Write(buffer.data(), data);
+        remaining -= int64_t(data);
+        written += int64_t(data);
+        if (options.Progress && data > 0)
+            options.Progress(entriesDone + (remaining == 0 ? 1 : 0), written);
+    } while (remaining > 0 || !checkedEnd);
+    if (entry.SourceSize == 0 && options.Progress)
+        options.Progress(entriesDone + 1, written);
 }
 
 void Emit(Sink& sink, uint32_t nameKey, const std::vector<TPackEntry>& entries, const Layout& layout,
@@ -160,8 +173,9 @@ void Emit(Sink& sink, uint32_t nameKey, const std::vector<TPackEntry>& entries, 
 
     std::vector<unsigned char> buffer(kWriteBufferSize);
     int64_t written = 0;
+    int64_t done = 0;
     for (size_t i : layout.dataOrder)
-        WriteData(sink, entries[i], buffer, written, options);
+        WriteData(sink, entries[i], buffer, done++, written, options);
 
     const unsigned char lead[kDirectoryLeadSize] = {};
     sink.Write(lead, sizeof lead);
@@ -180,14 +194,27 @@ void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<T
                   const TWriteOptions& options)
 {
     const Layout layout = Plan(entries, options);
-    FileStream file(path, FileMode::Create);
+    std::optional<FileStream> file;
+    std::string temporary;
+    for (int attempt = 0; !file; ++attempt) {
+        temporary = path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        try {
+            file.emplace(temporary, FileMode::CreateNew);
+        } catch (const FileCreateError& e) {
+            if (e.Errno() != EEXIST || attempt > 100)
+                throw FileCreateError(FileOperation::Create, path, e.Errno());
+        }
+    }
     try {
-        FileSink sink(file);
+        FileSink sink(*file);
         Emit(sink, nameKey, entries, layout, options);
         sink.Flush();
-        file.Close();
+        file->Close();
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            throw FileCreateError(FileOperation::Rename, path, errno);
     } catch (...) {
-        ::unlink(path.c_str());
+        file.reset();
+        ::unlink(temporary.c_str());
         throw;
     }
 }

@@ -23,8 +23,9 @@ struct TWriteOptions {
     // Order of the data blocks in the file, as entry indices; empty for entry
     // order. Entries stay in their order in the names and the directory.
     std::vector<size_t> DataOrder;
-    // Called as data is written, with the bytes of entry data written so far.
-    std::function<void(int64_t bytes)> Progress;
+    // Called as data is written: entries whose data is complete, and bytes
+    // of entry data written so far.
+    std::function<void(int64_t entries, int64_t bytes)> Progress;
 };
 
 // A request the format cannot hold: a name too long, an archive too large.
@@ -35,8 +36,9 @@ public:
 
 // Writes the archive to `path`. Raises ArchiveLayoutError before creating
 // anything when the entries do not fit the format, and a PlatformError when
-// a file cannot be read, created or written; no partly written archive is
-// left behind.
+// a file cannot be read, created or written. The archive is written beside
+// `path` under a temporary name and renamed at the end, so a failure leaves
+// no partly written archive and an archive already at `path` untouched.
 void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<TPackEntry>& entries,
                   const TWriteOptions& options = {});
 

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Extraction and listing speed of `qov` beside tar, bsdtar and unzip, on the
-# same files, and the window's tree build.
-# Usage: bench/run.sh [RUNS] [extract|list|tree ...]   (all sections by default)
+# Extraction, packing and listing speed of `qov` beside tar, bsdtar and unzip,
+# on the same files, and the window's tree build.
+# Usage: bench/run.sh [RUNS] [extract|pack|list|tree ...]   (all sections by default)
 # Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
 # them again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 shift || true
-sections=${*:-extract list tree}
+sections=${*:-extract pack list tree}
 want() { [[ " $sections " == *" $1 "* ]]; }
 scripts/deps.sh hyperfine libarchive-tools unzip tar time
 scripts/build.sh >/dev/null
@@ -43,6 +43,14 @@ extract() {  # $1 workload
 if want extract; then
   extract small
   extract large
+fi
+if want pack; then
+  echo
+  echo "== pack: 20,000 files of 1-8 KiB in 200 folders =="
+  hyperfine --style basic --runs "$runs" --warmup 1 --prepare "rm -f '$work/packed.qov' '$work/packed.tar' && sync" \
+    -n "qov pack" "'$qov' pack -q '$work/src-small' '$work/packed.qov'" \
+    -n "tar -cf" "tar -cf '$work/packed.tar' -C '$work/src-small' ."
+  rm -f "$work/packed.qov" "$work/packed.tar"
 fi
 if want list; then
   echo

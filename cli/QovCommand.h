@@ -13,7 +13,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitIncomplete = 1;  // finished, but some entries were not written
 inline constexpr int kExitFailed = 2;      // usage error, unreadable or invalid archive, I/O failure
 
-// `args` are the arguments after the program name.
-int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `args` are the arguments after the program name. Progress lines are drawn
+// on `err` only when `errIsTerminal`.
+int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 
 }  // namespace qov

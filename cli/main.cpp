@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -10,5 +11,5 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return qov::RunQov(args, std::cout, std::cerr);
+    return qov::RunQov(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

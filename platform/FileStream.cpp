@@ -32,8 +32,8 @@ FileStream::FileStream(std::string path, FileMode mode) : path_(std::move(path))
             throw FileOpenError(FileOperation::Open, path_, std::string("Not a regular file"));
         }
     } else {
-        const int truncate = mode == FileMode::Create ? O_TRUNC : 0;
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | truncate | O_CLOEXEC, 0666);
+        const int extra = mode == FileMode::Create ? O_TRUNC : mode == FileMode::CreateNew ? O_EXCL : 0;
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | extra | O_CLOEXEC, 0666);
         if (fd_ < 0)
             throw FileCreateError(FileOperation::Create, path_, errno);
         writable_ = true;
@@ -102,6 +102,19 @@ size_t FileStream::Read(void* buffer, size_t count)
     const size_t got = ReadAt(position_, buffer, count);
     position_ += static_cast<int64_t>(got);
     return got;
+}
+
+size_t FileStream::ReadSome(void* buffer, size_t count)
+{
+    for (;;) {
+        const ssize_t n = ::pread(fd_, buffer, count, static_cast<off_t>(position_));
+        if (n >= 0) {
+            position_ += n;
+            return static_cast<size_t>(n);
+        }
+        if (errno != EINTR)
+            throw FileReadError(FileOperation::Read, path_, errno);
+    }
 }
 
 size_t FileStream::ReadAt(int64_t position, void* buffer, size_t count) const

@@ -12,6 +12,7 @@ enum class FileMode {
     OpenRead,    // an existing regular file, read only
     Create,      // a new file, or an existing one emptied first; write only
     CreateKeep,  // as Create, but an existing file keeps its content until Truncate
+    CreateNew,   // a new file only; fails when the path exists
 };
 
 // Which file a stream has open, whatever the path it was reached by.
@@ -51,6 +52,9 @@ public:
     // Reads up to `count` bytes at the current position and moves past them.
     // Returns fewer only at the end of the file.
     size_t Read(void* buffer, size_t count);
+    // As Read, but with a single request to the system, which may deliver
+    // fewer bytes than asked before the end of the file.
+    size_t ReadSome(void* buffer, size_t count);
     // The same at an absolute position, leaving the current position alone.
     size_t ReadAt(int64_t position, void* buffer, size_t count) const;
 

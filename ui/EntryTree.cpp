@@ -123,6 +123,41 @@ bool AddEntryPath(TTreeNodes& nodes, TNodeId root, std::u16string_view name, con
     return true;
 }
 
+std::optional<std::vector<int32_t>> EntriesBelow(const TTreeNodes& nodes, TNodeId node, const TArchiveState& state,
+                                                 const TextCodec& codec)
+{
+    if (node <= TTreeNodes::kTop)
+        return std::nullopt;
+    // The node's texts below the archive's own node, top first.
+    std::vector<QStringView> path;
+    for (TNodeId n = node; nodes.Parent(n) != TTreeNodes::kTop; n = nodes.Parent(n))
+        path.insert(path.begin(), nodes.Text(n));
+    std::vector<int32_t> entries;
+    for (size_t i = 0; i < state.EntryList.size(); ++i) {
+        // The components AddEntryPath makes nodes for: the non-empty ones
+        // before each backslash, then the last one, empty or not.
+        const std::u16string name = codec.ToUtf16(state.EntryList[i].NameText());
+        const std::u16string_view rest(name);
+        size_t matched = 0;
+        size_t start = 0;
+        while (matched < path.size()) {
+            const size_t end = rest.find(u'\\', start);
+            const std::u16string_view part = rest.substr(start, end == rest.npos ? rest.npos : end - start);
+            if (!part.empty() || end == rest.npos) {
+                if (QStringView(part.data(), qsizetype(part.size())) != path[matched])
+                    break;
+                ++matched;
+            }
+            if (end == rest.npos)
+                break;
+            start = end + 1;
+        }
+        if (matched == path.size())
+            entries.push_back(static_cast<int32_t>(i));
+    }
+    return entries;
+}
+
 QString FileNamePart(const QString& path)
 {
     return path.mid(path.lastIndexOf('/') + 1);

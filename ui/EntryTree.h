@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -102,6 +103,12 @@ TNodeId FindOrAddChild(TTreeNodes& nodes, TNodeId parent, QStringView text);
 // is built. False, with the view unchanged, when a stop was requested.
 bool BuildEntryTree(const TArchiveState& state, const TextCodec& codec, TEntryTreeModel& model, QTreeView& view,
                     const TBuildHooks& hooks = {});
+
+// The entries whose nodes lie at or below `node` of a tree built from
+// `state` with `codec`, in archive order; every entry for the archive's own
+// node. Nothing when `node` is the invisible top (no node chosen).
+std::optional<std::vector<int32_t>> EntriesBelow(const TTreeNodes& nodes, TNodeId node, const TArchiveState& state,
+                                                 const TextCodec& codec);
 
 // The text after the last '/' of a path; the whole path when it has none.
 QString FileNamePart(const QString& path);

@@ -19,6 +19,7 @@ inline const QString kTextExported = QStringLiteral("导出完毕！");
 inline const QString kTextChooseExportDir = QStringLiteral("请选择导出目录");
 inline const QString kTextReallyQuit = QStringLiteral("是否真的要退出？");
 inline const QString kCaptionNotice = QStringLiteral("提示");
+inline const QString kTextSelectFirst = QStringLiteral("请先在列表中选中要导出的文件或文件夹。");
 
 // How many entries an export report names one by one.
 inline constexpr int kReportedEntries = 10;

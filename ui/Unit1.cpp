@@ -9,6 +9,7 @@
 #include "ui/EntryTree.h"
 #include "ui/Texts.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -44,22 +46,23 @@ QStringList IntroductoryText()
 // Analyse and Export are off while either runs, and on again however it ends.
 class TForm1::BusyScope {
 public:
-    explicit BusyScope(TForm1& form) : form_(form)
-    {
-        form_.busy_ = true;
-        form_.Button3->setEnabled(false);
-        form_.Button4->setEnabled(false);
-    }
-    ~BusyScope()
-    {
-        form_.Button3->setEnabled(true);
-        form_.Button4->setEnabled(true);
-        form_.busy_ = false;
-    }
+    explicit BusyScope(TForm1& form) : form_(form) { Set(false); }
+    ~BusyScope() { Set(true); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
+    // The menu's commands too: they must not change the names or start an
+    // export under a running one.
+    void Set(bool enabled)
+    {
+        form_.busy_ = !enabled;
+        form_.Button3->setEnabled(enabled);
+        form_.Button4->setEnabled(enabled);
+        form_.ExportSelectedAction->setEnabled(enabled);
+        form_.EncodingMenu->setEnabled(enabled);
+    }
+
     TForm1& form_;
 };
 
@@ -151,16 +154,41 @@ void TForm1::BuildLayout()
     Connect(Button2, &TForm1::Button2Click);
     Connect(Button3, &TForm1::Button3Click);
     Connect(Button4, &TForm1::Button4Click);
+    BuildTreeMenu();
+}
+
+void TForm1::BuildTreeMenu()
+{
+    TreeMenu = new QMenu(this);
+    TreeMenu->setObjectName("TreeMenu");
+    ExportSelectedAction = TreeMenu->addAction(QStringLiteral("导出选中项"));
+    connect(ExportSelectedAction, &QAction::triggered, this, [this] { Guarded([this] { ExportSelectedClick(); }); });
+    EncodingMenu = TreeMenu->addMenu(QStringLiteral("文件名编码"));
+    auto* group = new QActionGroup(EncodingMenu);
+    for (const std::string& name : TextCodec::KnownNames()) {
+        QAction* action = EncodingMenu->addAction(QString::fromStdString(name));
+        action->setCheckable(true);
+        action->setChecked(name == "GBK");
+        group->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, text = action->text()] { Guarded([this, text] { EncodingClick(text); }); });
+    }
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TreeView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { TreeMenu->popup(TreeView1->viewport()->mapToGlobal(pos)); });
 }
 
 void TForm1::Connect(QPushButton* button, void (TForm1::*handler)())
 {
-    connect(button, &QPushButton::clicked, this, [this, handler] {
-        RunHandler(dialogs_, this, [this, handler] { (this->*handler)(); });
-        // A close confirmed during long work happens once the work has stopped.
-        if (closeConfirmed_ && !busy_)
-            close();
-    });
+    connect(button, &QPushButton::clicked, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+}
+
+void TForm1::Guarded(const std::function<void()>& handler)
+{
+    RunHandler(dialogs_, this, handler);
+    // A close confirmed during long work happens once the work has stopped.
+    if (closeConfirmed_ && !busy_)
+        close();
 }
 
 void TForm1::Yield()
@@ -248,8 +276,7 @@ void TForm1::Button3Click()
         // A bar cannot end below zero, and one that ends at zero would spin.
         ProgressBar1->setRange(0, std::max(state_.EntryCount, 1));
         ProgressBar1->setValue(0);
-        const TBuildHooks hooks{[this] { Yield(); }, [this] { return stopRequested_; }};
-        if (!BuildEntryTree(state_, *codec_, *treeModel_, *TreeView1, hooks))
+        if (!RebuildTree())
             return QString();
         return AnalysedText(result);
     }();
@@ -258,6 +285,16 @@ void TForm1::Button3Click()
 }
 
 void TForm1::Button4Click()
+{
+    RunExport(false);
+}
+
+void TForm1::ExportSelectedClick()
+{
+    RunExport(true);
+}
+
+void TForm1::RunExport(bool selectedOnly)
 {
     BusyScope busy(*this);
     const QString source = Edit1->text();
@@ -275,15 +312,40 @@ void TForm1::Button4Click()
         dialogs_.ShowMessage(this, kTextAnalyseFirst);
         return;
     }
+    std::vector<int32_t> selection;
+    if (selectedOnly) {
+        const auto chosen = EntriesBelow(treeModel_->Nodes(), treeModel_->NodeOf(TreeView1->currentIndex()), state_, *codec_);
+        if (!chosen) {
+            dialogs_.ShowMessage(this, kTextSelectFirst);
+            return;
+        }
+        selection = *chosen;
+    }
+    const bool all = !selectedOnly || selection.size() == state_.EntryList.size();
+    ProgressBar1->setRange(0, std::max(all ? state_.EntryCount : int32_t(selection.size()), 1));
+    ProgressBar1->setValue(0);
     ExportHooks hooks;
     hooks.Progress = [this](int32_t handled) { ProgressBar1->setValue(handled); };
     hooks.Yield = [this] { Yield(); };
     hooks.StopRequested = [this] { return stopRequested_; };
     ExportReport report;
-    ExportEntries(state_, dir, *codec_, hooks, report);
+    ExportEntries(state_, dir, *codec_, hooks, report, all ? nullptr : &selection);
     if (report.Stopped)
         return;
     dialogs_.ShowMessage(this, ExportedText(report));
+}
+
+void TForm1::EncodingClick(const QString& name)
+{
+    BusyScope busy(*this);
+    codec_ = std::make_unique<TextCodec>(name.toStdString());
+    if (!state_.LoadedArchive.empty())
+        RebuildTree();
+}
+
+bool TForm1::RebuildTree()
+{
+    return BuildEntryTree(state_, *codec_, *treeModel_, *TreeView1, {[this] { Yield(); }, [this] { return stopRequested_; }});
 }
 
 }  // namespace qov

@@ -7,10 +7,14 @@
 #include "platform/qt/YieldTimer.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
+class QAction;
+class QActionGroup;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTreeView;
@@ -46,6 +50,14 @@ public:
     void Button4Click();
     void Button2Click();
 
+    // The tree's context menu: export the selected node's entries, and the
+    // code page the names are decoded with.
+    QMenu* TreeMenu;
+    QAction* ExportSelectedAction;
+    QMenu* EncodingMenu;
+    void ExportSelectedClick();
+    void EncodingClick(const QString& name);
+
     // What the last successful analysis left; empty LoadedArchive before one.
     const TArchiveState& State() const { return state_; }
     TEntryTreeModel& TreeModel() { return *treeModel_; }
@@ -62,8 +74,14 @@ protected:
 private:
     class BusyScope;
     void BuildLayout();
+    void BuildTreeMenu();
     void Connect(QPushButton* button, void (TForm1::*handler)());
+    void Guarded(const std::function<void()>& handler);
     void Yield();
+    // The export behind Button4 and the menu: the checks, then every entry,
+    // or those below the tree's current node.
+    void RunExport(bool selectedOnly);
+    bool RebuildTree();
 
     TDialogs& dialogs_;
     TArchiveState state_;

@@ -1,6 +1,7 @@
 #include "archive/Format.h"
 #include "archive/Writer.h"
 #include "platform/FileStream.h"
+#include "platform/PlatformError.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,19 @@ TEST(Writer, RefusesWhatTheFormatCannotHold)
     huge.SourceSize = int64_t(1) << 31;
     EXPECT_THROW(WriteArchive(dir / "a.qov", 0, {huge}), ArchiveLayoutError);
     EXPECT_FALSE(test::Exists(dir / "a.qov"));
+}
+
+TEST(Writer, AFailedWriteLeavesTheEarlierArchiveAndNoTemporaryFile)
+{
+    test::TempDir dir;
+    WriteArchive(dir / "a.qov", 1, {Entry("old", "data")});
+    const std::string before = test::ReadFile(dir / "a.qov");
+    TPackEntry missing = Entry("gone", "");
+    missing.SourcePath = dir / "no-such-file";
+    missing.SourceSize = 10;
+    EXPECT_THROW(WriteArchive(dir / "a.qov", 1, {Entry("new", "data"), missing}), FileOpenError);
+    EXPECT_EQ(test::ReadFile(dir / "a.qov"), before);
+    EXPECT_EQ(test::PathsBelow(dir.Path()), std::vector<std::string>{"a.qov"});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -314,6 +315,9 @@ TEST_F(Window, ClosingDuringAnExportStopsItAndCloses)
     form->SetYieldInterval(0);
     QTimer::singleShot(0, form.get(), [this] {
         EXPECT_TRUE(form->Busy());
+        EXPECT_FALSE(form->Button3->isEnabled());
+        EXPECT_FALSE(form->ExportSelectedAction->isEnabled());
+        EXPECT_FALSE(form->EncodingMenu->isEnabled());
         form->close();
     });
     Export(dir / "out");

@@ -1,0 +1,150 @@
+#include "cli/CommandSupport.h"
+
+#include "platform/PlatformError.h"
+#include "platform/TextCodec.h"
+
+#include <charconv>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+namespace qov {
+namespace {
+
+constexpr size_t kOutputChunk = 1 << 20;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
+
+}  // namespace
+
+LineWriter::LineWriter(std::ostream& out) : out_(out)
+{
+    buffer_.reserve(kOutputChunk + 4096);
+}
+
+LineWriter::~LineWriter()
+{
+    Flush();
+}
+
+LineWriter& LineWriter::operator<<(std::string_view text)
+{
+    buffer_.append(text);
+    return *this;
+}
+
+LineWriter& LineWriter::operator<<(int64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    buffer_.append(digits, end);
+    return *this;
+}
+
+void LineWriter::EndLine()
+{
+    buffer_.push_back('\n');
+    if (buffer_.size() >= kOutputChunk)
+        Flush();
+}
+
+void LineWriter::Flush()
+{
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+}
+
+std::unique_ptr<TextCodec> MakeCodec(const std::string& name, Io& io)
+{
+    try {
+        return std::make_unique<TextCodec>(name);
+    } catch (const std::invalid_argument& e) {
+        io.err << "qov: " << e.what() << " (known: GBK, GB18030, BIG5, SHIFT_JIS, UTF-8)\n";
+        return nullptr;
+    }
+}
+
+bool Analyse(const std::string& path, TArchiveState& state, AnalysisResult& result, Io& io)
+{
+    try {
+        result = AnalyseArchive(path, state);
+    } catch (const PlatformError& e) {
+        io.err << "qov: " << e.what() << "\n";
+        return false;
+    }
+    if (!result.Succeeded()) {
+        io.err << "qov: " << path << ": " << result.Reason() << "\n";
+        return false;
+    }
+    return true;
+}
+
+std::string JsonString(const std::string& text)
+{
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string FormatBytes(int64_t bytes)
+{
+    char text[32];
+    if (bytes < 1024)
+        std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(bytes));
+    else if (bytes < (int64_t(1) << 20))
+        std::snprintf(text, sizeof text, "%.1f KiB", double(bytes) / 1024);
+    else if (bytes < (int64_t(1) << 30))
+        std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / (1 << 20));
+    else
+        std::snprintf(text, sizeof text, "%.2f GiB", double(bytes) / (1 << 30));
+    return text;
+}
+
+ProgressLine::ProgressLine(Io& io, bool enabled, int64_t totalEntries, int64_t totalBytes)
+    : err_(io.err), enabled_(enabled && io.errIsTerminal), totalEntries_(totalEntries), totalBytes_(totalBytes),
+      start_(std::chrono::steady_clock::now()), lastDraw_(start_)
+{
+}
+
+ProgressLine::~ProgressLine()
+{
+    // Leave the terminal on a fresh line even when the work ended early.
+    if (drawn_ && !finished_)
+        err_ << "\n" << std::flush;
+}
+
+void ProgressLine::Update(int64_t entries, int64_t bytes)
+{
+    entries_ = entries;
+    bytes_ = bytes;
+    if (!enabled_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastDraw_ < kRedrawInterval)
+        return;
+    lastDraw_ = now;
+    Draw();
+}
+
+void ProgressLine::Finish()
+{
+    if (!enabled_ || finished_)
+        return;
+    Draw();
+    err_ << "\n" << std::flush;
+    finished_ = true;
+}
+
+void ProgressLine::Draw()
+{
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double rate = seconds > 0 ? double(bytes_) / seconds : 0;
+    char left[32] = "--:--";
+    if (rate > 0 && totalBytes_ >= bytes_) {
+        const auto remaining = static_cast<long long>(double(totalBytes_ - bytes_) / rate + 0.5);
+        std::snprintf(left, sizeof left, "%lld:%02lld", remaining / 60, remaining % 60);
+    }
+    err_ << "\r\x1b[K" << entries_ << "/" << totalEntries_ << " entries  " << FormatBytes(bytes_) << " of "
+         << FormatBytes(totalBytes_) << "  " << FormatBytes(static_cast<int64_t>(rate)) << "/s  " << left << " left"
+         << std::flush;
+    drawn_ = true;
+}
+
+}  // namespace qov

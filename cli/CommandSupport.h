@@ -1,0 +1,84 @@
+#pragma once
+// What the `qov` commands share: streams, buffered output, code pages,
+// analysing with messages, and the progress line.
+
+#include "archive/Analysis.h"
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qov {
+
+class TextCodec;
+
+struct Io {
+    std::ostream& out;
+    std::ostream& err;
+    bool errIsTerminal = false;  // draw progress lines on err
+};
+
+// Buffers standard output so a million lines cost a handful of writes.
+class LineWriter {
+public:
+    explicit LineWriter(std::ostream& out);
+    ~LineWriter();
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    LineWriter& operator<<(std::string_view text);
+    LineWriter& operator<<(int64_t value);
+    // Text appended here goes out with the line.
+    std::string& Pending() { return buffer_; }
+    void EndLine();
+    void Flush();
+
+private:
+    std::ostream& out_;
+    std::string buffer_;
+};
+
+// The code page named by --encoding; nullptr (with a message) when unknown.
+std::unique_ptr<TextCodec> MakeCodec(const std::string& name, Io& io);
+
+// Analyses `path` into `state`; false, with the reason on standard error,
+// when it cannot be analysed.
+bool Analyse(const std::string& path, TArchiveState& state, AnalysisResult& result, Io& io);
+
+// A JSON string literal for `text`.
+std::string JsonString(const std::string& text);
+
+// "entries, bytes, rate, time left" on one line of standard error, redrawn a
+// few times a second; silent unless standard error is a terminal.
+class ProgressLine {
+public:
+    ProgressLine(Io& io, bool enabled, int64_t totalEntries, int64_t totalBytes);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void Update(int64_t entries, int64_t bytes);
+    // Draws the final state and ends the line.
+    void Finish();
+
+private:
+    void Draw();
+
+    std::ostream& err_;
+    bool enabled_;
+    int64_t totalEntries_;
+    int64_t totalBytes_;
+    int64_t entries_ = 0;
+    int64_t bytes_ = 0;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastDraw_;
+    bool drawn_ = false;
+    bool finished_ = false;
+};
+
+std::string FormatBytes(int64_t bytes);
+
+}  // namespace qov

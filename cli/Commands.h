@@ -1,0 +1,51 @@
+#pragma once
+// The `qov` subcommands, each given its parsed options.
+
+#include "cli/CommandSupport.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qov {
+
+struct ListOptions {
+    std::string archive;
+    std::string encoding = "GBK";
+    bool json = false;
+};
+int ListCommand(const ListOptions& options, Io& io);
+
+struct InfoOptions {
+    std::string archive;
+    std::string encoding = "GBK";
+};
+int InfoCommand(const InfoOptions& options, Io& io);
+
+struct ExtractOptions {
+    std::string archive;
+    std::string outDir;
+    std::vector<std::string> paths;  // only the entries at or below these
+    std::string encoding = "GBK";
+    bool quiet = false;
+};
+int ExtractCommand(const ExtractOptions& options, Io& io);
+
+struct PackOptions {
+    std::string sourceDir;
+    std::string archive;
+    std::string encoding = "GBK";
+    std::optional<uint32_t> nameKey;
+    std::string like;  // an archive whose order and keys to keep
+    bool quiet = false;
+};
+int PackCommand(const PackOptions& options, Io& io);
+
+// The entries at or below each of `paths`, in archive order. A path is a
+// folder or a file as `qov list` shows it; '\' and '/' both separate, empty
+// components count for nothing. `unmatched` receives the paths that match
+// no entry.
+std::vector<int32_t> SelectEntries(const TArchiveState& state, const TextCodec& codec,
+                                   const std::vector<std::string>& paths, std::vector<std::string>& unmatched);
+
+}  // namespace qov

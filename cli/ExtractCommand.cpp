@@ -1,0 +1,133 @@
+#include "archive/Export.h"
+#include "cli/Commands.h"
+#include "platform/Directories.h"
+#include "platform/PlatformError.h"
+#include "platform/TextCodec.h"
+#include "platform/Unicode.h"
+
+#include <ostream>
+
+namespace qov {
+namespace {
+
+// The components of a name or path, split at both separators, empty ones left out.
+std::vector<std::u16string_view> Components(std::u16string_view text)
+{
+    std::vector<std::u16string_view> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u'\\' || text[i] == u'/') {
+            if (i > start)
+                parts.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::vector<int32_t> SelectEntries(const TArchiveState& state, const TextCodec& codec,
+                                   const std::vector<std::string>& paths, std::vector<std::string>& unmatched)
+{
+    // Paths are compared as text with the decoded names, so a name shown
+    // with escaped bytes can be given back exactly as shown.
+    std::vector<std::u16string> wanted16;
+    wanted16.reserve(paths.size());
+    for (const std::string& path : paths)
+        wanted16.push_back(Utf8ToUtf16(path));
+    std::vector<std::vector<std::u16string_view>> wanted;
+    for (const auto& w : wanted16)
+        wanted.push_back(Components(w));
+    std::vector<bool> matched(paths.size(), false);
+    std::vector<int32_t> selected;
+    for (size_t i = 0; i < state.EntryList.size(); ++i) {
+        const std::u16string name = codec.ToUtf16(state.EntryList[i].NameText());
+        const auto parts = Components(name);
+        bool take = false;
+        for (size_t p = 0; p < wanted.size(); ++p) {
+            const auto& want = wanted[p];
+            if (want.size() <= parts.size() && std::equal(want.begin(), want.end(), parts.begin())) {
+                matched[p] = true;
+                take = true;
+            }
+        }
+        if (take)
+            selected.push_back(static_cast<int32_t>(i));
+    }
+    for (size_t p = 0; p < paths.size(); ++p)
+        if (!matched[p])
+            unmatched.push_back(paths[p]);
+    return selected;
+}
+
+int ExtractCommand(const ExtractOptions& options, Io& io)
+{
+    const auto codec = MakeCodec(options.encoding, io);
+    if (!codec)
+        return 2;
+    if (!DirectoryExists(options.outDir)) {
+        io.err << "qov: " << options.outDir << ": not an existing directory\n";
+        return 2;
+    }
+    TArchiveState state;
+    AnalysisResult result;
+    if (!Analyse(options.archive, state, result, io))
+        return 2;
+
+    std::vector<int32_t> selection;
+    if (!options.paths.empty()) {
+        std::vector<std::string> unmatched;
+        selection = SelectEntries(state, *codec, options.paths, unmatched);
+        for (const std::string& path : unmatched)
+            io.err << "qov: " << path << ": no such entry or folder in " << options.archive << "\n";
+        if (!unmatched.empty())
+            return 2;
+    }
+    const std::vector<int32_t>* only = options.paths.empty() ? nullptr : &selection;
+
+    int64_t totalBytes = 0;
+    const auto addSize = [&](const TArchiveEntry& e) {
+        if (CheckEntryData(e, state.ArchiveSize) == EntryDamage::None)
+            totalBytes += e.Size;
+    };
+    if (only) {
+        for (int32_t i : selection)
+            addSize(state.EntryList[size_t(i)]);
+    } else {
+        for (const TArchiveEntry& e : state.EntryList)
+            addSize(e);
+    }
+    const int64_t totalEntries = only ? int64_t(selection.size()) : int64_t(state.EntryList.size());
+
+    ExportReport report;
+    ProgressLine progress(io, !options.quiet, totalEntries, totalBytes);
+    ExportHooks hooks;
+    hooks.Yield = [&] { progress.Update(report.Handled, report.BytesWritten); };
+    try {
+        ExportEntries(state, options.outDir, *codec, hooks, report, only);
+    } catch (const PlatformError& e) {
+        progress.Update(report.Handled, report.BytesWritten);
+        progress.Finish();
+        io.err << "qov: " << e.what() << "\n";
+        return 2;
+    }
+    progress.Update(report.Handled, report.BytesWritten);
+    progress.Finish();
+
+    for (const SkippedEntry& skipped : report.Skipped) {
+        io.err << "qov: not written: entry " << skipped.Index << " \"" << skipped.Name
+               << "\": " << DescribeSkipReason(skipped.Reason);
+        if (!skipped.Detail.empty())
+            io.err << " (" << skipped.Detail << ")";
+        io.err << "\n";
+    }
+    if (!report.Skipped.empty()) {
+        io.err << "qov: " << report.Written << " of " << report.Handled << " entries written, "
+               << report.Skipped.size() << " not written\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace qov

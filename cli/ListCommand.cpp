@@ -1,0 +1,53 @@
+#include "archive/Entries.h"
+#include "cli/Commands.h"
+#include "platform/TextCodec.h"
+
+#include <ostream>
+
+namespace qov {
+
+int ListCommand(const ListOptions& options, Io& io)
+{
+    const auto codec = MakeCodec(options.encoding, io);
+    if (!codec)
+        return 2;
+    TArchiveState state;
+    AnalysisResult result;
+    if (!Analyse(options.archive, state, result, io))
+        return 2;
+
+    LineWriter w(io.out);
+    if (options.json) {
+        w << "{\"archive\":" << JsonString(options.archive) << ",\"entry_count\":" << int64_t(state.EntryCount)
+          << ",\"name_key\":" << int64_t(state.NameKey) << ",\"directory_offset\":" << int64_t(state.DirectoryOffset)
+          << ",\"entries\":[";
+    }
+    int64_t index = 0;
+    for (const TArchiveEntry& entry : state.EntryList) {
+        if (options.json) {
+            if (index > 0)
+                w << ",";
+            w.EndLine();
+            w << "{\"index\":" << index << ",\"name\":" << JsonString(codec->ToUtf8(entry.NameText()))
+              << ",\"offset\":" << int64_t(entry.Offset) << ",\"size\":" << int64_t(entry.Size)
+              << ",\"key\":" << int64_t(entry.Key) << ",\"damaged\":"
+              << (CheckEntryData(entry, state.ArchiveSize) == EntryDamage::None ? "false" : "true") << "}";
+        } else {
+            w << index << "\t" << int64_t(entry.Offset) << "\t" << int64_t(entry.Size) << "\t" << int64_t(entry.Key)
+              << "\t";
+            codec->AppendUtf8(w.Pending(), entry.NameText());
+            w.EndLine();
+        }
+        ++index;
+    }
+    if (options.json) {
+        w << "]}";
+        w.EndLine();
+    }
+    w.Flush();
+    if (result.DamagedEntries > 0)
+        io.err << "qov: warning: " << result.DamagedEntries << " entries have data outside the file\n";
+    return 0;
+}
+
+}  // namespace qov

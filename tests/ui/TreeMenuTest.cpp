@@ -1,0 +1,153 @@
+#include "archive/Writer.h"
+#include "platform/TextCodec.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiSupport.h"
+#include "ui/EntryTree.h"
+#include "ui/Texts.h"
+#include "ui/Unit1.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace qov {
+namespace {
+
+using test::Entry;
+
+class TreeMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<TForm1>(dialogs);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_EQ(::mkdir((dir / "out").c_str(), 0777), 0);
+        form->Edit2->setText(QString::fromStdString(dir / "out"));
+    }
+
+    void Analyse(const std::string& path)
+    {
+        form->Edit1->setText(QString::fromStdString(path));
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+    }
+
+    // The index of the node with these texts from the top, e.g. {"a.qov", "a"}.
+    QModelIndex Node(const QStringList& texts)
+    {
+        QModelIndex index;
+        for (const QString& text : texts) {
+            const auto& model = form->TreeModel();
+            QModelIndex next;
+            for (int row = 0; row < model.rowCount(index) && !next.isValid(); ++row)
+                if (model.index(row, 0, index).data().toString() == text)
+                    next = model.index(row, 0, index);
+            if (!next.isValid())
+                return {};
+            index = next;
+        }
+        return index;
+    }
+
+    // Clicks the node, then asks for the context menu on it as a right click does.
+    void OpenMenuOn(const QModelIndex& index)
+    {
+        QWidget* viewport = form->TreeView1->viewport();
+        const QPoint pos = form->TreeView1->visualRect(index).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, pos);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+        QApplication::sendEvent(viewport, &event);
+        ASSERT_TRUE(form->TreeMenu->isVisible());
+    }
+
+    void ClickInMenu(QMenu* menu, QAction* action)
+    {
+        const QPoint pos = menu->actionGeometry(action).center();
+        QTest::mouseMove(menu, pos);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, pos);
+    }
+
+    QAction* EncodingAction(const QString& name)
+    {
+        for (QAction* a : form->EncodingMenu->actions())
+            if (a->text() == name)
+                return a;
+        return nullptr;
+    }
+
+    test::TempDir dir;
+    test::FakeDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
+{
+    WriteArchive(dir / "a.qov", 1, {Entry("a\\1.txt", "1"), Entry("b\\3.txt", "3"), Entry("a\\x\\2.txt", "2"),
+                                    Entry("top.txt", "t")});
+    Analyse(dir / "a.qov");
+    dialogs.shown.clear();
+
+    OpenMenuOn(Node({"a.qov", "a"}));
+    const QStringList texts = {form->TreeMenu->actions()[0]->text(), form->TreeMenu->actions()[1]->text()};
+    EXPECT_EQ(texts, QStringList({QStringLiteral("导出选中项"), QStringLiteral("文件名编码")}));
+    ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
+    EXPECT_EQ(dialogs.Messages(), QStringList{kTextExported});
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"a", "a/1.txt", "a/x", "a/x/2.txt"}));
+    EXPECT_EQ(form->ProgressBar1->value(), 2);
+    EXPECT_EQ(form->ProgressBar1->maximum(), 2);
+
+    OpenMenuOn(Node({"a.qov", "top.txt"}));
+    ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
+    EXPECT_TRUE(test::Exists(dir / "out/top.txt"));
+    EXPECT_FALSE(test::Exists(dir / "out/b"));
+
+    // The archive's own node: everything.
+    OpenMenuOn(Node({"a.qov"}));
+    ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
+    EXPECT_TRUE(test::Exists(dir / "out/b/3.txt"));
+    EXPECT_EQ(form->ProgressBar1->value(), 4);
+}
+
+TEST_F(TreeMenu, MakesTheExportCommandsChecks)
+{
+    WriteArchive(dir / "a.qov", 1, {Entry("f", "1")});
+    // Before an analysis: the introductory text is no archive.
+    form->Edit1->setText(QString::fromStdString(dir / "a.qov"));
+    OpenMenuOn(form->TreeModel().index(0, 0));
+    ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
+    Analyse(dir / "a.qov");
+    form->Edit2->clear();
+    OpenMenuOn(Node({"a.qov", "f"}));
+    ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
+    EXPECT_EQ(dialogs.Messages(), QStringList({kTextAnalyseFirst, kTextAnalysed, kTextBoxesEmpty}));
+    EXPECT_TRUE(form->Button4->isEnabled());
+    EXPECT_TRUE(form->ExportSelectedAction->isEnabled());
+}
+
+TEST_F(TreeMenu, ChoosingAnEncodingDecodesTheNamesAgainForTreeAndExport)
+{
+    const TextCodec big5("BIG5");
+    WriteArchive(dir / "tw.qov", 1, {Entry(*big5.FromUtf8("許\\功.txt"), "x")});
+    Analyse(dir / "tw.qov");
+    EXPECT_NE(test::TreeLines(form->TreeModel()).value(1), QStringLiteral("  許"));
+
+    OpenMenuOn(Node({"tw.qov"}));
+    ClickInMenu(form->TreeMenu, form->EncodingMenu->menuAction());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->EncodingMenu->isVisible(); }));
+    ClickInMenu(form->EncodingMenu, EncodingAction("BIG5"));
+    EXPECT_EQ(test::TreeLines(form->TreeModel()),
+              QStringList({"tw.qov", QStringLiteral("  許"), QStringLiteral("    功.txt")}));
+    EXPECT_TRUE(EncodingAction("BIG5")->isChecked());
+    EXPECT_FALSE(EncodingAction("GBK")->isChecked());
+
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"許", "許/功.txt"}));
+}
+
+}  // namespace
+}  // namespace qov
