@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs each fuzz target for SECONDS (default 60), on both cores at once.
+# Usage: fuzz/run.sh [SECONDS] [AnalysisFuzzer|ExportFuzzer ...]
+# Findings are left in fuzz/findings/<target>/; the corpus grows in
+# fuzz/corpus/<target>/ (neither is committed).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+targets=${*:-AnalysisFuzzer ExportFuzzer}
+scripts/deps.sh clang libclang-rt-dev >/dev/null
+if [ ! -f build-fuzz/CMakeCache.txt ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOV_FUZZ=ON >/dev/null
+fi
+cmake --build build-fuzz -j"$(nproc)" >/dev/null
+
+pids=()
+for t in $targets; do
+  corpus=fuzz/corpus/$t
+  findings=fuzz/findings/$t
+  mkdir -p "$corpus" "$findings"
+  build-fuzz/fuzz/qov-fuzz-seeds "$corpus"
+  ( build-fuzz/fuzz/"$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$findings/log.txt" 2>&1
+    echo "$t: exit $? ($(grep -E '^stat::number_of_executed_units' "$findings/log.txt" | awk '{print $2}') runs)"
+  ) &
+  pids+=($!)
+done
+status=0
+for p in "${pids[@]}"; do wait "$p" || status=1; done
+ls fuzz/findings/*/ | grep -E 'crash|leak|timeout|oom' && status=1
+exit $status
