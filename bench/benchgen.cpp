@@ -5,6 +5,7 @@
 //   qov-benchgen large   DIR   4 files of 128 MiB
 //   qov-benchgen million DIR   1,000,000 empty entries, QOV and stored zip
 //   qov-benchgen folder N DIR  N empty entries in one folder
+//   qov-benchgen huge    DIR   one entry of 1.5 GiB
 //
 // Everything is deterministic, so runs compare like with like.
 
@@ -151,6 +152,22 @@ void Million(const fs::path& dir)
 
 }  // namespace
 
+void Huge(const fs::path& dir)
+{
+    // The source is sparse; the archive holds the 1.5 GiB for real.
+    const fs::path src = dir / "src-huge";
+    fs::create_directories(src);
+    const int64_t size = int64_t(3) << 29;
+    { std::ofstream(src / "huge.bin", std::ios::binary); }
+    fs::resize_file(src / "huge.bin", static_cast<uintmax_t>(size));
+    TPackEntry entry;
+    entry.Name = "movie\\huge.bin";
+    entry.Key = 0x42;
+    entry.SourcePath = (src / "huge.bin").string();
+    entry.SourceSize = size;
+    WriteArchive((dir / "huge.qov").string(), 0x0DDBA11, {entry});
+}
+
 void Folder(int count, const fs::path& dir)
 {
     std::vector<TPackEntry> entries(static_cast<size_t>(count));
@@ -170,7 +187,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "usage: qov-benchgen small|large|million DIR | folder N DIR\n";
+        std::cerr << "usage: qov-benchgen small|large|million|huge DIR | folder N DIR\n";
         return 2;
     }
     const std::string what = argv[1];
@@ -182,6 +199,8 @@ int main(int argc, char** argv)
         Large(dir);
     else if (what == "million")
         Million(dir);
+    else if (what == "huge")
+        Huge(dir);
     else {
         std::cerr << "unknown workload " << what << "\n";
         return 2;

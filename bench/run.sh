@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Extraction, packing and listing speed of `qov` beside tar, bsdtar and unzip,
 # on the same files, and the window's tree build.
-# Usage: bench/run.sh [RUNS] [extract|pack|list|tree ...]   (all sections by default)
+# Usage: bench/run.sh [RUNS] [extract|pack|list|tree|memory ...]   (all by default)
 # Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
 # them again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 shift || true
-sections=${*:-extract pack list tree}
+sections=${*:-extract pack list tree memory}
 want() { [[ " $sections " == *" $1 "* ]]; }
 scripts/deps.sh hyperfine libarchive-tools unzip tar time
 scripts/build.sh >/dev/null
@@ -73,5 +73,21 @@ if want tree; then
       printf '%-14s %-22s %s\n' "$archive" "${variant:-(own model)}" "$best"
     done
   done
+fi
+if want memory; then
+  [ -f "$work/huge.qov" ] || { echo "making the 1.5 GiB workload..." >&2; "$gen" huge "$work"; }
+  echo
+  echo "== peak memory (whole process, /usr/bin/time -v) =="
+  peak() {  # $1 label, rest: command
+    local label=$1; shift
+    /usr/bin/time -v "$@" 2>"$work/time.txt" >/dev/null
+    printf '%-44s %8s KiB\n' "$label" "$(awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt")"
+  }
+  peak "qov list, 1,000,000 entries" "$qov" list "$work/million.qov"
+  peak "qov info, 1,000,000 entries" "$qov" info "$work/million.qov"
+  rm -rf "$out" && mkdir "$out"
+  peak "qov extract, one entry of 1.5 GiB" "$qov" extract -q "$work/huge.qov" "$out"
+  peak "qov extract, 20,000 small files" "$qov" extract -q "$work/small.qov" "$out"
+  rm -f "$work/time.txt"
 fi
 rm -rf "$out"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the Release build in build/.
+# Configures (once) and builds.
+# Usage: scripts/build.sh [BUILD_DIR [CMAKE_ARGS...]]   (default: build/, Release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@"
+dir=${1:-build}
+shift || true
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
 fi
-cmake --build build -j"$(nproc)"
+cmake --build "$dir" -j"$(nproc)"

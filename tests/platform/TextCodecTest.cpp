@@ -16,6 +16,11 @@ struct TrailBackslashCase {
     std::u16string text;
 };
 
+void PrintTo(const TrailBackslashCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TrailBackslash : public ::testing::TestWithParam<TrailBackslashCase> {};
 
 TEST_P(TrailBackslash, DecodesAsOneCharacterNotASeparator)

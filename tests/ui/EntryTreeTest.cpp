@@ -30,6 +30,11 @@ struct TreeCase {
     QStringList expected;
 };
 
+void PrintTo(const TreeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class EntryTreeCases : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(EntryTreeCases, BuildsTheNodesOfTheNames)

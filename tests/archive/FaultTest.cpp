@@ -1,0 +1,219 @@
+// Faults of the disk and the archive, injected where the program meets the
+// system: this test program puts its own pread and copy_file_range in front
+// of the C library's (so reads of the archive can fail with EIO), and its
+// own operator new (to see the largest allocation a hostile header causes).
+
+#include "archive/Analysis.h"
+#include "archive/Export.h"
+#include "platform/TextCodec.h"
+#include "tests/support/TestSupport.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+// While armed, the Nth read from now (1 = the next) fails with EIO; one read only.
+std::atomic<int> g_readsUntilFailure{0};
+std::atomic<bool> g_failKernelCopy{false};
+std::atomic<bool> g_trackAllocations{false};
+std::atomic<size_t> g_largestAllocation{0};
+
+bool ReadFails()
+{
+    return g_readsUntilFailure.load() > 0 && g_readsUntilFailure.fetch_sub(1) == 1;
+}
+
+template <class F>
+F Real(const char* name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
+{
+    static const auto real = Real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    if (ReadFails()) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset)
+{
+    return pread(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t count, unsigned flags)
+{
+    static const auto real = Real<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>("copy_file_range");
+    if (g_failKernelCopy) {
+        errno = EIO;
+        return -1;
+    }
+    return real(in, inOffset, out, outOffset, count, flags);
+}
+
+// operator new and delete below pair malloc with free, which GCC cannot see.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(size_t size)
+{
+    if (g_trackAllocations && size > g_largestAllocation)
+        g_largestAllocation = size;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace qov {
+namespace {
+
+using test::Entry;
+using test::TempDir;
+
+class Faults : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        g_readsUntilFailure = 0;
+        g_failKernelCopy = false;
+        g_trackAllocations = false;
+    }
+
+    void Load(const std::vector<TPackEntry>& entries)
+    {
+        archive = work / "a.qov";
+        WriteArchive(archive, 7, entries);
+        ASSERT_TRUE(AnalyseArchive(archive, state).Succeeded());
+    }
+
+    std::vector<SkipReason> Reasons(const ExportReport& report)
+    {
+        std::vector<SkipReason> reasons;
+        for (const auto& s : report.Skipped)
+            reasons.push_back(s.Reason);
+        return reasons;
+    }
+
+    TempDir work;
+    TempDir out;
+    std::string archive;
+    TArchiveState state;
+    const TextCodec codec{"GBK"};
+};
+
+// A read error is reported for its entry, which gets no file; it is never
+// copied as zeros, and the export goes on.
+TEST_F(Faults, ReadErrorFromTheArchiveIsReportedNotCopied)
+{
+    const std::string big = test::Pattern(3 << 20);
+    Load({Entry("one", "1111"), Entry("two", "2222"), Entry("big", big), Entry("three", "3333")});
+
+    g_readsUntilFailure = 2;  // the read of "two"
+    ExportReport report;
+    ExportEntries(state, out.Path(), codec, {}, report);
+    g_readsUntilFailure = 0;
+    EXPECT_EQ(Reasons(report), std::vector<SkipReason>{SkipReason::ReadFailed});
+    EXPECT_EQ(report.Skipped[0].Name, "two");
+    EXPECT_EQ(report.Skipped[0].Detail, "Input/output error");
+    EXPECT_EQ(test::PathsBelow(out.Path()), (std::vector<std::string>{"big", "one", "three"}));
+    EXPECT_TRUE(test::ReadFile(out / "big") == big);
+    EXPECT_EQ(test::ReadFile(out / "three"), "3333");
+
+    // In the middle of a large entry: the kernel copy fails, the plain reads
+    // that take over fail too, and the part already written goes.
+    TempDir again;
+    g_failKernelCopy = true;
+    ExportHooks hooks;
+    hooks.Progress = [](int32_t handled) {
+        if (handled == 2)
+            g_readsUntilFailure = 2;  // the first block of "big" is read; the next fails
+    };
+    ExportEntries(state, again.Path(), codec, hooks, report);
+    EXPECT_EQ(Reasons(report), std::vector<SkipReason>{SkipReason::ReadFailed});
+    EXPECT_EQ(report.Skipped[0].Name, "big");
+    EXPECT_EQ(test::PathsBelow(again.Path()), (std::vector<std::string>{"one", "three", "two"}));
+}
+
+TEST_F(Faults, ArchiveCutShortDuringTheExportEndsTheEntryWithoutAFile)
+{
+    Load({Entry("big", test::Pattern(20 << 20)), Entry("after", "late")});
+    ExportHooks hooks;
+    bool cut = false;
+    hooks.Yield = [&] {
+        if (!cut && test::Exists(out / "big")) {
+            ASSERT_EQ(::truncate(archive.c_str(), 1 << 20), 0);
+            cut = true;
+        }
+    };
+    ExportReport report;
+    ExportEntries(state, out.Path(), codec, hooks, report);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(Reasons(report), (std::vector<SkipReason>{SkipReason::DataEndsEarly, SkipReason::DataEndsEarly}));
+    EXPECT_TRUE(test::PathsBelow(out.Path()).empty());
+}
+
+TEST_F(Faults, ArchiveReplacedAfterTheAnalysisIsReadOnlyWhereItsEntriesFit)
+{
+    Load({Entry("a", "first"), Entry("b", test::Pattern(5000))});
+    // Another, shorter file takes the archive's place.
+    test::WriteFile(work / "other", std::string(size_t(state.EntryList[1].Offset) + 10, 'o'));
+    ASSERT_EQ(::rename((work / "other").c_str(), archive.c_str()), 0);
+    ExportReport report;
+    ExportEntries(state, out.Path(), codec, {}, report);
+    EXPECT_EQ(Reasons(report), std::vector<SkipReason>{SkipReason::DataOutsideFile});
+    EXPECT_EQ(test::PathsBelow(out.Path()), std::vector<std::string>{"a"});
+}
+
+// Counts and positions at their largest are refused before anything is
+// allocated from them.
+TEST_F(Faults, HostileCountsAllocateNothingFromTheHeader)
+{
+    const std::string good = BuildArchive(1, {Entry("x", "y")});
+    struct Case {
+        const char* name;
+        uint32_t count;
+        uint32_t directory;
+    };
+    const Case cases[] = {
+        {"2,147,483,647 entries", 0x7FFFFFFF, test::Get32(good, 12)},
+        {"directory at 2,147,483,647", 1, 0x7FFFFFFF},
+        {"both", 0x7FFFFFFF, 0x7FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        test::Put32(bytes, 4, c.count);
+        test::Put32(bytes, 12, c.directory);
+        test::WriteFile(work / "hostile.qov", bytes);
+        g_largestAllocation = 0;
+        g_trackAllocations = true;
+        const AnalysisResult result = AnalyseArchive(work / "hostile.qov", state);
+        g_trackAllocations = false;
+        EXPECT_EQ(result.Outcome, AnalysisOutcome::Damaged);
+        EXPECT_LT(g_largestAllocation.load(), size_t(4096)) << "a small file is read with a small buffer";
+    }
+}
+
+}  // namespace
+}  // namespace qov
