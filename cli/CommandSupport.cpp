@@ -78,6 +78,15 @@ bool Analyse(const std::string& path, TArchiveState& state, AnalysisResult& resu
     return true;
 }
 
+std::optional<OpenedArchive> OpenArchive(const std::string& path, const std::string& encoding, Io& io)
+{
+    OpenedArchive opened;
+    opened.codec = MakeCodec(encoding, io);
+    if (!opened.codec || !Analyse(path, opened.state, opened.result, io))
+        return std::nullopt;
+    return opened;
+}
+
 std::string JsonString(const std::string& text)
 {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

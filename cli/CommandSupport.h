@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,17 @@ std::unique_ptr<TextCodec> MakeCodec(const std::string& name, Io& io);
 // Analyses `path` into `state`; false, with the reason on standard error,
 // when it cannot be analysed.
 bool Analyse(const std::string& path, TArchiveState& state, AnalysisResult& result, Io& io);
+
+// An archive analysed for a command, with the code page of its names.
+struct OpenedArchive {
+    std::unique_ptr<TextCodec> codec;
+    TArchiveState state;
+    AnalysisResult result;
+};
+
+// Nothing, with the reason on standard error, when the code page is unknown
+// or the archive cannot be analysed.
+std::optional<OpenedArchive> OpenArchive(const std::string& path, const std::string& encoding, Io& io);
 
 // A JSON string literal for `text`.
 std::string JsonString(const std::string& text);

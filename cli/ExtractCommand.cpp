@@ -63,22 +63,20 @@ std::vector<int32_t> SelectEntries(const TArchiveState& state, const TextCodec& 
 
 int ExtractCommand(const ExtractOptions& options, Io& io)
 {
-    const auto codec = MakeCodec(options.encoding, io);
-    if (!codec)
-        return 2;
     if (!DirectoryExists(options.outDir)) {
         io.err << "qov: " << options.outDir << ": not an existing directory\n";
         return 2;
     }
-    TArchiveState state;
-    AnalysisResult result;
-    if (!Analyse(options.archive, state, result, io))
+    auto opened = OpenArchive(options.archive, options.encoding, io);
+    if (!opened)
         return 2;
+    const TextCodec& codec = *opened->codec;
+    const TArchiveState& state = opened->state;
 
     std::vector<int32_t> selection;
     if (!options.paths.empty()) {
         std::vector<std::string> unmatched;
-        selection = SelectEntries(state, *codec, options.paths, unmatched);
+        selection = SelectEntries(state, codec, options.paths, unmatched);
         for (const std::string& path : unmatched)
             io.err << "qov: " << path << ": no such entry or folder in " << options.archive << "\n";
         if (!unmatched.empty())
@@ -105,7 +103,7 @@ int ExtractCommand(const ExtractOptions& options, Io& io)
     ExportHooks hooks;
     hooks.Yield = [&] { progress.Update(report.Handled, report.BytesWritten); };
     try {
-        ExportEntries(state, options.outDir, *codec, hooks, report, only);
+        ExportEntries(state, options.outDir, codec, hooks, report, only);
     } catch (const PlatformError& e) {
         progress.Update(report.Handled, report.BytesWritten);
         progress.Finish();

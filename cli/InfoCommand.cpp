@@ -43,16 +43,14 @@ std::string Hex32(uint32_t value)
 
 int InfoCommand(const InfoOptions& options, Io& io)
 {
-    const auto codec = MakeCodec(options.encoding, io);
-    if (!codec)
+    auto opened = OpenArchive(options.archive, options.encoding, io);
+    if (!opened)
         return 2;
-    TArchiveState state;
-    AnalysisResult result;
-    if (!Analyse(options.archive, state, result, io))
-        return 2;
+    const TextCodec& codec = *opened->codec;
+    const TArchiveState& state = opened->state;
 
     const auto& entries = state.EntryList;
-    const auto nameOf = [&](size_t i) { return "entry " + std::to_string(i) + " \"" + codec->ToUtf8(entries[i].NameText()) + "\""; };
+    const auto nameOf = [&](size_t i) { return "entry " + std::to_string(i) + " \"" + codec.ToUtf8(entries[i].NameText()) + "\""; };
 
     std::ostream& out = io.out;
     out << "archive:            " << options.archive << "\n"

@@ -8,13 +8,11 @@ namespace qov {
 
 int ListCommand(const ListOptions& options, Io& io)
 {
-    const auto codec = MakeCodec(options.encoding, io);
-    if (!codec)
+    auto opened = OpenArchive(options.archive, options.encoding, io);
+    if (!opened)
         return 2;
-    TArchiveState state;
-    AnalysisResult result;
-    if (!Analyse(options.archive, state, result, io))
-        return 2;
+    const TextCodec& codec = *opened->codec;
+    const TArchiveState& state = opened->state;
 
     LineWriter w(io.out);
     if (options.json) {
@@ -28,14 +26,14 @@ int ListCommand(const ListOptions& options, Io& io)
             if (index > 0)
                 w << ",";
             w.EndLine();
-            w << "{\"index\":" << index << ",\"name\":" << JsonString(codec->ToUtf8(entry.NameText()))
+            w << "{\"index\":" << index << ",\"name\":" << JsonString(codec.ToUtf8(entry.NameText()))
               << ",\"offset\":" << int64_t(entry.Offset) << ",\"size\":" << int64_t(entry.Size)
               << ",\"key\":" << int64_t(entry.Key) << ",\"damaged\":"
               << (CheckEntryData(entry, state.ArchiveSize) == EntryDamage::None ? "false" : "true") << "}";
         } else {
             w << index << "\t" << int64_t(entry.Offset) << "\t" << int64_t(entry.Size) << "\t" << int64_t(entry.Key)
               << "\t";
-            codec->AppendUtf8(w.Pending(), entry.NameText());
+            codec.AppendUtf8(w.Pending(), entry.NameText());
             w.EndLine();
         }
         ++index;
@@ -45,8 +43,8 @@ int ListCommand(const ListOptions& options, Io& io)
         w.EndLine();
     }
     w.Flush();
-    if (result.DamagedEntries > 0)
-        io.err << "qov: warning: " << result.DamagedEntries << " entries have data outside the file\n";
+    if (opened->result.DamagedEntries > 0)
+        io.err << "qov: warning: " << opened->result.DamagedEntries << " entries have data outside the file\n";
     return 0;
 }
 

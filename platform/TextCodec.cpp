@@ -186,83 +186,73 @@ const TextCodec::ByteTable& TextCodec::Table() const
     return *table_;
 }
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+TextCodec::Decoded TextCodec::DecodeUtf8(std::string_view bytes)
+{
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    const size_t length = b0 >= 0xC2 && b0 <= 0xDF ? 2 : b0 >= 0xE0 && b0 <= 0xEF ? 3 : b0 >= 0xF0 && b0 <= 0xF4 ? 4 : 0;
+    if (length == 0 || length > bytes.size())
+        return {Step::Invalid, 0, 0};
+    char32_t c = length == 2 ? b0 & 0x1F : length == 3 ? b0 & 0x0F : b0 & 0x07;
+    for (size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[k]);
+        if ((b & 0xC0) != 0x80)
+            return {Step::Invalid, 0, 0};
+        c = (c << 6) | (b & 0x3F);
+    }
+    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c < 0xE000))
+        return {Step::Invalid, 0, 0};
+    return {Step::Char, c, length};
+}
+
+TextCodec::Decoded TextCodec::DecodeByTable(std::string_view bytes) const
+{
+    const ByteTable& table = Table();
+    const auto b = static_cast<unsigned char>(bytes[0]);
+    char32_t c = table.single[b];
+    size_t length = 1;
+    if (c == ByteTable::kLead) {
+        c = bytes.size() > 1 ? (*table.pairs[b])[static_cast<unsigned char>(bytes[1])] : ByteTable::kInvalid;
+        length = 2;
+        if (c == ByteTable::kLonger) {
+            const Decoded d = DecodeOne(bytes);
+            if (d.step != Step::Char || !RoundTrips(d.c, bytes.substr(0, d.length)))
+                return {Step::Invalid, 0, 0};
+            return d;
+        }
+    }
+    if (c == ByteTable::kInvalid)
+        return {Step::Invalid, 0, 0};
+    return {Step::Char, c, length};
+}
+
 // Calls emit(c) for every character of `bytes`, escapes included, and
 // emitAscii(run) for each run of ASCII bytes in between.
 template <class Emit, class EmitAscii>
 void TextCodec::Decode(std::string_view bytes, Emit&& emit, EmitAscii&& emitAscii) const
 {
-    const auto escape = [&](std::string_view raw) {
-        for (unsigned char b : raw)
-            emit(kByteEscapeBase + b);
-    };
     size_t i = 0;
-    const size_t n = bytes.size();
-    if (utf8_) {
-        // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-        while (i < n) {
-            const auto b0 = static_cast<unsigned char>(bytes[i]);
-            if (b0 < 0x80) {
-                size_t end = i + 1;
-                while (end < n && static_cast<unsigned char>(bytes[end]) < 0x80)
-                    ++end;
-                emitAscii(bytes.substr(i, end - i));
-                i = end;
-                continue;
-            }
-            const size_t length = b0 >= 0xC2 && b0 <= 0xDF ? 2 : b0 >= 0xE0 && b0 <= 0xEF ? 3 : b0 >= 0xF0 && b0 <= 0xF4 ? 4 : 0;
-            char32_t c = length == 2 ? b0 & 0x1F : length == 3 ? b0 & 0x0F : b0 & 0x07;
-            bool ok = length > 0 && i + length <= n;
-            for (size_t k = 1; ok && k < length; ++k) {
-                const auto b = static_cast<unsigned char>(bytes[i + k]);
-                ok = (b & 0xC0) == 0x80;
-                c = (c << 6) | (b & 0x3F);
-            }
-            ok = ok && !(length == 3 && c < 0x800) && !(length == 4 && (c < 0x10000 || c > 0x10FFFF))
-                && !(c >= 0xD800 && c < 0xE000);
-            if (!ok) {
-                escape(bytes.substr(i, 1));
-                ++i;
-            } else if (IsEscape(c)) {
-                escape(bytes.substr(i, length));
-                i += length;
-            } else {
-                emit(c);
-                i += length;
-            }
-        }
-        return;
-    }
-    const ByteTable* table = nullptr;
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             size_t end = i + 1;
-            while (end < n && static_cast<unsigned char>(bytes[end]) < 0x80)
+            while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80)
                 ++end;
             emitAscii(bytes.substr(i, end - i));
             i = end;
             continue;
         }
-        if (!table)
-            table = &Table();
-        char32_t c = table->single[b];
-        size_t length = 1;
-        if (c == ByteTable::kLead) {
-            c = i + 1 < n ? (*table->pairs[b])[static_cast<unsigned char>(bytes[i + 1])] : ByteTable::kInvalid;
-            length = 2;
-            if (c == ByteTable::kLonger) {
-                const Decoded d = DecodeOne(bytes.substr(i));
-                c = d.step == Step::Char && RoundTrips(d.c, bytes.substr(i, d.length)) ? d.c : ByteTable::kInvalid;
-                length = d.length;
-            }
+        const Decoded d = utf8_ ? DecodeUtf8(bytes.substr(i)) : DecodeByTable(bytes.substr(i));
+        if (d.step == Step::Char && !IsEscape(d.c)) {
+            emit(d.c);
+            i += d.length;
+            continue;
         }
-        if (c == ByteTable::kInvalid) {
-            escape(bytes.substr(i, 1));
-            ++i;
-        } else {
-            emit(c);
-            i += length;
-        }
+        // A byte that does not decode is escaped alone; a character that
+        // decodes into the escape range, byte by byte.
+        const size_t raw = d.step == Step::Char ? d.length : 1;
+        for (size_t k = 0; k < raw; ++k)
+            emit(kByteEscapeBase + static_cast<unsigned char>(bytes[i + k]));
+        i += raw;
     }
 }
 

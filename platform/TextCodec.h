@@ -60,6 +60,8 @@ private:
     template <class Emit, class EmitAscii>
     void Decode(std::string_view bytes, Emit&& emit, EmitAscii&& emitAscii) const;
     Decoded DecodeOne(std::string_view bytes) const;
+    static Decoded DecodeUtf8(std::string_view bytes);
+    Decoded DecodeByTable(std::string_view bytes) const;
     bool RoundTrips(char32_t c, std::string_view bytes) const;
     const ByteTable& Table() const;
     bool EncodeRun(std::u32string_view text, std::string& out) const;

@@ -12,6 +12,7 @@ namespace qov {
 namespace {
 
 using test::Entry;
+using test::Reasons;
 using test::TempDir;
 
 class Export : public ::testing::Test {
@@ -30,14 +31,6 @@ protected:
         ExportReport report;
         ExportEntries(state, out.Path(), codec, hooks, report, only);
         return report;
-    }
-
-    std::vector<SkipReason> Reasons(const ExportReport& report)
-    {
-        std::vector<SkipReason> reasons;
-        for (const auto& s : report.Skipped)
-            reasons.push_back(s.Reason);
-        return reasons;
     }
 
     TempDir work;

@@ -89,6 +89,7 @@ namespace qov {
 namespace {
 
 using test::Entry;
+using test::Reasons;
 using test::TempDir;
 
 class Faults : public ::testing::Test {
@@ -105,14 +106,6 @@ protected:
         archive = work / "a.qov";
         WriteArchive(archive, 7, entries);
         ASSERT_TRUE(AnalyseArchive(archive, state).Succeeded());
-    }
-
-    std::vector<SkipReason> Reasons(const ExportReport& report)
-    {
-        std::vector<SkipReason> reasons;
-        for (const auto& s : report.Skipped)
-            reasons.push_back(s.Reason);
-        return reasons;
     }
 
     TempDir work;

@@ -2,6 +2,7 @@
 #include "archive/Export.h"
 #include "archive/Format.h"
 #include "cli/QovCommand.h"
+#include "tests/cli/CliSupport.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,18 +16,8 @@ namespace {
 using test::Entry;
 using test::TempDir;
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result Qov(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    const int code = RunQov(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using Result = test::QovResult;
+using test::Qov;
 
 class Command : public ::testing::Test {
 protected:

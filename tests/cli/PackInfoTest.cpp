@@ -1,6 +1,7 @@
 #include "archive/Analysis.h"
 #include "archive/Format.h"
 #include "cli/QovCommand.h"
+#include "tests/cli/CliSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <filesystem>
@@ -14,18 +15,8 @@ namespace {
 using test::Entry;
 using test::TempDir;
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result Qov(std::vector<std::string> args, bool terminal = false)
-{
-    std::ostringstream out, err;
-    const int code = RunQov(args, out, err, terminal);
-    return {code, out.str(), err.str()};
-}
+using Result = test::QovResult;
+using test::Qov;
 
 void MakeTree(const std::string& root, const std::map<std::string, std::string>& files)
 {

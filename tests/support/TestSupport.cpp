@@ -102,6 +102,14 @@ TPackEntry Entry(std::string name, std::string data, uint8_t key)
     return entry;
 }
 
+std::vector<SkipReason> Reasons(const ExportReport& report)
+{
+    std::vector<SkipReason> reasons;
+    for (const auto& s : report.Skipped)
+        reasons.push_back(s.Reason);
+    return reasons;
+}
+
 void Put32(std::string& bytes, size_t offset, uint32_t value)
 {
     StoreLE32(reinterpret_cast<unsigned char*>(bytes.data() + offset), value);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the tests: temporary directories, files, fixture archives.
 
+#include "archive/Export.h"
 #include "archive/Writer.h"
 
 #include <cstdint>
@@ -43,6 +44,9 @@ std::string Pattern(size_t count, uint32_t seed = 1);
 
 // A fixture entry: name bytes, data, key.
 TPackEntry Entry(std::string name, std::string data, uint8_t key = 0x5A);
+
+// Why each entry an export did not write was left out, in order.
+std::vector<SkipReason> Reasons(const ExportReport& report);
 
 // Patches a little-endian 32-bit value into `bytes` at `offset`.
 void Put32(std::string& bytes, size_t offset, uint32_t value);
