@@ -215,8 +215,12 @@ void TForm1::FormCloseQuery(bool& canClose)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (closeConfirmed_ && !busy_) {
-        event->accept();
+    if (closeConfirmed_) {
+        // Asked once already; while the work winds down there is nothing to ask.
+        if (busy_)
+            event->ignore();
+        else
+            event->accept();
         return;
     }
     bool canClose = true;
@@ -235,16 +239,29 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+namespace {
+
+// The local file a drag carries, if it carries one.
+QString DroppedFile(const QMimeData* mime)
+{
+    const QList<QUrl> urls = mime ? mime->urls() : QList<QUrl>();
+    return !urls.isEmpty() && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
+}
+
+}  // namespace
+
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QMimeData* mime = event->mimeData();
-    if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile())
+    if (!DroppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    Edit1->setText(event->mimeData()->urls().first().toLocalFile());
+    const QString file = DroppedFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    Edit1->setText(file);
     event->acceptProposedAction();
 }
 
