@@ -18,16 +18,21 @@ using namespace qov;
 namespace {
 
 // A sandbox holding only the export folder; anything else in it escaped.
+// Never destroyed, so the removal at exit can still name it.
 const fs::path& Sandbox()
 {
-    static const fs::path path = [] {
+    static const fs::path* path = [] {
         const char* shm = "/dev/shm";
         std::string pattern = (fs::exists(shm) ? fs::path(shm) : fs::temp_directory_path()) / "qov-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             std::abort();
-        return fs::path(pattern);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(Sandbox(), ec);
+        });
+        return new fs::path(pattern);
     }();
-    return path;
+    return *path;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Runs each fuzz target for SECONDS (default 60), on both cores at once.
 # Usage: fuzz/run.sh [SECONDS] [AnalysisFuzzer|ExportFuzzer ...]
 # Findings are left in fuzz/findings/<target>/; the corpus grows in
-# fuzz/corpus/<target>/ (neither is committed).
+# fuzz/corpus/<target>/ (neither is committed). A finding, once fixed, goes
+# to tests/data/fuzz/, where the ordinary tests replay it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
