@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace qov {
@@ -73,6 +74,7 @@ const char* DescribeArchiveDamage(ArchiveDamage damage)
     case ArchiveDamage::DirectoryBelowZero: return "the directory position is below zero";
     case ArchiveDamage::DirectoryPastEnd: return "the directory runs past the end of the file";
     case ArchiveDamage::NamesPastEnd: return "the name records run past the end of the file";
+    case ArchiveDamage::CountBeyondMemory: return "the entry count needs more memory than this computer has";
     }
     return "damaged";
 }
@@ -87,7 +89,16 @@ std::string AnalysisResult::Reason() const
     return {};
 }
 
-AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state)
+int64_t AnalysisLimits::DefaultRecordBudget()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return INT64_MAX;
+    return int64_t(pages) * int64_t(pageSize) / 2;
+}
+
+AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state, const AnalysisLimits& limits)
 {
     AnalysisResult result;
     const auto reject = [&](AnalysisOutcome outcome, ArchiveDamage damage) {
@@ -124,6 +135,8 @@ AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state)
             return reject(AnalysisOutcome::Damaged, ArchiveDamage::DirectoryBelowZero);
         if (directory + kDirectoryLeadSize + kDirectoryRecordSize * count > fileSize)
             return reject(AnalysisOutcome::Damaged, ArchiveDamage::DirectoryPastEnd);
+        if (count * int64_t(sizeof(TArchiveEntry)) > limits.MaxRecordBytes)
+            return reject(AnalysisOutcome::Damaged, ArchiveDamage::CountBeyondMemory);
 
         AllocEntries(next.EntryList, next.EntryCount);
 

@@ -84,21 +84,27 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return app.exit(e, out, err) == 0 ? 0 : 2;
     }
 
-    if (listCmd->parsed())
-        return ListCommand(list, io);
-    if (infoCmd->parsed())
-        return InfoCommand(info, io);
-    if (extractCmd->parsed())
-        return ExtractCommand(extract, io);
-    if (packCmd->parsed()) {
-        if (!nameKey.empty()) {
-            pack.nameKey = ParseHex32(nameKey);
-            if (!pack.nameKey) {
-                err << "qov: --name-key: \"" << nameKey << "\" is not a 32-bit hexadecimal number\n";
-                return 2;
+    try {
+        if (listCmd->parsed())
+            return ListCommand(list, io);
+        if (infoCmd->parsed())
+            return InfoCommand(info, io);
+        if (extractCmd->parsed())
+            return ExtractCommand(extract, io);
+        if (packCmd->parsed()) {
+            if (!nameKey.empty()) {
+                pack.nameKey = ParseHex32(nameKey);
+                if (!pack.nameKey) {
+                    err << "qov: --name-key: \"" << nameKey << "\" is not a 32-bit hexadecimal number\n";
+                    return 2;
+                }
             }
+            return PackCommand(pack, io);
         }
-        return PackCommand(pack, io);
+    } catch (const std::bad_alloc&) {
+        err << "qov: out of memory\n";
+    } catch (const std::exception& e) {
+        err << "qov: " << e.what() << "\n";
     }
     return 2;
 }

@@ -15,6 +15,7 @@ QString DamageText(ArchiveDamage damage)
     case ArchiveDamage::DirectoryBelowZero: return QStringLiteral("文件已损坏：目录位置小于零。");
     case ArchiveDamage::DirectoryPastEnd: return QStringLiteral("文件已损坏：目录表超出了文件末尾。");
     case ArchiveDamage::NamesPastEnd: return QStringLiteral("文件已损坏：文件名记录超出了文件末尾。");
+    case ArchiveDamage::CountBeyondMemory: return QStringLiteral("条目数太多，本机内存不足以载入。");
     }
     return {};
 }

@@ -144,6 +144,18 @@ TEST_F(Analysis, DamagedArchivesAreRejectedAndLeaveTheStateAlone)
     }
 }
 
+TEST_F(Analysis, CountsWhoseRecordsWouldPassTheMemoryLimitAreRefused)
+{
+    // 3 entries fit the file; records for 3 need more than the limit here.
+    const std::string path = Save(Sample());
+    AnalysisLimits tight;
+    tight.MaxRecordBytes = 2 * int64_t(sizeof(TArchiveEntry));
+    const AnalysisResult result = AnalyseArchive(path, state, tight);
+    EXPECT_EQ(result.Damage, ArchiveDamage::CountBeyondMemory);
+    EXPECT_TRUE(state.LoadedArchive.empty());
+    EXPECT_TRUE(AnalyseArchive(path, state).Succeeded());
+}
+
 TEST_F(Analysis, UnreadableFileRaisesAndLeavesTheStateAlone)
 {
     const std::string good = Save(Sample());
