@@ -78,11 +78,6 @@ int64_t FileStream::Size() const
     return Stat().Size;
 }
 
-FileIdentity FileStream::Identity() const
-{
-    return Stat().Identity;
-}
-
 void FileStream::Truncate()
 {
     if (::ftruncate(fd_, 0) != 0)

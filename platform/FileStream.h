@@ -36,7 +36,6 @@ public:
 
     // The file's current length, asked of the system each time.
     int64_t Size() const;
-    FileIdentity Identity() const;
     // Both with one question to the system.
     struct Status {
         FileIdentity Identity;
