@@ -38,6 +38,14 @@ bool HasParentComponent(std::u16string_view name)
     return false;
 }
 
+// An empty last component names no file, and "." names the folder itself.
+bool HasFileName(std::u16string_view name)
+{
+    const auto last = name.find_last_of(u"\\/");
+    const std::u16string_view file = last == std::u16string_view::npos ? name : name.substr(last + 1);
+    return !file.empty() && file != u".";
+}
+
 // Entry names use backslashes; on this system every separator becomes '/'.
 std::string ToPathText(std::u16string_view text)
 {
@@ -130,7 +138,7 @@ private:
     {
         if (HasParentComponent(name))
             return Skip(SkipReason::ParentComponent);
-        if (name.empty() || IsSeparator(name.back()))
+        if (!HasFileName(name))
             return Skip(SkipReason::NoFileName);
         if (const EntryDamage damage = CheckEntryData(entry, sourceSize_); damage != EntryDamage::None)
             return Skip(SkipReason::DataOutsideFile, DescribeEntryDamage(damage));

@@ -25,7 +25,7 @@ struct ExportHooks {
 
 enum class SkipReason {
     ParentComponent,   // the name holds a ".." component
-    NoFileName,        // the name is empty or ends with a separator
+    NoFileName,        // the name is empty, ends with a separator or with "."
     DataOutsideFile,   // the data does not lie inside the archive as it is now
     DataEndsEarly,     // the archive ended while the data was being read
     ReadFailed,        // the system reported an error reading the archive

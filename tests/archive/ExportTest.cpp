@@ -103,6 +103,8 @@ TEST_F(Export, HostileAndEmptyNamesAreReportedAndNothingLeavesTheDirectory)
         {"", SkipReason::NoFileName},
         {"folder\\", SkipReason::NoFileName},
         {"folder/", SkipReason::NoFileName},
+        {".", SkipReason::NoFileName},
+        {"dir\\.", SkipReason::NoFileName},
         {"\\rooted.txt", std::nullopt},
         {"/etc/inside.txt", std::nullopt},
         {"two\\\\seps.txt", std::nullopt},
