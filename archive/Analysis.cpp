@@ -2,10 +2,10 @@
 
 #include "archive/Format.h"
 #include "platform/FileStream.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace qov {
@@ -91,11 +91,8 @@ std::string AnalysisResult::Reason() const
 
 int64_t AnalysisLimits::DefaultRecordBudget()
 {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return INT64_MAX;
-    return int64_t(pages) * int64_t(pageSize) / 2;
+    const int64_t memory = PhysicalMemoryBytes();
+    return memory > 0 ? memory / 2 : INT64_MAX;
 }
 
 AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state, const AnalysisLimits& limits)
@@ -108,7 +105,8 @@ AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state, con
     };
 
     FileStream file(path, FileMode::OpenRead);
-    const int64_t fileSize = file.Size();
+    const FileStream::Status status = file.Stat();
+    const int64_t fileSize = status.Size;
     BufferedReader reader(file, fileSize);
 
     unsigned char header[kHeaderSize];
@@ -121,6 +119,7 @@ AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state, con
     TArchiveState next;
     next.LoadedArchive = path;
     next.ArchiveSize = fileSize;
+    next.Identity = {status.Identity, status.Size, status.ModifiedNs};
     next.EntryCount = static_cast<int32_t>(LoadLE32(header + kEntryCountField));
     next.NameKey = LoadLE32(header + kNameKeyField);
     next.DirectoryOffset = static_cast<int32_t>(LoadLE32(header + kDirectoryPositionField));

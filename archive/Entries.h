@@ -2,6 +2,8 @@
 // The in-memory result of an analysis: one record per entry, in archive order,
 // and the header values of the file they came from.
 
+#include "platform/FileStream.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +31,15 @@ void AllocEntries(TEntryList& list, int32_t count);
 // Releases every record.
 void ClearEntries(TEntryList& list);
 
+// Which file an analysis read, as it was then: the file replaced, or
+// changed in size or content since, no longer matches.
+struct TArchiveIdentity {
+    FileIdentity File;
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0;
+    bool operator==(const TArchiveIdentity&) const = default;
+};
+
 // Everything an analysis leaves behind. Whoever runs analyses owns one.
 struct TArchiveState {
     TEntryList EntryList;
@@ -37,6 +48,7 @@ struct TArchiveState {
     uint32_t NameKey = 0;
     int32_t DirectoryOffset = 0;
     int64_t ArchiveSize = 0;      // length of LoadedArchive when it was analysed
+    TArchiveIdentity Identity;    // of LoadedArchive when it was analysed
 };
 
 enum class EntryDamage {

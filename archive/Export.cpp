@@ -3,94 +3,103 @@
 #include "archive/Format.h"
 #include "platform/Directories.h"
 #include "platform/FileStream.h"
+#include "platform/OutputTree.h"
 #include "platform/PlatformError.h"
+#include "platform/System.h"
 #include "platform/TextCodec.h"
-#include "platform/Unicode.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <stdexcept>
-#include <unistd.h>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace qov {
 namespace {
 
 // Entries up to this size are read whole into the buffer and written with one
-// call; larger ones go through the kernel's copy, this much per call, so the
-// stop request and the window are looked at every few milliseconds.
+// call; larger ones go through the system's own copy, this much per call, so
+// the stop request and the window are looked at every few milliseconds.
 constexpr size_t kCopyBufferSize = 256 * 1024;
-constexpr size_t kKernelCopyChunk = 8 * 1024 * 1024;
+constexpr size_t kSystemCopyChunk = 8 * 1024 * 1024;
+// Folders held open at once, at most; past this the cache starts afresh.
+// The rest of the open-file limit stays free for the files being written.
+size_t FolderCacheSize()
+{
+    static const size_t size = size_t(std::clamp<int64_t>(RaiseOpenFileLimit() / 2 - 64, 32, 32768));
+    return size;
+}
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool HasParentComponent(std::u16string_view name)
+// Calls `part` for each component of a decoded name, empty ones included.
+template <class F>
+void ForEachComponent(std::string_view name, F&& part)
 {
     size_t start = 0;
     for (size_t i = 0; i <= name.size(); ++i) {
         if (i == name.size() || IsSeparator(name[i])) {
-            if (name.substr(start, i - start) == u"..")
-                return true;
+            part(name.substr(start, i - start));
             start = i + 1;
         }
     }
-    return false;
+}
+
+bool HasParentComponent(std::string_view name)
+{
+    bool found = false;
+    ForEachComponent(name, [&](std::string_view part) { found = found || part == ".."; });
+    return found;
 }
 
 // An empty last component names no file, and "." names the folder itself.
-bool HasFileName(std::u16string_view name)
+std::string_view FileNameOf(std::string_view name)
 {
-    const auto last = name.find_last_of(u"\\/");
-    const std::u16string_view file = last == std::u16string_view::npos ? name : name.substr(last + 1);
-    return !file.empty() && file != u".";
+    return name.substr(ExtractDirPart(name).size());
 }
 
-// Entry names use backslashes; on this system every separator becomes '/'.
-std::string ToPathText(std::u16string_view text)
+// The folders of a name as one key, '/' between them; empty and "."
+// components count for nothing.
+std::string FolderKey(std::string_view dirPart)
 {
-    std::string out = Utf16ToUtf8(text);
-    std::replace(out.begin(), out.end(), '\\', '/');
-    return out;
-}
-
-// An output file that is removed again unless Commit() is reached, so no
-// partly written file stays under its name.
-class TargetFile {
-public:
-    explicit TargetFile(const std::string& path) : stream_(path, FileMode::CreateKeep) {}
-    ~TargetFile()
-    {
-        if (committed_)
+    std::string key;
+    ForEachComponent(dirPart, [&](std::string_view part) {
+        if (part.empty() || part == ".")
             return;
-        try {
-            stream_.Close();
-        } catch (const PlatformError&) {
-            // The file goes anyway.
-        }
-        ::unlink(stream_.Path().c_str());
-    }
-    TargetFile(const TargetFile&) = delete;
-    TargetFile& operator=(const TargetFile&) = delete;
+        if (!key.empty())
+            key.push_back('/');
+        key.append(part);
+    });
+    return key;
+}
 
-    FileStream& Stream() { return stream_; }
-    void Commit()
-    {
-        stream_.Close();
-        committed_ = true;
+// The reason an entry is skipped for an error met while making its folders
+// or its file; nothing when the error concerns the whole export.
+std::optional<SkipReason> EntryProblem(const PlatformError& error, const OutputFolder& folder)
+{
+    switch (error.Kind()) {
+    case ErrorKind::NotAFolder: return SkipReason::FileInTheWay;
+    case ErrorKind::IsAFolder: return SkipReason::FolderInTheWay;
+    case ErrorKind::SymbolicLink: return SkipReason::SymbolicLinkInPath;
+    case ErrorKind::NameTooLong: return SkipReason::NameTooLong;
+    case ErrorKind::Exists: return SkipReason::AlreadyExists;
+    case ErrorKind::InvalidName:
+    case ErrorKind::NotFound: return SkipReason::NotCreated;
+    // A folder inside the export folder that refuses us concerns only the
+    // entries below it; the export folder itself, every entry.
+    case ErrorKind::AccessDenied: return folder.IsRoot() ? std::nullopt : std::optional(SkipReason::NotCreated);
+    case ErrorKind::NoSpace:
+    case ErrorKind::ReadOnly:
+    case ErrorKind::Other: break;
     }
-    // Leaves the file as it was found: for a target that turned out to be
-    // the archive itself, which must not be touched.
-    void Abandon()
-    {
-        stream_.Close();
-        committed_ = true;
-    }
+    return std::nullopt;
+}
 
-private:
-    FileStream stream_;
-    bool committed_ = false;
-};
+// What an entry's report says of an error met on its path: where, and for a
+// refusal of the file system, its reason.
+std::string PlaceDetail(SkipReason reason, const PlatformError& error)
+{
+    return reason == SkipReason::NotCreated ? error.Path() + ": " + error.Reason() : error.Path();
+}
 
 struct EntryOutcome {
     enum Kind { Written, Skipped, Stopped } kind = Written;
@@ -98,21 +107,34 @@ struct EntryOutcome {
     std::string detail;
 };
 
+EntryOutcome Skip(SkipReason reason, std::string detail = {})
+{
+    return {EntryOutcome::Skipped, reason, std::move(detail)};
+}
+
+// A folder below the export folder, or why it cannot be had.
+struct FolderResult {
+    OutputFolderRef folder;
+    std::optional<PlatformError> error;
+};
+
 class Exporter {
 public:
     Exporter(const TArchiveState& state, const std::string& exportDir, const TextCodec& codec,
-             const ExportHooks& hooks, ExportReport& report)
-        : state_(state), codec_(codec), hooks_(hooks), report_(report),
+             const ExportHooks& hooks, const ExportOptions& options, ExportReport& report)
+        : state_(state), codec_(codec), hooks_(hooks), options_(options), report_(report),
           source_(state.LoadedArchive, FileMode::OpenRead), buffer_(kCopyBufferSize)
     {
         const FileStream::Status status = source_.Stat();
+        if (TArchiveIdentity{status.Identity, status.Size, status.ModifiedNs} != state.Identity)
+            throw ArchiveChangedError(state.LoadedArchive);
         sourceId_ = status.Identity;
         sourceSize_ = status.Size;
-        // Only '/' separates folders here: an export directory whose name
-        // ends with a backslash is a directory like any other.
-        base_ = exportDir;
-        if (base_.empty() || base_.back() != '/')
-            base_.push_back('/');
+        // The archive can only be replaced where one of its names stands: in
+        // the folder that holds it, unless it has names elsewhere too.
+        if (status.Links <= 1)
+            archiveFolder_ = ContainingFolder(state.LoadedArchive);
+        root_ = OutputFolder::OpenRoot(exportDir);
     }
 
     void ExportOne(int32_t index)
@@ -120,142 +142,164 @@ public:
         if (index < 0 || static_cast<size_t>(index) >= state_.EntryList.size())
             throw std::out_of_range("entry index " + std::to_string(index) + " is not in the archive");
         const TArchiveEntry& entry = state_.EntryList[static_cast<size_t>(index)];
-        const std::u16string name = codec_.ToUtf16(entry.NameText());
+        std::string name = codec_.ToUtf8(entry.NameText());
         EntryOutcome outcome = Export(entry, name);
         if (outcome.kind == EntryOutcome::Stopped) {
             report_.Stopped = true;
             return;
         }
-        if (outcome.kind == EntryOutcome::Written) {
+        if (outcome.kind == EntryOutcome::Written)
             ++report_.Written;
-        } else {
-            report_.Skipped.push_back({index, Utf16ToUtf8(name), outcome.reason, std::move(outcome.detail)});
-        }
+        else
+            report_.Skipped.push_back({index, std::move(name), outcome.reason, std::move(outcome.detail)});
     }
 
 private:
-    EntryOutcome Export(const TArchiveEntry& entry, const std::u16string& name)
+    EntryOutcome Export(const TArchiveEntry& entry, std::string_view name)
     {
         if (HasParentComponent(name))
             return Skip(SkipReason::ParentComponent);
-        if (!HasFileName(name))
+        const std::string_view file = FileNameOf(name);
+        if (file.empty() || file == ".")
             return Skip(SkipReason::NoFileName);
         if (const EntryDamage damage = CheckEntryData(entry, sourceSize_); damage != EntryDamage::None)
             return Skip(SkipReason::DataOutsideFile, DescribeEntryDamage(damage));
 
-        const std::string target = base_ + ToPathText(name);
-        const std::u16string dirPart = ExtractDirPart(name);
-        if (!dirPart.empty()) {
-            std::string dir = base_ + ToPathText(dirPart);
-            if (!madeDirs_.contains(dir) && ForceDirectories(dir))
-                madeDirs_.insert(std::move(dir));
-            // When the directory could not be made, creating the file below
-            // fails and says why.
+        const FolderResult& place = Folder(FolderKey(ExtractDirPart(name)));
+        if (place.error) {
+            const SkipReason reason = *EntryProblem(*place.error, *place.folder);
+            return Skip(reason, PlaceDetail(reason, *place.error));
         }
-        return Copy(entry, target);
+        return Write(entry, place.folder, std::string(file));
     }
 
-    static EntryOutcome Skip(SkipReason reason, std::string detail = {})
+    // The folder with this key, opened (and made) once and remembered, the
+    // reason it cannot be had included. Errors that concern the whole
+    // export are raised.
+    const FolderResult& Folder(const std::string& key)
     {
-        return {EntryOutcome::Skipped, reason, std::move(detail)};
+        if (key == lastKey_ && lastFolder_)
+            return *lastFolder_;
+        auto found = folders_.find(key);
+        if (found == folders_.end()) {
+            if (folders_.size() >= FolderCacheSize()) {
+                // Entries come grouped by folder, so few are needed again.
+                folders_.clear();
+                lastFolder_ = nullptr;
+            }
+            found = folders_.emplace(key, Open(key)).first;
+        }
+        lastKey_ = key;
+        lastFolder_ = &found->second;
+        return found->second;
     }
 
-    // Reads `count` bytes of the archive at `position` into the buffer.
-    std::optional<EntryOutcome> ReadSource(int64_t position, size_t count)
+    FolderResult Open(const std::string& key)
     {
-        size_t got = 0;
+        if (key.empty())
+            return {root_, std::nullopt};
+        const auto slash = key.find_last_of('/');
+        // Copied: opening the parent may start the cache afresh.
+        const FolderResult parent = Folder(slash == std::string::npos ? std::string() : key.substr(0, slash));
+        if (parent.error)
+            return parent;
         try {
-            got = source_.ReadAt(position, buffer_.data(), count);
+            return {parent.folder->OpenChild(slash == std::string::npos ? key : key.substr(slash + 1)), std::nullopt};
         } catch (const PlatformError& error) {
-            return Skip(SkipReason::ReadFailed, error.Reason());
+            if (!EntryProblem(error, *parent.folder))
+                throw;
+            // The parent answers for what stood in its way.
+            return {parent.folder, error};
         }
-        if (got < count)
-            return Skip(SkipReason::DataEndsEarly);
-        return std::nullopt;
     }
 
-    EntryOutcome Copy(const TArchiveEntry& entry, const std::string& target)
+    // Reads `count` bytes of the archive at `position` into the buffer;
+    // false when the archive ends first. A read error ends the export.
+    bool ReadSource(int64_t position, size_t count)
     {
+        return source_.ReadAt(position, buffer_.data(), count) == count;
+    }
+
+    bool MayBeTheArchive(const OutputFolder& folder) const
+    {
+        return !archiveFolder_ || folder.Identity() == *archiveFolder_;
+    }
+
+    EntryOutcome Write(const TArchiveEntry& entry, const OutputFolderRef& folder, const std::string& file)
+    {
+        if (options_.KeepExisting && folder->Find(file))
+            return Skip(SkipReason::AlreadyExists);
+        if (MayBeTheArchive(*folder) && folder->Find(file) == sourceId_)
+            return Skip(SkipReason::WouldOverwriteArchive);
+
         const auto size = static_cast<size_t>(entry.Size);
         const size_t first = std::min(size, buffer_.size());
-        // The first block is read before the target is made, so an entry the
-        // archive cannot deliver leaves no file at all.
-        if (auto failed = ReadSource(entry.Offset, first))
-            return *failed;
+        // The first block is read before the file is made, so an entry the
+        // archive cannot deliver leaves nothing behind.
+        if (!ReadSource(entry.Offset, first))
+            return Skip(SkipReason::DataEndsEarly);
         ScrambleHead(buffer_.data(), first, entry.Key);
 
-        TargetFile file(target);
-        FileStream& out = file.Stream();
-        const FileStream::Status found = out.Stat();
-        if (found.Identity == sourceId_) {
-            file.Abandon();
-            return Skip(SkipReason::WouldOverwriteArchive);
-        }
-        if (found.Size > 0)
-            out.Truncate();
-        out.Write(buffer_.data(), first);
-        report_.BytesWritten += int64_t(first);
-
-        int64_t position = int64_t(entry.Offset) + int64_t(first);
-        size_t remaining = size - first;
-        while (remaining > 0) {
-            if (hooks_.StopRequested && hooks_.StopRequested())
-                return {EntryOutcome::Stopped, {}, {}};
-            if (hooks_.Yield)
-                hooks_.Yield();
-            size_t step = 0;
-            if (kernelCopy_) {
-                auto copied = KernelCopy(out, position, std::min(remaining, kKernelCopyChunk));
-                if (!copied)
-                    continue;  // fell back to the buffer for the rest
-                if (*copied == 0)
-                    return Skip(SkipReason::DataEndsEarly);
-                step = *copied;
-            } else {
-                step = std::min(remaining, buffer_.size());
-                if (auto failed = ReadSource(position, step))
-                    return *failed;
-                out.Write(buffer_.data(), step);
+        try {
+            // Nothing to be cut short: made in place when the name is free.
+            if (size == 0 && folder->CreateEmpty(file))
+                return {};
+            if (size == 0 && options_.KeepExisting)
+                return Skip(SkipReason::AlreadyExists);
+            OutputFile out(folder, file);
+            out.Write(buffer_.data(), first);
+            report_.BytesWritten += int64_t(first);
+            int64_t position = int64_t(entry.Offset) + int64_t(first);
+            size_t remaining = size - first;
+            while (remaining > 0) {
+                if (hooks_.StopRequested && hooks_.StopRequested())
+                    return {EntryOutcome::Stopped, {}, {}};
+                if (hooks_.Yield)
+                    hooks_.Yield();
+                size_t step = 0;
+                if (systemCopy_) {
+                    const auto copied = out.CopyFrom(source_, position, std::min(remaining, kSystemCopyChunk));
+                    if (!copied) {
+                        systemCopy_ = false;  // the buffer takes over
+                        continue;
+                    }
+                    if (*copied == 0)
+                        return Skip(SkipReason::DataEndsEarly);
+                    step = *copied;
+                } else {
+                    step = std::min(remaining, buffer_.size());
+                    if (!ReadSource(position, step))
+                        return Skip(SkipReason::DataEndsEarly);
+                    out.Write(buffer_.data(), step);
+                }
+                position += int64_t(step);
+                remaining -= step;
+                report_.BytesWritten += int64_t(step);
             }
-            position += int64_t(step);
-            remaining -= step;
-            report_.BytesWritten += int64_t(step);
+            out.Commit(!options_.KeepExisting);
+        } catch (const FileCreateError& error) {
+            if (const auto reason = EntryProblem(error, *folder))
+                return Skip(*reason, PlaceDetail(*reason, error));
+            throw;
         }
-        file.Commit();
         return {};
-    }
-
-    // Copies inside the kernel; nullopt when this kind of copy cannot be
-    // used (the buffered copy then takes over), 0 at the end of the archive.
-    std::optional<size_t> KernelCopy(FileStream& out, int64_t position, size_t count)
-    {
-        loff_t in = position;
-        loff_t at = out.Position();
-        const ssize_t n = ::copy_file_range(source_.Handle(), &in, out.Handle(), &at, count, 0);
-        if (n >= 0) {
-            out.Seek(at);
-            return static_cast<size_t>(n);
-        }
-        const int err = errno;
-        if (err == ENOSPC || err == EFBIG || err == EDQUOT || err == EROFS)
-            throw FileWriteError(FileOperation::Write, out.Path(), err);
-        // Not supported here (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, ...), or an
-        // error that the plain reads and writes will attribute to one side.
-        kernelCopy_ = false;
-        return std::nullopt;
     }
 
     const TArchiveState& state_;
     const TextCodec& codec_;
     const ExportHooks& hooks_;
+    const ExportOptions& options_;
     ExportReport& report_;
     FileStream source_;
     FileIdentity sourceId_;
     int64_t sourceSize_ = 0;
+    std::optional<FileIdentity> archiveFolder_;
     std::vector<unsigned char> buffer_;
-    std::string base_;
-    std::unordered_set<std::string> madeDirs_;
-    bool kernelCopy_ = true;
+    OutputFolderRef root_;
+    std::unordered_map<std::string, FolderResult> folders_;
+    std::string lastKey_;
+    const FolderResult* lastFolder_ = nullptr;
+    bool systemCopy_ = true;
 };
 
 }  // namespace
@@ -267,23 +311,34 @@ const char* DescribeSkipReason(SkipReason reason)
     case SkipReason::NoFileName: return "the name gives no file name";
     case SkipReason::DataOutsideFile: return "the data lies outside the archive";
     case SkipReason::DataEndsEarly: return "the archive ends before the data does";
-    case SkipReason::ReadFailed: return "the archive could not be read";
     case SkipReason::WouldOverwriteArchive: return "the file would overwrite the archive itself";
+    case SkipReason::NameTooLong: return "a name in the path is too long for the file system";
+    case SkipReason::FileInTheWay: return "a file stands where a folder of the path is needed";
+    case SkipReason::FolderInTheWay: return "a folder stands where the file would go";
+    case SkipReason::SymbolicLinkInPath: return "the path passes through a symbolic link";
+    case SkipReason::NotCreated: return "the file system refused the file or a folder of its path";
+    case SkipReason::AlreadyExists: return "the file already exists and was kept";
     }
     return "not written";
 }
 
-std::u16string ExtractDirPart(std::u16string_view path)
+ArchiveChangedError::ArchiveChangedError(const std::string& path)
+    : std::runtime_error("\"" + path + "\" has changed since it was analysed; analyse it again"), path_(path)
 {
-    const auto last = path.find_last_of(u"\\/");
-    return last == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, last + 1));
+}
+
+std::string_view ExtractDirPart(std::string_view path)
+{
+    const auto last = path.find_last_of("\\/");
+    return last == std::string_view::npos ? std::string_view() : path.substr(0, last + 1);
 }
 
 void ExportEntries(const TArchiveState& state, const std::string& exportDir, const TextCodec& codec,
-                   const ExportHooks& hooks, ExportReport& report, const std::vector<int32_t>* only)
+                   const ExportHooks& hooks, ExportReport& report, const ExportOptions& options)
 {
     report = ExportReport();
-    Exporter exporter(state, exportDir, codec, hooks, report);
+    Exporter exporter(state, exportDir, codec, hooks, options, report);
+    const std::vector<int32_t>* only = options.Only;
     const int32_t total = only ? static_cast<int32_t>(only->size()) : static_cast<int32_t>(state.EntryList.size());
     for (int32_t n = 0; n < total; ++n) {
         if (hooks.StopRequested && hooks.StopRequested()) {

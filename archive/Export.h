@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +24,27 @@ struct ExportHooks {
     std::function<bool()> StopRequested;
 };
 
+struct ExportOptions {
+    // Only these entries, as ascending indices; every entry when null.
+    const std::vector<int32_t>* Only = nullptr;
+    // Leave files that already exist as they are (and report each).
+    bool KeepExisting = false;
+};
+
+// Why one entry was not written. Each concerns that entry alone; the export
+// goes on with the next.
 enum class SkipReason {
-    ParentComponent,   // the name holds a ".." component
-    NoFileName,        // the name is empty, ends with a separator or with "."
-    DataOutsideFile,   // the data does not lie inside the archive as it is now
-    DataEndsEarly,     // the archive ended while the data was being read
-    ReadFailed,        // the system reported an error reading the archive
+    ParentComponent,        // the name holds a ".." component
+    NoFileName,             // the name is empty, ends with a separator or with "."
+    DataOutsideFile,        // the data does not lie inside the archive
+    DataEndsEarly,          // the archive ended while the data was being read
     WouldOverwriteArchive,  // the target is the archive being read
+    NameTooLong,            // a component is longer than the file system allows
+    FileInTheWay,           // a file stands where a folder of the path is needed
+    FolderInTheWay,         // a folder stands where the file is to go
+    SymbolicLinkInPath,     // a folder of the path is a symbolic link, not followed
+    NotCreated,             // the file system refused the file or a folder (Detail says why)
+    AlreadyExists,          // kept as it was (ExportOptions::KeepExisting)
 };
 
 struct SkippedEntry {
@@ -49,20 +64,34 @@ struct ExportReport {
 
 const char* DescribeSkipReason(SkipReason reason);
 
-// Writes every entry of `state` (the subset `only` when it is not null, given
-// as ascending entry indices) below `exportDir`, which must exist. Names are
-// decoded with `codec` and placed below the directory as text: nothing is
-// ever written outside it. Entries that cannot be written for their name or
-// their data are added to `report` and the export goes on. A file that
-// cannot be created or written raises a PlatformError naming it; the export
-// stops there and no partly written file is left under a target's name.
-// `report` holds what was done even when an error is raised.
-void ExportEntries(const TArchiveState& state, const std::string& exportDir, const TextCodec& codec,
-                   const ExportHooks& hooks, ExportReport& report,
-                   const std::vector<int32_t>* only = nullptr);
+// The archive is no longer the file that was analysed: replaced, or changed
+// in size or content since. Nothing was written.
+class ArchiveChangedError : public std::runtime_error {
+public:
+    explicit ArchiveChangedError(const std::string& path);
+    const std::string& Path() const noexcept { return path_; }
 
-// The text up to and including the last separator ('\\' or '/'); empty when
-// there is none.
-std::u16string ExtractDirPart(std::u16string_view path);
+private:
+    std::string path_;
+};
+
+// Writes the entries of `state` below `exportDir`, which must exist. Names
+// are decoded with `codec` and placed below the directory as text: nothing is
+// ever created or changed outside it, whatever links it holds. Each file is
+// written under a temporary name and renamed into place when complete.
+//
+// An entry that cannot be written for its name, its data or its path is
+// added to `report` and the export goes on. What concerns the whole export
+// raises an error and ends it: ArchiveChangedError before anything is
+// written; a PlatformError naming the file when the archive cannot be read
+// or the folder cannot be written (no permission, a full disk). `report`
+// holds what was done, every skipped entry included, whatever ends it.
+void ExportEntries(const TArchiveState& state, const std::string& exportDir, const TextCodec& codec,
+                   const ExportHooks& hooks, ExportReport& report, const ExportOptions& options = {});
+
+// The folder part of a decoded name (UTF-8): the text up to and including the
+// last separator ('\\' or '/'); empty when there is none. Decoded text never
+// holds a separator inside a character, so a trail byte is never taken for one.
+std::string_view ExtractDirPart(std::string_view path);
 
 }  // namespace qov

@@ -2,13 +2,11 @@
 
 #include "archive/Format.h"
 #include "platform/FileStream.h"
+#include "platform/OutputTree.h"
 #include "platform/PlatformError.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <numeric>
-#include <optional>
-#include <unistd.h>
 
 namespace qov {
 namespace {
@@ -127,6 +125,8 @@ void WriteData(Sink& sink, const TPackEntry& entry, std::vector<unsigned char>& 
     // The last read asks for one byte more than is left, which shows a file
     // that grew since it was measured without asking the system its size.
     do {
+        if (options.StopRequested && options.StopRequested())
+            throw WriteStopped();
         const bool last = remaining < int64_t(buffer.size());
         checkedEnd = last;
         const size_t want = last ? size_t(remaining) + 1 : buffer.size();
@@ -149,6 +149,9 @@ void WriteData(Sink& sink, const TPackEntry& entry, std::vector<unsigned char>& 
         if (options.Progress && data > 0)
             options.Progress(entriesDone + (remaining == 0 ? 1 : 0), written);
     } while (remaining > 0 || !checkedEnd);
+    // A file rewritten in place keeps its size; its time tells.
+    if (entry.SourceModifiedNs && in.Stat().ModifiedNs != *entry.SourceModifiedNs)
+        throw FileReadError(FileOperation::Read, entry.SourcePath, std::string("the file changed while it was packed"));
     if (entry.SourceSize == 0 && options.Progress)
         options.Progress(entriesDone + 1, written);
 }
@@ -194,29 +197,11 @@ void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<T
                   const TWriteOptions& options)
 {
     const Layout layout = Plan(entries, options);
-    std::optional<FileStream> file;
-    std::string temporary;
-    for (int attempt = 0; !file; ++attempt) {
-        temporary = path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        try {
-            file.emplace(temporary, FileMode::CreateNew);
-        } catch (const FileCreateError& e) {
-            if (e.Errno() != EEXIST || attempt > 100)
-                throw FileCreateError(FileOperation::Create, path, e.Errno());
-        }
-    }
-    try {
-        FileSink sink(*file);
-        Emit(sink, nameKey, entries, layout, options);
-        sink.Flush();
-        file->Close();
-        if (::rename(temporary.c_str(), path.c_str()) != 0)
-            throw FileCreateError(FileOperation::Rename, path, errno);
-    } catch (...) {
-        file.reset();
-        ::unlink(temporary.c_str());
-        throw;
-    }
+    ReplacementFile file(path);
+    FileSink sink(file.Stream());
+    Emit(sink, nameKey, entries, layout, options);
+    sink.Flush();
+    file.Commit();
 }
 
 std::string BuildArchive(uint32_t nameKey, const std::vector<TPackEntry>& entries, const TWriteOptions& options)

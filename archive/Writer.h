@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct TPackEntry {
     std::string Data;        // the data, when SourcePath is empty
     std::string SourcePath;  // otherwise the data is read from this file...
     int64_t SourceSize = 0;  // ...which must hold exactly this many bytes
+    std::optional<int64_t> SourceModifiedNs;  // ...and, when given, still have this time once read
 };
 
 struct TWriteOptions {
@@ -26,6 +28,8 @@ struct TWriteOptions {
     // Called as data is written: entries whose data is complete, and bytes
     // of entry data written so far.
     std::function<void(int64_t entries, int64_t bytes)> Progress;
+    // Asked between blocks; true abandons the archive (WriteStopped).
+    std::function<bool()> StopRequested;
 };
 
 // A request the format cannot hold: a name too long, an archive too large.
@@ -34,11 +38,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raised when TWriteOptions::StopRequested asked to stop.
+class WriteStopped : public std::runtime_error {
+public:
+    WriteStopped() : std::runtime_error("stopped") {}
+};
+
 // Writes the archive to `path`. Raises ArchiveLayoutError before creating
 // anything when the entries do not fit the format, and a PlatformError when
-// a file cannot be read, created or written. The archive is written beside
-// `path` under a temporary name and renamed at the end, so a failure leaves
-// no partly written archive and an archive already at `path` untouched.
+// a file cannot be read, created or written, or changed while it was read
+// (its size, or its time when SourceModifiedNs is given). The archive is
+// written beside `path` under a temporary name and renamed at the end, so a
+// failure leaves no partly written archive and an archive already at `path`
+// untouched; a replaced archive keeps its permissions.
 void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<TPackEntry>& entries,
                   const TWriteOptions& options = {});
 

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
+#include "platform/Unicode.h"
 
 #include <charconv>
 #include <cstdio>
@@ -15,6 +16,16 @@ constexpr size_t kOutputChunk = 1 << 20;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
 }  // namespace
+
+std::string Printable(std::string_view name)
+{
+    return EscapeControls(name, true);
+}
+
+std::string PrintablePath(std::string_view path)
+{
+    return EscapeControls(path, false);
+}
 
 LineWriter::LineWriter(std::ostream& out) : out_(out)
 {
@@ -68,11 +79,11 @@ bool Analyse(const std::string& path, TArchiveState& state, AnalysisResult& resu
     try {
         result = AnalyseArchive(path, state);
     } catch (const PlatformError& e) {
-        io.err << "qov: " << e.what() << "\n";
+        io.err << "qov: " << PrintablePath(e.what()) << "\n";
         return false;
     }
     if (!result.Succeeded()) {
-        io.err << "qov: " << path << ": " << result.Reason() << "\n";
+        io.err << "qov: " << PrintablePath(path) << ": " << result.Reason() << "\n";
         return false;
     }
     return true;

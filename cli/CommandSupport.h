@@ -19,8 +19,15 @@ class TextCodec;
 struct Io {
     std::ostream& out;
     std::ostream& err;
-    bool errIsTerminal = false;  // draw progress lines on err
+    bool errIsTerminal = false;     // draw progress lines on err
+    bool handleInterrupts = false;  // commands that write files stop cleanly on Ctrl+C
 };
+
+// An entry name (UTF-8) as printed: control characters and backslashes
+// escaped, so a name is always one line and reads back without doubt.
+std::string Printable(std::string_view name);
+// A path of the file system as printed: control characters escaped.
+std::string PrintablePath(std::string_view path);
 
 // Buffers standard output so a million lines cost a handful of writes.
 class LineWriter {

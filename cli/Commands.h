@@ -28,6 +28,7 @@ struct ExtractOptions {
     std::vector<std::string> paths;  // only the entries at or below these
     std::string encoding = "GBK";
     bool quiet = false;
+    bool keep = false;  // leave existing files as they are
 };
 int ExtractCommand(const ExtractOptions& options, Io& io);
 

@@ -1,6 +1,7 @@
 #include "archive/Export.h"
 #include "cli/Commands.h"
 #include "platform/Directories.h"
+#include "platform/Interrupt.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
@@ -61,10 +62,25 @@ std::vector<int32_t> SelectEntries(const TArchiveState& state, const TextCodec& 
     return selected;
 }
 
+namespace {
+
+void PrintSkipped(const ExportReport& report, Io& io)
+{
+    for (const SkippedEntry& skipped : report.Skipped) {
+        io.err << "qov: not written: entry " << skipped.Index << " \"" << Printable(skipped.Name)
+               << "\": " << DescribeSkipReason(skipped.Reason);
+        if (!skipped.Detail.empty())
+            io.err << " (" << PrintablePath(skipped.Detail) << ")";
+        io.err << "\n";
+    }
+}
+
+}  // namespace
+
 int ExtractCommand(const ExtractOptions& options, Io& io)
 {
     if (!DirectoryExists(options.outDir)) {
-        io.err << "qov: " << options.outDir << ": not an existing directory\n";
+        io.err << "qov: " << PrintablePath(options.outDir) << ": not an existing directory\n";
         return 2;
     }
     auto opened = OpenArchive(options.archive, options.encoding, io);
@@ -78,47 +94,57 @@ int ExtractCommand(const ExtractOptions& options, Io& io)
         std::vector<std::string> unmatched;
         selection = SelectEntries(state, codec, options.paths, unmatched);
         for (const std::string& path : unmatched)
-            io.err << "qov: " << path << ": no such entry or folder in " << options.archive << "\n";
+            io.err << "qov: " << PrintablePath(path) << ": no such entry or folder in " << PrintablePath(options.archive)
+                   << "\n";
         if (!unmatched.empty())
             return 2;
     }
-    const std::vector<int32_t>* only = options.paths.empty() ? nullptr : &selection;
+    ExportOptions exportOptions;
+    exportOptions.Only = options.paths.empty() ? nullptr : &selection;
+    exportOptions.KeepExisting = options.keep;
 
     int64_t totalBytes = 0;
     const auto addSize = [&](const TArchiveEntry& e) {
         if (CheckEntryData(e, state.ArchiveSize) == EntryDamage::None)
             totalBytes += e.Size;
     };
-    if (only) {
+    if (exportOptions.Only) {
         for (int32_t i : selection)
             addSize(state.EntryList[size_t(i)]);
     } else {
         for (const TArchiveEntry& e : state.EntryList)
             addSize(e);
     }
-    const int64_t totalEntries = only ? int64_t(selection.size()) : int64_t(state.EntryList.size());
+    const int64_t totalEntries = exportOptions.Only ? int64_t(selection.size()) : int64_t(state.EntryList.size());
 
+    if (io.handleInterrupts)
+        CatchInterrupts();
     ExportReport report;
     ProgressLine progress(io, !options.quiet, totalEntries, totalBytes);
     ExportHooks hooks;
     hooks.Yield = [&] { progress.Update(report.Handled, report.BytesWritten); };
+    hooks.StopRequested = [] { return InterruptSignal() != 0; };
     try {
-        ExportEntries(state, options.outDir, codec, hooks, report, only);
+        ExportEntries(state, options.outDir, codec, hooks, report, exportOptions);
+    } catch (const ArchiveChangedError& e) {
+        io.err << "qov: " << PrintablePath(e.what()) << "\n";
+        return 2;
     } catch (const PlatformError& e) {
+        // Whatever ended the export, what it left out so far is named.
         progress.Update(report.Handled, report.BytesWritten);
         progress.Finish();
-        io.err << "qov: " << e.what() << "\n";
+        PrintSkipped(report, io);
+        io.err << "qov: " << PrintablePath(e.what()) << "\n";
+        io.err << "qov: stopped after " << report.Handled << " of " << totalEntries << " entries: "
+               << report.Written << " written, " << report.Skipped.size() << " not written\n";
         return 2;
     }
     progress.Update(report.Handled, report.BytesWritten);
     progress.Finish();
-
-    for (const SkippedEntry& skipped : report.Skipped) {
-        io.err << "qov: not written: entry " << skipped.Index << " \"" << skipped.Name
-               << "\": " << DescribeSkipReason(skipped.Reason);
-        if (!skipped.Detail.empty())
-            io.err << " (" << skipped.Detail << ")";
-        io.err << "\n";
+    PrintSkipped(report, io);
+    if (report.Stopped) {
+        io.err << "qov: interrupted after " << report.Handled << " of " << totalEntries << " entries\n";
+        return 2;
     }
     if (!report.Skipped.empty()) {
         io.err << "qov: " << report.Written << " of " << report.Handled << " entries written, "

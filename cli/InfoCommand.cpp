@@ -50,13 +50,16 @@ int InfoCommand(const InfoOptions& options, Io& io)
     const TArchiveState& state = opened->state;
 
     const auto& entries = state.EntryList;
-    const auto nameOf = [&](size_t i) { return "entry " + std::to_string(i) + " \"" + codec.ToUtf8(entries[i].NameText()) + "\""; };
+    const auto nameOf = [&](size_t i) {
+        return "entry " + std::to_string(i) + " \"" + Printable(codec.ToUtf8(entries[i].NameText())) + "\"";
+    };
 
     std::ostream& out = io.out;
-    out << "archive:            " << options.archive << "\n"
+    out << "archive:            " << PrintablePath(options.archive) << "\n"
         << "file size:          " << state.ArchiveSize << " bytes\n"
         << "signature:          QO (valid)\n"
-        << "entry count:        " << state.EntryCount << "\n"
+        << "entry count:        " << state.EntryCount
+        << (state.EntryCount < 0 ? " (damaged: a count below zero; the archive holds no entries)" : "") << "\n"
         << "name key:           " << Hex32(state.NameKey) << "\n"
         << "directory position: " << state.DirectoryOffset << "\n";
 
@@ -114,7 +117,9 @@ int InfoCommand(const InfoOptions& options, Io& io)
 
     out << "unused bytes:       " << Uncovered(std::move(ranges), state.ArchiveSize)
         << " (in no header, name record, directory or entry data)\n";
-    return damaged.empty() ? 0 : 1;
+    if (state.EntryCount < 0)
+        io.err << "qov: " << PrintablePath(options.archive) << ": damaged archive: the entry count is below zero\n";
+    return damaged.empty() && state.EntryCount >= 0 ? 0 : 1;
 }
 
 }  // namespace qov

@@ -33,7 +33,7 @@ int ListCommand(const ListOptions& options, Io& io)
         } else {
             w << index << "\t" << int64_t(entry.Offset) << "\t" << int64_t(entry.Size) << "\t" << int64_t(entry.Key)
               << "\t";
-            codec.AppendUtf8(w.Pending(), entry.NameText());
+            w << Printable(codec.ToUtf8(entry.NameText()));
             w.EndLine();
         }
         ++index;
@@ -43,6 +43,8 @@ int ListCommand(const ListOptions& options, Io& io)
         w.EndLine();
     }
     w.Flush();
+    if (state.EntryCount < 0)
+        io.err << "qov: warning: the entry count is negative (" << state.EntryCount << "); the archive is damaged\n";
     if (opened->result.DamagedEntries > 0)
         io.err << "qov: warning: " << opened->result.DamagedEntries << " entries have data outside the file\n";
     return 0;

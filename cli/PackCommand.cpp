@@ -1,6 +1,8 @@
 #include "archive/Analysis.h"
 #include "archive/Writer.h"
 #include "cli/Commands.h"
+#include "platform/Interrupt.h"
+#include "platform/OutputTree.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
@@ -21,6 +23,7 @@ struct SourceFile {
     std::string path;                // as the file system knows it
     std::string name;                // the entry name in the archive's code page
     int64_t size = 0;
+    int64_t modifiedNs = 0;
 };
 
 uint32_t Fnv1a(std::string_view bytes, uint32_t hash = 2166136261u)
@@ -56,18 +59,19 @@ public:
     {
         DIR* handle = ::opendir(dir.c_str());
         if (!handle) {
-            io_.err << "qov: " << dir << ": " << SystemReason(errno) << "\n";
+            io_.err << "qov: " << PrintablePath(dir) << ": " << SystemReason(errno) << "\n";
             return false;
         }
         const std::unique_ptr<DIR, int (*)(DIR*)> closer(handle, ::closedir);
         while (const dirent* item = ::readdir(handle)) {
             const std::string name = item->d_name;
-            if (name == "." || name == "..")
+            // Our own temporary files, left by a run that was killed.
+            if (name == "." || name == ".." || IsTemporaryName(name))
                 continue;
             const std::string path = dir + "/" + name;
             struct stat st {};
             if (::fstatat(::dirfd(handle), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                io_.err << "qov: " << path << ": " << SystemReason(errno) << "\n";
+                io_.err << "qov: " << PrintablePath(path) << ": " << SystemReason(errno) << "\n";
                 return false;
             }
             parts.push_back(name);
@@ -75,11 +79,11 @@ public:
             if (S_ISDIR(st.st_mode))
                 ok = Walk(path, parts);
             else if (S_ISLNK(st.st_mode))
-                io_.err << "qov: warning: " << path << ": symbolic link not followed, left out\n";
+                io_.err << "qov: warning: " << PrintablePath(path) << ": symbolic link not followed, left out\n";
             else if (!S_ISREG(st.st_mode))
-                io_.err << "qov: warning: " << path << ": not a regular file, left out\n";
+                io_.err << "qov: warning: " << PrintablePath(path) << ": not a regular file, left out\n";
             else if (!(skip_ && st.st_dev == skip_->st_dev && st.st_ino == skip_->st_ino))  // the archive itself
-                ok = Add(path, parts, st.st_size);
+                ok = Add(path, parts, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
             parts.pop_back();
             if (!ok)
                 return false;
@@ -88,10 +92,10 @@ public:
     }
 
 private:
-    bool Add(const std::string& path, const std::vector<std::string>& parts, int64_t size)
+    bool Add(const std::string& path, const std::vector<std::string>& parts, int64_t size, int64_t modifiedNs)
     {
         const auto refuse = [&](const std::string& why) {
-            io_.err << "qov: " << path << ": " << why << "\n";
+            io_.err << "qov: " << PrintablePath(path) << ": " << why << "\n";
             return false;
         };
         const std::string relative = Join(parts, '/');
@@ -105,7 +109,7 @@ private:
         if (encoded->size() > 255)
             return refuse("the name is " + std::to_string(encoded->size()) + " bytes long in " + codec_.Name()
                           + "; an archive holds at most 255");
-        files_.push_back({parts, path, *encoded, size});
+        files_.push_back({parts, path, *encoded, size, modifiedNs});
         return true;
     }
 
@@ -124,7 +128,7 @@ int PackCommand(const PackOptions& options, Io& io)
         return 2;
     struct stat st {};
     if (::stat(options.sourceDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        io.err << "qov: " << options.sourceDir << ": not an existing directory\n";
+        io.err << "qov: " << PrintablePath(options.sourceDir) << ": not an existing directory\n";
         return 2;
     }
 
@@ -170,6 +174,7 @@ int PackCommand(const PackOptions& options, Io& io)
         e.Key = key;
         e.SourcePath = f.path;
         e.SourceSize = f.size;
+        e.SourceModifiedNs = f.modifiedNs;
         entries.push_back(std::move(e));
         namesHash = Fnv1a(f.name, Fnv1a("\\", namesHash));
     };
@@ -185,14 +190,21 @@ int PackCommand(const PackOptions& options, Io& io)
     ProgressLine progress(io, !options.quiet, int64_t(entries.size()), totalBytes);
     TWriteOptions write;
     write.Progress = [&](int64_t done, int64_t bytes) { progress.Update(done, bytes); };
+    write.StopRequested = [] { return InterruptSignal() != 0; };
+    if (io.handleInterrupts)
+        CatchInterrupts();
     try {
         WriteArchive(options.archive, nameKey, entries, write);
     } catch (const ArchiveLayoutError& e) {
-        io.err << "qov: " << options.archive << ": " << e.what() << "\n";
+        io.err << "qov: " << PrintablePath(options.archive) << ": " << e.what() << "\n";
+        return 2;
+    } catch (const WriteStopped&) {
+        progress.Finish();
+        io.err << "qov: interrupted; " << PrintablePath(options.archive) << " was not written\n";
         return 2;
     } catch (const PlatformError& e) {
         progress.Finish();
-        io.err << "qov: " << e.what() << "\n";
+        io.err << "qov: " << PrintablePath(e.what()) << "\n";
         return 2;
     }
     progress.Update(int64_t(entries.size()), totalBytes);

@@ -21,9 +21,10 @@ std::optional<uint32_t> ParseHex32(std::string text)
 
 }  // namespace
 
-int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal)
+int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal,
+           bool handleInterrupts)
 {
-    Io io{out, err, errIsTerminal};
+    Io io{out, err, errIsTerminal, handleInterrupts};
     CLI::App app{"List, inspect, extract and build QOV resource archives.", "qov"};
     app.require_subcommand(1);
     app.footer("Examples:\n"
@@ -55,13 +56,24 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
                                                      "below them");
     extractCmd->add_option("--encoding", extract.encoding, kEncodingHelp);
     extractCmd->add_flag("-q,--quiet", extract.quiet, "no progress line");
+    extractCmd->add_flag("-k,--keep", extract.keep, "leave files that already exist as they are (each is named,\n"
+                                                   "exit status 1); by default they are replaced");
     extractCmd->add_option("ARCHIVE", extract.archive, "the .qov file")->required();
     extractCmd->add_option("OUTDIR", extract.outDir, "an existing directory")->required();
     extractCmd->add_option("PATH", extract.paths, "a folder or a file as 'qov list' shows it ('\\' or '/')");
-    extractCmd->footer("Examples: qov extract data.qov out/\n"
+    extractCmd->footer("Nothing is ever written outside OUTDIR. Each file is written under a temporary name\n"
+                       "and renamed into place, so a file, link or hard link already at its path is replaced,\n"
+                       "never written through. Not written, each named on standard error with the reason:\n"
+                       "  names with a '..' component, or giving no file name;\n"
+                       "  entries whose data lies outside the archive;\n"
+                       "  paths through a symbolic link in OUTDIR (links are never followed);\n"
+                       "  paths where a file stands in place of a folder, or a folder in place of the file;\n"
+                       "  names too long for the file system.\n"
+                       "Examples: qov extract data.qov out/\n"
                        "          qov extract data.qov out/ 'ui\\icons' ui/title.png\n"
                        "Exit status: 0 all written, 1 some entries not written (named on standard error),\n"
-                       "2 failed (nothing more could be written).");
+                       "2 failed: the archive could not be read or changed since, or OUTDIR cannot be written\n"
+                       "(entries left out before that are named too).");
 
     PackOptions pack;
     std::string nameKey;

@@ -14,7 +14,11 @@ inline constexpr int kExitIncomplete = 1;  // finished, but some entries were no
 inline constexpr int kExitFailed = 2;      // usage error, unreadable or invalid archive, I/O failure
 
 // `args` are the arguments after the program name. Progress lines are drawn
-// on `err` only when `errIsTerminal`.
-int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal = false);
+// on `err` only when `errIsTerminal`. With `handleInterrupts`, the commands
+// that write files catch Ctrl+C and termination requests, stop, and remove
+// what they had not finished; the caller then ends the program as the
+// request would have (ExitForInterrupt).
+int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal = false,
+           bool handleInterrupts = false);
 
 }  // namespace qov

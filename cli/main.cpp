@@ -1,4 +1,5 @@
 #include "cli/QovCommand.h"
+#include "platform/Interrupt.h"
 
 #include <csignal>
 #include <iostream>
@@ -11,5 +12,11 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return qov::RunQov(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    const int code = qov::RunQov(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, true);
+    if (qov::InterruptSignal() != 0) {
+        std::cout.flush();
+        std::cerr.flush();
+        qov::ExitForInterrupt();
+    }
+    return code;
 }

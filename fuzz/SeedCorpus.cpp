@@ -29,6 +29,10 @@ int main(int argc, char** argv)
         {entry(*gbk.FromUtf8("资源\\乗誠.png"), std::string(25, '\x01'), 0xFF), entry("a\\b\\", "z", 3)},
         {entry("..\\up", "u", 1), entry("", "e", 2), entry("same", "1", 3), entry("same", "22", 4)},
         {entry(std::string(255, 'n'), "long", 9), entry("x/y\\z", std::string(1030, 'q'), 11)},
+        // Names that meet the links the export fuzzer's folder holds.
+        {entry("d.txt", "over a link", 1), entry("h.txt", "over a hard link", 2), entry("a\\b.txt", "through", 3),
+         entry("abs\\v.txt", "through", 4), entry("a", "onto a link", 5)},
+        {entry("f", "file", 1), entry("f\\g", "below a file", 2), entry("e\\g", "folder", 3), entry("e", "onto", 4)},
     };
     int n = 0;
     for (const auto& entries : seeds) {

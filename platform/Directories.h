@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/FileStream.h"
+
+#include <optional>
 #include <string>
 
 namespace qov {
@@ -7,8 +10,8 @@ namespace qov {
 // True when `path` names an existing directory (following symbolic links).
 bool DirectoryExists(const std::string& path);
 
-// Creates `path` and every missing directory above it. Returns true when the
-// directory exists afterwards; on failure errno tells why.
-bool ForceDirectories(const std::string& path);
+// The folder that holds the file at `path` under its own name (links in the
+// path resolved), when it can be found.
+std::optional<FileIdentity> ContainingFolder(const std::string& path);
 
 }  // namespace qov

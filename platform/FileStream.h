@@ -11,7 +11,6 @@ namespace qov {
 enum class FileMode {
     OpenRead,    // an existing regular file, read only
     Create,      // a new file, or an existing one emptied first; write only
-    CreateKeep,  // as Create, but an existing file keeps its content until Truncate
     CreateNew,   // a new file only; fails when the path exists
 };
 
@@ -36,14 +35,15 @@ public:
 
     // The file's current length, asked of the system each time.
     int64_t Size() const;
-    // Both with one question to the system.
+    // What the system says of the open file, with one question.
     struct Status {
         FileIdentity Identity;
         int64_t Size = 0;
+        int64_t ModifiedNs = 0;  // last modification, in nanoseconds since 1970
+        uint64_t Links = 1;      // names the file has in the file system
+        bool operator==(const Status&) const = default;
     };
     Status Stat() const;
-    // Cuts the file to zero length.
-    void Truncate();
 
     int64_t Position() const noexcept { return position_; }
     void Seek(int64_t position);

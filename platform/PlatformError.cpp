@@ -1,7 +1,5 @@
 #include "platform/PlatformError.h"
 
-#include <cstring>
-
 namespace qov {
 namespace {
 
@@ -25,22 +23,20 @@ std::string Compose(FileOperation operation, const std::string& path, const std:
 
 }  // namespace
 
-std::string SystemReason(int errnum)
+PlatformError::PlatformError(FileOperation operation, std::string path, int code)
+    : PlatformError(operation, std::move(path), KindOfSystemError(code), SystemReason(code))
 {
-    // strerrordesc_np is locale-independent, unlike strerror.
-    const char* text = strerrordesc_np(errnum);
-    return text ? std::string(text) : "error " + std::to_string(errnum);
+    code_ = code;
 }
 
-PlatformError::PlatformError(FileOperation operation, std::string path, int errnum)
-    : std::runtime_error(Compose(operation, path, SystemReason(errnum))),
-      operation_(operation), path_(std::move(path)), errno_(errnum), reason_(SystemReason(errnum))
+PlatformError::PlatformError(FileOperation operation, std::string path, ErrorKind kind, std::string reason)
+    : std::runtime_error(Compose(operation, path, reason)),
+      operation_(operation), path_(std::move(path)), code_(0), kind_(kind), reason_(std::move(reason))
 {
 }
 
 PlatformError::PlatformError(FileOperation operation, std::string path, std::string reason)
-    : std::runtime_error(Compose(operation, path, reason)),
-      operation_(operation), path_(std::move(path)), errno_(0), reason_(std::move(reason))
+    : PlatformError(operation, std::move(path), ErrorKind::Other, std::move(reason))
 {
 }
 

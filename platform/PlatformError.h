@@ -1,6 +1,6 @@
 #pragma once
 // Errors raised by the file layer. Each names the file it concerns and carries
-// the system's reason (errno), so the command line and the window can word the
+// the system's reason, so the command line and the window can word the
 // message in their own language while the default text stays in English.
 
 #include <stdexcept>
@@ -10,20 +10,39 @@ namespace qov {
 
 enum class FileOperation { Open, Create, Read, Write, Rename, Remove };
 
+// What kind of trouble the system reported, whatever its own code for it.
+enum class ErrorKind {
+    Other,
+    NotFound,      // the file or a folder on its path does not exist
+    Exists,        // something already stands at the name
+    NotAFolder,    // a file stands where a folder is needed
+    IsAFolder,     // a folder stands where a file is needed
+    SymbolicLink,  // a symbolic link stands where it is not followed
+    NameTooLong,   // longer than the file system allows for one name or a path
+    InvalidName,   // the file system does not take this name
+    AccessDenied,
+    NoSpace,       // disk full, quota exceeded, or a file-size limit reached
+    ReadOnly,      // a read-only file system
+};
+
 class PlatformError : public std::runtime_error {
 public:
-    PlatformError(FileOperation operation, std::string path, int errnum);
+    // `code` is the system's own error number (errno here).
+    PlatformError(FileOperation operation, std::string path, int code);
+    PlatformError(FileOperation operation, std::string path, ErrorKind kind, std::string reason);
     PlatformError(FileOperation operation, std::string path, std::string reason);
 
     FileOperation Operation() const noexcept { return operation_; }
     const std::string& Path() const noexcept { return path_; }
-    int Errno() const noexcept { return errno_; }        // 0 when the reason is not a system error
+    int Code() const noexcept { return code_; }  // 0 when the reason is not a system error
+    ErrorKind Kind() const noexcept { return kind_; }
     const std::string& Reason() const noexcept { return reason_; }
 
 private:
     FileOperation operation_;
     std::string path_;
-    int errno_;
+    int code_;
+    ErrorKind kind_;
     std::string reason_;
 };
 
@@ -44,7 +63,9 @@ public:
     using PlatformError::PlatformError;
 };
 
-// The system's text for an errno value, in English whatever the locale.
-std::string SystemReason(int errnum);
+// The system's text for one of its error numbers, in English whatever the locale.
+std::string SystemReason(int code);
+// The kind of one of the system's error numbers.
+ErrorKind KindOfSystemError(int code);
 
 }  // namespace qov

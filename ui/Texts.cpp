@@ -2,6 +2,7 @@
 
 #include "archive/Analysis.h"
 #include "archive/Export.h"
+#include "platform/Unicode.h"
 
 namespace qov {
 namespace {
@@ -27,8 +28,13 @@ QString SkipText(SkipReason reason)
     case SkipReason::NoFileName: return QStringLiteral("名称中没有文件名");
     case SkipReason::DataOutsideFile: return QStringLiteral("数据超出了资源文件的范围");
     case SkipReason::DataEndsEarly: return QStringLiteral("资源文件在数据结束之前就结束了");
-    case SkipReason::ReadFailed: return QStringLiteral("读取资源文件时出错");
     case SkipReason::WouldOverwriteArchive: return QStringLiteral("会覆盖正在读取的资源文件本身");
+    case SkipReason::NameTooLong: return QStringLiteral("路径中的名称太长，文件系统无法保存");
+    case SkipReason::FileInTheWay: return QStringLiteral("需要建立文件夹的位置已有同名文件");
+    case SkipReason::FolderInTheWay: return QStringLiteral("要写入文件的位置已有同名文件夹");
+    case SkipReason::SymbolicLinkInPath: return QStringLiteral("路径经过符号链接，不会跟随");
+    case SkipReason::NotCreated: return QStringLiteral("文件系统拒绝建立该文件或其文件夹");
+    case SkipReason::AlreadyExists: return QStringLiteral("文件已存在，保留未动");
     }
     return {};
 }
@@ -50,19 +56,44 @@ QString AnalysedText(const AnalysisResult& result)
         + QStringLiteral("其中 %1 个条目的数据超出了文件范围，导出时将跳过它们。").arg(result.DamagedEntries);
 }
 
-QString ExportedText(const ExportReport& report)
+namespace {
+
+// The lines naming what an export left out, at most kReportedEntries of them.
+QString SkippedLines(const ExportReport& report)
 {
-    if (report.Skipped.empty())
-        return kTextExported;
-    QString text = kTextExported + "\n" + QStringLiteral("有 %1 个条目没有导出：").arg(report.Skipped.size());
+    QString text = QStringLiteral("有 %1 个条目没有导出：").arg(report.Skipped.size());
     const int shown = std::min<int>(int(report.Skipped.size()), kReportedEntries);
     for (int i = 0; i < shown; ++i) {
         const SkippedEntry& s = report.Skipped[size_t(i)];
-        text += "\n" + QStringLiteral("“%1”：%2").arg(QString::fromStdString(s.Name), SkipText(s.Reason));
+        // A name is one line whatever control characters it holds.
+        const QString name = QString::fromStdString(EscapeControls(s.Name, false));
+        text += "\n" + QStringLiteral("“%1”：%2").arg(name, SkipText(s.Reason));
     }
     if (int(report.Skipped.size()) > shown)
         text += "\n" + QStringLiteral("……另有 %1 个未列出。").arg(int(report.Skipped.size()) - shown);
     return text;
+}
+
+}  // namespace
+
+QString ExportedText(const ExportReport& report)
+{
+    if (report.Skipped.empty())
+        return kTextExported;
+    return kTextExported + "\n" + SkippedLines(report);
+}
+
+QString ExportFailedText(const QString& error, const ExportReport& report)
+{
+    QString text = error + "\n" + QStringLiteral("导出已停止，已处理 %1 个条目。").arg(report.Handled);
+    if (!report.Skipped.empty())
+        text += "\n" + SkippedLines(report);
+    return text;
+}
+
+QString ArchiveChangedText()
+{
+    return kTextAnalyseFirst + "\n" + QStringLiteral("资源文件在分析之后已经改变。");
 }
 
 }  // namespace qov

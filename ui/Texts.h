@@ -30,5 +30,9 @@ QString NotQovText(const AnalysisResult& result);
 QString AnalysedText(const AnalysisResult& result);
 // "export finished", with what was not written and why.
 QString ExportedText(const ExportReport& report);
+// The error that ended an export, with what was left out before it.
+QString ExportFailedText(const QString& error, const ExportReport& report);
+// "analyse first", with the reason that the archive changed since.
+QString ArchiveChangedText();
 
 }  // namespace qov

@@ -3,6 +3,7 @@
 #include "archive/Analysis.h"
 #include "archive/Export.h"
 #include "platform/Directories.h"
+#include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Fonts.h"
@@ -346,7 +347,17 @@ void TForm1::RunExport(bool selectedOnly)
     hooks.Yield = [this] { Yield(); };
     hooks.StopRequested = [this] { return stopRequested_; };
     ExportReport report;
-    ExportEntries(state_, dir, *codec_, hooks, report, all ? nullptr : &selection);
+    ExportOptions options;
+    options.Only = all ? nullptr : &selection;
+    try {
+        ExportEntries(state_, dir, *codec_, hooks, report, options);
+    } catch (const ArchiveChangedError&) {
+        dialogs_.ShowMessage(this, ArchiveChangedText());
+        return;
+    } catch (const PlatformError&) {
+        dialogs_.ShowError(this, ExportFailedText(DescribeError(std::current_exception()), report));
+        return;
+    }
     if (report.Stopped)
         return;
     dialogs_.ShowMessage(this, ExportedText(report));

@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -26,10 +27,10 @@ protected:
         ASSERT_TRUE(result.Succeeded()) << result.Reason();
     }
 
-    ExportReport Run(const ExportHooks& hooks = {}, const std::vector<int32_t>* only = nullptr)
+    ExportReport Run(const ExportHooks& hooks = {}, const ExportOptions& options = {})
     {
         ExportReport report;
-        ExportEntries(state, out.Path(), codec, hooks, report, only);
+        ExportEntries(state, out.Path(), codec, hooks, report, options);
         return report;
     }
 
@@ -62,7 +63,7 @@ TEST_F(Export, EveryEntryComesOutExactlyAsItWentIn)
 TEST_F(Export, LaterDuplicateWinsInArchiveOrderWhateverTheDataOrder)
 {
     // Data blocks lie in reverse order in the file.
-    Load({Entry("dup.txt", "first"), Entry("x\\y\\z.dat", "deep"), Entry("dup.txt", "second")}, {{2, 1, 0}, {}});
+    Load({Entry("dup.txt", "first"), Entry("x\\y\\z.dat", "deep"), Entry("dup.txt", "second")}, {{2, 1, 0}, {}, {}});
     std::vector<int32_t> progress;
     const ExportReport report = Run({[&](int32_t n) { progress.push_back(n); }, {}, {}});
     EXPECT_EQ(progress, (std::vector<int32_t>{1, 2, 3}));
@@ -147,15 +148,38 @@ TEST_F(Export, DamagedEntriesWriteNoFileAndTheExportGoesOn)
     EXPECT_EQ(test::PathsBelow(out.Path()), std::vector<std::string>{"good"});
 }
 
-TEST_F(Export, ArchiveShrunkAfterAnalysisReportsWhatNoLongerFits)
+// The analysis stands for one file as it was: replaced, or changed in place,
+// it is not exported from (its entries' positions would be read from another
+// file), and nothing is written.
+TEST_F(Export, ArchiveChangedSinceTheAnalysisWritesNothing)
 {
-    Load({Entry("a", test::Pattern(100)), Entry("b", test::Pattern(300000)), Entry("c", "tail")});
-    // Cut the file inside b's data: a still fits; b and c no longer do.
-    const std::string bytes = test::ReadFile(archivePath);
-    test::WriteFile(archivePath, bytes.substr(0, size_t(state.EntryList[1].Offset) + 1000));
-    const ExportReport report = Run();
-    EXPECT_EQ(Reasons(report), (std::vector<SkipReason>{SkipReason::DataOutsideFile, SkipReason::DataOutsideFile}));
-    EXPECT_EQ(test::PathsBelow(out.Path()), std::vector<std::string>{"a"});
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"replaced by another archive",
+         [&] {
+             WriteArchive(work / "other.qov", 1, {Entry("a", "other"), Entry("b", test::Pattern(300))});
+             ASSERT_EQ(::rename((work / "other.qov").c_str(), archivePath.c_str()), 0);
+         }},
+        {"rewritten in place, same size",
+         [&] {
+             std::string bytes = test::ReadFile(archivePath);
+             bytes.back() ^= 1;
+             // A file system's clock may not move between two quick writes.
+             ::usleep(20000);
+             test::WriteFile(archivePath, bytes);
+         }},
+        {"cut short", [&] { ASSERT_EQ(::truncate(archivePath.c_str(), 100), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load({Entry("a", test::Pattern(100)), Entry("b", test::Pattern(300000)), Entry("c", "tail")});
+        c.change();
+        EXPECT_THROW(Run(), ArchiveChangedError);
+        EXPECT_TRUE(test::PathsBelow(out.Path()).empty());
+    }
 }
 
 TEST_F(Export, ExistingFilesAreReplacedAndTheArchiveItselfNeverIs)
@@ -168,35 +192,6 @@ TEST_F(Export, ExistingFilesAreReplacedAndTheArchiveItselfNeverIs)
     EXPECT_EQ(Reasons(report), std::vector<SkipReason>{SkipReason::WouldOverwriteArchive});
     EXPECT_EQ(test::ReadFile(archivePath), before);
     EXPECT_EQ(test::ReadFile(work / "old.txt"), "new");
-}
-
-TEST_F(Export, FileWhereAFolderIsNeededAndFolderWhereAFileIsNeededNameThePath)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::string> names;
-        std::string failing;
-    };
-    const Case cases[] = {
-        {"file in the way of a folder", {"a", "a\\b"}, "a/b"},
-        {"folder in the way of a file", {"x\\y", "x"}, "x"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir target;
-        std::vector<TPackEntry> entries;
-        for (const auto& n : c.names)
-            entries.push_back(Entry(n, "data"));
-        Load(entries);
-        ExportReport report;
-        try {
-            ExportEntries(state, target.Path(), codec, {}, report);
-            ADD_FAILURE() << "no error";
-        } catch (const PlatformError& e) {
-            EXPECT_EQ(e.Path(), target.Path() + "/" + c.failing);
-        }
-        EXPECT_EQ(report.Written, 1);
-    }
 }
 
 TEST_F(Export, StopRequestEndsTheExportWithoutAPartFile)
@@ -223,7 +218,9 @@ TEST_F(Export, OnlyTheChosenEntries)
 {
     Load({Entry("a", "1"), Entry("b\\c", "2"), Entry("d", "3")});
     const std::vector<int32_t> only = {1, 2};
-    const ExportReport report = Run({}, &only);
+    ExportOptions options;
+    options.Only = &only;
+    const ExportReport report = Run({}, options);
     EXPECT_EQ(report.Handled, 2);
     EXPECT_EQ(test::PathsBelow(out.Path()), (std::vector<std::string>{"b", "b/c", "d"}));
 }

@@ -5,6 +5,7 @@
 
 #include "archive/Analysis.h"
 #include "archive/Export.h"
+#include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 
@@ -115,37 +116,40 @@ protected:
     const TextCodec codec{"GBK"};
 };
 
-// A read error is reported for its entry, which gets no file; it is never
-// copied as zeros, and the export goes on.
-TEST_F(Faults, ReadErrorFromTheArchiveIsReportedNotCopied)
+// A read error of the archive ends the export: it is never copied as zeros,
+// no part of the entry stays behind, and what was left out before is in the
+// report.
+TEST_F(Faults, ReadErrorFromTheArchiveEndsTheExportAndIsNeverCopied)
 {
     const std::string big = test::Pattern(3 << 20);
-    Load({Entry("one", "1111"), Entry("two", "2222"), Entry("big", big), Entry("three", "3333")});
+    Load({Entry("..\\up", "u"), Entry("one", "1111"), Entry("two", "2222"), Entry("big", big), Entry("three", "3333")});
 
     g_readsUntilFailure = 2;  // the read of "two"
     ExportReport report;
-    ExportEntries(state, out.Path(), codec, {}, report);
+    try {
+        ExportEntries(state, out.Path(), codec, {}, report);
+        ADD_FAILURE() << "no error";
+    } catch (const FileReadError& e) {
+        EXPECT_EQ(e.Path(), archive);
+        EXPECT_EQ(e.Reason(), "Input/output error");
+    }
     g_readsUntilFailure = 0;
-    EXPECT_EQ(Reasons(report), std::vector<SkipReason>{SkipReason::ReadFailed});
-    EXPECT_EQ(report.Skipped[0].Name, "two");
-    EXPECT_EQ(report.Skipped[0].Detail, "Input/output error");
-    EXPECT_EQ(test::PathsBelow(out.Path()), (std::vector<std::string>{"big", "one", "three"}));
-    EXPECT_TRUE(test::ReadFile(out / "big") == big);
-    EXPECT_EQ(test::ReadFile(out / "three"), "3333");
+    EXPECT_EQ(Reasons(report), std::vector<SkipReason>{SkipReason::ParentComponent});
+    EXPECT_EQ(report.Handled, 2);
+    EXPECT_EQ(test::PathsBelow(out.Path()), std::vector<std::string>{"one"});
 
-    // In the middle of a large entry: the kernel copy fails, the plain reads
-    // that take over fail too, and the part already written goes.
+    // In the middle of a large entry: the system's copy fails, the plain
+    // reads that take over fail too, and the part already written goes.
     TempDir again;
     g_failKernelCopy = true;
     ExportHooks hooks;
     hooks.Progress = [](int32_t handled) {
-        if (handled == 2)
+        if (handled == 3)
             g_readsUntilFailure = 2;  // the first block of "big" is read; the next fails
     };
-    ExportEntries(state, again.Path(), codec, hooks, report);
-    EXPECT_EQ(Reasons(report), std::vector<SkipReason>{SkipReason::ReadFailed});
-    EXPECT_EQ(report.Skipped[0].Name, "big");
-    EXPECT_EQ(test::PathsBelow(again.Path()), (std::vector<std::string>{"one", "three", "two"}));
+    EXPECT_THROW(ExportEntries(state, again.Path(), codec, hooks, report), FileReadError);
+    EXPECT_EQ(report.Handled, 3);
+    EXPECT_EQ(test::PathsBelow(again.Path()), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST_F(Faults, ArchiveCutShortDuringTheExportEndsTheEntryWithoutAFile)
@@ -154,7 +158,8 @@ TEST_F(Faults, ArchiveCutShortDuringTheExportEndsTheEntryWithoutAFile)
     ExportHooks hooks;
     bool cut = false;
     hooks.Yield = [&] {
-        if (!cut && test::Exists(out / "big")) {
+        // The first yield comes from inside "big".
+        if (!cut) {
             ASSERT_EQ(::truncate(archive.c_str(), 1 << 20), 0);
             cut = true;
         }
@@ -164,18 +169,6 @@ TEST_F(Faults, ArchiveCutShortDuringTheExportEndsTheEntryWithoutAFile)
     EXPECT_TRUE(cut);
     EXPECT_EQ(Reasons(report), (std::vector<SkipReason>{SkipReason::DataEndsEarly, SkipReason::DataEndsEarly}));
     EXPECT_TRUE(test::PathsBelow(out.Path()).empty());
-}
-
-TEST_F(Faults, ArchiveReplacedAfterTheAnalysisIsReadOnlyWhereItsEntriesFit)
-{
-    Load({Entry("a", "first"), Entry("b", test::Pattern(5000))});
-    // Another, shorter file takes the archive's place.
-    test::WriteFile(work / "other", std::string(size_t(state.EntryList[1].Offset) + 10, 'o'));
-    ASSERT_EQ(::rename((work / "other").c_str(), archive.c_str()), 0);
-    ExportReport report;
-    ExportEntries(state, out.Path(), codec, {}, report);
-    EXPECT_EQ(Reasons(report), std::vector<SkipReason>{SkipReason::DataOutsideFile});
-    EXPECT_EQ(test::PathsBelow(out.Path()), std::vector<std::string>{"a"});
 }
 
 // Counts and positions at their largest are refused before anything is

@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace qov {
 namespace {
@@ -66,6 +67,37 @@ TEST(Writer, AFailedWriteLeavesTheEarlierArchiveAndNoTemporaryFile)
     EXPECT_THROW(WriteArchive(dir / "a.qov", 1, {Entry("new", "data"), missing}), FileOpenError);
     EXPECT_EQ(test::ReadFile(dir / "a.qov"), before);
     EXPECT_EQ(test::PathsBelow(dir.Path()), std::vector<std::string>{"a.qov"});
+}
+
+// A file rewritten between the walk that measured it and the read, or while
+// it is read, is refused even when its size stays: its time tells.
+TEST(Writer, AFileChangedWhileItIsPackedIsRefused)
+{
+    test::TempDir dir;
+    std::vector<TPackEntry> entries;
+    for (const char* name : {"one", "two"}) {
+        test::WriteFile(dir / name, "same size");
+        TPackEntry e = Entry(name, "");
+        e.SourcePath = dir / name;
+        e.SourceSize = 9;
+        e.SourceModifiedNs = FileStream(dir / name, FileMode::OpenRead).Stat().ModifiedNs;
+        entries.push_back(e);
+    }
+    TWriteOptions options;
+    options.Progress = [&](int64_t done, int64_t) {
+        if (done == 1) {
+            ::usleep(20000);  // past the file system's clock step
+            test::WriteFile(dir / "two", "SAME SIZE");
+        }
+    };
+    try {
+        WriteArchive(dir / "a.qov", 1, entries, options);
+        ADD_FAILURE() << "no error";
+    } catch (const FileReadError& e) {
+        EXPECT_EQ(e.Path(), dir / "two");
+        EXPECT_EQ(e.Reason(), "the file changed while it was packed");
+    }
+    EXPECT_EQ(test::PathsBelow(dir.Path()), (std::vector<std::string>{"one", "two"}));
 }
 
 }  // namespace

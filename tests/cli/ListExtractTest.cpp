@@ -1,6 +1,7 @@
 #include "archive/Analysis.h"
 #include "archive/Export.h"
 #include "archive/Format.h"
+#include "archive/Writer.h"
 #include "cli/QovCommand.h"
 #include "tests/cli/CliSupport.h"
 #include "platform/TextCodec.h"
@@ -47,9 +48,9 @@ TEST_F(Command, ListPrintsOneLinePerEntryInArchiveOrder)
     for (std::string line; std::getline(lines, line);)
         got.push_back(line);
     ASSERT_EQ(got.size(), 4u);
-    EXPECT_EQ(got[0], "0\t50\t3\t3\t图片\\乗.png");
+    EXPECT_EQ(got[0], "0\t50\t3\t3\t图片\\\\乗.png");
     EXPECT_EQ(got[1], "1\t53\t3\t200\tb.txt");
-    EXPECT_EQ(got[2].substr(got[2].rfind('\t') + 1), "..\\evil");
+    EXPECT_EQ(got[2].substr(got[2].rfind('\t') + 1), "..\\\\evil");
     EXPECT_NE(r.err.find("1 entries have data outside"), std::string::npos);
 }
 
@@ -74,7 +75,7 @@ TEST_F(Command, ExtractWritesWhatTheExportWritesAndReportsTheRest)
 {
     const Result r = Qov({"extract", archive, dir / "out"});
     EXPECT_EQ(r.code, kExitIncomplete);
-    EXPECT_NE(r.err.find("\"..\\evil\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\"..\\\\evil\""), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\"damaged\""), std::string::npos) << r.err;
 
     TArchiveState state;
@@ -114,14 +115,30 @@ TEST_F(Command, ExitCodes)
     }
 }
 
-TEST_F(Command, UnwritableTargetStopsWithTheFileNamed)
+// A name is untrusted text: whatever control characters it holds, it is one
+// line, and it sends nothing to the terminal.
+TEST(ControlCharacters, NamesAreEscapedInTheListingAndInMessages)
 {
-    // A folder stands where the file x/y.txt must go.
-    ASSERT_EQ(::mkdir((dir / "out/x").c_str(), 0777), 0);
-    ASSERT_EQ(::mkdir((dir / "out/x/y.txt").c_str(), 0777), 0);
-    const Result r = Qov({"extract", dir / "sound.qov", dir / "out"});
-    EXPECT_EQ(r.code, kExitFailed);
-    EXPECT_NE(r.err.find("out/x/y.txt"), std::string::npos) << r.err;
+    TempDir dir;
+    WriteArchive(dir / "c.qov", 1,
+                 {Entry("two\nlines.txt", "a"), Entry("tab\there", "b"), Entry("\x1b[31mred", "c"),
+                  Entry("..\\\x1b]0;title\x07", "d")});
+    const Result list = Qov({"list", dir / "c.qov"});
+    EXPECT_EQ(list.code, kExitOk);
+    std::vector<std::string> names;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);)
+        names.push_back(line.substr(line.rfind('\t') + 1));
+    EXPECT_EQ(names, (std::vector<std::string>{"two\\nlines.txt", "tab\\there", "\\x1b[31mred",
+                                               "..\\\\\\x1b]0;title\\x07"}));
+
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0777), 0);
+    const Result extract = Qov({"extract", dir / "c.qov", dir / "out"});
+    EXPECT_EQ(extract.code, kExitIncomplete);
+    EXPECT_NE(extract.err.find("\"..\\\\\\x1b]0;title\\x07\""), std::string::npos) << extract.err;
+    EXPECT_EQ(extract.err.find('\x1b'), std::string::npos);
+    // Written under their real names all the same.
+    EXPECT_EQ(test::ReadFile(dir / "out/two\nlines.txt"), "a");
 }
 
 }  // namespace

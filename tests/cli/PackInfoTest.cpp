@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qov {
@@ -116,6 +117,18 @@ TEST_F(Pack, SymbolicLinksAreLeftOutWithAWarningAndTheArchiveNeverPacksItself)
     EXPECT_EQ(Names(dir / "src/self.qov"), std::vector<std::string>{"real\\file.txt"});
 }
 
+TEST_F(Pack, AReplacedArchiveKeepsItsPermissionsAndOurTemporaryFilesAreLeftOut)
+{
+    MakeTree(dir / "src", {{"a.txt", "a"}, {".qovtmp-123-4", "left by a killed run"}, {"sub/.qovtmp-9-9", "also"}});
+    test::WriteFile(dir / "a.qov", "old");
+    ASSERT_EQ(::chmod((dir / "a.qov").c_str(), 0640), 0);
+    ASSERT_EQ(Qov({"pack", "-q", dir / "src", dir / "a.qov"}).code, 0);
+    EXPECT_EQ(Names(dir / "a.qov"), std::vector<std::string>{"a.txt"});
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "a.qov").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(Pack, LikeKeepsTheOrderAndKeysOfTheNamesItSharesAndAppendsTheRest)
 {
     WriteArchive(dir / "orig.qov", 0xABCDEF01,
@@ -162,6 +175,12 @@ TEST_F(Info, DescribesHeaderDataDamageOverlapsAndUnusedBytes)
 
     test::WriteFile(dir / "sound.qov", BuildArchive(1, {Entry("x", "y")}));
     EXPECT_EQ(Qov({"info", dir / "sound.qov"}).code, 0);
+    std::string negative = BuildArchive(1, {});
+    test::Put32(negative, 4, uint32_t(-3));
+    test::WriteFile(dir / "negative.qov", negative);
+    const Result n = Qov({"info", dir / "negative.qov"});
+    EXPECT_EQ(n.code, 1);
+    EXPECT_NE(n.err.find("damaged archive: the entry count is below zero"), std::string::npos) << n.err;
     test::WriteFile(dir / "not.qov", "nothing");
     EXPECT_EQ(Qov({"info", dir / "not.qov"}).code, 2);
 }

@@ -1,9 +1,11 @@
-#include "platform/Directories.h"
+#include "platform/OutputTree.h"
+#include "platform/Unicode.h"
 #include "platform/FileStream.h"
 #include "platform/PlatformError.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace qov {
 namespace {
@@ -47,16 +49,55 @@ TEST(FileStream, CreateEmptiesAnExistingFileAndSeeksAreAbsolute)
     EXPECT_EQ(in.Size(), 6);
 }
 
-TEST(Directories, ForceDirectoriesMakesEveryMissingParent)
+TEST(ReplacementFile, ReplacesOnCommitKeepingPermissionsAndLeavesNothingOtherwise)
 {
     TempDir dir;
-    EXPECT_TRUE(ForceDirectories(dir / "a/b/c/"));
-    EXPECT_TRUE(DirectoryExists(dir / "a/b/c"));
-    EXPECT_TRUE(ForceDirectories(dir / "a/b"));  // already there
-    test::WriteFile(dir / "file", "x");
-    EXPECT_FALSE(DirectoryExists(dir / "file"));
-    EXPECT_FALSE(ForceDirectories(dir / "file"));
-    EXPECT_FALSE(ForceDirectories(dir / "file/sub"));
+    const std::string path = dir / "a.qov";
+    test::WriteFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    {
+        ReplacementFile file(path);
+        file.Stream().Write("new", 3);
+        EXPECT_EQ(test::ReadFile(path), "old");  // untouched until the end
+    }
+    EXPECT_EQ(test::PathsBelow(dir.Path()), std::vector<std::string>{"a.qov"});
+    ReplacementFile file(path);
+    file.Stream().Write("new", 3);
+    file.Commit();
+    EXPECT_EQ(test::ReadFile(path), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(test::PathsBelow(dir.Path()), std::vector<std::string>{"a.qov"});
+}
+
+TEST(TemporaryNames, OnlyOurOwnAreTakenForThem)
+{
+    for (const char* name : {".qovtmp-12-0", ".qovtmp-1-99999"})
+        EXPECT_TRUE(IsTemporaryName(name)) << name;
+    for (const char* name : {"qovtmp-12-0", ".qovtmp-", ".qovtmp-12", ".qovtmp-12-", ".qovtmp-a-1", ".qovtmp-1-2.txt"})
+        EXPECT_FALSE(IsTemporaryName(name)) << name;
+}
+
+TEST(EscapeControls, ControlCharactersBecomeEscapesAndNothingElseChanges)
+{
+    struct Case {
+        std::string text;
+        std::string names;  // escaping backslashes
+        std::string paths;  // keeping them
+    };
+    const Case cases[] = {
+        {"plain 中文.txt", "plain 中文.txt", "plain 中文.txt"},
+        {"a\\b", "a\\\\b", "a\\b"},
+        {"line\nbreak\ttab\rret", "line\\nbreak\\ttab\\rret", "line\\nbreak\\ttab\\rret"},
+        {"\x1b[2J\x07\x7f", "\\x1b[2J\\x07\\x7f", "\\x1b[2J\\x07\\x7f"},
+        {"c1 \xc2\x9b end", "c1 \\u009b end", "c1 \\u009b end"},
+        {"\xc2\xa0nbsp", "\xc2\xa0nbsp", "\xc2\xa0nbsp"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EscapeControls(c.text, true), c.names);
+        EXPECT_EQ(EscapeControls(c.text, false), c.paths);
+    }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ std::map<std::string, std::string> FilesBelow(const std::string& dir)
     std::map<std::string, std::string> files;
     for (const auto& item : fs::recursive_directory_iterator(dir))
         if (item.is_regular_file())
-            files[fs::relative(item.path(), dir).string()] = ReadFile(item.path().string());
+            files[item.path().lexically_relative(dir).string()] = ReadFile(item.path().string());
     return files;
 }
 
@@ -66,9 +66,24 @@ std::vector<std::string> PathsBelow(const std::string& dir)
 {
     std::vector<std::string> paths;
     for (const auto& item : fs::recursive_directory_iterator(dir))
-        paths.push_back(fs::relative(item.path(), dir).string());
+        paths.push_back(item.path().lexically_relative(dir).string());
     std::sort(paths.begin(), paths.end());
     return paths;
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& item : fs::recursive_directory_iterator(dir)) {
+        const std::string rel = item.path().lexically_relative(dir).string();
+        if (item.is_symlink())
+            out[rel] = "link -> " + fs::read_symlink(item.path()).string();
+        else if (item.is_directory())
+            out[rel] = "dir";
+        else
+            out[rel] = "file: " + ReadFile(item.path().string());
+    }
+    return out;
 }
 
 std::string Gbk(std::string_view utf8)

@@ -35,6 +35,9 @@ bool Exists(const std::string& path);
 std::map<std::string, std::string> FilesBelow(const std::string& dir);
 // Every path below `dir` (files and folders), relative to it.
 std::vector<std::string> PathsBelow(const std::string& dir);
+// Everything below `dir` without following links: each path relative to it
+// with "dir", "link -> TARGET" or "file: CONTENT".
+std::map<std::string, std::string> Snapshot(const std::string& dir);
 
 // A UTF-8 text in the GBK code page (the default of archives).
 std::string Gbk(std::string_view utf8);

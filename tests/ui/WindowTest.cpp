@@ -15,7 +15,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace qov {
 namespace {
@@ -225,17 +227,41 @@ TEST_F(Window, ExportReportNamesWhatWasNotWritten)
     EXPECT_EQ(test::PathsBelow(dir / "out"), std::vector<std::string>{"fine.txt"});
 }
 
-TEST_F(Window, ExportErrorIsShownAndTheButtonsComeBack)
+// A full disk ends the export: the error names the file, says what was left
+// out before it, and the buttons come back.
+TEST_F(Window, ExportErrorIsShownWithWhatWasLeftOutAndTheButtonsComeBack)
 {
-    Analyse(dir / "good.qov");
-    // A folder stands where the file c.txt must go.
-    ASSERT_EQ(::mkdir((dir / "out/c.txt").c_str(), 0777), 0);
+    test::WriteFile(dir / "full.qov", BuildArchive(9, {Entry("..\\up", "u"), Entry("big", test::Pattern(5000))}));
+    Analyse(dir / "full.qov");
     dialogs.shown.clear();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit limit{1000, saved.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
     Export(dir / "out");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
     const QStringList errors = dialogs.Texts(Kind::Error);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains(QString::fromStdString(dir / "out/c.txt"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("无法写入文件“") + QString::fromStdString(dir / "out/big")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("有 1 个条目没有导出：\n“..\\up”"))) << errors[0].toStdString();
     EXPECT_TRUE(dialogs.Messages().isEmpty());
+    EXPECT_TRUE(ButtonsEnabled());
+    EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
+}
+
+TEST_F(Window, ArchiveChangedSinceTheAnalysisAsksForAnotherAnalysis)
+{
+    Analyse(dir / "good.qov");
+    WriteArchive(dir / "other.qov", 1, {Entry("x", "other")});
+    ASSERT_EQ(::rename((dir / "other.qov").c_str(), (dir / "good.qov").c_str()), 0);
+    dialogs.shown.clear();
+    Export(dir / "out");
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_TRUE(dialogs.Messages()[0].startsWith(kTextAnalyseFirst));
+    EXPECT_TRUE(dialogs.Messages()[0].contains(QStringLiteral("已经改变")));
+    EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
     EXPECT_TRUE(ButtonsEnabled());
 }
 

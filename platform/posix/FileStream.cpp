@@ -32,7 +32,7 @@ FileStream::FileStream(std::string path, FileMode mode) : path_(std::move(path))
             throw FileOpenError(FileOperation::Open, path_, std::string("Not a regular file"));
         }
     } else {
-        const int extra = mode == FileMode::Create ? O_TRUNC : mode == FileMode::CreateNew ? O_EXCL : 0;
+        const int extra = mode == FileMode::Create ? O_TRUNC : O_EXCL;
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | extra | O_CLOEXEC, 0666);
         if (fd_ < 0)
             throw FileCreateError(FileOperation::Create, path_, errno);
@@ -70,19 +70,17 @@ FileStream::Status FileStream::Stat() const
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         throw FileReadError(FileOperation::Read, path_, errno);
-    return {{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, static_cast<int64_t>(st.st_size)};
+    Status status;
+    status.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    status.Size = static_cast<int64_t>(st.st_size);
+    status.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    status.Links = static_cast<uint64_t>(st.st_nlink);
+    return status;
 }
 
 int64_t FileStream::Size() const
 {
     return Stat().Size;
-}
-
-void FileStream::Truncate()
-{
-    if (::ftruncate(fd_, 0) != 0)
-        throw FileWriteError(FileOperation::Write, path_, errno);
-    position_ = 0;
 }
 
 void FileStream::Seek(int64_t position)

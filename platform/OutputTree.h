@@ -1,0 +1,124 @@
+#pragma once
+// The export folder and what is written below it.
+//
+// Every folder is reached from the export folder one name at a time, through
+// open handles of the folders on the way; a symbolic link is never followed.
+// Files are written under a temporary name in their own folder and renamed
+// over their target when complete, so a link or a hard link standing at the
+// target is replaced, never written through, and a file already there keeps
+// its old content until the new one is whole.
+//
+// Names are UTF-8. Failures raise PlatformError naming the file or folder;
+// its Kind() tells what stood in the way.
+
+#include "platform/FileStream.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qov {
+
+class OutputFolder;
+using OutputFolderRef = std::shared_ptr<const OutputFolder>;
+
+// One folder at or below the export folder, held open. Safe to use from
+// several threads at once.
+class OutputFolder {
+public:
+    // The export folder itself; links in `path` are followed, since the user
+    // named it. Raises FileOpenError when it is not an existing folder.
+    static OutputFolderRef OpenRoot(const std::string& path);
+
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // The folder `name` in this one, made when missing. A symbolic link at
+    // the name raises an error of kind SymbolicLink, a file one of kind
+    // NotAFolder.
+    OutputFolderRef OpenChild(std::string_view name) const;
+    // What stands at `name` in this folder (a link itself, not its target).
+    std::optional<FileIdentity> Find(std::string_view name) const;
+    // Makes an empty file at `name` when nothing stands there: false, with
+    // nothing changed, when something does. An empty file has no partly
+    // written state, so it needs no temporary name.
+    bool CreateEmpty(std::string_view name) const;
+
+    bool IsRoot() const noexcept { return root_; }
+    const FileIdentity& Identity() const noexcept { return identity_; }
+    // For messages: the export folder's path, then the names below it.
+    const std::string& Path() const noexcept { return path_; }
+    std::string PathOf(std::string_view name) const;
+    intptr_t Handle() const noexcept { return handle_; }
+
+private:
+    OutputFolder(intptr_t handle, std::string path, FileIdentity identity, bool root);
+
+    intptr_t handle_;
+    std::string path_;
+    FileIdentity identity_;
+    bool root_;
+};
+
+// A file being written in `folder` under a temporary name; Commit gives it
+// its name. Dropped uncommitted, it leaves nothing behind.
+class OutputFile {
+public:
+    // Raises FileCreateError naming the target when the file cannot be made.
+    OutputFile(OutputFolderRef folder, std::string name);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // The target's path, for messages.
+    std::string Path() const { return folder_->PathOf(name_); }
+
+    // Appends the bytes; raises FileWriteError naming the target.
+    void Write(const void* data, size_t count);
+    // Appends up to `count` bytes of `source` from `position`, copied inside
+    // the system where it can: the number copied (0 at the end of the
+    // source), or nothing when this kind of copy is not available here (use
+    // Write instead). Raises FileWriteError when the disk is full.
+    std::optional<size_t> CopyFrom(const FileStream& source, int64_t position, size_t count);
+
+    // Closes the file and renames it over its name. With `replace` false,
+    // anything already standing at the name is kept and the error's kind is
+    // Exists. Raises FileCreateError naming the target.
+    void Commit(bool replace = true);
+
+private:
+    OutputFolderRef folder_;
+    std::string name_;
+    std::string temporary_;
+    intptr_t handle_ = -1;
+    int64_t written_ = 0;
+    bool committed_ = false;
+};
+
+// A file written beside `path` under a temporary name and renamed over it by
+// Commit; a file already at `path` keeps its content until then, and the new
+// one takes its permissions. Dropped uncommitted, it leaves nothing behind.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const std::string& path);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    FileStream& Stream() { return stream_; }
+    void Commit();
+
+private:
+    std::string path_;
+    FileStream stream_;
+    bool committed_ = false;
+};
+
+// True for the names OutputFile and ReplacementFile give their temporary
+// files, so that they are never taken for the user's own.
+bool IsTemporaryName(std::string_view name);
+
+}  // namespace qov

@@ -1,0 +1,29 @@
+#include "platform/Directories.h"
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+
+namespace qov {
+
+bool DirectoryExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<FileIdentity> ContainingFolder(const std::string& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real)
+        return std::nullopt;
+    std::string folder(real.get());
+    folder.erase(folder.find_last_of('/') + 1);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+}  // namespace qov

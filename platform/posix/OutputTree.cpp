@@ -1,0 +1,278 @@
+#include "platform/OutputTree.h"
+
+#include "platform/PlatformError.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace qov {
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".qovtmp-";
+
+std::atomic<uint64_t> g_temporaryCounter{0};
+
+std::string NextTemporaryName()
+{
+    static const std::string prefix = std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-";
+    return prefix + std::to_string(g_temporaryCounter++);
+}
+
+FileIdentity IdentityOf(const struct stat& st)
+{
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+int Fd(intptr_t handle)
+{
+    return static_cast<int>(handle);
+}
+
+// A new, empty file under a fresh temporary name in the folder `dir`.
+int CreateTemporary(int dir, std::string& name)
+{
+    for (int attempt = 0;; ++attempt) {
+        name = NextTemporaryName();
+        const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST || attempt >= 100)
+            return fd;
+    }
+}
+
+}  // namespace
+
+bool IsTemporaryName(std::string_view name)
+{
+    if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix)
+        return false;
+    name.remove_prefix(kTemporaryPrefix.size());
+    const auto dash = name.find('-');
+    const auto digits = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == s.npos; };
+    return dash != name.npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+}
+
+OutputFolder::OutputFolder(intptr_t handle, std::string path, FileIdentity identity, bool root)
+    : handle_(handle), path_(std::move(path)), identity_(identity), root_(root)
+{
+}
+
+OutputFolder::~OutputFolder()
+{
+    ::close(Fd(handle_));
+}
+
+OutputFolderRef OutputFolder::OpenRoot(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw FileOpenError(FileOperation::Open, path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw FileOpenError(FileOperation::Open, path, err);
+    }
+    std::string shown = path;
+    while (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    return OutputFolderRef(new OutputFolder(fd, std::move(shown), IdentityOf(st), true));
+}
+
+std::string OutputFolder::PathOf(std::string_view name) const
+{
+    std::string out = path_;
+    if (out.empty() || out.back() != '/')
+        out.push_back('/');
+    out.append(name);
+    return out;
+}
+
+OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
+{
+    const std::string child(name);
+    const int dir = Fd(handle_);
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(dir, child.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+        if (::mkdirat(dir, child.c_str(), 0777) != 0 && errno != EEXIST)
+            throw FileCreateError(FileOperation::Create, PathOf(name), errno);
+        fd = ::openat(dir, child.c_str(), kFlags);
+    }
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if ((err == ENOTDIR || err == ELOOP) && ::fstatat(dir, child.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode))
+                throw FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::SymbolicLink,
+                                      "the path passes through a symbolic link");
+            throw FileCreateError(FileOperation::Create, PathOf(name), ENOTDIR);
+        }
+        throw FileCreateError(FileOperation::Create, PathOf(name), err);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw FileCreateError(FileOperation::Create, PathOf(name), err);
+    }
+    return OutputFolderRef(new OutputFolder(fd, PathOf(name), IdentityOf(st), false));
+}
+
+std::optional<FileIdentity> OutputFolder::Find(std::string_view name) const
+{
+    const std::string child(name);
+    struct stat st {};
+    if (::fstatat(Fd(handle_), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return IdentityOf(st);
+}
+
+bool OutputFolder::CreateEmpty(std::string_view name) const
+{
+    const std::string child(name);
+    const int fd = ::openat(Fd(handle_), child.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        throw FileCreateError(FileOperation::Create, PathOf(name), errno);
+    }
+    if (::close(fd) != 0 && errno != EINTR)
+        throw FileWriteError(FileOperation::Write, PathOf(name), errno);
+    return true;
+}
+
+OutputFile::OutputFile(OutputFolderRef folder, std::string name) : folder_(std::move(folder)), name_(std::move(name))
+{
+    const int fd = CreateTemporary(Fd(folder_->Handle()), temporary_);
+    if (fd < 0)
+        throw FileCreateError(FileOperation::Create, Path(), errno);
+    handle_ = fd;
+}
+
+OutputFile::~OutputFile()
+{
+    if (committed_)
+        return;
+    if (handle_ >= 0)
+        ::close(Fd(handle_));
+    ::unlinkat(Fd(folder_->Handle()), temporary_.c_str(), 0);
+}
+
+void OutputFile::Write(const void* data, size_t count)
+{
+    const auto* in = static_cast<const unsigned char*>(data);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(Fd(handle_), in + done, count - done, static_cast<off_t>(written_));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileWriteError(FileOperation::Write, Path(), errno);
+        }
+        if (n == 0)
+            throw FileWriteError(FileOperation::Write, Path(), ENOSPC);
+        done += static_cast<size_t>(n);
+        written_ += n;
+    }
+}
+
+std::optional<size_t> OutputFile::CopyFrom(const FileStream& source, int64_t position, size_t count)
+{
+    loff_t in = position;
+    loff_t out = written_;
+    const ssize_t n = ::copy_file_range(source.Handle(), &in, Fd(handle_), &out, count, 0);
+    if (n >= 0) {
+        written_ += n;
+        return static_cast<size_t>(n);
+    }
+    const int err = errno;
+    if (err == ENOSPC || err == EFBIG || err == EDQUOT || err == EROFS)
+        throw FileWriteError(FileOperation::Write, Path(), err);
+    // Not available here (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, ...), or an
+    // error that plain reads and writes will attribute to one side.
+    return std::nullopt;
+}
+
+void OutputFile::Commit(bool replace)
+{
+    const int dir = Fd(folder_->Handle());
+    const int fd = Fd(std::exchange(handle_, -1));
+    if (::close(fd) != 0 && errno != EINTR)
+        throw FileWriteError(FileOperation::Write, Path(), errno);
+    int result = 0;
+    if (replace) {
+        result = ::renameat(dir, temporary_.c_str(), dir, name_.c_str());
+    } else {
+        result = ::renameat2(dir, temporary_.c_str(), dir, name_.c_str(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the flag: a new link fails just as well
+            // when the name is taken.
+            result = ::linkat(dir, temporary_.c_str(), dir, name_.c_str(), 0);
+            if (result == 0)
+                ::unlinkat(dir, temporary_.c_str(), 0);
+        }
+    }
+    if (result != 0)
+        throw FileCreateError(FileOperation::Create, Path(), errno);
+    committed_ = true;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+FileStream CreateBeside(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return FileStream(folder + "/" + NextTemporaryName(), FileMode::CreateNew);
+        } catch (const FileCreateError& e) {
+            if (e.Kind() != ErrorKind::Exists || attempt >= 100)
+                throw FileCreateError(FileOperation::Create, path, e.Code());
+        }
+    }
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const std::string& path) : path_(path), stream_(CreateBeside(path))
+{
+    struct stat old {};
+    if (::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(stream_.Handle(), old.st_mode & 07777);
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    if (committed_)
+        return;
+    const std::string temporary = stream_.Path();
+    try {
+        stream_.Close();
+    } catch (const PlatformError&) {
+        // The file goes anyway.
+    }
+    ::unlink(temporary.c_str());
+}
+
+void ReplacementFile::Commit()
+{
+    stream_.Close();
+    if (::rename(stream_.Path().c_str(), path_.c_str()) != 0)
+        throw FileCreateError(FileOperation::Create, path_, errno);
+    committed_ = true;
+}
+
+}  // namespace qov
