@@ -1,7 +1,7 @@
 #include "archive/Analysis.h"
 
 #include "archive/Format.h"
-#include "platform/FileStream.h"
+#include "platform/PlatformError.h"
 #include "platform/System.h"
 
 #include <algorithm>
@@ -9,61 +9,61 @@
 #include <vector>
 
 namespace qov {
-namespace {
 
-// Sequential reads through one buffer: the names and the directory are each
-// read front to back, so a read costs a copy rather than a system call.
-class BufferedReader {
+// Sequential reads of one region through one buffer: a read costs a look
+// into memory rather than a system call, and the bytes are used where they
+// lie.
+class TArchiveReader::Buffer {
 public:
-    BufferedReader(const FileStream& file, int64_t fileSize)
-        : file_(file), fileSize_(fileSize),
-          buffer_(static_cast<size_t>(std::clamp<int64_t>(fileSize, 1, kBufferSize)))
+    Buffer(const FileStream& file, int64_t fileSize, int64_t start)
+        : file_(file), fileSize_(fileSize), position_(start),
+          data_(static_cast<size_t>(std::clamp<int64_t>(fileSize, 256, kSize)))
     {
     }
 
-    void Seek(int64_t position) { position_ = position; }
-
-    // Copies `count` bytes from the current position; false when the file
-    // ends first.
-    bool ReadExact(void* out, size_t count)
+    // The next `count` bytes (at most 256), or nullptr when the file ends
+    // first.
+    const unsigned char* Take(size_t count)
     {
-        if (position_ < 0 || position_ + int64_t(count) > fileSize_)
-            return false;
-        auto* dst = static_cast<unsigned char*>(out);
-        while (count > 0) {
-            if (position_ < start_ || position_ >= start_ + int64_t(length_)) {
-                if (!Fill())
-                    return false;
-            }
-            const size_t offset = static_cast<size_t>(position_ - start_);
-            const size_t n = std::min(count, length_ - offset);
-            std::memcpy(dst, buffer_.data() + offset, n);
-            dst += n;
-            count -= n;
-            position_ += int64_t(n);
-        }
-        return true;
+        if (end_ - begin_ < count && !Fill(count))
+            return nullptr;
+        const unsigned char* p = data_.data() + begin_;
+        begin_ += count;
+        return p;
+    }
+
+    void Skip(size_t count)
+    {
+        const size_t buffered = std::min(count, end_ - begin_);
+        begin_ += buffered;
+        position_ += int64_t(count - buffered);
     }
 
 private:
-    static constexpr int64_t kBufferSize = 1 << 20;
+    static constexpr int64_t kSize = 1 << 20;
 
-    bool Fill()
+    bool Fill(size_t count)
     {
-        start_ = position_;
-        length_ = file_.ReadAt(position_, buffer_.data(), buffer_.size());
-        return length_ > 0;
+        const size_t kept = end_ - begin_;
+        std::memmove(data_.data(), data_.data() + begin_, kept);
+        begin_ = 0;
+        end_ = kept;
+        const int64_t want = std::min<int64_t>(int64_t(data_.size() - kept), fileSize_ - position_);
+        if (want > 0) {
+            const size_t got = file_.ReadAt(position_, data_.data() + kept, size_t(want));
+            position_ += int64_t(got);
+            end_ += got;
+        }
+        return end_ >= count;
     }
 
     const FileStream& file_;
     int64_t fileSize_;
-    std::vector<unsigned char> buffer_;
-    int64_t start_ = 0;
-    size_t length_ = 0;
-    int64_t position_ = 0;
+    int64_t position_;  // of the first byte past the buffer
+    std::vector<unsigned char> data_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
 };
-
-}  // namespace
 
 const char* DescribeArchiveDamage(ArchiveDamage damage)
 {
@@ -95,7 +95,11 @@ int64_t AnalysisLimits::DefaultRecordBudget()
     return memory > 0 ? memory / 2 : INT64_MAX;
 }
 
-AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state, const AnalysisLimits& limits)
+TArchiveReader::TArchiveReader(const std::string& path) : file_(path, FileMode::OpenRead), status_(file_.Stat()) {}
+
+TArchiveReader::~TArchiveReader() = default;
+
+AnalysisResult TArchiveReader::Open(const AnalysisLimits& limits)
 {
     AnalysisResult result;
     const auto reject = [&](AnalysisOutcome outcome, ArchiveDamage damage) {
@@ -103,66 +107,101 @@ AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state, con
         result.Damage = damage;
         return result;
     };
-
-    FileStream file(path, FileMode::OpenRead);
-    const FileStream::Status status = file.Stat();
-    const int64_t fileSize = status.Size;
-    BufferedReader reader(file, fileSize);
-
+    const int64_t fileSize = status_.Size;
     unsigned char header[kHeaderSize];
-    if (fileSize < 4 || !reader.ReadExact(header, 4) || LoadLE32(header + kSignatureField) != kSignature)
+    if (fileSize < 4 || file_.ReadAt(0, header, 4) < 4 || LoadLE32(header + kSignatureField) != kSignature)
         return reject(AnalysisOutcome::NotQov, ArchiveDamage::None);
-    if (fileSize < kHeaderSize || !reader.ReadExact(header + 4, kHeaderSize - 4))
+    if (fileSize < kHeaderSize || file_.ReadAt(4, header + 4, kHeaderSize - 4) < size_t(kHeaderSize - 4))
         return reject(AnalysisOutcome::Damaged, ArchiveDamage::ShortHeader);
+    entryCount_ = static_cast<int32_t>(LoadLE32(header + kEntryCountField));
+    nameKey_ = LoadLE32(header + kNameKeyField);
+    directoryOffset_ = static_cast<int32_t>(LoadLE32(header + kDirectoryPositionField));
 
-    // The new state is built aside and replaces the old one only at the end.
-    TArchiveState next;
-    next.LoadedArchive = path;
-    next.ArchiveSize = fileSize;
-    next.Identity = {status.Identity, status.Size, status.ModifiedNs};
-    next.EntryCount = static_cast<int32_t>(LoadLE32(header + kEntryCountField));
-    next.NameKey = LoadLE32(header + kNameKeyField);
-    next.DirectoryOffset = static_cast<int32_t>(LoadLE32(header + kDirectoryPositionField));
-
-    const int64_t count = next.EntryCount;
+    const int64_t count = entryCount_;
     if (count > 0) {
         // Every entry needs at least its length byte and its directory record.
         if (count > fileSize - kNamesStart || kDirectoryLeadSize + kDirectoryRecordSize * count > fileSize)
             return reject(AnalysisOutcome::Damaged, ArchiveDamage::CountTooLarge);
-        const int64_t directory = next.DirectoryOffset;
+        const int64_t directory = directoryOffset_;
         if (directory < 0)
             return reject(AnalysisOutcome::Damaged, ArchiveDamage::DirectoryBelowZero);
         if (directory + kDirectoryLeadSize + kDirectoryRecordSize * count > fileSize)
             return reject(AnalysisOutcome::Damaged, ArchiveDamage::DirectoryPastEnd);
-        if (count * int64_t(sizeof(TArchiveEntry)) > limits.MaxRecordBytes)
-            return reject(AnalysisOutcome::Damaged, ArchiveDamage::CountBeyondMemory);
-
-        AllocEntries(next.EntryList, next.EntryCount);
-
-        reader.Seek(kNamesStart);
-        for (TArchiveEntry& entry : next.EntryList) {
-            if (!reader.ReadExact(&entry.NameLength, kNameLengthFieldSize)
-                || !reader.ReadExact(entry.Name, entry.NameLength))
+        // Every name record inside the file, before a single entry is handed
+        // out: a listing never stops halfway.
+        Buffer names(file_, fileSize, kNamesStart);
+        int64_t bytes = 0;
+        for (int64_t i = 0; i < count; ++i) {
+            const unsigned char* length = names.Take(kNameLengthFieldSize);
+            if (!length)
                 return reject(AnalysisOutcome::Damaged, ArchiveDamage::NamesPastEnd);
-            ScrambleName(reinterpret_cast<unsigned char*>(entry.Name), entry.NameLength, next.NameKey);
+            const size_t size = *length;
+            bytes += int64_t(size);
+            names.Skip(size);
         }
-
-        reader.Seek(directory + kDirectoryLeadSize);
-        unsigned char record[kDirectoryRecordSize];
-        for (TArchiveEntry& entry : next.EntryList) {
-            // Checked above: the whole table lies inside the file.
-            if (!reader.ReadExact(record, sizeof record))
-                return reject(AnalysisOutcome::Damaged, ArchiveDamage::DirectoryPastEnd);
-            entry.Offset = static_cast<int32_t>(LoadLE32(record + kDataPositionField));
-            entry.Size = static_cast<int32_t>(LoadLE32(record + kDataSizeField));
-            entry.Key = record[kDataKeyField];
-            if (CheckEntryData(entry, fileSize) != EntryDamage::None)
-                ++result.DamagedEntries;
-        }
+        if (kNamesStart + int64_t(kNameLengthFieldSize) * count + bytes > fileSize)
+            return reject(AnalysisOutcome::Damaged, ArchiveDamage::NamesPastEnd);
+        nameBytes_ = bytes;
+        if (count * int64_t(sizeof(TArchiveEntry)) + bytes > limits.MaxRecordBytes || bytes > int64_t(UINT32_MAX))
+            return reject(AnalysisOutcome::Damaged, ArchiveDamage::CountBeyondMemory);
     }
-
-    state = std::move(next);
     result.Outcome = AnalysisOutcome::Success;
+    return result;
+}
+
+void TArchiveReader::StartEntries()
+{
+    names_ = std::make_unique<Buffer>(file_, status_.Size, kNamesStart);
+    directory_ = std::make_unique<Buffer>(file_, status_.Size, int64_t(directoryOffset_) + kDirectoryLeadSize);
+}
+
+bool TArchiveReader::NextEntry(TEntryView& view)
+{
+    // A pointer from Take is good until the next Take of the same buffer.
+    const unsigned char* length = names_->Take(kNameLengthFieldSize);
+    const size_t size = length ? *length : 0;
+    const unsigned char* bytes = length ? names_->Take(size) : nullptr;
+    const unsigned char* record = directory_->Take(kDirectoryRecordSize);
+    if (!bytes || !record)
+        throw FileReadError(FileOperation::Read, file_.Path(), std::string("the file changed while it was read"));
+    std::memcpy(name_, bytes, size);
+    ScrambleName(name_, size, nameKey_);
+    const auto* zero = static_cast<const unsigned char*>(std::memchr(name_, 0, size));
+    view.Name = std::string_view(reinterpret_cast<const char*>(name_), zero ? size_t(zero - name_) : size);
+    view.NameLength = static_cast<uint8_t>(size);
+    view.Offset = static_cast<int32_t>(LoadLE32(record + kDataPositionField));
+    view.Size = static_cast<int32_t>(LoadLE32(record + kDataSizeField));
+    view.Key = record[kDataKeyField];
+    return true;
+}
+
+AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state, const AnalysisLimits& limits)
+{
+    TArchiveReader reader(path);
+    AnalysisResult result = reader.Open(limits);
+    if (!result.Succeeded())
+        return result;
+
+    // The new state is built aside and replaces the old one only at the end.
+    TArchiveState next;
+    next.LoadedArchive = path;
+    next.ArchiveSize = reader.FileSize();
+    next.Identity = {reader.Status().Identity, reader.Status().Size, reader.Status().ModifiedNs};
+    next.EntryCount = reader.EntryCount();
+    next.NameKey = reader.NameKey();
+    next.DirectoryOffset = reader.DirectoryOffset();
+    AllocEntries(next.EntryList, next.EntryCount);
+    next.EntryList.ReserveNames(size_t(reader.NameBytes()));
+    result.DamagedEntries = reader.ForEach([&](const TEntryView& view) {
+        const auto i = static_cast<size_t>(view.Index);
+        TArchiveEntry& entry = next.EntryList[i];
+        entry.NameLength = view.NameLength;
+        entry.Offset = view.Offset;
+        entry.Size = view.Size;
+        entry.Key = view.Key;
+        next.EntryList.SetName(i, view.Name);
+    });
+    state = std::move(next);
     return result;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
-// Reads a QOV file's header, names and directory into a TArchiveState.
+// Reads a QOV file's header, names and directory: one entry at a time
+// (TArchiveReader), or into a TArchiveState (AnalyseArchive).
 
 #include "archive/Entries.h"
+#include "platform/FileStream.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace qov {
 
@@ -36,18 +40,88 @@ struct AnalysisResult {
 const char* DescribeArchiveDamage(ArchiveDamage damage);
 
 struct AnalysisLimits {
-    // Most memory the entry records may take: by default half of this
-    // computer's physical memory. A file can declare up to one entry per 17
-    // bytes, each of which becomes a record of several hundred.
+    // Most memory the entry records and their names may take: by default
+    // half of this computer's physical memory.
     int64_t MaxRecordBytes = DefaultRecordBudget();
     static int64_t DefaultRecordBudget();
 };
 
+// One entry as the reader meets it. The name is valid until the next entry.
+struct TEntryView {
+    int32_t Index = 0;
+    std::string_view Name;  // unscrambled, up to its first zero
+    uint8_t NameLength = 0; // the stored length
+    int32_t Offset = 0;
+    int32_t Size = 0;
+    uint8_t Key = 0;
+};
+
+// Reads an archive's header and checks the layout it declares against the
+// file's length, then hands its entries out one at a time, keeping none.
+// Nothing is allocated from the header's counts before they are checked.
+class TArchiveReader {
+public:
+    // Raises a PlatformError when the file cannot be opened or read.
+    explicit TArchiveReader(const std::string& path);
+    ~TArchiveReader();
+    TArchiveReader(const TArchiveReader&) = delete;
+    TArchiveReader& operator=(const TArchiveReader&) = delete;
+
+    // Reads and checks the header, and that every name record lies inside
+    // the file. Success, NotQov or Damaged; the values below are valid after
+    // a success.
+    AnalysisResult Open(const AnalysisLimits& limits = {});
+
+    int32_t EntryCount() const { return entryCount_; }
+    uint32_t NameKey() const { return nameKey_; }
+    int32_t DirectoryOffset() const { return directoryOffset_; }
+    int64_t FileSize() const { return status_.Size; }
+    const FileStream::Status& Status() const { return status_; }
+    // Bytes the name records hold, lengths excluded: an upper bound of the
+    // names' text.
+    int64_t NameBytes() const { return nameBytes_; }
+
+    // Calls visit(const TEntryView&) for every entry in archive order (none
+    // for a count of 0 or less) and returns how many have data outside the
+    // file. Raises FileReadError when the file no longer holds what Open saw.
+    template <class Visit>
+    int32_t ForEach(Visit&& visit);
+
+private:
+    class Buffer;
+    bool NextEntry(TEntryView& view);
+    void StartEntries();
+
+    FileStream file_;
+    FileStream::Status status_;
+    int32_t entryCount_ = 0;
+    uint32_t nameKey_ = 0;
+    int32_t directoryOffset_ = 0;
+    int64_t nameBytes_ = 0;
+    std::unique_ptr<Buffer> names_;
+    std::unique_ptr<Buffer> directory_;
+    unsigned char name_[256] = {};
+};
+
+template <class Visit>
+int32_t TArchiveReader::ForEach(Visit&& visit)
+{
+    StartEntries();
+    int32_t damaged = 0;
+    TEntryView view;
+    for (int32_t i = 0; i < entryCount_; ++i) {
+        view.Index = i;
+        NextEntry(view);
+        if (CheckEntryData(view.Offset, view.Size, status_.Size) != EntryDamage::None)
+            ++damaged;
+        visit(static_cast<const TEntryView&>(view));
+    }
+    return damaged;
+}
+
 // Analyses the file at `path`. On success `state` is replaced as a whole; on
 // any other outcome, and when an error is raised (the file cannot be opened
-// or read), `state` keeps what it held. Nothing is allocated from the
-// header's counts before they have been checked against the file's length
-// and the memory limit.
+// or read), `state` keeps what it held.
 AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state, const AnalysisLimits& limits = {});
 
 }  // namespace qov

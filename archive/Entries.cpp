@@ -1,36 +1,26 @@
 #include "archive/Entries.h"
 
-#include <cstring>
-
 namespace qov {
 
-std::string_view TArchiveEntry::NameText() const
+void TEntryList::SetName(size_t i, std::string_view text)
 {
-    return std::string_view(Name, ::strnlen(Name, sizeof Name));
+    TArchiveEntry& entry = records_[i];
+    entry.Name = static_cast<uint32_t>(names_.size());
+    entry.TextLength = static_cast<uint8_t>(text.size());
+    names_.append(text);
 }
 
 void AllocEntries(TEntryList& list, int32_t count)
 {
     if (count <= 0)
         return;
-    // Value-initialised: every Name is all zero bytes.
-    list.resize(list.size() + static_cast<size_t>(count));
+    list.records_.resize(list.records_.size() + static_cast<size_t>(count));
 }
 
 void ClearEntries(TEntryList& list)
 {
-    TEntryList().swap(list);
-}
-
-EntryDamage CheckEntryData(const TArchiveEntry& entry, int64_t fileSize)
-{
-    if (entry.Offset < 0)
-        return EntryDamage::NegativeOffset;
-    if (entry.Size < 0)
-        return EntryDamage::NegativeSize;
-    if (int64_t(entry.Offset) + int64_t(entry.Size) > fileSize)
-        return EntryDamage::PastEnd;
-    return EntryDamage::None;
+    std::vector<TArchiveEntry>().swap(list.records_);
+    std::string().swap(list.names_);
 }
 
 const char* DescribeEntryDamage(EntryDamage damage)

@@ -11,24 +11,50 @@
 
 namespace qov {
 
+// One entry. The name's bytes live in the list's one block of names, so a
+// record is 16 bytes whatever the name's length.
 struct TArchiveEntry {
-    uint8_t NameLength;  // the stored length
-    char Name[256];      // unscrambled name bytes, zero-filled past them
-    int32_t Offset;      // data position
-    int32_t Size;        // data size
-    uint8_t Key;         // data key
-
-    // The name as used everywhere: the bytes up to the first zero.
-    std::string_view NameText() const;
+    uint8_t NameLength = 0;  // the stored length
+    uint8_t TextLength = 0;  // bytes of the name up to its first zero
+    uint8_t Key = 0;         // data key
+    uint32_t Name = 0;       // where the name's bytes start in the list's block
+    int32_t Offset = 0;      // data position
+    int32_t Size = 0;        // data size
 };
 
-// Entry i of the archive is element i. The records live in one block, so a
-// list of a million entries is one allocation rather than a million.
-using TEntryList = std::vector<TArchiveEntry>;
+// Entry i of the archive is element i: the records in one array, their
+// names (each up to its first zero) one after another in one block.
+class TEntryList {
+public:
+    size_t size() const noexcept { return records_.size(); }
+    bool empty() const noexcept { return records_.empty(); }
+    const TArchiveEntry& operator[](size_t i) const { return records_[i]; }
+    TArchiveEntry& operator[](size_t i) { return records_[i]; }
+    std::vector<TArchiveEntry>::const_iterator begin() const noexcept { return records_.begin(); }
+    std::vector<TArchiveEntry>::const_iterator end() const noexcept { return records_.end(); }
 
-// Appends `count` records with zeroed names; nothing for a count of 0 or less.
+    // The name as used everywhere: the bytes up to the first zero.
+    std::string_view NameText(const TArchiveEntry& entry) const
+    {
+        return std::string_view(names_.data() + entry.Name, entry.TextLength);
+    }
+    std::string_view NameText(size_t i) const { return NameText(records_[i]); }
+
+    // Gives record `i` the name `text` (up to its first zero), after the
+    // names given so far.
+    void SetName(size_t i, std::string_view text);
+    void ReserveNames(size_t bytes) { names_.reserve(bytes); }
+
+private:
+    friend void AllocEntries(TEntryList& list, int32_t count);
+    friend void ClearEntries(TEntryList& list);
+    std::vector<TArchiveEntry> records_;
+    std::string names_;
+};
+
+// Appends `count` records with empty names; nothing for a count of 0 or less.
 void AllocEntries(TEntryList& list, int32_t count);
-// Releases every record.
+// Releases every record and name.
 void ClearEntries(TEntryList& list);
 
 // Which file an analysis read, as it was then: the file replaced, or
@@ -59,7 +85,20 @@ enum class EntryDamage {
 };
 
 // Whether an entry's data lies inside a file of `fileSize` bytes.
-EntryDamage CheckEntryData(const TArchiveEntry& entry, int64_t fileSize);
+inline EntryDamage CheckEntryData(int32_t offset, int32_t size, int64_t fileSize)
+{
+    if (offset < 0)
+        return EntryDamage::NegativeOffset;
+    if (size < 0)
+        return EntryDamage::NegativeSize;
+    if (int64_t(offset) + int64_t(size) > fileSize)
+        return EntryDamage::PastEnd;
+    return EntryDamage::None;
+}
+inline EntryDamage CheckEntryData(const TArchiveEntry& entry, int64_t fileSize)
+{
+    return CheckEntryData(entry.Offset, entry.Size, fileSize);
+}
 const char* DescribeEntryDamage(EntryDamage damage);
 
 }  // namespace qov

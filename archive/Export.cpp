@@ -142,7 +142,7 @@ public:
         if (index < 0 || static_cast<size_t>(index) >= state_.EntryList.size())
             throw std::out_of_range("entry index " + std::to_string(index) + " is not in the archive");
         const TArchiveEntry& entry = state_.EntryList[static_cast<size_t>(index)];
-        std::string name = codec_.ToUtf8(entry.NameText());
+        std::string name = codec_.ToUtf8(state_.EntryList.NameText(entry));
         EntryOutcome outcome = Export(entry, name);
         if (outcome.kind == EntryOutcome::Stopped) {
             report_.Stopped = true;

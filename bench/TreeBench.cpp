@@ -55,7 +55,7 @@ size_t BuildWidgetTree(const TArchiveState& state, const TextCodec& codec, QTree
     };
     auto* root = new QTreeWidgetItem(QStringList{FileNamePart(QFile::decodeName(state.LoadedArchive.c_str()))});
     for (const TArchiveEntry& entry : state.EntryList) {
-        std::u16string name = codec.ToUtf16(entry.NameText());
+        std::u16string name = codec.ToUtf16(state.EntryList.NameText(entry));
         std::u16string_view rest(name);
         QTreeWidgetItem* current = root;
         for (size_t p = rest.find(u'\\'); p != rest.npos; p = rest.find(u'\\')) {

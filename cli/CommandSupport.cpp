@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -13,6 +14,8 @@ namespace qov {
 namespace {
 
 constexpr size_t kOutputChunk = 1 << 20;
+// Room past a chunk for the line that crosses it: a long name escaped.
+constexpr size_t kOutputSlack = 64 * 1024;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
 }  // namespace
@@ -27,41 +30,51 @@ std::string PrintablePath(std::string_view path)
     return EscapeControls(path, false);
 }
 
-LineWriter::LineWriter(std::ostream& out) : out_(out)
-{
-    buffer_.reserve(kOutputChunk + 4096);
-}
+LineWriter::LineWriter(std::ostream& out) : out_(out), buffer_(new char[kOutputChunk + kOutputSlack]) {}
 
 LineWriter::~LineWriter()
 {
     Flush();
 }
 
+char* LineWriter::Space(size_t count)
+{
+    if (used_ + count > kOutputChunk + kOutputSlack)
+        Flush();
+    return buffer_.get() + used_;
+}
+
 LineWriter& LineWriter::operator<<(std::string_view text)
 {
-    buffer_.append(text);
+    if (text.size() > kOutputSlack) {
+        Flush();
+        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return *this;
+    }
+    char* at = Space(text.size());
+    std::memcpy(at, text.data(), text.size());
+    used_ += text.size();
     return *this;
 }
 
 LineWriter& LineWriter::operator<<(int64_t value)
 {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    buffer_.append(digits, end);
+    char* at = Space(24);
+    used_ = size_t(std::to_chars(at, at + 24, value).ptr - buffer_.get());
     return *this;
 }
 
 void LineWriter::EndLine()
 {
-    buffer_.push_back('\n');
-    if (buffer_.size() >= kOutputChunk)
+    *Space(1) = '\n';
+    if (++used_ >= kOutputChunk)
         Flush();
 }
 
 void LineWriter::Flush()
 {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
+    out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
+    used_ = 0;
 }
 
 std::unique_ptr<TextCodec> MakeCodec(const std::string& name, Io& io)
@@ -96,6 +109,20 @@ std::optional<OpenedArchive> OpenArchive(const std::string& path, const std::str
     if (!opened.codec || !Analyse(path, opened.state, opened.result, io))
         return std::nullopt;
     return opened;
+}
+
+std::unique_ptr<TArchiveReader> OpenReader(const std::string& path, Io& io)
+{
+    try {
+        auto reader = std::make_unique<TArchiveReader>(path);
+        const AnalysisResult result = reader->Open();
+        if (result.Succeeded())
+            return reader;
+        io.err << "qov: " << PrintablePath(path) << ": " << result.Reason() << "\n";
+    } catch (const PlatformError& e) {
+        io.err << "qov: " << PrintablePath(e.what()) << "\n";
+    }
+    return nullptr;
 }
 
 std::string JsonString(const std::string& text)

@@ -39,14 +39,17 @@ public:
 
     LineWriter& operator<<(std::string_view text);
     LineWriter& operator<<(int64_t value);
-    // Text appended here goes out with the line.
-    std::string& Pending() { return buffer_; }
+    // Room for `count` bytes at the end of what is buffered; Advance says
+    // how far they were filled.
+    char* Space(size_t count);
+    void Advance(char* end) { used_ = size_t(end - buffer_.get()); }
     void EndLine();
     void Flush();
 
 private:
     std::ostream& out_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    size_t used_ = 0;
 };
 
 // The code page named by --encoding; nullptr (with a message) when unknown.
@@ -66,6 +69,10 @@ struct OpenedArchive {
 // Nothing, with the reason on standard error, when the code page is unknown
 // or the archive cannot be analysed.
 std::optional<OpenedArchive> OpenArchive(const std::string& path, const std::string& encoding, Io& io);
+
+// An archive opened to be read entry by entry; nothing, with the reason on
+// standard error, when it cannot be read or is not a sound QOV file.
+std::unique_ptr<TArchiveReader> OpenReader(const std::string& path, Io& io);
 
 // A JSON string literal for `text`.
 std::string JsonString(const std::string& text);

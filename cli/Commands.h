@@ -13,6 +13,7 @@ struct ListOptions {
     std::string archive;
     std::string encoding = "GBK";
     bool json = false;
+    bool namesOnly = false;  // one decoded name per line and nothing else
 };
 int ListCommand(const ListOptions& options, Io& io);
 

@@ -43,7 +43,7 @@ std::vector<int32_t> SelectEntries(const TArchiveState& state, const TextCodec& 
     std::vector<bool> matched(paths.size(), false);
     std::vector<int32_t> selected;
     for (size_t i = 0; i < state.EntryList.size(); ++i) {
-        const std::u16string name = codec.ToUtf16(state.EntryList[i].NameText());
+        const std::u16string name = codec.ToUtf16(state.EntryList.NameText(i));
         const auto parts = Components(name);
         bool take = false;
         for (size_t p = 0; p < wanted.size(); ++p) {

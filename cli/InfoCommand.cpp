@@ -1,3 +1,4 @@
+#include "archive/Analysis.h"
 #include "archive/Entries.h"
 #include "archive/Format.h"
 #include "cli/Commands.h"
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <unordered_map>
 
 namespace qov {
 namespace {
@@ -43,83 +45,107 @@ std::string Hex32(uint32_t value)
 
 int InfoCommand(const InfoOptions& options, Io& io)
 {
-    auto opened = OpenArchive(options.archive, options.encoding, io);
-    if (!opened)
+    const auto codec = MakeCodec(options.encoding, io);
+    if (!codec)
         return 2;
-    const TextCodec& codec = *opened->codec;
-    const TArchiveState& state = opened->state;
+    const auto reader = OpenReader(options.archive, io);
+    if (!reader)
+        return 2;
+    const int64_t fileSize = reader->FileSize();
 
-    const auto& entries = state.EntryList;
-    const auto nameOf = [&](size_t i) {
-        return "entry " + std::to_string(i) + " \"" + Printable(codec.ToUtf8(entries[i].NameText())) + "\"";
+    // Where each entry's data lies: all that is kept per entry. The names
+    // are read again for the few entries that are named.
+    struct Block {
+        int32_t offset;
+        int32_t size;
     };
+    std::vector<Block> blocks;
+    blocks.reserve(size_t(std::max(reader->EntryCount(), 0)));
+    int64_t namesEnd = kNamesStart;
+    reader->ForEach([&](const TEntryView& e) {
+        blocks.push_back({e.Offset, e.Size});
+        namesEnd += int64_t(kNameLengthFieldSize) + e.NameLength;
+    });
 
     std::ostream& out = io.out;
     out << "archive:            " << PrintablePath(options.archive) << "\n"
-        << "file size:          " << state.ArchiveSize << " bytes\n"
+        << "file size:          " << fileSize << " bytes\n"
         << "signature:          QO (valid)\n"
-        << "entry count:        " << state.EntryCount
-        << (state.EntryCount < 0 ? " (damaged: a count below zero; the archive holds no entries)" : "") << "\n"
-        << "name key:           " << Hex32(state.NameKey) << "\n"
-        << "directory position: " << state.DirectoryOffset << "\n";
+        << "entry count:        " << reader->EntryCount()
+        << (reader->EntryCount() < 0 ? " (damaged: a count below zero; the archive holds no entries)" : "") << "\n"
+        << "name key:           " << Hex32(reader->NameKey()) << "\n"
+        << "directory position: " << reader->DirectoryOffset() << "\n";
 
     std::vector<Range> ranges = {{0, kHeaderSize}};
-    int64_t namesEnd = kNamesStart;
-    for (const TArchiveEntry& e : entries)
-        namesEnd += int64_t(kNameLengthFieldSize) + e.NameLength;
-    if (!entries.empty()) {
+    if (!blocks.empty()) {
         ranges.push_back({kNamesStart, namesEnd});
-        ranges.push_back({state.DirectoryOffset,
-                          int64_t(state.DirectoryOffset) + kDirectoryLeadSize + kDirectoryRecordSize * int64_t(entries.size())});
+        ranges.push_back({reader->DirectoryOffset(), int64_t(reader->DirectoryOffset()) + kDirectoryLeadSize
+                                                         + kDirectoryRecordSize * int64_t(blocks.size())});
     }
-
     int64_t dataBytes = 0;
-    std::vector<size_t> damaged;
-    std::vector<size_t> sound;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (CheckEntryData(entries[i], state.ArchiveSize) != EntryDamage::None) {
-            damaged.push_back(i);
+    std::vector<uint32_t> damaged;
+    std::vector<uint32_t> byOffset;  // sound entries with data
+    size_t sound = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (CheckEntryData(blocks[i].offset, blocks[i].size, fileSize) != EntryDamage::None) {
+            damaged.push_back(uint32_t(i));
             continue;
         }
-        sound.push_back(i);
-        dataBytes += entries[i].Size;
-        ranges.push_back({entries[i].Offset, int64_t(entries[i].Offset) + entries[i].Size});
+        ++sound;
+        dataBytes += blocks[i].size;
+        ranges.push_back({blocks[i].offset, int64_t(blocks[i].offset) + blocks[i].size});
+        if (blocks[i].size > 0)
+            byOffset.push_back(uint32_t(i));
     }
-    out << "entry data:         " << dataBytes << " bytes in " << sound.size() << " entries\n";
-
-    out << "damaged entries:    " << damaged.size() << "\n";
-    for (size_t i : damaged)
-        out << "  " << nameOf(i) << ": " << DescribeEntryDamage(CheckEntryData(entries[i], state.ArchiveSize)) << "\n";
 
     // Sweep the sound blocks by position; a block that starts before the
     // furthest end so far overlaps the block that reached there.
-    std::vector<size_t> byOffset;
-    for (size_t i : sound)
-        if (entries[i].Size > 0)
-            byOffset.push_back(i);
     std::stable_sort(byOffset.begin(), byOffset.end(),
-                     [&](size_t a, size_t b) { return entries[a].Offset < entries[b].Offset; });
-    std::vector<std::pair<size_t, size_t>> overlaps;
+                     [&](uint32_t a, uint32_t b) { return blocks[a].offset < blocks[b].offset; });
+    std::vector<std::pair<uint32_t, uint32_t>> overlaps;
     int64_t reach = 0;
-    size_t reacher = 0;
-    for (size_t i : byOffset) {
-        const int64_t end = int64_t(entries[i].Offset) + entries[i].Size;
-        if (entries[i].Offset < reach)
+    uint32_t reacher = 0;
+    for (uint32_t i : byOffset) {
+        const int64_t end = int64_t(blocks[i].offset) + blocks[i].size;
+        if (blocks[i].offset < reach)
             overlaps.emplace_back(i, reacher);
         if (end > reach) {
             reach = end;
             reacher = i;
         }
     }
+    byOffset = {};
+
+    // The names of the entries named below.
+    std::vector<uint32_t> named = damaged;
+    for (const auto& [i, j] : overlaps)
+        named.insert(named.end(), {i, j});
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    std::unordered_map<uint32_t, std::string> names;
+    if (!named.empty()) {
+        auto next = named.begin();
+        reader->ForEach([&](const TEntryView& e) {
+            if (next != named.end() && *next == uint32_t(e.Index)) {
+                names.emplace(*next++, Printable(codec->ToUtf8(e.Name)));
+            }
+        });
+    }
+    const auto nameOf = [&](uint32_t i) { return "entry " + std::to_string(i) + " \"" + names[i] + "\""; };
+
+    out << "entry data:         " << dataBytes << " bytes in " << sound << " entries\n";
+    out << "damaged entries:    " << damaged.size() << "\n";
+    for (uint32_t i : damaged)
+        out << "  " << nameOf(i) << ": "
+            << DescribeEntryDamage(CheckEntryData(blocks[i].offset, blocks[i].size, fileSize)) << "\n";
     out << "overlapping data:   " << overlaps.size() << " entries\n";
     for (const auto& [i, j] : overlaps)
         out << "  " << nameOf(i) << " overlaps " << nameOf(j) << "\n";
-
-    out << "unused bytes:       " << Uncovered(std::move(ranges), state.ArchiveSize)
+    out << "unused bytes:       " << Uncovered(std::move(ranges), fileSize)
         << " (in no header, name record, directory or entry data)\n";
-    if (state.EntryCount < 0)
+    if (reader->EntryCount() < 0)
         io.err << "qov: " << PrintablePath(options.archive) << ": damaged archive: the entry count is below zero\n";
-    return damaged.empty() && state.EntryCount >= 0 ? 0 : 1;
+    return damaged.empty() && reader->EntryCount() >= 0 ? 0 : 1;
 }
 
 }  // namespace qov

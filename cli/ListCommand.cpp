@@ -1,4 +1,4 @@
-#include "archive/Entries.h"
+#include "archive/Analysis.h"
 #include "cli/Commands.h"
 #include "platform/TextCodec.h"
 
@@ -6,47 +6,55 @@
 
 namespace qov {
 
+// Entries are printed as they are read: nothing is kept per entry, so a
+// listing costs the same memory for ten entries or ten million.
 int ListCommand(const ListOptions& options, Io& io)
 {
-    auto opened = OpenArchive(options.archive, options.encoding, io);
-    if (!opened)
+    const auto codec = MakeCodec(options.encoding, io);
+    if (!codec)
         return 2;
-    const TextCodec& codec = *opened->codec;
-    const TArchiveState& state = opened->state;
+    const auto reader = OpenReader(options.archive, io);
+    if (!reader)
+        return 2;
 
     LineWriter w(io.out);
     if (options.json) {
-        w << "{\"archive\":" << JsonString(options.archive) << ",\"entry_count\":" << int64_t(state.EntryCount)
-          << ",\"name_key\":" << int64_t(state.NameKey) << ",\"directory_offset\":" << int64_t(state.DirectoryOffset)
-          << ",\"entries\":[";
+        w << "{\"archive\":" << JsonString(options.archive) << ",\"entry_count\":" << int64_t(reader->EntryCount())
+          << ",\"name_key\":" << int64_t(reader->NameKey()) << ",\"directory_offset\":"
+          << int64_t(reader->DirectoryOffset()) << ",\"entries\":[";
     }
-    int64_t index = 0;
-    for (const TArchiveEntry& entry : state.EntryList) {
+    const int64_t fileSize = reader->FileSize();
+    const int32_t damaged = reader->ForEach([&](const TEntryView& entry) {
         if (options.json) {
-            if (index > 0)
+            if (entry.Index > 0)
                 w << ",";
             w.EndLine();
-            w << "{\"index\":" << index << ",\"name\":" << JsonString(codec.ToUtf8(entry.NameText()))
-              << ",\"offset\":" << int64_t(entry.Offset) << ",\"size\":" << int64_t(entry.Size)
+            w << "{\"index\":" << int64_t(entry.Index) << ",\"name\":\"";
+            w.Advance(codec->WriteUtf8(w.Space(TextCodec::MaxUtf8Size(entry.Name.size())), entry.Name, TextEscape::Json));
+            w << "\",\"offset\":" << int64_t(entry.Offset) << ",\"size\":" << int64_t(entry.Size)
               << ",\"key\":" << int64_t(entry.Key) << ",\"damaged\":"
-              << (CheckEntryData(entry, state.ArchiveSize) == EntryDamage::None ? "false" : "true") << "}";
+              << (CheckEntryData(entry.Offset, entry.Size, fileSize) == EntryDamage::None ? "false}" : "true}");
+        } else if (options.namesOnly) {
+            w.Advance(codec->WriteUtf8(w.Space(TextCodec::MaxUtf8Size(entry.Name.size())), entry.Name,
+                                       TextEscape::ControlsAndBackslash));
+            w.EndLine();
         } else {
-            w << index << "\t" << int64_t(entry.Offset) << "\t" << int64_t(entry.Size) << "\t" << int64_t(entry.Key)
-              << "\t";
-            w << Printable(codec.ToUtf8(entry.NameText()));
+            w << int64_t(entry.Index) << "\t" << int64_t(entry.Offset) << "\t" << int64_t(entry.Size) << "\t"
+              << int64_t(entry.Key) << "\t";
+            w.Advance(codec->WriteUtf8(w.Space(TextCodec::MaxUtf8Size(entry.Name.size())), entry.Name,
+                                       TextEscape::ControlsAndBackslash));
             w.EndLine();
         }
-        ++index;
-    }
+    });
     if (options.json) {
         w << "]}";
         w.EndLine();
     }
     w.Flush();
-    if (state.EntryCount < 0)
-        io.err << "qov: warning: the entry count is negative (" << state.EntryCount << "); the archive is damaged\n";
-    if (opened->result.DamagedEntries > 0)
-        io.err << "qov: warning: " << opened->result.DamagedEntries << " entries have data outside the file\n";
+    if (reader->EntryCount() < 0)
+        io.err << "qov: warning: the entry count is negative (" << reader->EntryCount() << "); the archive is damaged\n";
+    if (damaged > 0)
+        io.err << "qov: warning: " << damaged << " entries have data outside the file\n";
     return 0;
 }
 

@@ -154,7 +154,7 @@ int PackCommand(const PackOptions& options, Io& io)
 
     std::unordered_map<std::string_view, size_t> earlier;  // name -> first index in `like`
     for (size_t i = 0; i < like.EntryList.size(); ++i)
-        earlier.try_emplace(like.EntryList[i].NameText(), i);
+        earlier.try_emplace(like.EntryList.NameText(i), i);
     std::vector<std::pair<size_t, const SourceFile*>> kept;
     std::vector<const SourceFile*> added;
     for (const SourceFile& f : files) {

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     int32_t damaged = 0;
     for (const TArchiveEntry& entry : state.EntryList) {
-        if (entry.NameText().size() > entry.NameLength || entry.Name[255] != '\0')
+        const std::string_view name = state.EntryList.NameText(entry);
+        if (name.size() > entry.NameLength || name.find('\0') != std::string_view::npos)
             std::abort();
         if (CheckEntryData(entry, state.ArchiveSize) != EntryDamage::None)
             ++damaged;

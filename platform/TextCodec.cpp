@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <stdexcept>
 
@@ -303,6 +304,20 @@ std::u16string TextCodec::ToUtf16(std::string_view bytes) const
 void TextCodec::AppendUtf8(std::string& out, std::string_view bytes) const
 {
     Decode(bytes, [&](char32_t c) { qov::AppendUtf8(out, c); }, [&](std::string_view run) { out.append(run); });
+}
+
+char* TextCodec::WriteUtf8(char* out, std::string_view bytes, TextEscape escape) const
+{
+    if (escape == TextEscape::None) {
+        Decode(bytes, [&](char32_t c) { out = qov::WriteUtf8(out, c); }, [&](std::string_view run) {
+            std::memcpy(out, run.data(), run.size());
+            out += run.size();
+        });
+    } else {
+        Decode(bytes, [&](char32_t c) { out = WriteEscapedCodePoint(out, c, escape); },
+               [&](std::string_view run) { out = WriteEscapedAscii(out, run, escape); });
+    }
+    return out;
 }
 
 std::string TextCodec::ToUtf8(std::string_view bytes) const

@@ -9,6 +9,8 @@
 // is one-to-one and FromUtf16(ToUtf16(b)) == b for every byte string b. An
 // escape is never '/', '\\' or '.', so it cannot form a separator or "..".
 
+#include "platform/Unicode.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +37,11 @@ public:
     std::u32string ToCodePoints(std::string_view bytes) const;
     std::u16string ToUtf16(std::string_view bytes) const;
     std::string ToUtf8(std::string_view bytes) const;
-    // Appends the UTF-8 text of `bytes` to `out`.
     void AppendUtf8(std::string& out, std::string_view bytes) const;
+    // Writes the UTF-8 text of `bytes` at `out`, escaped as asked, and
+    // returns the end. Room for MaxUtf8Size(bytes.size()) bytes is needed.
+    char* WriteUtf8(char* out, std::string_view bytes, TextEscape escape) const;
+    static constexpr size_t MaxUtf8Size(size_t bytes) { return bytes * kMaxEscapedBytesPerByte; }
 
     // The inverse. std::nullopt when a character has no encoding in this
     // code page.

@@ -2,23 +2,30 @@
 
 namespace qov {
 
-void AppendUtf8(std::string& out, char32_t c)
+char* WriteUtf8(char* out, char32_t c)
 {
     if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    char bytes[4];
+    out.append(bytes, WriteUtf8(bytes, c));
 }
 
 std::u32string Utf16ToCodePoints(std::u16string_view text)
@@ -113,33 +120,112 @@ std::u16string Utf8ToUtf16(std::string_view text)
 
 namespace qov {
 
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+char* WriteHexEscape(char* out, std::string_view prefix, unsigned code)
+{
+    for (char c : prefix)
+        *out++ = c;
+    *out++ = kHex[(code >> 4) & 0xF];
+    *out++ = kHex[code & 0xF];
+    return out;
+}
+
+// For each ASCII byte, whether it is written as an escape.
+struct EscapeTable {
+    bool escaped[128] = {};
+    constexpr explicit EscapeTable(TextEscape escape)
+    {
+        for (int c = 0; c < 128; ++c) {
+            switch (escape) {
+            case TextEscape::None: break;
+            case TextEscape::Controls: escaped[c] = c < 0x20 || c == 0x7F; break;
+            case TextEscape::ControlsAndBackslash: escaped[c] = c < 0x20 || c == 0x7F || c == '\\'; break;
+            case TextEscape::Json: escaped[c] = c < 0x20 || c == '"' || c == '\\'; break;
+            }
+        }
+    }
+};
+
+constexpr EscapeTable kEscapeTables[] = {EscapeTable(TextEscape::None), EscapeTable(TextEscape::Controls),
+                                         EscapeTable(TextEscape::ControlsAndBackslash), EscapeTable(TextEscape::Json)};
+
+char* WriteEscapedByte(char* out, unsigned char c, TextEscape escape)
+{
+    const auto pair = [&](char second) {
+        *out++ = '\\';
+        *out++ = second;
+        return out;
+    };
+    switch (c) {
+    case '\\': return pair('\\');
+    case '"': return pair('"');
+    case '\t': return pair('t');
+    case '\n': return pair('n');
+    case '\r': return pair('r');
+    case '\b':
+        if (escape == TextEscape::Json)
+            return pair('b');
+        break;
+    case '\f':
+        if (escape == TextEscape::Json)
+            return pair('f');
+        break;
+    default: break;
+    }
+    return WriteHexEscape(out, escape == TextEscape::Json ? "\\u00" : "\\x", c);
+}
+
+}  // namespace
+
+char* WriteEscapedAscii(char* out, std::string_view ascii, TextEscape escape)
+{
+    const bool* escaped = kEscapeTables[static_cast<int>(escape)].escaped;
+    for (char ch : ascii) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (escaped[c])
+            out = WriteEscapedByte(out, c, escape);
+        else
+            *out++ = ch;
+    }
+    return out;
+}
+
+char* WriteEscapedCodePoint(char* out, char32_t codePoint, TextEscape escape)
+{
+    const bool c1 = codePoint >= 0x80 && codePoint <= 0x9F;
+    if (c1 && (escape == TextEscape::Controls || escape == TextEscape::ControlsAndBackslash))
+        return WriteHexEscape(out, "\\u00", unsigned(codePoint));
+    return WriteUtf8(out, codePoint);
+}
+
 std::string EscapeControls(std::string_view text, bool escapeBackslash)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
+    const TextEscape escape = escapeBackslash ? TextEscape::ControlsAndBackslash : TextEscape::Controls;
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\\' && escapeBackslash) {
-            out += "\\\\";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
-                   && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            const auto code = static_cast<unsigned char>(text[++i]);
-            out += "\\u00";
-            out.push_back(kHex[code >> 4]);
-            out.push_back(kHex[code & 0xF]);
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = i;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
+            ++end;
+        const std::string_view run = text.substr(i, end - i);
+        const size_t at = out.size();
+        out.resize(at + run.size() * kMaxEscapedBytesPerByte);
+        out.resize(size_t(WriteEscapedAscii(out.data() + at, run, escape) - out.data()));
+        if (end == text.size())
+            break;
+        // A C1 code is the two bytes C2 80 to C2 9F; anything else passes.
+        const auto next = end + 1 < text.size() ? static_cast<unsigned char>(text[end + 1]) : 0;
+        if (static_cast<unsigned char>(text[end]) == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            char escaped[8];
+            out.append(escaped, WriteEscapedCodePoint(escaped, next, escape));
+            i = end + 2;
         } else {
-            out.push_back(static_cast<char>(c));
+            out.push_back(text[end]);
+            i = end + 1;
         }
     }
     return out;

@@ -18,11 +18,32 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 
 namespace qov {
 
-// `text` (UTF-8) with its control characters written as escapes, so it can
-// be printed without moving the cursor or starting a line: \t, \n, \r, and
-// \xHH for the other codes below 0x20 and 0x7F, \u0080 to \u009F for the C1
-// codes. With `escapeBackslash`, a backslash becomes \\ as well, so the
-// result can be read back without doubt.
+// How text is written where it is printed.
+enum class TextEscape {
+    None,
+    // Control characters as escapes, so the text can be printed without
+    // moving the cursor or starting a line: \t, \n, \r, and \xHH for the
+    // other codes below 0x20 and 0x7F, \u0080 to \u009F for the C1 codes.
+    Controls,
+    // The same, and a backslash as \\, so the result reads back without doubt.
+    ControlsAndBackslash,
+    // The inside of a JSON string: \" \\ \b \f \n \r \t and \u00XX below 0x20.
+    Json,
+};
+
+// The most bytes one input byte can become once escaped.
+inline constexpr size_t kMaxEscapedBytesPerByte = 6;
+
+// Writes ASCII text (bytes below 0x80) at `out`, escaped, and returns the end;
+// room for kMaxEscapedBytesPerByte bytes per input byte is needed.
+char* WriteEscapedAscii(char* out, std::string_view ascii, TextEscape escape);
+// Writes one code point of 0x80 or above as UTF-8, escaped (at most 6 bytes).
+char* WriteEscapedCodePoint(char* out, char32_t codePoint, TextEscape escape);
+// Writes one code point as UTF-8 (at most 4 bytes).
+char* WriteUtf8(char* out, char32_t codePoint);
+
+// `text` (UTF-8) with its control characters escaped; with
+// `escapeBackslash`, its backslashes too.
 std::string EscapeControls(std::string_view text, bool escapeBackslash);
 
 }  // namespace qov

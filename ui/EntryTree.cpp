@@ -136,7 +136,7 @@ std::optional<std::vector<int32_t>> EntriesBelow(const TTreeNodes& nodes, TNodeI
     for (size_t i = 0; i < state.EntryList.size(); ++i) {
         // The components AddEntryPath makes nodes for: the non-empty ones
         // before each backslash, then the last one, empty or not.
-        const std::u16string name = codec.ToUtf16(state.EntryList[i].NameText());
+        const std::u16string name = codec.ToUtf16(state.EntryList.NameText(i));
         const std::u16string_view rest(name);
         size_t matched = 0;
         size_t start = 0;
@@ -169,7 +169,7 @@ bool BuildEntryTree(const TArchiveState& state, const TextCodec& codec, TEntryTr
     TTreeNodes nodes;
     const TNodeId root = nodes.AddChild(TTreeNodes::kTop, FileNamePart(QFile::decodeName(state.LoadedArchive.c_str())));
     for (const TArchiveEntry& entry : state.EntryList)
-        if (!AddEntryPath(nodes, root, codec.ToUtf16(entry.NameText()), hooks))
+        if (!AddEntryPath(nodes, root, codec.ToUtf16(state.EntryList.NameText(entry)), hooks))
             return false;
     model.Replace(std::move(nodes));
     view.expandAll();

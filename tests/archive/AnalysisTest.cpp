@@ -5,6 +5,7 @@
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace qov {
@@ -57,16 +58,29 @@ TEST_F(Analysis, ReadsHeaderNamesAndDirectory)
         SCOPED_TRACE(i);
         const TArchiveEntry& e = state.EntryList[i];
         EXPECT_EQ(e.NameLength, entries[i].Name.size());
-        EXPECT_EQ(e.NameText(), entries[i].Name);
+        EXPECT_EQ(state.EntryList.NameText(e), entries[i].Name);
         EXPECT_EQ(e.Size, int32_t(entries[i].Data.size()));
         EXPECT_EQ(e.Key, entries[i].Key);
         std::string data = bytes.substr(size_t(e.Offset), size_t(e.Size));
         ScrambleHead(reinterpret_cast<unsigned char*>(data.data()), data.size(), e.Key);
         EXPECT_EQ(data, entries[i].Data);
     }
-    // A 255-byte name fills Name up to its last element, which stays zero.
-    EXPECT_EQ(state.EntryList[5].Name[254], 'n');
-    EXPECT_EQ(state.EntryList[5].Name[255], '\0');
+}
+
+// The names are read through a buffer of 1 MiB; 30-byte names put a length
+// byte at its very last place (16 + 33,825 * 31 = 1,048,591).
+TEST_F(Analysis, NamesAcrossTheReadBufferComeOutWhole)
+{
+    std::vector<TPackEntry> entries;
+    for (int i = 0; i < 40000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "dir\\%025d", i);
+        entries.push_back(Entry(name, ""));
+    }
+    ASSERT_TRUE(AnalyseArchive(Save(BuildArchive(kKey, entries)), state).Succeeded());
+    ASSERT_EQ(state.EntryList.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        ASSERT_EQ(state.EntryList.NameText(i), entries[i].Name) << i;
 }
 
 TEST_F(Analysis, NameEndsAtItsFirstZeroByte)
@@ -74,7 +88,7 @@ TEST_F(Analysis, NameEndsAtItsFirstZeroByte)
     const std::string path = Save(BuildArchive(kKey, {Entry(std::string("ab\0cdefg", 8), "x")}));
     ASSERT_TRUE(AnalyseArchive(path, state).Succeeded());
     EXPECT_EQ(state.EntryList[0].NameLength, 8);
-    EXPECT_EQ(state.EntryList[0].NameText(), "ab");
+    EXPECT_EQ(state.EntryList.NameText(0), "ab");
 }
 
 TEST_F(Analysis, EverySignatureByteCounts)
@@ -140,7 +154,7 @@ TEST_F(Analysis, DamagedArchivesAreRejectedAndLeaveTheStateAlone)
         EXPECT_EQ(state.NameKey, before.NameKey);
         EXPECT_EQ(state.DirectoryOffset, before.DirectoryOffset);
         ASSERT_EQ(state.EntryList.size(), before.EntryList.size());
-        EXPECT_EQ(state.EntryList[0].NameText(), "a\\b.txt");
+        EXPECT_EQ(state.EntryList.NameText(0), "a\\b.txt");
     }
 }
 
@@ -149,7 +163,7 @@ TEST_F(Analysis, CountsWhoseRecordsWouldPassTheMemoryLimitAreRefused)
     // 3 entries fit the file; records for 3 need more than the limit here.
     const std::string path = Save(Sample());
     AnalysisLimits tight;
-    tight.MaxRecordBytes = 2 * int64_t(sizeof(TArchiveEntry));
+    tight.MaxRecordBytes = 3 * int64_t(sizeof(TArchiveEntry));  // and no room for the names
     const AnalysisResult result = AnalyseArchive(path, state, tight);
     EXPECT_EQ(result.Damage, ArchiveDamage::CountBeyondMemory);
     EXPECT_TRUE(state.LoadedArchive.empty());
@@ -190,8 +204,8 @@ TEST_F(Analysis, SecondAnalysisReplacesEveryRecordAndDuplicatesStayTwoRecords)
     ASSERT_TRUE(AnalyseArchive(two, state).Succeeded());
     EXPECT_EQ(state.LoadedArchive, two);
     ASSERT_EQ(state.EntryList.size(), 2u);
-    EXPECT_EQ(state.EntryList[0].NameText(), "same");
-    EXPECT_EQ(state.EntryList[1].NameText(), "same");
+    EXPECT_EQ(state.EntryList.NameText(0), "same");
+    EXPECT_EQ(state.EntryList.NameText(1), "same");
     EXPECT_NE(state.EntryList[0].Offset, state.EntryList[1].Offset);
 }
 

@@ -122,7 +122,7 @@ TEST(ControlCharacters, NamesAreEscapedInTheListingAndInMessages)
     TempDir dir;
     WriteArchive(dir / "c.qov", 1,
                  {Entry("two\nlines.txt", "a"), Entry("tab\there", "b"), Entry("\x1b[31mred", "c"),
-                  Entry("..\\\x1b]0;title\x07", "d")});
+                  Entry("..\\\x1b]0;title\x07", "d"), Entry("quote\"back\\\x7f\x08\x0c", "e")});
     const Result list = Qov({"list", dir / "c.qov"});
     EXPECT_EQ(list.code, kExitOk);
     std::vector<std::string> names;
@@ -130,7 +130,16 @@ TEST(ControlCharacters, NamesAreEscapedInTheListingAndInMessages)
     for (std::string line; std::getline(lines, line);)
         names.push_back(line.substr(line.rfind('\t') + 1));
     EXPECT_EQ(names, (std::vector<std::string>{"two\\nlines.txt", "tab\\there", "\\x1b[31mred",
-                                               "..\\\\\\x1b]0;title\\x07"}));
+                                               "..\\\\\\x1b]0;title\\x07", "quote\"back\\\\\\x7f\\x08\\x0c"}));
+
+    // JSON by its own rules, read back exactly.
+    const auto json = nlohmann::json::parse(Qov({"list", "--json", dir / "c.qov"}).out);
+    std::vector<std::string> decoded;
+    for (const auto& entry : json["entries"])
+        decoded.push_back(entry["name"]);
+    EXPECT_EQ(decoded, (std::vector<std::string>{"two\nlines.txt", "tab\there", "\x1b[31mred", "..\\\x1b]0;title\x07",
+                                                 "quote\"back\\\x7f\x08\x0c"}));
+    EXPECT_NE(Qov({"list", "--json", dir / "c.qov"}).out.find(R"("quote\"back\\)" "\x7f" R"(\b\f")"), std::string::npos);
 
     ASSERT_EQ(::mkdir((dir / "out").c_str(), 0777), 0);
     const Result extract = Qov({"extract", dir / "c.qov", dir / "out"});

@@ -34,7 +34,7 @@ std::vector<std::string> Names(const std::string& archive)
     EXPECT_TRUE(AnalyseArchive(archive, state).Succeeded());
     std::vector<std::string> names;
     for (const auto& e : state.EntryList)
-        names.emplace_back(e.NameText());
+        names.emplace_back(state.EntryList.NameText(e));
     return names;
 }
 

@@ -6,7 +6,6 @@
 
 #include <QScrollBar>
 #include <QTreeView>
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace qov {
@@ -17,8 +16,10 @@ TArchiveState StateWith(const std::string& archive, const std::vector<std::strin
     TArchiveState state;
     state.LoadedArchive = archive;
     AllocEntries(state.EntryList, int32_t(names.size()));
-    for (size_t i = 0; i < names.size(); ++i)
-        std::memcpy(state.EntryList[i].Name, names[i].data(), names[i].size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        state.EntryList[i].NameLength = uint8_t(names[i].size());
+        state.EntryList.SetName(i, names[i]);
+    }
     state.EntryCount = int32_t(names.size());
     return state;
 }
