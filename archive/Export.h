@@ -29,7 +29,15 @@ struct ExportOptions {
     const std::vector<int32_t>* Only = nullptr;
     // Leave files that already exist as they are (and report each).
     bool KeepExisting = false;
+    // Files written at once, each by its own thread; 0 for DefaultExportJobs.
+    // The files, the report and the progress are those of one entry after
+    // another, but for an error that ends the export: entries after the
+    // one it met may have been written as well.
+    int Jobs = 0;
 };
+
+// A few per core of this computer.
+int DefaultExportJobs();
 
 // Why one entry was not written. Each concerns that entry alone; the export
 // goes on with the next.

@@ -6,7 +6,7 @@
 #include "platform/PlatformError.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstring>
 
 namespace qov {
 namespace {
@@ -30,96 +30,154 @@ private:
 
 class FileSink final : public Sink {
 public:
-    explicit FileSink(FileStream& file) : file_(file) { buffer_.reserve(kWriteBufferSize); }
+    explicit FileSink(FileStream& file) : file_(file), buffer_(new unsigned char[kWriteBufferSize]) {}
     void Write(const void* data, size_t count) override
     {
-        if (buffer_.size() + count > kWriteBufferSize)
+        if (used_ + count > kWriteBufferSize)
             Flush();
         if (count >= kWriteBufferSize) {
             file_.Write(data, count);
             return;
         }
-        const auto* p = static_cast<const unsigned char*>(data);
-        buffer_.insert(buffer_.end(), p, p + count);
+        std::memcpy(buffer_.get() + used_, data, count);
+        used_ += count;
     }
     void Flush()
     {
-        file_.Write(buffer_.data(), buffer_.size());
-        buffer_.clear();
+        file_.Write(buffer_.get(), used_);
+        used_ = 0;
     }
 
 private:
     FileStream& file_;
-    std::vector<unsigned char> buffer_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    size_t used_ = 0;
 };
 
-int64_t DataSize(const TPackEntry& entry)
-{
-    return entry.SourcePath.empty() ? static_cast<int64_t>(entry.Data.size()) : entry.SourceSize;
-}
+// Data from a file on disk, checked against the size and time it had.
+class FileData final : public TDataStream {
+public:
+    explicit FileData(const TPackEntry& entry) : entry_(entry), file_(entry.SourcePath, FileMode::OpenRead) {}
+    size_t Read(void* buffer, size_t count) override { return file_.ReadSome(buffer, count); }
+    void Finish() override
+    {
+        // A file rewritten in place keeps its size; its time tells.
+        if (entry_.SourceModifiedNs && file_.Stat().ModifiedNs != *entry_.SourceModifiedNs)
+            throw FileReadError(FileOperation::Read, entry_.SourcePath,
+                                std::string("the file changed while it was packed"));
+    }
+    const std::string& Path() const override { return entry_.SourcePath; }
 
+private:
+    const TPackEntry& entry_;
+    FileStream file_;
+};
+
+class MemoryData final : public TDataStream {
+public:
+    explicit MemoryData(std::string_view data) : data_(data) {}
+    size_t Read(void* buffer, size_t count) override
+    {
+        const size_t n = std::min(count, data_.size());
+        std::memcpy(buffer, data_.data(), n);
+        data_.remove_prefix(n);
+        return n;
+    }
+    const std::string& Path() const override { return path_; }
+
+private:
+    std::string_view data_;
+    std::string path_ = "(memory)";
+};
+
+class EntrySource final : public TPackSource {
+public:
+    explicit EntrySource(const std::vector<TPackEntry>& entries) : entries_(entries) {}
+    size_t Count() const override { return entries_.size(); }
+    std::string_view Name(size_t i) const override { return entries_[i].Name; }
+    int64_t Size(size_t i) const override
+    {
+        const TPackEntry& e = entries_[i];
+        return e.SourcePath.empty() ? static_cast<int64_t>(e.Data.size()) : e.SourceSize;
+    }
+    uint8_t Key(size_t i) const override { return entries_[i].Key; }
+    std::unique_ptr<TDataStream> Open(size_t i) override
+    {
+        const TPackEntry& e = entries_[i];
+        if (e.SourcePath.empty())
+            return std::make_unique<MemoryData>(e.Data);
+        return std::make_unique<FileData>(e);
+    }
+
+private:
+    const std::vector<TPackEntry>& entries_;
+};
+
+// Where everything goes. Without a data order the blocks follow the entries
+// and their positions are worked out as they are written, so nothing is
+// kept per entry.
 struct Layout {
-    std::vector<size_t> dataOrder;
-    std::vector<int64_t> offsets;  // per entry
+    std::vector<size_t> dataOrder;  // empty: entry order
+    std::vector<int64_t> offsets;   // per entry, only with a data order
+    int64_t dataStart = 0;
     int64_t directory = 0;
 };
 
-Layout Plan(const std::vector<TPackEntry>& entries, const TWriteOptions& options)
+Layout Plan(const TPackSource& source, const TWriteOptions& options)
 {
-    if (entries.size() > static_cast<size_t>(INT32_MAX))
+    const size_t count = source.Count();
+    if (count > static_cast<size_t>(INT32_MAX))
         throw ArchiveLayoutError("too many entries for one archive");
     Layout layout;
-    layout.dataOrder = options.DataOrder;
-    if (layout.dataOrder.empty()) {
-        layout.dataOrder.resize(entries.size());
-        std::iota(layout.dataOrder.begin(), layout.dataOrder.end(), size_t{0});
+    if (!options.DataOrder.empty()) {
+        layout.dataOrder = options.DataOrder;
+        std::vector<size_t> sorted = layout.dataOrder;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 0; i < sorted.size() || i < count; ++i)
+            if (i >= sorted.size() || sorted[i] != i)
+                throw std::invalid_argument("the data order must name every entry once");
     }
-    std::vector<size_t> sorted = layout.dataOrder;
-    std::sort(sorted.begin(), sorted.end());
-    for (size_t i = 0; i < sorted.size() || i < entries.size(); ++i)
-        if (i >= sorted.size() || sorted[i] != i)
-            throw std::invalid_argument("the data order must name every entry once");
-
     int64_t position = kNamesStart;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].Name.size() > kMaxNameLength)
+    for (size_t i = 0; i < count; ++i) {
+        const size_t length = source.Name(i).size();
+        if (length > kMaxNameLength)
             throw ArchiveLayoutError("entry " + std::to_string(i) + ": name longer than 255 bytes");
-        if (DataSize(entries[i]) < 0)
+        if (source.Size(i) < 0)
             throw std::invalid_argument("entry " + std::to_string(i) + ": negative size");
-        position += int64_t(kNameLengthFieldSize + entries[i].Name.size());
+        position += int64_t(kNameLengthFieldSize + length);
     }
-    layout.offsets.resize(entries.size());
-    for (size_t i : layout.dataOrder) {
-        layout.offsets[i] = position;
-        position += DataSize(entries[i]);
+    layout.dataStart = position;
+    if (layout.dataOrder.empty()) {
+        for (size_t i = 0; i < count; ++i)
+            position += source.Size(i);
+    } else {
+        layout.offsets.resize(count);
+        for (size_t i : layout.dataOrder) {
+            layout.offsets[i] = position;
+            position += source.Size(i);
+        }
     }
     layout.directory = position;
     // Positions are signed 32-bit, and readers find directory records with
     // 32-bit arithmetic: the whole directory must stay below 2 GiB.
-    const int64_t end = position + kDirectoryLeadSize + kDirectoryRecordSize * int64_t(entries.size());
+    const int64_t end = position + kDirectoryLeadSize + kDirectoryRecordSize * int64_t(count);
     if (end > kMaxPosition)
         throw ArchiveLayoutError("the archive would be larger than its 32-bit positions can address ("
                                  + std::to_string(end) + " bytes)");
     return layout;
 }
 
-void WriteData(Sink& sink, const TPackEntry& entry, std::vector<unsigned char>& buffer, int64_t entriesDone,
+void WriteData(Sink& sink, TPackSource& source, size_t i, std::vector<unsigned char>& buffer, int64_t entriesDone,
                int64_t& written, const TWriteOptions& options)
 {
-    if (entry.SourcePath.empty()) {
-        const size_t head = std::min(entry.Data.size(), static_cast<size_t>(kHeadSize));
-        unsigned char scrambled[kHeadSize];
-        std::copy_n(entry.Data.data(), head, scrambled);
-        ScrambleHead(scrambled, head, entry.Key);
-        sink.Write(scrambled, head);
-        sink.Write(entry.Data.data() + head, entry.Data.size() - head);
-        written += int64_t(entry.Data.size());
+    const int64_t size = source.Size(i);
+    if (size == 0) {
         if (options.Progress)
             options.Progress(entriesDone + 1, written);
         return;
     }
-    FileStream in(entry.SourcePath, FileMode::OpenRead);
-    int64_t remaining = entry.SourceSize;
+    const std::unique_ptr<TDataStream> in = source.Open(i);
+    int64_t remaining = size;
     bool first = true;
     bool checkedEnd = false;
     // The last read asks for one byte more than is left, which shows a file
@@ -132,16 +190,21 @@ void WriteData(Sink& sink, const TPackEntry& entry, std::vector<unsigned char>& 
         const size_t want = last ? size_t(remaining) + 1 : buffer.size();
         // One request is enough for a file read to its end; another is made
         // only when the system delivered less without reaching it.
-        size_t got = in.ReadSome(buffer.data(), want);
-        if (got > 0 && got < (last ? want - 1 : want))
-            got += in.Read(buffer.data() + got, want - got);
+        const size_t enough = last ? want - 1 : want;
+        size_t got = 0;
+        do {
+            const size_t n = in->Read(buffer.data() + got, want - got);
+            if (n == 0)
+                break;
+            got += n;
+        } while (got < enough);
         if (got < (last ? want - 1 : want))
-            throw FileReadError(FileOperation::Read, entry.SourcePath, std::string("the file shrank while it was packed"));
+            throw FileReadError(FileOperation::Read, in->Path(), std::string("the file shrank while it was packed"));
         if (last && got == want)
-            throw FileReadError(FileOperation::Read, entry.SourcePath, std::string("the file grew while it was packed"));
+            throw FileReadError(FileOperation::Read, in->Path(), std::string("the file grew while it was packed"));
         const size_t data = last ? got : want;
         if (first)
-            ScrambleHead(buffer.data(), data, entry.Key);
+            ScrambleHead(buffer.data(), data, source.Key(i));
         first = false;
         sink.Write(buffer.data(), data);
         remaining -= int64_t(data);
@@ -149,67 +212,73 @@ void WriteData(Sink& sink, const TPackEntry& entry, std::vector<unsigned char>& 
         if (options.Progress && data > 0)
             options.Progress(entriesDone + (remaining == 0 ? 1 : 0), written);
     } while (remaining > 0 || !checkedEnd);
-    // A file rewritten in place keeps its size; its time tells.
-    if (entry.SourceModifiedNs && in.Stat().ModifiedNs != *entry.SourceModifiedNs)
-        throw FileReadError(FileOperation::Read, entry.SourcePath, std::string("the file changed while it was packed"));
-    if (entry.SourceSize == 0 && options.Progress)
-        options.Progress(entriesDone + 1, written);
+    in->Finish();
 }
 
-void Emit(Sink& sink, uint32_t nameKey, const std::vector<TPackEntry>& entries, const Layout& layout,
-          const TWriteOptions& options)
+void Emit(Sink& sink, uint32_t nameKey, TPackSource& source, const Layout& layout, const TWriteOptions& options)
 {
+    const size_t count = source.Count();
     unsigned char header[kHeaderSize] = {};
     StoreLE32(header + kSignatureField, kSignature);
-    StoreLE32(header + kEntryCountField, static_cast<uint32_t>(entries.size()));
+    StoreLE32(header + kEntryCountField, static_cast<uint32_t>(count));
     StoreLE32(header + kNameKeyField, nameKey);
     StoreLE32(header + kDirectoryPositionField, static_cast<uint32_t>(layout.directory));
     sink.Write(header, sizeof header);
 
     unsigned char name[1 + kMaxNameLength];
-    for (const TPackEntry& entry : entries) {
-        name[0] = static_cast<unsigned char>(entry.Name.size());
-        std::copy(entry.Name.begin(), entry.Name.end(), name + 1);
-        ScrambleName(name + 1, entry.Name.size(), nameKey);
-        sink.Write(name, 1 + entry.Name.size());
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view text = source.Name(i);
+        name[0] = static_cast<unsigned char>(text.size());
+        std::copy(text.begin(), text.end(), name + 1);
+        ScrambleName(name + 1, text.size(), nameKey);
+        sink.Write(name, 1 + text.size());
     }
 
     std::vector<unsigned char> buffer(kWriteBufferSize);
     int64_t written = 0;
-    int64_t done = 0;
-    for (size_t i : layout.dataOrder)
-        WriteData(sink, entries[i], buffer, done++, written, options);
+    for (size_t n = 0; n < count; ++n)
+        WriteData(sink, source, layout.dataOrder.empty() ? n : layout.dataOrder[n], buffer, int64_t(n), written, options);
 
     const unsigned char lead[kDirectoryLeadSize] = {};
     sink.Write(lead, sizeof lead);
-    for (size_t i = 0; i < entries.size(); ++i) {
+    int64_t position = layout.dataStart;
+    for (size_t i = 0; i < count; ++i) {
         unsigned char record[kDirectoryRecordSize] = {};
-        StoreLE32(record + kDataPositionField, static_cast<uint32_t>(layout.offsets[i]));
-        StoreLE32(record + kDataSizeField, static_cast<uint32_t>(DataSize(entries[i])));
-        record[kDataKeyField] = entries[i].Key;
+        const int64_t offset = layout.dataOrder.empty() ? position : layout.offsets[i];
+        position += source.Size(i);
+        StoreLE32(record + kDataPositionField, static_cast<uint32_t>(offset));
+        StoreLE32(record + kDataSizeField, static_cast<uint32_t>(source.Size(i)));
+        record[kDataKeyField] = source.Key(i);
         sink.Write(record, sizeof record);
     }
 }
 
 }  // namespace
 
-void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<TPackEntry>& entries,
-                  const TWriteOptions& options)
+void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source, const TWriteOptions& options)
 {
-    const Layout layout = Plan(entries, options);
+    const Layout layout = Plan(source, options);
     ReplacementFile file(path);
     FileSink sink(file.Stream());
-    Emit(sink, nameKey, entries, layout, options);
+    Emit(sink, nameKey, source, layout, options);
     sink.Flush();
     file.Commit();
 }
 
+void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<TPackEntry>& entries,
+                  const TWriteOptions& options)
+{
+    EntrySource source(entries);
+    WriteArchive(path, nameKey, source, options);
+}
+
 std::string BuildArchive(uint32_t nameKey, const std::vector<TPackEntry>& entries, const TWriteOptions& options)
 {
-    const Layout layout = Plan(entries, options);
+    EntrySource source(entries);
+    const Layout layout = Plan(source, options);
     std::string out;
     StringSink sink(out);
-    Emit(sink, nameKey, entries, layout, options);
+    Emit(sink, nameKey, source, layout, options);
     return out;
 }
 

@@ -1,16 +1,43 @@
 #pragma once
 // Writes QOV archives: the header, the name records, the data blocks in the
 // chosen order, then the directory. Bytes the reader skips are written as
-// zeros. Data is streamed from files; memory does not grow with their size.
+// zeros. Data is streamed from its sources; memory does not grow with it.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qov {
+
+// One entry's data, read front to back.
+class TDataStream {
+public:
+    virtual ~TDataStream() = default;
+    // Up to `count` bytes; 0 only at the end.
+    virtual size_t Read(void* buffer, size_t count) = 0;
+    // Called once the entry's bytes are read: raises a PlatformError when the
+    // source changed while it was read.
+    virtual void Finish() {}
+    // The source, for messages.
+    virtual const std::string& Path() const = 0;
+};
+
+// Where the entries of an archive being written come from, in entry order.
+class TPackSource {
+public:
+    virtual ~TPackSource() = default;
+    virtual size_t Count() const = 0;
+    virtual std::string_view Name(size_t i) const = 0;  // bytes in the archive's code page, at most 255
+    virtual int64_t Size(size_t i) const = 0;
+    virtual uint8_t Key(size_t i) const = 0;             // key of the head scramble
+    // Asked once per entry with data, in the order it is written.
+    virtual std::unique_ptr<TDataStream> Open(size_t i) = 0;
+};
 
 struct TPackEntry {
     std::string Name;        // name bytes in the archive's code page, at most 255
@@ -46,11 +73,13 @@ public:
 
 // Writes the archive to `path`. Raises ArchiveLayoutError before creating
 // anything when the entries do not fit the format, and a PlatformError when
-// a file cannot be read, created or written, or changed while it was read
-// (its size, or its time when SourceModifiedNs is given). The archive is
-// written beside `path` under a temporary name and renamed at the end, so a
-// failure leaves no partly written archive and an archive already at `path`
-// untouched; a replaced archive keeps its permissions.
+// a file cannot be read, created or written, or a source changed while it
+// was read: a size other than the one given, or (files with a time given) a
+// time that moved. The archive is written beside `path` under a temporary
+// name and renamed at the end, so a failure leaves no partly written archive
+// and an archive already at `path` untouched; a replaced archive keeps its
+// permissions.
+void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source, const TWriteOptions& options = {});
 void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<TPackEntry>& entries,
                   const TWriteOptions& options = {});
 

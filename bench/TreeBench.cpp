@@ -1,9 +1,11 @@
 // qov-tree-bench [--widget] ARCHIVE
 // Analyses ARCHIVE and builds its tree with the window's own code, in the
 // window's own view, and prints
-//   entries=N nodes=M analyse_ms=A tree_ms=T
-// tree_ms covers the build, the expansion and the first paint. --widget builds
-// the same tree into a QTreeWidget instead, for comparison.
+//   entries=N nodes=M analyse_ms=A tree_ms=T replace_ms=R close_ms=C
+// tree_ms covers the build, the expansion and the first paint; replace_ms
+// putting a tree of one entry in its place (the old tree torn down);
+// close_ms closing the window with the big tree in it. --widget builds the
+// same tree into a QTreeWidget instead, for comparison (tree_ms only).
 
 #include "archive/Analysis.h"
 #include "platform/TextCodec.h"
@@ -14,9 +16,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
 
 using namespace qov;
@@ -53,7 +57,7 @@ size_t BuildWidgetTree(const TArchiveState& state, const TextCodec& codec, QTree
         }
         return it->second;
     };
-    auto* root = new QTreeWidgetItem(QStringList{FileNamePart(QFile::decodeName(state.LoadedArchive.c_str()))});
+    auto* root = new QTreeWidgetItem(QStringList{QFileInfo(QFile::decodeName(state.LoadedArchive.c_str())).fileName()});
     for (const TArchiveEntry& entry : state.EntryList) {
         std::u16string name = codec.ToUtf16(state.EntryList.NameText(entry));
         std::u16string_view rest(name);
@@ -88,7 +92,8 @@ int main(int argc, char** argv)
     const std::string path = QFile::encodeName(args.last()).toStdString();
 
     SilentDialogs dialogs;
-    TForm1 form(dialogs);
+    auto owned = std::make_unique<TForm1>(dialogs);
+    TForm1& form = *owned;
     form.show();
     QTreeWidget treeWidget;
     treeWidget.setHeaderHidden(true);
@@ -121,7 +126,26 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     const qint64 treeMs = clock.elapsed();
 
-    std::printf("entries=%zu nodes=%zu analyse_ms=%lld tree_ms=%lld\n", state.EntryList.size(), nodes,
-                static_cast<long long>(analyseMs), static_cast<long long>(treeMs));
+    qint64 replaceMs = 0;
+    qint64 closeMs = 0;
+    if (!widget) {
+        TArchiveState one;
+        AllocEntries(one.EntryList, 1);
+        one.EntryList.SetName(0, "one");
+        one.LoadedArchive = "one.qov";
+        clock.restart();
+        BuildEntryTree(one, codec, form.TreeModel(), *form.TreeView1);
+        QCoreApplication::processEvents();
+        replaceMs = clock.elapsed();
+        BuildEntryTree(state, codec, form.TreeModel(), *form.TreeView1);
+        QCoreApplication::processEvents();
+        clock.restart();
+        owned.reset();
+        QCoreApplication::processEvents();
+        closeMs = clock.elapsed();
+    }
+    std::printf("entries=%zu nodes=%zu analyse_ms=%lld tree_ms=%lld replace_ms=%lld close_ms=%lld\n",
+                state.EntryList.size(), nodes, static_cast<long long>(analyseMs), static_cast<long long>(treeMs),
+                static_cast<long long>(replaceMs), static_cast<long long>(closeMs));
     return 0;
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Extraction, packing and listing speed of `qov` beside tar, bsdtar and unzip,
-# on the same files, and the window's tree build.
+# Speed and memory of `qov` beside tar, bsdtar and unzip on the same files,
+# and of the window's tree. Medians of hyperfine runs; ratios are qov's time
+# over the best peer's.
 # Usage: bench/run.sh [RUNS] [extract|pack|list|tree|memory ...]   (all by default)
 # Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
-# them again.
+# them again. Extraction goes to a folder on the same disk, and to tmpfs
+# (/dev/shm) when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -17,7 +19,13 @@ work=$(realpath -m "${QOV_BENCH_DIR:-bench/work}")
 mkdir -p "$work"
 qov=$PWD/build/qov
 gen=$PWD/build/bench/qov-benchgen
+floor=$PWD/build/bench/qov-list-floor
+shm=""
+[ -d /dev/shm ] && [ -w /dev/shm ] && shm=/dev/shm/qov-bench-$$
+cleanup() { rm -rf "$work/out" "$work/packed.qov" "$work/packed.tar" ${shm:+"$shm"}; }
+trap cleanup EXIT
 
+# The same files as a folder, a QOV archive and a tar.
 for w in small large; do
   if [ ! -f "$work/$w.tar" ]; then
     echo "making the $w workload..." >&2
@@ -25,53 +33,95 @@ for w in small large; do
     tar -cf "$work/$w.tar" -C "$work/src-$w" .
   fi
 done
+if [ ! -f "$work/include.tar" ]; then
+  echo "making the /usr/include workload..." >&2
+  rm -rf "$work/src-include" && cp -r /usr/include "$work/src-include"
+  find "$work/src-include" -type l -delete
+  "$qov" pack -q "$work/src-include" "$work/include.qov"
+  tar -cf "$work/include.tar" -C "$work/src-include" .
+fi
 [ -f "$work/million.zip" ] || { echo "making the million-name workload..." >&2; "$gen" million "$work"; }
-for n in 50000 100000; do
+if [ ! -f "$work/million.tar" ]; then
+  echo "making the million-file folder..." >&2
+  rm -rf "$work/src-million" && mkdir "$work/src-million"
+  "$qov" extract -q "$work/million.qov" "$work/src-million"
+  tar -cf "$work/million.tar" -C "$work/src-million" .
+fi
+for n in 100000 1000000; do
   [ -f "$work/folder$n.qov" ] || "$gen" folder "$n" "$work"
 done
 
-out="$work/out"
-extract() {  # $1 workload
+# compare TITLE PREPARE NAME1 CMD1 NAME2 CMD2 ...: medians, qov's first.
+compare() {
+  local title=$1 prepare=$2
+  shift 2
+  local args=() csv="$work/hyperfine.csv"
+  while [ $# -gt 0 ]; do args+=(-n "$1" "$2"); shift 2; done
   echo
-  echo "== extract: $1 =="
-  hyperfine --style basic --runs "$runs" --warmup 1 --prepare "rm -rf '$out' && mkdir '$out' && sync" \
-    -n "qov extract" "'$qov' extract '$work/$1.qov' '$out'" \
-    -n "tar -xf" "tar -xf '$work/$1.tar' -C '$out'" \
-    -n "bsdtar -xf" "bsdtar -xf '$work/$1.tar' -C '$out'"
+  echo "== $title =="
+  hyperfine --style none --runs "$runs" --warmup 1 ${prepare:+--prepare "$prepare"} --export-csv "$csv" "${args[@]}" >/dev/null
+  awk -F, 'NR == 1 { next }
+    { name[NR] = $1; median[NR] = $4 * 1000 }
+    NR == 2 { own = $4 * 1000 }
+    NR > 2 && (best == "" || $4 * 1000 < best) { best = $4 * 1000 }
+    END {
+      for (i = 2; i <= NR; i++) printf "  %-28s %10.1f ms\n", name[i], median[i]
+      if (best != "") printf "  %-28s %10.2f\n", "ratio to the best peer", own / best
+    }' "$csv"
+  rm -f "$csv"
+}
+
+extract() {  # $1 workload, $2 folder to extract into
+  local out=$2/out
+  compare "extract: $1, into $2" "rm -rf '$out' && mkdir -p '$out' && sync" \
+    "qov extract" "'$qov' extract -q '$work/$1.qov' '$out'" \
+    "tar -xf" "tar -xf '$work/$1.tar' -C '$out'" \
+    "bsdtar -xf" "bsdtar -xf '$work/$1.tar' -C '$out'"
 }
 
 if want extract; then
-  extract small
-  extract large
+  for w in small large include million; do
+    extract "$w" "$work"
+    [ -z "$shm" ] || [ "$w" = large ] || extract "$w" "$shm"
+  done
 fi
 if want pack; then
-  echo
-  echo "== pack: 20,000 files of 1-8 KiB in 200 folders =="
-  hyperfine --style basic --runs "$runs" --warmup 1 --prepare "rm -f '$work/packed.qov' '$work/packed.tar' && sync" \
-    -n "qov pack" "'$qov' pack -q '$work/src-small' '$work/packed.qov'" \
-    -n "tar -cf" "tar -cf '$work/packed.tar' -C '$work/src-small' ."
-  rm -f "$work/packed.qov" "$work/packed.tar"
+  for w in small million; do
+    compare "pack: src-$w" "rm -f '$work/packed.qov' '$work/packed.tar' && sync" \
+      "qov pack" "'$qov' pack -q '$work/src-$w' '$work/packed.qov'" \
+      "tar -cf" "tar -cf '$work/packed.tar' -C '$work/src-$w' ."
+  done
 fi
 if want list; then
-  echo
-  echo "== list: 1,000,000 entries =="
-  hyperfine --style basic --runs "$runs" --warmup 1 \
-    -n "qov list" "'$qov' list '$work/million.qov' > /dev/null" \
-    -n "unzip -Z1" "unzip -Z1 '$work/million.zip' > /dev/null"
+  "$floor" "$work/million.qov" | cmp -s - <("$qov" list "$work/million.qov") \
+    || { echo "the floor's listing differs from qov list" >&2; exit 1; }
+  compare "list: 1,000,000 entries" "" \
+    "qov list" "'$qov' list '$work/million.qov' > /dev/null" \
+    "unzip -Z1" "unzip -Z1 '$work/million.zip' > /dev/null"
+  compare "list --json: 1,000,000 entries" "" \
+    "qov list --json" "'$qov' list --json '$work/million.qov' > /dev/null" \
+    "unzip -Z1" "unzip -Z1 '$work/million.zip' > /dev/null"
+  compare "list against its floor (a plain loop printing the same lines)" "" \
+    "qov list" "'$qov' list '$work/million.qov' > /dev/null" \
+    "floor" "'$floor' '$work/million.qov' > /dev/null"
+  compare "list --json against the same floor" "" \
+    "qov list --json" "'$qov' list --json '$work/million.qov' > /dev/null" \
+    "floor" "'$floor' '$work/million.qov' > /dev/null"
 fi
 if want tree; then
   echo
-  echo "== window tree build (offscreen), best of $runs =="
-  for archive in folder50000 folder100000 million; do
-    for variant in "" --widget; do
-      best=""
-      for _ in $(seq "$runs"); do
-        line=$(QT_QPA_PLATFORM=offscreen "$PWD/build/qov-tree-bench" $variant "$work/$archive.qov" 2>/dev/null)
-        ms=${line##*tree_ms=}
-        if [ -z "$best" ] || [ "$ms" -lt "${best##*tree_ms=}" ]; then best=$line; fi
-      done
-      printf '%-14s %-22s %s\n' "$archive" "${variant:-(own model)}" "$best"
+  echo "== window: analyse and tree (offscreen), median of $runs =="
+  for archive in folder100000 folder1000000 million; do
+    lines=()
+    for _ in $(seq "$runs"); do
+      lines+=("$(QT_QPA_PLATFORM=offscreen "$PWD/build/qov-tree-bench" "$work/$archive.qov" 2>/dev/null)")
     done
+    # The run whose analysis and tree together are the median.
+    printf '%s\n' "${lines[@]}" | awk -v name="$archive" '{
+        for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+        total[NR] = v["analyse_ms"] + v["tree_ms"]; line[NR] = $0 }
+      END { n = asort(total, sorted); m = sorted[int((n + 1) / 2)]
+        for (i = 1; i <= NR; i++) if (total[i] == m) { printf "  %-14s %s total_ms=%d\n", name, line[i], m; exit } }'
   done
 fi
 if want memory; then
@@ -81,13 +131,20 @@ if want memory; then
   peak() {  # $1 label, rest: command
     local label=$1; shift
     /usr/bin/time -v "$@" 2>"$work/time.txt" >/dev/null
-    printf '%-44s %8s KiB\n' "$label" "$(awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt")"
+    printf '  %-44s %8s KiB\n' "$label" "$(awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt")"
   }
   peak "qov list, 1,000,000 entries" "$qov" list "$work/million.qov"
   peak "qov info, 1,000,000 entries" "$qov" info "$work/million.qov"
-  rm -rf "$out" && mkdir "$out"
-  peak "qov extract, one entry of 1.5 GiB" "$qov" extract -q "$work/huge.qov" "$out"
-  peak "qov extract, 20,000 small files" "$qov" extract -q "$work/small.qov" "$out"
+  rm -rf "$work/out" && mkdir "$work/out"
+  peak "qov extract, 1,000,000 entries" "$qov" extract -q "$work/million.qov" "$work/out"
+  rm -rf "$work/out" && mkdir "$work/out"
+  peak "qov extract, one entry of 1.5 GiB" "$qov" extract -q "$work/huge.qov" "$work/out"
+  rm -rf "$work/out" && mkdir "$work/out"
+  peak "qov extract, 20,000 small files" "$qov" extract -q "$work/small.qov" "$work/out"
+  peak "qov pack, 1,000,000 files" "$qov" pack -q "$work/src-million" "$work/packed.qov"
+  peak "tar -cf, 1,000,000 files" tar -cf "$work/packed.tar" -C "$work/src-million" .
+  export QT_QPA_PLATFORM=offscreen
+  peak "window, tree of 1,000,000 entries (one folder)" "$PWD/build/qov-tree-bench" "$work/folder1000000.qov"
+  peak "window, tree of 1,000,000 entries (deep)" "$PWD/build/qov-tree-bench" "$work/million.qov"
   rm -f "$work/time.txt"
 fi
-rm -rf "$out"

@@ -30,6 +30,7 @@ struct ExtractOptions {
     std::string encoding = "GBK";
     bool quiet = false;
     bool keep = false;  // leave existing files as they are
+    int jobs = 0;       // files written at once; 0 for one per core
 };
 int ExtractCommand(const ExtractOptions& options, Io& io);
 
@@ -40,6 +41,7 @@ struct PackOptions {
     std::optional<uint32_t> nameKey;
     std::string like;  // an archive whose order and keys to keep
     bool quiet = false;
+    bool followLinks = false;  // pack what symbolic links point to, inside SRCDIR
 };
 int PackCommand(const PackOptions& options, Io& io);
 

@@ -102,6 +102,7 @@ int ExtractCommand(const ExtractOptions& options, Io& io)
     ExportOptions exportOptions;
     exportOptions.Only = options.paths.empty() ? nullptr : &selection;
     exportOptions.KeepExisting = options.keep;
+    exportOptions.Jobs = options.jobs;
 
     int64_t totalBytes = 0;
     const auto addSize = [&](const TArchiveEntry& e) {

@@ -1,30 +1,26 @@
 #include "archive/Analysis.h"
+#include "archive/Format.h"
 #include "archive/Writer.h"
 #include "cli/Commands.h"
+#include "platform/Directories.h"
 #include "platform/Interrupt.h"
 #include "platform/OutputTree.h"
 #include "platform/PlatformError.h"
+#include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <ostream>
-#include <sys/stat.h>
 #include <unordered_map>
 
 namespace qov {
 namespace {
 
-struct SourceFile {
-    std::vector<std::string> parts;  // path components below the source folder
-    std::string path;                // as the file system knows it
-    std::string name;                // the entry name in the archive's code page
-    int64_t size = 0;
-    int64_t modifiedNs = 0;
-};
+// Problems of one kind, named one by one up to a point, then counted.
+constexpr size_t kNamedProblems = 20;
+constexpr size_t kNamedLinks = 3;
 
 uint32_t Fnv1a(std::string_view bytes, uint32_t hash = 2166136261u)
 {
@@ -33,90 +29,265 @@ uint32_t Fnv1a(std::string_view bytes, uint32_t hash = 2166136261u)
     return hash;
 }
 
-std::string Join(const std::vector<std::string>& parts, char separator)
-{
-    std::string out;
-    for (const auto& p : parts) {
-        if (!out.empty())
-            out.push_back(separator);
-        out += p;
-    }
-    return out;
-}
+// One file to pack. Names live in blocks, so a file costs a few dozen bytes
+// besides its name.
+struct PackedFile {
+    uint32_t name = 0;        // in the block of archive names
+    uint32_t leaf = 0;        // in the block of file names, to open it by
+    uint32_t folder = 0;      // the folder it is in
+    uint16_t leafLength = 0;
+    uint8_t nameLength = 0;
+    uint8_t key = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+};
 
+struct PackedFolder {
+    uint32_t parent = 0;  // the source folder itself is its own parent
+    std::string leaf;     // its name in the parent
+    bool viaLink = false; // reached through a symbolic link
+};
+
+// The files below the source folder, in the order of their paths (compared
+// one component at a time), with their names in the archive's code page.
 class Collector {
 public:
-    Collector(const TextCodec& codec, const struct stat* skip, std::vector<SourceFile>& files, Io& io)
-        : codec_(codec), skip_(skip), files_(files), io_(io)
+    Collector(const TextCodec& codec, const PackOptions& options, std::optional<FileIdentity> archive, Io& io)
+        : codec_(codec), options_(options), archive_(archive), io_(io)
     {
     }
 
-    // Collects the regular files below `dir`. Symbolic links are not
-    // followed but left out with a warning, as is anything that is not a
-    // regular file. False, with the reason on standard error, when a folder
-    // cannot be read or a name cannot be put in the archive.
-    bool Walk(const std::string& dir, std::vector<std::string>& parts)
+    // False, with the reason on standard error, when a folder cannot be
+    // read or a name cannot be put in the archive.
+    bool Collect(const SourceFolder& root)
     {
-        DIR* handle = ::opendir(dir.c_str());
-        if (!handle) {
-            io_.err << "qov: " << PrintablePath(dir) << ": " << SystemReason(errno) << "\n";
+        root_ = ResolvedPath(root.Path()).value_or(root.Path());
+        folders_.push_back({0, {}, false});
+        std::vector<FileIdentity> stack = {root.Identity()};
+        try {
+            Walk(root, 0, {}, {}, stack);
+        } catch (const PlatformError& e) {
+            io_.err << "qov: " << PrintablePath(e.what()) << "\n";
             return false;
         }
-        const std::unique_ptr<DIR, int (*)(DIR*)> closer(handle, ::closedir);
-        while (const dirent* item = ::readdir(handle)) {
-            const std::string name = item->d_name;
-            // Our own temporary files, left by a run that was killed.
-            if (name == "." || name == ".." || IsTemporaryName(name))
-                continue;
-            const std::string path = dir + "/" + name;
-            struct stat st {};
-            if (::fstatat(::dirfd(handle), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                io_.err << "qov: " << PrintablePath(path) << ": " << SystemReason(errno) << "\n";
-                return false;
-            }
-            parts.push_back(name);
-            bool ok = true;
-            if (S_ISDIR(st.st_mode))
-                ok = Walk(path, parts);
-            else if (S_ISLNK(st.st_mode))
-                io_.err << "qov: warning: " << PrintablePath(path) << ": symbolic link not followed, left out\n";
-            else if (!S_ISREG(st.st_mode))
-                io_.err << "qov: warning: " << PrintablePath(path) << ": not a regular file, left out\n";
-            else if (!(skip_ && st.st_dev == skip_->st_dev && st.st_ino == skip_->st_ino))  // the archive itself
-                ok = Add(path, parts, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
-            parts.pop_back();
-            if (!ok)
-                return false;
+        ReportLinks();
+        if (refused_ > 0) {
+            if (refused_ > kNamedProblems)
+                io_.err << "qov: ... and " << refused_ - kNamedProblems << " more names the archive cannot hold\n";
+            io_.err << "qov: nothing written: " << refused_ << (refused_ == 1 ? " name" : " names")
+                    << " cannot be put in the archive\n";
+            return false;
         }
         return true;
     }
+
+    std::vector<PackedFile> files;
+    std::string names;   // archive names, one after another
+    std::string leaves;  // file names in the file system, one after another
+    std::vector<PackedFolder> folders_;
 
 private:
-    bool Add(const std::string& path, const std::vector<std::string>& parts, int64_t size, int64_t modifiedNs)
+    void Walk(const SourceFolder& dir, uint32_t folder, const std::string& prefix, const std::string& shown,
+              std::vector<FileIdentity>& stack)
     {
-        const auto refuse = [&](const std::string& why) {
-            io_.err << "qov: " << PrintablePath(path) << ": " << why << "\n";
-            return false;
+        std::vector<SourceItem> items = dir.List();
+        // The same folder, the same archive: each folder's entries by name,
+        // byte for byte, which orders the whole by path.
+        std::sort(items.begin(), items.end(), [](const SourceItem& a, const SourceItem& b) { return a.Name < b.Name; });
+        for (SourceItem& item : items) {
+            const std::string path = shown.empty() ? item.Name : shown + "/" + item.Name;
+            bool followed = false;
+            if (item.Kind == SourceKind::Link) {
+                if (!options_.followLinks) {
+                    if (links_.size() < kNamedLinks)
+                        links_.push_back(path);
+                    ++linkCount_;
+                    continue;
+                }
+                const auto target = Follow(dir, item, stack);
+                if (!target)
+                    continue;
+                item = *target;
+                followed = true;
+            }
+            if (item.Kind == SourceKind::Folder) {
+                const auto encoded = Encode(item.Name, path);
+                const std::unique_ptr<SourceFolder> child = dir.OpenFolder(item.Name, followed);
+                const auto index = static_cast<uint32_t>(folders_.size());
+                folders_.push_back({folder, item.Name, followed});
+                stack.push_back(child->Identity());
+                Walk(*child, index, prefix + encoded.value_or(std::string()) + "\\", path, stack);
+                stack.pop_back();
+            } else if (item.Kind == SourceKind::File) {
+                // Our own temporary files, left by a run that was killed,
+                // and the archive being written.
+                if (IsTemporaryName(item.Name) || (archive_ && item.Identity == *archive_))
+                    continue;
+                Add(item, folder, prefix, path);
+            } else {
+                io_.err << "qov: warning: " << PrintablePath(dir.PathOf(item.Name)) << ": not a regular file, left out\n";
+            }
+        }
+    }
+
+    // What a link leads to, when it may be packed: inside the source folder,
+    // and not a folder around itself.
+    std::optional<SourceItem> Follow(const SourceFolder& dir, const SourceItem& link,
+                                     const std::vector<FileIdentity>& stack)
+    {
+        const auto warn = [&](const char* why) {
+            io_.err << "qov: warning: " << PrintablePath(dir.PathOf(link.Name)) << ": " << why << ", left out\n";
+            return std::nullopt;
         };
-        const std::string relative = Join(parts, '/');
-        if (Utf16ToUtf8(Utf8ToUtf16(relative)) != relative)
+        auto target = dir.Follow(link.Name);
+        const auto resolved = ResolvedPath(dir.PathOf(link.Name));
+        if (!target || !resolved)
+            return warn("a symbolic link that leads nowhere");
+        if (target->Kind == SourceKind::Folder
+            && std::find(stack.begin(), stack.end(), target->Identity) != stack.end())
+            return warn("a symbolic link to a folder it is in");
+        if (resolved->size() <= root_.size() || resolved->compare(0, root_.size(), root_) != 0
+            || (*resolved)[root_.size()] != '/')
+            return warn("a symbolic link to outside the folder packed");
+        target->Name = link.Name;
+        return target;
+    }
+
+    std::optional<std::string> Encode(const std::string& name, const std::string& path)
+    {
+        const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
+            if (++refused_ <= kNamedProblems)
+                io_.err << "qov: " << PrintablePath(path) << ": " << why << "\n";
+            return std::nullopt;
+        };
+        if (Utf16ToUtf8(Utf8ToUtf16(name)) != name)
             return refuse("the file name is not valid UTF-8");
-        if (std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p.find('\\') != p.npos; }))
+        if (name.find('\\') != std::string::npos)
             return refuse("the name holds a backslash, which the archive would read as a folder separator");
-        const auto encoded = codec_.FromUtf8(Join(parts, '\\'));
+        auto encoded = codec_.FromUtf8(name);
         if (!encoded)
             return refuse("the name cannot be written in the " + codec_.Name() + " code page");
-        if (encoded->size() > 255)
-            return refuse("the name is " + std::to_string(encoded->size()) + " bytes long in " + codec_.Name()
-                          + "; an archive holds at most 255");
-        files_.push_back({parts, path, *encoded, size, modifiedNs});
-        return true;
+        return encoded;
+    }
+
+    void Add(const SourceItem& item, uint32_t folder, const std::string& prefix, const std::string& path)
+    {
+        const auto encoded = Encode(item.Name, path);
+        if (!encoded)
+            return;
+        const size_t length = prefix.size() + encoded->size();
+        if (length > kMaxNameLength) {
+            if (++refused_ <= kNamedProblems)
+                io_.err << "qov: " << PrintablePath(path) << ": the name is " << length << " bytes long in "
+                        << codec_.Name() << "; an archive holds at most 255\n";
+            return;
+        }
+        // Nothing will be written; the walk goes on only to name every problem.
+        if (refused_ > 0)
+            return;
+        PackedFile file;
+        file.name = static_cast<uint32_t>(names.size());
+        file.nameLength = static_cast<uint8_t>(length);
+        names += prefix;
+        names += *encoded;
+        file.folder = folder;
+        file.size = item.Size;
+        file.modifiedNs = item.ModifiedNs;
+        if (item.Size > 0) {
+            file.leaf = static_cast<uint32_t>(leaves.size());
+            file.leafLength = static_cast<uint16_t>(item.Name.size());
+            leaves += item.Name;
+        }
+        files.push_back(file);
+    }
+
+    void ReportLinks()
+    {
+        if (linkCount_ == 0)
+            return;
+        io_.err << "qov: warning: " << linkCount_ << (linkCount_ == 1 ? " symbolic link" : " symbolic links")
+                << " left out (--follow-links packs what they point to): ";
+        for (size_t i = 0; i < links_.size(); ++i)
+            io_.err << (i ? ", " : "") << PrintablePath(links_[i]);
+        io_.err << (linkCount_ > links_.size() ? ", ...\n" : "\n");
     }
 
     const TextCodec& codec_;
-    const struct stat* skip_;
-    std::vector<SourceFile>& files_;
+    const PackOptions& options_;
+    std::optional<FileIdentity> archive_;
     Io& io_;
+    std::string root_;
+    size_t refused_ = 0;
+    size_t linkCount_ = 0;
+    std::vector<std::string> links_;
+};
+
+// The collected files as the writer takes them, in the chosen order. Each
+// file is opened through its folder; the folders of the last few files stay
+// open.
+class CollectedSource final : public TPackSource {
+public:
+    CollectedSource(Collector& collected, const SourceFolder& root, std::vector<uint32_t> order,
+                    std::vector<uint8_t> keys)
+        : c_(collected), root_(root), order_(std::move(order)), keys_(std::move(keys))
+    {
+    }
+
+    size_t Count() const override { return order_.size(); }
+    std::string_view Name(size_t i) const override
+    {
+        const PackedFile& f = File(i);
+        return std::string_view(c_.names).substr(f.name, f.nameLength);
+    }
+    int64_t Size(size_t i) const override { return File(i).size; }
+    uint8_t Key(size_t i) const override { return keys_[i]; }
+
+    std::unique_ptr<TDataStream> Open(size_t i) override
+    {
+        const PackedFile& f = File(i);
+        const std::string_view leaf = std::string_view(c_.leaves).substr(f.leaf, f.leafLength);
+        return std::make_unique<Data>(Folder(f.folder).OpenFile(leaf), f.modifiedNs);
+    }
+
+private:
+    class Data final : public TDataStream {
+    public:
+        Data(FileStream file, int64_t modifiedNs) : file_(std::move(file)), modifiedNs_(modifiedNs) {}
+        size_t Read(void* buffer, size_t count) override { return file_.ReadSome(buffer, count); }
+        void Finish() override
+        {
+            // A file rewritten in place keeps its size; its time tells.
+            if (file_.Stat().ModifiedNs != modifiedNs_)
+                throw FileReadError(FileOperation::Read, file_.Path(), std::string("the file changed while it was packed"));
+        }
+        const std::string& Path() const override { return file_.Path(); }
+
+    private:
+        FileStream file_;
+        int64_t modifiedNs_;
+    };
+
+    const PackedFile& File(size_t i) const { return c_.files[order_[i]]; }
+
+    const SourceFolder& Folder(uint32_t index)
+    {
+        if (index == 0)
+            return root_;
+        if (const auto found = open_.find(index); found != open_.end())
+            return *found->second;
+        if (open_.size() >= 64)
+            open_.clear();
+        const PackedFolder& folder = c_.folders_[index];
+        const SourceFolder& parent = Folder(folder.parent);
+        auto opened = parent.OpenFolder(folder.leaf, folder.viaLink);
+        return *open_.emplace(index, std::move(opened)).first->second;
+    }
+
+    Collector& c_;
+    const SourceFolder& root_;
+    std::vector<uint32_t> order_;
+    std::vector<uint8_t> keys_;
+    std::unordered_map<uint32_t, std::unique_ptr<SourceFolder>> open_;
 };
 
 }  // namespace
@@ -126,9 +297,16 @@ int PackCommand(const PackOptions& options, Io& io)
     const auto codec = MakeCodec(options.encoding, io);
     if (!codec)
         return 2;
-    struct stat st {};
-    if (::stat(options.sourceDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::unique_ptr<SourceFolder> root;
+    try {
+        root = SourceFolder::Open(options.sourceDir);
+    } catch (const PlatformError&) {
         io.err << "qov: " << PrintablePath(options.sourceDir) << ": not an existing directory\n";
+        return 2;
+    }
+    const std::optional<FileIdentity> target = ExistingFile(options.archive);
+    if (!target && DirectoryExists(options.archive)) {
+        io.err << "qov: " << PrintablePath(options.archive) << ": is a folder; give the path of the archive to write\n";
         return 2;
     }
 
@@ -140,61 +318,63 @@ int PackCommand(const PackOptions& options, Io& io)
             return 2;
     }
 
-    struct stat target {};
-    const bool targetExists = ::stat(options.archive.c_str(), &target) == 0;
-    std::vector<SourceFile> files;
-    std::vector<std::string> parts;
-    std::string root = options.sourceDir;
-    while (root.size() > 1 && root.back() == '/')
-        root.pop_back();
-    if (!Collector(*codec, targetExists ? &target : nullptr, files, io).Walk(root, parts))
+    Collector collected(*codec, options, target, io);
+    if (!collected.Collect(*root))
         return 2;
-    // Same input, same archive: a fixed order, by path.
-    std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.parts < b.parts; });
+    const std::vector<PackedFile>& files = collected.files;
+    const auto nameOf = [&](const PackedFile& f) { return std::string_view(collected.names).substr(f.name, f.nameLength); };
 
-    std::unordered_map<std::string_view, size_t> earlier;  // name -> first index in `like`
-    for (size_t i = 0; i < like.EntryList.size(); ++i)
-        earlier.try_emplace(like.EntryList.NameText(i), i);
-    std::vector<std::pair<size_t, const SourceFile*>> kept;
-    std::vector<const SourceFile*> added;
-    for (const SourceFile& f : files) {
-        if (const auto it = earlier.find(f.name); it != earlier.end())
-            kept.emplace_back(it->second, &f);
-        else
-            added.push_back(&f);
+    // Names the earlier archive holds come first, in its order and with its
+    // keys; the rest follow in path order.
+    std::vector<uint32_t> order;
+    std::vector<uint8_t> keys;
+    order.reserve(files.size());
+    keys.reserve(files.size());
+    if (!options.like.empty()) {
+        std::unordered_map<std::string_view, size_t> earlier;  // name -> first index in `like`
+        for (size_t i = 0; i < like.EntryList.size(); ++i)
+            earlier.try_emplace(like.EntryList.NameText(i), i);
+        std::vector<std::pair<size_t, uint32_t>> kept;
+        std::vector<uint32_t> added;
+        for (uint32_t i = 0; i < files.size(); ++i) {
+            if (const auto it = earlier.find(nameOf(files[i])); it != earlier.end())
+                kept.emplace_back(it->second, i);
+            else
+                added.push_back(i);
+        }
+        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [index, i] : kept) {
+            order.push_back(i);
+            keys.push_back(like.EntryList[index].Key);
+        }
+        for (uint32_t i : added) {
+            order.push_back(i);
+            keys.push_back(static_cast<uint8_t>(Fnv1a(nameOf(files[i]))));
+        }
+    } else {
+        for (uint32_t i = 0; i < files.size(); ++i) {
+            order.push_back(i);
+            keys.push_back(static_cast<uint8_t>(Fnv1a(nameOf(files[i]))));
+        }
     }
-    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-
-    std::vector<TPackEntry> entries;
-    entries.reserve(files.size());
     uint32_t namesHash = 2166136261u;
-    const auto add = [&](const SourceFile& f, uint8_t key) {
-        TPackEntry e;
-        e.Name = f.name;
-        e.Key = key;
-        e.SourcePath = f.path;
-        e.SourceSize = f.size;
-        e.SourceModifiedNs = f.modifiedNs;
-        entries.push_back(std::move(e));
-        namesHash = Fnv1a(f.name, Fnv1a("\\", namesHash));
-    };
-    for (const auto& [index, f] : kept)
-        add(*f, like.EntryList[index].Key);
-    for (const SourceFile* f : added)
-        add(*f, static_cast<uint8_t>(Fnv1a(f->name)));
+    int64_t totalBytes = 0;
+    for (uint32_t i : order) {
+        namesHash = Fnv1a(nameOf(files[i]), Fnv1a("\\", namesHash));
+        totalBytes += files[i].size;
+    }
     const uint32_t nameKey = options.nameKey ? *options.nameKey : !options.like.empty() ? like.NameKey : namesHash;
 
-    int64_t totalBytes = 0;
-    for (const auto& e : entries)
-        totalBytes += e.SourceSize;
-    ProgressLine progress(io, !options.quiet, int64_t(entries.size()), totalBytes);
+    const size_t count = order.size();
+    CollectedSource source(collected, *root, std::move(order), std::move(keys));
+    ProgressLine progress(io, !options.quiet, int64_t(count), totalBytes);
     TWriteOptions write;
     write.Progress = [&](int64_t done, int64_t bytes) { progress.Update(done, bytes); };
     write.StopRequested = [] { return InterruptSignal() != 0; };
     if (io.handleInterrupts)
         CatchInterrupts();
     try {
-        WriteArchive(options.archive, nameKey, entries, write);
+        WriteArchive(options.archive, nameKey, source, write);
     } catch (const ArchiveLayoutError& e) {
         io.err << "qov: " << PrintablePath(options.archive) << ": " << e.what() << "\n";
         return 2;
@@ -207,7 +387,7 @@ int PackCommand(const PackOptions& options, Io& io)
         io.err << "qov: " << PrintablePath(e.what()) << "\n";
         return 2;
     }
-    progress.Update(int64_t(entries.size()), totalBytes);
+    progress.Update(int64_t(count), totalBytes);
     progress.Finish();
     return 0;
 }

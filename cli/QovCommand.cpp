@@ -56,6 +56,9 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
                                                      "below them");
     extractCmd->add_option("--encoding", extract.encoding, kEncodingHelp);
     extractCmd->add_flag("-q,--quiet", extract.quiet, "no progress line");
+    extractCmd->add_option("-j,--jobs", extract.jobs, "files written at once, each by its own thread (default: four\n"
+                                                      "per core, at most 32); 1 writes one after another")
+        ->check(CLI::Range(1, 256));
     extractCmd->add_flag("-k,--keep", extract.keep, "leave files that already exist as they are (each is named,\n"
                                                    "exit status 1); by default they are replaced");
     extractCmd->add_option("ARCHIVE", extract.archive, "the .qov file")->required();
@@ -84,6 +87,8 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     packCmd->add_option("--like", pack.like, "keep the entry order and keys of this archive for the names it\n"
                                               "shares; new files come after them");
     packCmd->add_flag("-q,--quiet", pack.quiet, "no progress line");
+    packCmd->add_flag("-L,--follow-links", pack.followLinks, "pack what symbolic links point to (links that lead out of\n"
+                                                            "SRCDIR, or to a folder they are in, are left out)");
     packCmd->add_option("SRCDIR", pack.sourceDir, "the folder to pack")->required();
     packCmd->add_option("ARCHIVE", pack.archive, "the .qov file to write (replaced when it exists)")->required();
     packCmd->footer("Example: qov extract data.qov work/ && (edit work/) && qov pack --like data.qov work/ new.qov\n"

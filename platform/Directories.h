@@ -10,6 +10,9 @@ namespace qov {
 // True when `path` names an existing directory (following symbolic links).
 bool DirectoryExists(const std::string& path);
 
+// The regular file at `path` (links followed), if there is one.
+std::optional<FileIdentity> ExistingFile(const std::string& path);
+
 // The folder that holds the file at `path` under its own name (links in the
 // path resolved), when it can be found.
 std::optional<FileIdentity> ContainingFolder(const std::string& path);

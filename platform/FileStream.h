@@ -24,6 +24,8 @@ struct FileIdentity {
 class FileStream {
 public:
     FileStream(std::string path, FileMode mode);
+    // A file the system has already opened for reading, known by `path`.
+    static FileStream Adopt(intptr_t handle, std::string path);
     ~FileStream();
     FileStream(FileStream&& other) noexcept;
     FileStream& operator=(FileStream&& other) noexcept;
@@ -64,6 +66,8 @@ public:
     void Close();
 
 private:
+    FileStream() = default;
+
     std::string path_;
     int fd_ = -1;
     bool writable_ = false;

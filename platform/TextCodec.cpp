@@ -83,6 +83,13 @@ struct TextCodec::ByteTable {
     std::array<std::unique_ptr<std::array<char32_t, 256>>, 256> pairs;
 };
 
+// The bytes of every character of the Basic Multilingual Plane that decodes
+// from one or two bytes, asked of the decoding table once: length in the
+// top byte, then the bytes. 0 for the rest.
+struct TextCodec::EncodeTable {
+    std::vector<uint32_t> bmp = std::vector<uint32_t>(0x10000, 0);
+};
+
 const std::vector<std::string>& TextCodec::KnownNames()
 {
     static const std::vector<std::string> names = [] {
@@ -187,6 +194,32 @@ const TextCodec::ByteTable& TextCodec::Table() const
     return *table_;
 }
 
+const TextCodec::EncodeTable& TextCodec::Encoding() const
+{
+    if (encoding_)
+        return *encoding_;
+    auto encoding = std::make_unique<EncodeTable>();
+    const ByteTable& table = Table();
+    const auto keep = [&](char32_t c, uint32_t bytes) {
+        if (c < 0x10000 && !IsEscape(c))
+            encoding->bmp[c] = bytes;
+    };
+    for (uint32_t b = 0x80; b < 0x100; ++b) {
+        const char32_t c = table.single[b];
+        if (c == ByteTable::kLead) {
+            for (uint32_t t = 0; t < 0x100; ++t) {
+                const char32_t p = (*table.pairs[b])[t];
+                if (p < 0x110000)
+                    keep(p, 0x02000000u | (b << 8) | t);
+            }
+        } else if (c < 0x110000) {
+            keep(c, 0x01000000u | b);
+        }
+    }
+    encoding_ = std::move(encoding);
+    return *encoding_;
+}
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 TextCodec::Decoded TextCodec::DecodeUtf8(std::string_view bytes)
 {
@@ -289,6 +322,12 @@ std::u16string TextCodec::ToUtf16(std::string_view bytes) const
 {
     std::u16string out;
     out.reserve(bytes.size());
+    AppendUtf16(out, bytes);
+    return out;
+}
+
+void TextCodec::AppendUtf16(std::u16string& out, std::string_view bytes) const
+{
     const auto emit = [&](char32_t c) {
         if (c >= 0x10000) {
             out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
@@ -298,7 +337,6 @@ std::u16string TextCodec::ToUtf16(std::string_view bytes) const
         }
     };
     Decode(bytes, emit, [&](std::string_view run) { out.append(run.begin(), run.end()); });
-    return out;
 }
 
 void TextCodec::AppendUtf8(std::string& out, std::string_view bytes) const
@@ -342,6 +380,10 @@ std::optional<std::string> TextCodec::FromCodePoints(std::u32string_view text) c
             out.push_back(static_cast<char>(text[i] - kByteEscapeBase));
         runStart = i + 1;
     }
+    // A character the code page writes as bytes that read back as another
+    // character (a compatibility form, say) has no encoding of its own.
+    if (ToCodePoints(out) != text)
+        return std::nullopt;
     return out;
 }
 
@@ -352,6 +394,35 @@ std::optional<std::string> TextCodec::FromUtf16(std::u16string_view text) const
 
 std::optional<std::string> TextCodec::FromUtf8(std::string_view text) const
 {
+    // Mostly ASCII and characters of one or two bytes: through the table.
+    // Anything else takes the long way, escaped bytes too (an escaped lead
+    // byte could join the next byte into another character).
+    if (!utf8_) {
+        const EncodeTable& encoding = Encoding();
+        std::string out;
+        out.reserve(text.size());
+        size_t i = 0;
+        while (i < text.size()) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (b < 0x80) {
+                out.push_back(static_cast<char>(b));
+                ++i;
+                continue;
+            }
+            const Decoded d = DecodeUtf8(text.substr(i));
+            if (d.step != Step::Char || IsEscape(d.c))
+                break;
+            const uint32_t bytes = d.c < 0x10000 ? encoding.bmp[d.c] : 0;
+            if (bytes == 0)
+                break;
+            if (bytes >> 24 == 2)
+                out.push_back(static_cast<char>(bytes >> 8));
+            out.push_back(static_cast<char>(bytes));
+            i += d.length;
+        }
+        if (i == text.size())
+            return out;
+    }
     return FromUtf16(Utf8ToUtf16(text));
 }
 

@@ -36,6 +36,7 @@ public:
 
     std::u32string ToCodePoints(std::string_view bytes) const;
     std::u16string ToUtf16(std::string_view bytes) const;
+    void AppendUtf16(std::u16string& out, std::string_view bytes) const;
     std::string ToUtf8(std::string_view bytes) const;
     void AppendUtf8(std::string& out, std::string_view bytes) const;
     // Writes the UTF-8 text of `bytes` at `out`, escaped as asked, and
@@ -44,7 +45,7 @@ public:
     static constexpr size_t MaxUtf8Size(size_t bytes) { return bytes * kMaxEscapedBytesPerByte; }
 
     // The inverse. std::nullopt when a character has no encoding in this
-    // code page.
+    // code page that decodes back to it.
     std::optional<std::string> FromCodePoints(std::u32string_view text) const;
     std::optional<std::string> FromUtf16(std::u16string_view text) const;
     std::optional<std::string> FromUtf8(std::string_view text) const;
@@ -55,6 +56,7 @@ public:
 private:
     struct Converters;
     struct ByteTable;
+    struct EncodeTable;
     enum class Step { Char, Incomplete, Invalid };
     struct Decoded {
         Step step;
@@ -69,12 +71,14 @@ private:
     Decoded DecodeByTable(std::string_view bytes) const;
     bool RoundTrips(char32_t c, std::string_view bytes) const;
     const ByteTable& Table() const;
+    const EncodeTable& Encoding() const;
     bool EncodeRun(std::u32string_view text, std::string& out) const;
 
     std::string name_;
     bool utf8_ = false;
     std::unique_ptr<Converters> iconv_;
     mutable std::unique_ptr<ByteTable> table_;
+    mutable std::unique_ptr<EncodeTable> encoding_;
 };
 
 }  // namespace qov

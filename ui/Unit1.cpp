@@ -138,7 +138,7 @@ void TForm1::BuildLayout()
     TreeView1->setUniformRowHeights(true);
     TTreeNodes intro;
     for (const QString& line : IntroductoryText())
-        intro.AddChild(TTreeNodes::kTop, line);
+        intro.AddChild(TTreeNodes::kTop, line.toStdU16String());
     treeModel_->Replace(std::move(intro));
 
     // Tab order: Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1.

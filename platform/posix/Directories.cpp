@@ -1,4 +1,5 @@
 #include "platform/Directories.h"
+#include "platform/Paths.h"
 
 #include <climits>
 #include <cstdlib>
@@ -7,10 +8,24 @@
 
 namespace qov {
 
+std::string_view FileNameOf(std::string_view path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 bool DirectoryExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<FileIdentity> ExistingFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 std::optional<FileIdentity> ContainingFolder(const std::string& path)

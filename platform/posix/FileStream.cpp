@@ -40,6 +40,14 @@ FileStream::FileStream(std::string path, FileMode mode) : path_(std::move(path))
     }
 }
 
+FileStream FileStream::Adopt(intptr_t handle, std::string path)
+{
+    FileStream stream;
+    stream.path_ = std::move(path);
+    stream.fd_ = static_cast<int>(handle);
+    return stream;
+}
+
 FileStream::~FileStream()
 {
     if (fd_ >= 0)

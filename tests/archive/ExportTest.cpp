@@ -194,9 +194,13 @@ TEST_F(Export, ExistingFilesAreReplacedAndTheArchiveItselfNeverIs)
     EXPECT_EQ(test::ReadFile(work / "old.txt"), "new");
 }
 
+// One entry after another, a stop lands inside the large entry; the export
+// on several threads has its own test.
 TEST_F(Export, StopRequestEndsTheExportWithoutAPartFile)
 {
     Load({Entry("one", "1"), Entry("big", test::Pattern(20 << 20)), Entry("three", "3")});
+    ExportOptions serial;
+    serial.Jobs = 1;
     bool stop = false;
     int yieldsInBig = 0;
     ExportHooks hooks;
@@ -208,7 +212,7 @@ TEST_F(Export, StopRequestEndsTheExportWithoutAPartFile)
             stop = true;
     };
     hooks.StopRequested = [&] { return stop; };
-    const ExportReport report = Run(hooks);
+    const ExportReport report = Run(hooks, serial);
     EXPECT_TRUE(report.Stopped);
     EXPECT_EQ(report.Handled, 1);
     EXPECT_EQ(test::PathsBelow(out.Path()), std::vector<std::string>{"one"});

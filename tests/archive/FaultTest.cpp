@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -23,6 +24,8 @@ namespace {
 // While armed, the Nth read from now (1 = the next) fails with EIO; one read only.
 std::atomic<int> g_readsUntilFailure{0};
 std::atomic<bool> g_failKernelCopy{false};
+// While not -1, every read at exactly this position fails with EIO.
+std::atomic<int64_t> g_failAtOffset{-1};
 std::atomic<bool> g_trackAllocations{false};
 std::atomic<size_t> g_largestAllocation{0};
 
@@ -42,7 +45,7 @@ F Real(const char* name)
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
 {
     static const auto real = Real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-    if (ReadFails()) {
+    if (ReadFails() || offset == g_failAtOffset.load()) {
         errno = EIO;
         return -1;
     }
@@ -99,6 +102,7 @@ protected:
     {
         g_readsUntilFailure = 0;
         g_failKernelCopy = false;
+        g_failAtOffset = -1;
         g_trackAllocations = false;
     }
 
@@ -114,6 +118,12 @@ protected:
     std::string archive;
     TArchiveState state;
     const TextCodec codec{"GBK"};
+    // The reads are counted, so one entry after another.
+    const ExportOptions serial = [] {
+        ExportOptions options;
+        options.Jobs = 1;
+        return options;
+    }();
 };
 
 // A read error of the archive ends the export: it is never copied as zeros,
@@ -127,7 +137,7 @@ TEST_F(Faults, ReadErrorFromTheArchiveEndsTheExportAndIsNeverCopied)
     g_readsUntilFailure = 2;  // the read of "two"
     ExportReport report;
     try {
-        ExportEntries(state, out.Path(), codec, {}, report);
+        ExportEntries(state, out.Path(), codec, {}, report, serial);
         ADD_FAILURE() << "no error";
     } catch (const FileReadError& e) {
         EXPECT_EQ(e.Path(), archive);
@@ -147,9 +157,51 @@ TEST_F(Faults, ReadErrorFromTheArchiveEndsTheExportAndIsNeverCopied)
         if (handled == 3)
             g_readsUntilFailure = 2;  // the first block of "big" is read; the next fails
     };
-    EXPECT_THROW(ExportEntries(state, again.Path(), codec, hooks, report), FileReadError);
+    EXPECT_THROW(ExportEntries(state, again.Path(), codec, hooks, report, serial), FileReadError);
     EXPECT_EQ(report.Handled, 3);
     EXPECT_EQ(test::PathsBelow(again.Path()), (std::vector<std::string>{"one", "two"}));
+}
+
+// The export on several threads meets the error at the same entry and
+// reports what came before it alike; entries after it may be written too.
+TEST_F(Faults, ReadErrorInTheMiddleIsReportedAsOneEntryAfterAnotherWould)
+{
+    std::vector<TPackEntry> entries;
+    for (int i = 0; i < 400; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, i % 50 == 7 ? "..\\%d" : "d%d\\%d", i % 50 == 7 ? i : i % 5, i);
+        entries.push_back(Entry(name, test::Pattern(size_t(100 + i), uint32_t(i))));
+    }
+    Load(entries);
+    g_failAtOffset = state.EntryList[200].Offset;
+    struct Outcome {
+        ExportReport report;
+        std::map<std::string, std::string> files;
+    };
+    const auto run = [&](int jobs) {
+        Outcome outcome;
+        TempDir target;
+        ExportOptions options;
+        options.Jobs = jobs;
+        EXPECT_THROW(ExportEntries(state, target.Path(), codec, {}, outcome.report, options), FileReadError);
+        outcome.files = test::FilesBelow(target.Path());
+        return outcome;
+    };
+    const Outcome serial = run(1);
+    EXPECT_EQ(serial.report.Handled, 200);
+    EXPECT_EQ(Reasons(serial.report), std::vector<SkipReason>(4, SkipReason::ParentComponent));
+    for (int jobs : {2, 4}) {
+        SCOPED_TRACE(jobs);
+        const Outcome parallel = run(jobs);
+        EXPECT_EQ(parallel.report.Handled, serial.report.Handled);
+        EXPECT_EQ(parallel.report.Written, serial.report.Written);
+        ASSERT_EQ(parallel.report.Skipped.size(), serial.report.Skipped.size());
+        for (size_t k = 0; k < serial.report.Skipped.size(); ++k)
+            EXPECT_EQ(parallel.report.Skipped[k].Index, serial.report.Skipped[k].Index);
+        for (const auto& [path, data] : serial.files)
+            EXPECT_EQ(parallel.files.at(path), data) << path;
+        EXPECT_FALSE(parallel.files.count("d0/200"));
+    }
 }
 
 TEST_F(Faults, ArchiveCutShortDuringTheExportEndsTheEntryWithoutAFile)
@@ -165,7 +217,7 @@ TEST_F(Faults, ArchiveCutShortDuringTheExportEndsTheEntryWithoutAFile)
         }
     };
     ExportReport report;
-    ExportEntries(state, out.Path(), codec, hooks, report);
+    ExportEntries(state, out.Path(), codec, hooks, report, serial);
     EXPECT_TRUE(cut);
     EXPECT_EQ(Reasons(report), (std::vector<SkipReason>{SkipReason::DataEndsEarly, SkipReason::DataEndsEarly}));
     EXPECT_TRUE(test::PathsBelow(out.Path()).empty());

@@ -102,19 +102,46 @@ TEST_F(Pack, RefusesWhatTheArchiveCannotHoldAndWritesNothing)
     EXPECT_TRUE(test::PathsBelow(dir.Path()).empty());
 }
 
-TEST_F(Pack, SymbolicLinksAreLeftOutWithAWarningAndTheArchiveNeverPacksItself)
+TEST_F(Pack, SymbolicLinksAreLeftOutWithOneWarningAndTheArchiveNeverPacksItself)
 {
     MakeTree(dir / "src", {{"real/file.txt", "real"}});
-    ASSERT_EQ(::symlink((dir / "src/real/file.txt").c_str(), (dir / "src/link.txt").c_str()), 0);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(::symlink((dir / "src/real/file.txt").c_str(), (dir / ("src/link" + std::to_string(i))).c_str()), 0);
     ASSERT_EQ(::symlink((dir / "src/real").c_str(), (dir / "src/linkdir").c_str()), 0);
     const Result r = Qov({"pack", dir / "src", dir / "src/self.qov"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.err.find("link.txt: symbolic link not followed"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("linkdir: symbolic link not followed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "qov: warning: 6 symbolic links left out (--follow-links packs what they point to): "
+                     "link0, link1, link2, ...\n");
     EXPECT_EQ(Names(dir / "src/self.qov"), std::vector<std::string>{"real\\file.txt"});
     // Again, with the archive now inside the folder it packs.
     EXPECT_EQ(Qov({"pack", "-q", dir / "src", dir / "src/self.qov"}).code, 0);
     EXPECT_EQ(Names(dir / "src/self.qov"), std::vector<std::string>{"real\\file.txt"});
+}
+
+TEST_F(Pack, FollowLinksPacksWhatTheyPointToInsideTheFolderOnly)
+{
+    MakeTree(dir / "src", {{"real/file.txt", "real"}, {"top.txt", "top"}});
+    MakeTree(dir / "outside", {{"secret.txt", "not to be packed"}});
+    const auto link = [&](const std::string& target, const std::string& at) {
+        ASSERT_EQ(::symlink(target.c_str(), (dir / ("src/" + at)).c_str()), 0);
+    };
+    link("real/file.txt", "file-link.txt");
+    link("real", "dir-link");
+    link("../outside/secret.txt", "out-link.txt");
+    link(dir / "outside", "out-dir");
+    link("..", "real/up");  // a folder it is in
+    link("missing", "dangling");
+    const Result r = Qov({"pack", "--follow-links", dir / "src", dir / "a.qov"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Names(dir / "a.qov"), (std::vector<std::string>{"dir-link\\file.txt", "file-link.txt", "real\\file.txt",
+                                                               "top.txt"}));
+    for (const char* why : {"out-link.txt: a symbolic link to outside the folder packed",
+                            "out-dir: a symbolic link to outside the folder packed",
+                            "real/up: a symbolic link to a folder it is in", "dangling: a symbolic link that leads nowhere"})
+        EXPECT_NE(r.err.find(why), std::string::npos) << why << "\n" << r.err;
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0777), 0);
+    ASSERT_EQ(Qov({"extract", "-q", dir / "a.qov", dir / "out"}).code, 0);
+    EXPECT_EQ(test::ReadFile(dir / "out/dir-link/file.txt"), "real");
 }
 
 TEST_F(Pack, AReplacedArchiveKeepsItsPermissionsAndOurTemporaryFilesAreLeftOut)

@@ -112,5 +112,30 @@ TEST(TextCodec, EncodesTextAndRefusesWhatTheCodePageLacks)
     EXPECT_EQ(TextCodec("GB18030").FromUtf8("\xED\x95\x9C").has_value(), true);
 }
 
+// Whatever a name is encoded to reads back as the very same name, and the
+// quick way through the table agrees with the long way through iconv.
+TEST(TextCodec, EveryCharacterEncodesOnlyToBytesThatDecodeToIt)
+{
+    for (const char* page : {"GBK", "GB18030", "BIG5", "SHIFT_JIS", "UTF-8"}) {
+        SCOPED_TRACE(page);
+        TextCodec codec(page);
+        int encoded = 0;
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c < 0xE000)
+                continue;
+            std::string text = "a";
+            AppendUtf8(text, c);
+            const auto quick = codec.FromUtf8(text);
+            const auto slow = codec.FromUtf16(Utf8ToUtf16(text));
+            ASSERT_EQ(quick, slow) << std::hex << uint32_t(c);
+            if (quick) {
+                ASSERT_EQ(codec.ToUtf8(*quick), text) << std::hex << uint32_t(c);
+                ++encoded;
+            }
+        }
+        EXPECT_GT(encoded, 7000);
+    }
+}
+
 }  // namespace
 }  // namespace qov

@@ -83,8 +83,8 @@ TEST(EntryTree, RebuildShowsTheTopAndAStopLeavesTheViewAlone)
 
     // A stop during the build: nothing changes.
     int yields = 0;
-    const TBuildHooks stopAtTen{[&] { ++yields; }, [&] { return yields >= 10; }};
-    EXPECT_FALSE(BuildEntryTree(StateWith("/b.qov", names), codec, model, view, stopAtTen));
+    const TBuildHooks stopAtThird{[&] { ++yields; }, [&] { return yields >= 3; }};
+    EXPECT_FALSE(BuildEntryTree(StateWith("/b.qov", names), codec, model, view, stopAtThird));
     EXPECT_EQ(model.index(0, 0).data().toString(), "a.qov");
 
     ASSERT_TRUE(BuildEntryTree(StateWith("/b.qov", names), codec, model, view));

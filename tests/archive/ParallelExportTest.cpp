@@ -1,0 +1,160 @@
+// The export on several threads writes what the export one entry after
+// another writes, and reports it the same way.
+
+#include "archive/Analysis.h"
+#include "archive/Export.h"
+#include "archive/Format.h"
+#include "platform/TextCodec.h"
+#include "tests/support/TestSupport.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace qov {
+namespace {
+
+using test::Entry;
+using test::TempDir;
+
+// "PREFIX<a>SEPARATOR<b>", made without operator+ (which GCC 12 warns about
+// wrongly here).
+std::string Path(const char* format, int a, int b)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+struct Exported {
+    std::map<std::string, std::string> tree;
+    ExportReport report;
+};
+
+// The report with the export folder's own path taken out of the details.
+std::vector<std::string> Described(const ExportReport& report, const std::string& folder)
+{
+    std::vector<std::string> out;
+    for (const SkippedEntry& s : report.Skipped) {
+        std::string detail = s.Detail;
+        if (detail.rfind(folder, 0) == 0)
+            detail.replace(0, folder.size(), "OUT");
+        out.push_back(std::to_string(s.Index) + " " + s.Name + ": " + DescribeSkipReason(s.Reason) + " " + detail);
+    }
+    return out;
+}
+
+class ParallelExport : public ::testing::Test {
+protected:
+    void Load(const std::vector<TPackEntry>& entries, const std::function<void(std::string&)>& damage = {})
+    {
+        std::string bytes = BuildArchive(0x5151, entries);
+        if (damage)
+            damage(bytes);
+        test::WriteFile(work / "a.qov", bytes);
+        ASSERT_TRUE(AnalyseArchive(work / "a.qov", state).Succeeded());
+    }
+
+    // Exports into a fresh folder, prepared by `prepare`, with `jobs` threads.
+    Exported Export(int jobs, const std::function<void(const std::string&)>& prepare = {})
+    {
+        const std::string out = work / ("out" + std::to_string(++runs));
+        EXPECT_EQ(::mkdir(out.c_str(), 0777), 0);
+        if (prepare)
+            prepare(out);
+        Exported run;
+        ExportOptions options;
+        options.Jobs = jobs;
+        ExportEntries(state, out, codec, {}, run.report, options);
+        run.tree = test::Snapshot(out);
+        return run;
+    }
+
+    TempDir work;
+    TArchiveState state;
+    const TextCodec codec{"GBK"};
+    int runs = 0;
+};
+
+TEST_F(ParallelExport, WritesTheSameTreeAndReportAsOneEntryAfterAnother)
+{
+    std::vector<TPackEntry> entries;
+    // Many small files over folders in turn, so every thread has work.
+    for (int i = 0; i < 3000; ++i)
+        entries.push_back(Entry(Path("f%d\\n%d", i % 40, i), test::Pattern(size_t(i % 97), uint32_t(i))));
+    const std::vector<TPackEntry> odd = {
+        Entry("dup.txt", "first"),      Entry("f1\\dup", "one"),     Entry("..\\up", "u"),
+        Entry("", "empty name"),        Entry("c", "a file"),        Entry("c\\x", "below the file c"),
+        Entry("d\\y", "in folder d"),   Entry("d", "onto folder d"), Entry("lnk\\z", "through a link"),
+        Entry("big", test::Pattern(600000)), Entry("damaged", "moved past the end"), Entry("dup.txt", "second"),
+        Entry("f1\\dup", "two"),        Entry("f1\\dup", "three, but damaged"),     Entry("zero", ""),
+        Entry("f7\\dup", ""),           Entry("f7\\dup", "later, fuller"),
+    };
+    // Spread through the plain ones, so they meet the threads at work.
+    for (size_t k = 0; k < odd.size(); ++k)
+        entries.insert(entries.begin() + std::ptrdiff_t(100 + k * 170), odd[k]);
+    const auto indexOf = [&](const std::string& name, int nth) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].Name == name && nth-- == 0)
+                return i;
+        return size_t(0);
+    };
+    const size_t damaged[] = {indexOf("damaged", 0), indexOf("f1\\dup", 2)};
+    Load(entries, [&](std::string& bytes) {
+        for (size_t i : damaged)
+            test::Put32(bytes, test::Get32(bytes, kDirectoryPositionField) + 4 + 16 * i, uint32_t(bytes.size()));
+    });
+    const auto prepare = [](const std::string& out) {
+        ASSERT_EQ(::symlink("/nonexistent-elsewhere", (out + "/lnk").c_str()), 0);
+    };
+
+    const Exported serial = Export(1, prepare);
+    EXPECT_EQ(serial.report.Handled, int32_t(entries.size()));
+    EXPECT_EQ(serial.tree.at("dup.txt"), "file: second");
+    EXPECT_EQ(serial.tree.at("f1/dup"), "file: two");
+    EXPECT_EQ(serial.tree.at("f7/dup"), "file: later, fuller");
+    EXPECT_EQ(serial.report.Skipped.size(), 7u);
+    for (int jobs : {2, 3, 8}) {
+        SCOPED_TRACE(jobs);
+        const Exported parallel = Export(jobs, prepare);
+        EXPECT_EQ(parallel.tree, serial.tree);
+        EXPECT_EQ(parallel.report.Handled, serial.report.Handled);
+        EXPECT_EQ(parallel.report.Written, serial.report.Written);
+        EXPECT_EQ(parallel.report.BytesWritten, serial.report.BytesWritten);
+        EXPECT_EQ(Described(parallel.report, work / ("out" + std::to_string(runs))),
+                  Described(serial.report, work / "out1"));
+    }
+}
+
+// A stop ends the export with no file cut short; what the report counts
+// as handled is on disk.
+TEST_F(ParallelExport, StopLeavesOnlyWholeFiles)
+{
+    std::vector<TPackEntry> entries;
+    for (int i = 0; i < 2000; ++i)
+        entries.push_back(Entry(Path("d%d\\f%d", i % 8, i), test::Pattern(size_t(i * 37 % 5000), uint32_t(i))));
+    Load(entries);
+    const std::string out = work / "out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0777), 0);
+    ExportHooks hooks;
+    int32_t seen = 0;
+    hooks.Progress = [&](int32_t handled) { seen = handled; };
+    hooks.StopRequested = [&] { return seen >= 500; };
+    ExportOptions options;
+    options.Jobs = 4;
+    ExportReport report;
+    ExportEntries(state, out, codec, hooks, report, options);
+    EXPECT_TRUE(report.Stopped);
+    EXPECT_GE(report.Handled, 500);
+    EXPECT_LT(report.Handled, 2000);
+    const auto files = test::FilesBelow(out);
+    for (int32_t i = 0; i < report.Handled; ++i)
+        EXPECT_TRUE(files.count(Path("d%d/f%d", i % 8, i))) << i;
+    for (const auto& [path, data] : files) {
+        const int i = std::stoi(path.substr(path.find("/f") + 2));
+        EXPECT_EQ(data, entries[size_t(i)].Data) << path;
+    }
+}
+
+}  // namespace
+}  // namespace qov

@@ -1,0 +1,307 @@
+#include "ui/TreeNodes.h"
+
+#include "archive/Entries.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+#include "platform/Unicode.h"
+
+namespace qov {
+namespace {
+
+constexpr size_t kFirstIndexSize = 1024;  // places; a power of two
+
+uint64_t Mix(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+}  // namespace
+
+TTreeNodes::TTreeNodes()
+{
+    nodes_.push_back({-1, 0, 0, 0, 0});
+    index_.assign(kFirstIndexSize, Slot{0, 0});
+}
+
+void TTreeNodes::Reserve(size_t nodes, size_t textUnits)
+{
+    nodes_.reserve(nodes_.size() + nodes);
+    texts_.reserve(texts_.size() + textUnits);
+    size_t places = index_.size();
+    while (places < 2 * (nodes_.size() + nodes))
+        places *= 2;
+    if (places > index_.size())
+        Grow(places);
+}
+
+uint32_t TTreeNodes::HashOf(TNodeId parent, std::u16string_view text)
+{
+    uint64_t h = 1469598103934665603ull ^ uint64_t(uint32_t(parent)) * 0x9E3779B97F4A7C15ull;
+    for (char16_t c : text)
+        h = (h ^ c) * 1099511628211ull;
+    return static_cast<uint32_t>(Mix(h));
+}
+
+TNodeId TTreeNodes::AddChild(TNodeId parent, std::u16string_view text)
+{
+    const auto id = static_cast<TNodeId>(nodes_.size());
+    Node& p = nodes_[size_t(parent)];
+    const int32_t row = p.children++;
+    nodes_.push_back({parent, row, static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text.size()), 0});
+    texts_.append(text);
+    childStart_.clear();
+    return id;
+}
+
+void TTreeNodes::Grow(size_t places)
+{
+    std::vector<Slot> bigger(places, Slot{0, 0});
+    const size_t mask = bigger.size() - 1;
+    for (const Slot& slot : index_) {
+        if (slot.node == 0)
+            continue;
+        size_t at = slot.hash & mask;
+        while (bigger[at].node != 0)
+            at = (at + 1) & mask;
+        bigger[at] = slot;
+    }
+    index_.swap(bigger);
+}
+
+TNodeId TTreeNodes::FindOrAddChild(TNodeId parent, std::u16string_view text)
+{
+    if (index_.empty())
+        index_.assign(kFirstIndexSize, Slot{0, 0});
+    const uint32_t hash = HashOf(parent, text);
+    const size_t mask = index_.size() - 1;
+    size_t at = hash & mask;
+    for (; index_[at].node != 0; at = (at + 1) & mask) {
+        const Slot& slot = index_[at];
+        if (slot.hash == hash && nodes_[size_t(slot.node)].parent == parent && Text(slot.node) == text)
+            return slot.node;
+    }
+    const TNodeId node = AddChild(parent, text);
+    index_[at] = Slot{hash, node};
+    // At most half full, so searches stay short.
+    if (Count() * 2 > index_.size())
+        Grow(index_.size() * 2);
+    return node;
+}
+
+void TTreeNodes::Seal()
+{
+    std::vector<Slot>().swap(index_);
+    childStart_.assign(nodes_.size(), 0);
+    int32_t start = 0;
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        childStart_[i] = start;
+        start += nodes_[i].children;
+    }
+    // Nodes are numbered as they were made, so a parent's children come in
+    // the order of their rows.
+    childList_.assign(size_t(start), 0);
+    for (size_t i = 1; i < nodes_.size(); ++i) {
+        const Node& n = nodes_[i];
+        childList_[size_t(childStart_[size_t(n.parent)] + n.row)] = TNodeId(i);
+    }
+}
+
+TNodeId FindOrAddChild(TTreeNodes& nodes, TNodeId parent, std::u16string_view text)
+{
+    return nodes.FindOrAddChild(parent, text);
+}
+
+namespace {
+
+// The node of the folder part of a name (up to and including its last
+// backslash), made as needed; nothing when a stop was requested.
+std::optional<TNodeId> AddFolderPath(TTreeNodes& nodes, TNodeId root, std::u16string_view folder,
+                                     const TBuildHooks& hooks)
+{
+    TNodeId current = root;
+    for (size_t p = folder.find(u'\\'); p != std::u16string_view::npos; p = folder.find(u'\\')) {
+        if (p > 0)
+            current = FindOrAddChild(nodes, current, folder.substr(0, p));
+        folder.remove_prefix(p + 1);
+        if (hooks.Yield)
+            hooks.Yield();
+        if (hooks.StopRequested && hooks.StopRequested())
+            return std::nullopt;
+    }
+    return current;
+}
+
+}  // namespace
+
+bool AddEntryPath(TTreeNodes& nodes, TNodeId root, std::u16string_view name, const TBuildHooks& hooks)
+{
+    const size_t cut = name.rfind(u'\\');
+    const size_t leaf = cut == std::u16string_view::npos ? 0 : cut + 1;
+    const auto folder = AddFolderPath(nodes, root, name.substr(0, leaf), hooks);
+    if (!folder)
+        return false;
+    FindOrAddChild(nodes, *folder, name.substr(leaf));
+    return true;
+}
+
+namespace {
+
+// The folders met so far, found by their whole path (as decoded, up to and
+// including the last backslash): a table of their own, small enough to stay
+// in the cache.
+class FolderIndex {
+public:
+    std::optional<TNodeId> Find(std::u16string_view folder, uint64_t hash) const
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask; slots_[at].node != 0; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.hash == hash && std::u16string_view(texts_).substr(slot.text, slot.length) == folder)
+                return slot.node;
+        }
+        return std::nullopt;
+    }
+
+    void Add(std::u16string_view folder, uint64_t hash, TNodeId node)
+    {
+        if ((count_ + 1) * 2 > slots_.size())
+            Grow();
+        Place(Slot{hash, node, static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(folder.size())});
+        texts_.append(folder);
+        ++count_;
+    }
+
+    static uint64_t Hash(std::u16string_view folder)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (char16_t c : folder)
+            h = (h ^ c) * 1099511628211ull;
+        return Mix(h);
+    }
+
+private:
+    struct Slot {
+        uint64_t hash;
+        TNodeId node;  // 0: a free place
+        uint32_t text;
+        uint32_t length;
+    };
+
+    void Place(const Slot& slot)
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t at = slot.hash & mask;
+        while (slots_[at].node != 0)
+            at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old(slots_.size() * 2, Slot{0, 0, 0, 0});
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.node != 0)
+                Place(slot);
+    }
+
+    std::vector<Slot> slots_ = std::vector<Slot>(4096, Slot{0, 0, 0, 0});
+    std::u16string texts_;
+    size_t count_ = 0;
+};
+
+// How many entries pass between two looks at the window.
+constexpr size_t kEntriesPerYield = 64;
+
+}  // namespace
+
+std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, const TBuildHooks& hooks)
+{
+    TTreeNodes nodes;
+    const TNodeId root = nodes.AddChild(TTreeNodes::kTop, Utf8ToUtf16(FileNameOf(state.LoadedArchive)));
+    // Each entry makes about one node; its name's bytes are about its text.
+    size_t nameBytes = 0;
+    for (const TArchiveEntry& entry : state.EntryList)
+        nameBytes += entry.TextLength;
+    nodes.Reserve(state.EntryList.size() + 1024, nameBytes);
+    // Names mostly come grouped by folder: the folder of the last name is
+    // remembered, and the other folders met are found by their whole path,
+    // so most names need one search in the tree, for their last component.
+    std::u16string name;
+    std::u16string lastFolder;
+    TNodeId lastFolderNode = root;
+    FolderIndex folders;
+    size_t sinceYield = 0;
+    for (const TArchiveEntry& entry : state.EntryList) {
+        name.clear();
+        codec.AppendUtf16(name, state.EntryList.NameText(entry));
+        const size_t cut = name.rfind(u'\\');
+        const size_t leaf = cut == std::u16string::npos ? 0 : cut + 1;
+        const std::u16string_view folder = std::u16string_view(name).substr(0, leaf);
+        if (folder != lastFolder) {
+            const uint64_t hash = FolderIndex::Hash(folder);
+            if (const auto known = folders.Find(folder, hash)) {
+                lastFolderNode = *known;
+            } else {
+                const auto node = AddFolderPath(nodes, root, folder, hooks);
+                if (!node)
+                    return std::nullopt;
+                lastFolderNode = *node;
+                folders.Add(folder, hash, lastFolderNode);
+            }
+            lastFolder.assign(folder);
+        }
+        if (++sinceYield == kEntriesPerYield) {
+            sinceYield = 0;
+            if (hooks.Yield)
+                hooks.Yield();
+            if (hooks.StopRequested && hooks.StopRequested())
+                return std::nullopt;
+        }
+        FindOrAddChild(nodes, lastFolderNode, std::u16string_view(name).substr(leaf));
+    }
+    nodes.Seal();
+    return nodes;
+}
+
+std::optional<std::vector<int32_t>> EntriesBelow(const TTreeNodes& nodes, TNodeId node, const TArchiveState& state,
+                                                 const TextCodec& codec)
+{
+    if (node <= TTreeNodes::kTop)
+        return std::nullopt;
+    // The node's texts below the archive's own node, top first.
+    std::vector<std::u16string_view> path;
+    for (TNodeId n = node; nodes.Parent(n) != TTreeNodes::kTop; n = nodes.Parent(n))
+        path.insert(path.begin(), nodes.Text(n));
+    std::vector<int32_t> entries;
+    std::u16string name;
+    for (size_t i = 0; i < state.EntryList.size(); ++i) {
+        // The components AddEntryPath makes nodes for: the non-empty ones
+        // before each backslash, then the last one, empty or not.
+        name.clear();
+        codec.AppendUtf16(name, state.EntryList.NameText(i));
+        const std::u16string_view rest(name);
+        size_t matched = 0;
+        size_t start = 0;
+        while (matched < path.size()) {
+            const size_t end = rest.find(u'\\', start);
+            const std::u16string_view part = rest.substr(start, end == rest.npos ? rest.npos : end - start);
+            if (!part.empty() || end == rest.npos) {
+                if (part != path[matched])
+                    break;
+                ++matched;
+            }
+            if (end == rest.npos)
+                break;
+            start = end + 1;
+        }
+        if (matched == path.size())
+            entries.push_back(static_cast<int32_t>(i));
+    }
+    return entries;
+}
+
+}  // namespace qov

@@ -1,0 +1,104 @@
+#pragma once
+// The folder tree of an archive's entry names, free of any window toolkit:
+// both windows show it. Nodes are numbered in the order they are made; a
+// node's children are in the order they were first met. Texts are UTF-16,
+// one block for all of them.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qov {
+
+class TextCodec;
+struct TArchiveState;
+
+using TNodeId = int32_t;
+
+class TTreeNodes {
+public:
+    static constexpr TNodeId kTop = 0;  // the invisible parent of the top-level nodes
+
+    TTreeNodes();
+
+    // Appends a child with `text` as the last child of `parent`.
+    TNodeId AddChild(TNodeId parent, std::u16string_view text);
+    // The child of `parent` whose text is exactly `text`, made when missing.
+    TNodeId FindOrAddChild(TNodeId parent, std::u16string_view text);
+
+    TNodeId Parent(TNodeId node) const { return nodes_[size_t(node)].parent; }
+    int32_t Row(TNodeId node) const { return nodes_[size_t(node)].row; }
+    std::u16string_view Text(TNodeId node) const
+    {
+        const Node& n = nodes_[size_t(node)];
+        return std::u16string_view(texts_.data() + n.text, n.length);
+    }
+    int32_t ChildCount(TNodeId node) const { return nodes_[size_t(node)].children; }
+    // The child at `row`; only once the tree is sealed.
+    TNodeId Child(TNodeId node, int32_t row) const { return childList_[size_t(childStart_[size_t(node)] + row)]; }
+    // Every node but the invisible top.
+    size_t Count() const { return nodes_.size() - 1; }
+
+    // Room for this many more nodes and UTF-16 units of text.
+    void Reserve(size_t nodes, size_t textUnits);
+
+    // Done adding: the children of each node are laid out for Child, and the
+    // index used while adding is dropped.
+    void Seal();
+    bool Sealed() const { return !childStart_.empty(); }
+
+private:
+    struct Node {
+        TNodeId parent;
+        int32_t row;
+        uint32_t text;    // where the text starts in texts_
+        uint32_t length;  // in UTF-16 units
+        int32_t children;
+    };
+
+    static uint32_t HashOf(TNodeId parent, std::u16string_view text);
+    void Grow(size_t places);
+
+    std::vector<Node> nodes_;
+    std::u16string texts_;
+    // While adding: an open-addressed table of node numbers (0 for a free
+    // place) beside their hashes, so a search looks at few nodes.
+    struct Slot {
+        uint32_t hash;
+        TNodeId node;
+    };
+    std::vector<Slot> index_;
+    // Once sealed: where each node's children start in childList_.
+    std::vector<int32_t> childStart_;
+    std::vector<TNodeId> childList_;
+};
+
+struct TBuildHooks {
+    std::function<void()> Yield;          // often while building; the window processes its events here
+    std::function<bool()> StopRequested;  // asked at each yield
+};
+
+// Adds the nodes of one entry name below `root`. Splits the decoded name at
+// backslashes; an empty component adds no node, except the last, which is
+// always made. False when a stop was requested.
+bool AddEntryPath(TTreeNodes& nodes, TNodeId root, std::u16string_view name, const TBuildHooks& hooks);
+
+// Shorthand for nodes.FindOrAddChild.
+TNodeId FindOrAddChild(TTreeNodes& nodes, TNodeId parent, std::u16string_view text);
+
+// The whole tree of an analysed archive, sealed: one top-level node named
+// after the archive file, the entries' folders and files below it. Nothing
+// when a stop was requested.
+std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const TextCodec& codec,
+                                          const TBuildHooks& hooks = {});
+
+// The entries whose nodes lie at or below `node` of a tree built from
+// `state` with `codec`, in archive order; every entry for the archive's own
+// node. Nothing when `node` is the invisible top (no node chosen).
+std::optional<std::vector<int32_t>> EntriesBelow(const TTreeNodes& nodes, TNodeId node, const TArchiveState& state,
+                                                 const TextCodec& codec);
+
+}  // namespace qov
