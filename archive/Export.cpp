@@ -4,6 +4,7 @@
 #include "platform/Directories.h"
 #include "platform/FileStream.h"
 #include "platform/OutputTree.h"
+#include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/System.h"
 #include "platform/TextCodec.h"
@@ -186,6 +187,13 @@ public:
             return Skip(SkipReason::NoFileName);
         if (const EntryDamage damage = CheckEntryData(entry, sourceSize_); damage != EntryDamage::None)
             return Skip(SkipReason::DataOutsideFile, DescribeEntryDamage(damage));
+        std::optional<std::string> refused;
+        ForEachComponent(name, [&](std::string_view part) {
+            if (!refused && !part.empty() && part != ".")
+                refused = RefusedName(part);
+        });
+        if (refused)
+            return Skip(SkipReason::NameNotAllowed, std::move(*refused));
 
         const FolderResult& place = Folder(FolderKey(ExtractDirPart(name)), waitForFile);
         if (place.error) {
@@ -593,7 +601,7 @@ private:
     {
         for (int32_t n = dispatched_ - 1; n >= completed_; --n) {
             const Slot& slot = slots_[size_t(n) % kWindow];
-            if (!slot.writing || slot.folder != folder.Identity() || slot.file != name)
+            if (!slot.writing || slot.folder != folder.Identity() || !SameName(slot.file, name))
                 continue;
             Flush();
             while (!slot.done.load(std::memory_order_acquire)) {
@@ -695,6 +703,7 @@ const char* DescribeSkipReason(SkipReason reason)
     case SkipReason::SymbolicLinkInPath: return "the path passes through a symbolic link";
     case SkipReason::NotCreated: return "the file system refused the file or a folder of its path";
     case SkipReason::AlreadyExists: return "the file already exists and was kept";
+    case SkipReason::NameNotAllowed: return "the name cannot be stored here as it is";
     }
     return "not written";
 }

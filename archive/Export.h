@@ -52,6 +52,7 @@ enum class SkipReason {
     FolderInTheWay,         // a folder stands where the file is to go
     SymbolicLinkInPath,     // a folder of the path is a symbolic link, not followed
     NotCreated,             // the file system refused the file or a folder (Detail says why)
+    NameNotAllowed,         // a component this system would not store as it is (Detail says why)
     AlreadyExists,          // kept as it was (ExportOptions::KeepExisting)
 };
 

@@ -117,11 +117,10 @@ if want tree; then
       lines+=("$(QT_QPA_PLATFORM=offscreen "$PWD/build/qov-tree-bench" "$work/$archive.qov" 2>/dev/null)")
     done
     # The run whose analysis and tree together are the median.
-    printf '%s\n' "${lines[@]}" | awk -v name="$archive" '{
+    median=$(printf '%s\n' "${lines[@]}" | awk '{
         for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
-        total[NR] = v["analyse_ms"] + v["tree_ms"]; line[NR] = $0 }
-      END { n = asort(total, sorted); m = sorted[int((n + 1) / 2)]
-        for (i = 1; i <= NR; i++) if (total[i] == m) { printf "  %-14s %s total_ms=%d\n", name, line[i], m; exit } }'
+        print v["analyse_ms"] + v["tree_ms"], $0 }' | sort -n | awk -v n="${#lines[@]}" 'NR == int((n + 1) / 2)')
+    printf '  %-14s %s total_ms=%s\n' "$archive" "${median#* }" "${median%% *}"
   done
 fi
 if want memory; then

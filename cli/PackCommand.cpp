@@ -5,6 +5,7 @@
 #include "platform/Directories.h"
 #include "platform/Interrupt.h"
 #include "platform/OutputTree.h"
+#include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
@@ -52,7 +53,7 @@ struct PackedFolder {
 // one component at a time), with their names in the archive's code page.
 class Collector {
 public:
-    Collector(const TextCodec& codec, const PackOptions& options, std::optional<FileIdentity> archive, Io& io)
+    Collector(const TextCodec& codec, const PackOptions& options, std::optional<ExistingFileInfo> archive, Io& io)
         : codec_(codec), options_(options), archive_(archive), io_(io)
     {
     }
@@ -121,13 +122,21 @@ private:
             } else if (item.Kind == SourceKind::File) {
                 // Our own temporary files, left by a run that was killed,
                 // and the archive being written.
-                if (IsTemporaryName(item.Name) || (archive_ && item.Identity == *archive_))
+                if (IsTemporaryName(item.Name) || IsTheArchive(dir, item))
                     continue;
                 Add(item, folder, prefix, path);
             } else {
                 io_.err << "qov: warning: " << PrintablePath(dir.PathOf(item.Name)) << ": not a regular file, left out\n";
             }
         }
+    }
+
+    bool IsTheArchive(const SourceFolder& dir, const SourceItem& item) const
+    {
+        if (!archive_ || item.Size != archive_->Size)
+            return false;
+        const auto identity = item.Identity ? item.Identity : dir.IdentityOf(item.Name);
+        return identity == archive_->Identity;
     }
 
     // What a link leads to, when it may be packed: inside the source folder,
@@ -146,8 +155,7 @@ private:
         if (target->Kind == SourceKind::Folder
             && std::find(stack.begin(), stack.end(), target->Identity) != stack.end())
             return warn("a symbolic link to a folder it is in");
-        if (resolved->size() <= root_.size() || resolved->compare(0, root_.size(), root_) != 0
-            || (*resolved)[root_.size()] != '/')
+        if (!PathIsBelow(*resolved, root_))
             return warn("a symbolic link to outside the folder packed");
         target->Name = link.Name;
         return target;
@@ -214,7 +222,7 @@ private:
 
     const TextCodec& codec_;
     const PackOptions& options_;
-    std::optional<FileIdentity> archive_;
+    std::optional<ExistingFileInfo> archive_;
     Io& io_;
     std::string root_;
     size_t refused_ = 0;
@@ -304,7 +312,7 @@ int PackCommand(const PackOptions& options, Io& io)
         io.err << "qov: " << PrintablePath(options.sourceDir) << ": not an existing directory\n";
         return 2;
     }
-    const std::optional<FileIdentity> target = ExistingFile(options.archive);
+    const std::optional<ExistingFileInfo> target = ExistingFile(options.archive);
     if (!target && DirectoryExists(options.archive)) {
         io.err << "qov: " << PrintablePath(options.archive) << ": is a folder; give the path of the archive to write\n";
         return 2;

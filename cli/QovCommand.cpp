@@ -1,8 +1,10 @@
 #include "cli/QovCommand.h"
 
 #include "cli/Commands.h"
+#include "qov/Version.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <ostream>
 
 namespace qov {
@@ -19,6 +21,18 @@ std::optional<uint32_t> ParseHex32(std::string text)
     return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
 }
 
+const char* const kCommandList = "qov: the commands are list, info, extract and pack; 'qov help COMMAND' tells more\n";
+
+// What the parser says went wrong, as a message of this program: the command
+// it concerns in front, and where to read more after.
+int UsageError(const std::string& message, const CLI::App* command, std::ostream& err)
+{
+    const std::string who = command ? "qov " + command->get_name() : "qov";
+    err << who << ": " << message << "\n";
+    err << "qov: run '" << who << " --help' for how to use it\n";
+    return 2;
+}
+
 }  // namespace
 
 int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal,
@@ -27,6 +41,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     Io io{out, err, errIsTerminal, handleInterrupts};
     CLI::App app{"List, inspect, extract and build QOV resource archives.", "qov"};
     app.require_subcommand(1);
+    app.set_version_flag("-V,--version", std::string("qov ") + kQovVersion, "print the version and exit");
     app.footer("Examples:\n"
                "  qov list data.qov                 the entries, one per line\n"
                "  qov extract data.qov out/         every entry as a file below out/\n"
@@ -37,6 +52,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     auto* listCmd = app.add_subcommand("list", "List the entries of an archive in archive order, one per line:\n"
                                                "INDEX<TAB>OFFSET<TAB>SIZE<TAB>KEY<TAB>NAME");
     listCmd->add_flag("--json", list.json, "print one JSON object instead");
+    listCmd->add_flag("-1,--names", list.namesOnly, "print the names only, one per line");
     listCmd->add_option("--encoding", list.encoding, kEncodingHelp);
     listCmd->add_option("ARCHIVE", list.archive, "the .qov file")->required();
     listCmd->footer("Example: qov list --encoding BIG5 data.qov\n"
@@ -94,11 +110,46 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     packCmd->footer("Example: qov extract data.qov work/ && (edit work/) && qov pack --like data.qov work/ new.qov\n"
                     "Exit status: 0 written, 2 refused or failed (the reason names the file).");
 
+    // The first word names the command; one that names none is said so,
+    // with the commands there are. "help" is --help in other words.
+    const std::vector<CLI::App*> commands = {listCmd, infoCmd, extractCmd, packCmd};
+    const auto named = [&](const std::string& word) -> CLI::App* {
+        const auto found = std::find_if(commands.begin(), commands.end(), [&](CLI::App* c) { return c->get_name() == word; });
+        return found == commands.end() ? nullptr : *found;
+    };
+    const auto first = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
+    if (first != args.end() && *first == "help") {
+        const auto topic = std::next(first);
+        if (topic == args.end()) {
+            out << app.help();
+            return 0;
+        }
+        if (named(*topic))
+            return RunQov({*topic, "--help"}, out, err, errIsTerminal, handleInterrupts);
+        err << "qov: unknown command '" << *topic << "'\n" << kCommandList;
+        return 2;
+    }
+    if (first != args.end() && !named(*first)) {
+        err << "qov: unknown command '" << *first << "'\n" << kCommandList;
+        return 2;
+    }
+
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e, out, err) == 0 ? 0 : 2;
+        if (first == args.end() && e.get_name() == "RequiredError" && app.get_subcommands().empty()) {
+            err << "qov: no command given\n" << kCommandList;
+            return 2;
+        }
+        const auto parsed = std::find_if(commands.begin(), commands.end(), [](CLI::App* c) { return c->parsed(); });
+        return UsageError(e.what(), parsed == commands.end() ? nullptr : *parsed, err);
     }
 
     try {

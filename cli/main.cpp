@@ -1,22 +1,17 @@
 #include "cli/QovCommand.h"
+#include "platform/Console.h"
 #include "platform/Interrupt.h"
 
-#include <csignal>
-#include <iostream>
-#include <unistd.h>
+#include <ostream>
 
 int main(int argc, char** argv)
 {
-    // Past a file-size limit, a write should fail with EFBIG and be reported,
-    // not kill the process halfway through a file.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::ios::sync_with_stdio(false);
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    const int code = qov::RunQov(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, true);
-    if (qov::InterruptSignal() != 0) {
-        std::cout.flush();
-        std::cerr.flush();
+    const std::vector<std::string> args = qov::CommandLineArguments(argc, argv);
+    const qov::StandardStreams streams = qov::OpenStandardStreams();
+    const int code = qov::RunQov(args, streams.out, streams.err, streams.errIsTerminal, true);
+    streams.out.flush();
+    streams.err.flush();
+    if (qov::InterruptSignal() != 0)
         qov::ExitForInterrupt();
-    }
     return code;
 }

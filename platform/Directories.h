@@ -11,7 +11,11 @@ namespace qov {
 bool DirectoryExists(const std::string& path);
 
 // The regular file at `path` (links followed), if there is one.
-std::optional<FileIdentity> ExistingFile(const std::string& path);
+struct ExistingFileInfo {
+    FileIdentity Identity;
+    int64_t Size = 0;
+};
+std::optional<ExistingFileInfo> ExistingFile(const std::string& path);
 
 // The folder that holds the file at `path` under its own name (links in the
 // path resolved), when it can be found.

@@ -33,7 +33,8 @@ public:
     FileStream& operator=(const FileStream&) = delete;
 
     const std::string& Path() const noexcept { return path_; }
-    int Handle() const noexcept { return fd_; }
+    // The system's own handle of the open file (a descriptor, or a HANDLE).
+    intptr_t Handle() const noexcept { return handle_; }
 
     // The file's current length, asked of the system each time.
     int64_t Size() const;
@@ -69,7 +70,7 @@ private:
     FileStream() = default;
 
     std::string path_;
-    int fd_ = -1;
+    intptr_t handle_ = -1;
     bool writable_ = false;
     int64_t position_ = 0;
 };

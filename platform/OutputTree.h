@@ -26,7 +26,7 @@ using OutputFolderRef = std::shared_ptr<const OutputFolder>;
 
 // One folder at or below the export folder, held open. Safe to use from
 // several threads at once.
-class OutputFolder {
+class OutputFolder : public std::enable_shared_from_this<OutputFolder> {
 public:
     // The export folder itself; links in `path` are followed, since the user
     // named it. Raises FileOpenError when it is not an existing folder.
@@ -55,12 +55,16 @@ public:
     intptr_t Handle() const noexcept { return handle_; }
 
 private:
+    friend class OutputFile;
+    struct Native;  // what this system keeps beside the handle
+
     OutputFolder(intptr_t handle, std::string path, FileIdentity identity, bool root);
 
     intptr_t handle_;
     std::string path_;
     FileIdentity identity_;
     bool root_;
+    std::unique_ptr<Native> native_;
 };
 
 // A file being written in `folder` under a temporary name; Commit gives it
@@ -114,6 +118,7 @@ public:
 private:
     std::string path_;
     FileStream stream_;
+    bool readOnly_ = false;  // the file replaced was (where permissions are one flag)
     bool committed_ = false;
 };
 

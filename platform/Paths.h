@@ -1,6 +1,8 @@
 #pragma once
-// Paths of this system, as UTF-8 text.
+// Paths and names of this system, as UTF-8 text.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace qov {
@@ -8,5 +10,19 @@ namespace qov {
 // The last component of a path: the text after its last separator; the
 // whole path when it has none.
 std::string_view FileNameOf(std::string_view path);
+
+// Why this system would not store `name` (one component of a path) as it
+// is, in English; nothing when it would. On Windows: a forbidden character
+// (< > : " | ? * and codes 1 to 31; a ':' would write an alternate data
+// stream, or name a drive), a device name (CON, NUL, COM1, ...), or a last
+// dot or space, which Windows drops.
+std::optional<std::string> RefusedName(std::string_view name);
+
+// Whether `path` lies below `folder` (both with their links resolved).
+bool PathIsBelow(std::string_view path, std::string_view folder);
+
+// Whether two names in one folder are the same file here: the same text, or
+// on Windows the same but for letter case.
+bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace qov

@@ -21,7 +21,7 @@ struct SourceItem {
     SourceKind Kind = SourceKind::Other;
     int64_t Size = 0;        // files
     int64_t ModifiedNs = 0;  // files
-    FileIdentity Identity;
+    std::optional<FileIdentity> Identity;  // files, where the listing tells
 };
 
 class SourceFolder {
@@ -40,6 +40,9 @@ public:
     std::vector<SourceItem> List() const;
     // What `name` is once links are followed; nothing when it leads nowhere.
     std::optional<SourceItem> Follow(std::string_view name) const;
+    // Which file `name` is (a link itself, not its target), for the
+    // systems whose listing does not say.
+    std::optional<FileIdentity> IdentityOf(std::string_view name) const;
     // The folder `name` in this one; a link is followed only when asked.
     std::unique_ptr<SourceFolder> OpenFolder(std::string_view name, bool followLink) const;
     // The file `name` in this one, for reading; links followed.

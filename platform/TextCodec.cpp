@@ -1,13 +1,12 @@
 #include "platform/TextCodec.h"
 
+#include "platform/CodePage.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
 #include <stdexcept>
 
 namespace qov {
@@ -16,6 +15,7 @@ namespace {
 struct KnownCodePage {
     const char* name;     // as offered to users
     const char* iconvName;
+    unsigned windowsNumber;
     std::vector<const char*> aliases;
 };
 
@@ -25,11 +25,11 @@ struct KnownCodePage {
 const std::vector<KnownCodePage>& KnownCodePages()
 {
     static const std::vector<KnownCodePage> pages = {
-        {"GBK", "CP936", {"CP936", "936", "MS936", "WINDOWS-936"}},
-        {"GB18030", "GB18030", {"54936"}},
-        {"BIG5", "CP950", {"CP950", "950", "BIG-5"}},
-        {"SHIFT_JIS", "CP932", {"SJIS", "CP932", "932", "MS932", "WINDOWS-31J", "SHIFT-JIS"}},
-        {"UTF-8", "UTF-8", {"UTF8", "65001"}},
+        {"GBK", "CP936", 936, {"CP936", "936", "MS936", "WINDOWS-936"}},
+        {"GB18030", "GB18030", 54936, {"54936"}},
+        {"BIG5", "CP950", 950, {"CP950", "950", "BIG-5"}},
+        {"SHIFT_JIS", "CP932", 932, {"SJIS", "CP932", "932", "MS932", "WINDOWS-31J", "SHIFT-JIS"}},
+        {"UTF-8", "UTF-8", 65001, {"UTF8", "65001"}},
     };
     return pages;
 }
@@ -43,42 +43,15 @@ std::string Upper(std::string_view text)
 
 constexpr bool IsEscape(char32_t c) { return c >= kByteEscapeBase && c <= kByteEscapeBase + 0xFF; }
 
-void AppendUtf32Le(std::string& out, std::u32string_view text)
-{
-    for (char32_t c : text) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>((c >> 8) & 0xFF));
-        out.push_back(static_cast<char>((c >> 16) & 0xFF));
-        out.push_back(static_cast<char>((c >> 24) & 0xFF));
-    }
-}
-
-char32_t LoadUtf32Le(const unsigned char* p)
-{
-    return char32_t(p[0]) | (char32_t(p[1]) << 8) | (char32_t(p[2]) << 16) | (char32_t(p[3]) << 24);
-}
-
 }  // namespace
 
-struct TextCodec::Converters {
-    iconv_t decoder = reinterpret_cast<iconv_t>(-1);
-    iconv_t encoder = reinterpret_cast<iconv_t>(-1);
-    ~Converters()
-    {
-        if (decoder != reinterpret_cast<iconv_t>(-1))
-            iconv_close(decoder);
-        if (encoder != reinterpret_cast<iconv_t>(-1))
-            iconv_close(encoder);
-    }
-};
-
-// What iconv makes of every byte from 0x80 and every byte pair that starts
-// with a lead byte, asked once: decoding a name is then a lookup per
-// character instead of two conversions per name.
+// What the system's converter makes of every byte from 0x80 and every byte
+// pair that starts with a lead byte, asked once: decoding a name is then a
+// lookup per character instead of two conversions per name.
 struct TextCodec::ByteTable {
     static constexpr char32_t kInvalid = 0xFFFFFFFF;  // escape the first byte
     static constexpr char32_t kLead = 0xFFFFFFFE;     // single: look at the pair row
-    static constexpr char32_t kLonger = 0xFFFFFFFD;   // pair: a longer sequence, ask iconv
+    static constexpr char32_t kLonger = 0xFFFFFFFD;   // pair: a longer sequence, ask the converter
     std::array<char32_t, 256> single{};
     std::array<std::unique_ptr<std::array<char32_t, 256>>, 256> pairs;
 };
@@ -101,12 +74,13 @@ const std::vector<std::string>& TextCodec::KnownNames()
     return names;
 }
 
-TextCodec::TextCodec(std::string_view name) : iconv_(std::make_unique<Converters>())
+TextCodec::TextCodec(std::string_view name)
 {
     const std::string wanted = Upper(name);
     if (wanted.empty())
         throw std::invalid_argument("empty encoding name");
     std::string iconvName = wanted;
+    unsigned windowsNumber = 0;
     name_ = wanted;
     for (const auto& page : KnownCodePages()) {
         const bool match = wanted == page.name
@@ -114,12 +88,12 @@ TextCodec::TextCodec(std::string_view name) : iconv_(std::make_unique<Converters
         if (match) {
             name_ = page.name;
             iconvName = page.iconvName;
+            windowsNumber = page.windowsNumber;
             break;
         }
     }
-    iconv_->decoder = iconv_open("UTF-32LE", iconvName.c_str());
-    iconv_->encoder = iconv_open(iconvName.c_str(), "UTF-32LE");
-    if (iconv_->decoder == reinterpret_cast<iconv_t>(-1) || iconv_->encoder == reinterpret_cast<iconv_t>(-1))
+    codePage_ = OpenCodePage(iconvName, windowsNumber);
+    if (!codePage_)
         throw std::invalid_argument("unknown encoding \"" + std::string(name) + "\"");
     utf8_ = iconvName == "UTF-8";
 
@@ -137,20 +111,7 @@ TextCodec::~TextCodec() = default;
 
 TextCodec::Decoded TextCodec::DecodeOne(std::string_view bytes) const
 {
-    iconv(iconv_->decoder, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    unsigned char one[4];
-    char* out = reinterpret_cast<char*>(one);
-    size_t outLeft = sizeof one;
-    const size_t r = iconv(iconv_->decoder, &in, &inLeft, &out, &outLeft);
-    const int err = r == static_cast<size_t>(-1) ? errno : 0;
-    const size_t consumed = bytes.size() - inLeft;
-    if (outLeft == 0 && consumed > 0)
-        return {Step::Char, LoadUtf32Le(one), consumed};
-    if (err == EINVAL)
-        return {Step::Incomplete, 0, 0};
-    return {Step::Invalid, 0, 0};
+    return codePage_->DecodeOne(bytes);
 }
 
 bool TextCodec::RoundTrips(char32_t c, std::string_view bytes) const
@@ -292,21 +253,7 @@ void TextCodec::Decode(std::string_view bytes, Emit&& emit, EmitAscii&& emitAsci
 
 bool TextCodec::EncodeRun(std::u32string_view text, std::string& out) const
 {
-    if (text.empty())
-        return true;
-    std::string input;
-    AppendUtf32Le(input, text);
-    iconv(iconv_->encoder, nullptr, nullptr, nullptr, nullptr);
-    const size_t start = out.size();
-    out.resize(start + text.size() * 8 + 16);
-    char* in = input.data();
-    size_t inLeft = input.size();
-    char* outPtr = out.data() + start;
-    size_t outLeft = out.size() - start;
-    const bool ok = iconv(iconv_->encoder, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)
-        && iconv(iconv_->encoder, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
-    out.resize(ok ? out.size() - outLeft : start);
-    return ok;
+    return codePage_->Encode(text, out);
 }
 
 std::u32string TextCodec::ToCodePoints(std::string_view bytes) const

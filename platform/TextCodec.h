@@ -1,6 +1,7 @@
 #pragma once
 // Entry names are byte strings in a Windows code page (936, GBK, by default).
-// TextCodec turns them into Unicode and back with glibc's iconv.
+// TextCodec turns them into Unicode and back with the system's converters
+// (glibc's iconv, or Windows' own), asked once per byte and byte pair.
 //
 // Decoding never fails. A byte that is not part of a character which decodes
 // and encodes back to exactly the same bytes is kept as the escape character
@@ -9,6 +10,7 @@
 // is one-to-one and FromUtf16(ToUtf16(b)) == b for every byte string b. An
 // escape is never '/', '\\' or '.', so it cannot form a separator or "..".
 
+#include "platform/CodePage.h"
 #include "platform/Unicode.h"
 
 #include <memory>
@@ -24,7 +26,7 @@ inline constexpr char32_t kByteEscapeBase = 0xF700;
 class TextCodec {
 public:
     // `name` is one of KnownNames() (any letter case), or any other name
-    // iconv knows for a code page that keeps ASCII as it is.
+    // the system knows for a code page that keeps ASCII as it is.
     // Raises std::invalid_argument for a name that cannot be used.
     explicit TextCodec(std::string_view name = "GBK");
     ~TextCodec();
@@ -54,15 +56,10 @@ public:
     static const std::vector<std::string>& KnownNames();
 
 private:
-    struct Converters;
     struct ByteTable;
     struct EncodeTable;
-    enum class Step { Char, Incomplete, Invalid };
-    struct Decoded {
-        Step step;
-        char32_t c;
-        size_t length;
-    };
+    using Step = CodePage::Step;
+    using Decoded = CodePage::Decoded;
 
     template <class Emit, class EmitAscii>
     void Decode(std::string_view bytes, Emit&& emit, EmitAscii&& emitAscii) const;
@@ -76,7 +73,7 @@ private:
 
     std::string name_;
     bool utf8_ = false;
-    std::unique_ptr<Converters> iconv_;
+    std::unique_ptr<CodePage> codePage_;
     mutable std::unique_ptr<ByteTable> table_;
     mutable std::unique_ptr<EncodeTable> encoding_;
 };

@@ -35,6 +35,7 @@ QString SkipText(SkipReason reason)
     case SkipReason::SymbolicLinkInPath: return QStringLiteral("路径经过符号链接，不会跟随");
     case SkipReason::NotCreated: return QStringLiteral("文件系统拒绝建立该文件或其文件夹");
     case SkipReason::AlreadyExists: return QStringLiteral("文件已存在，保留未动");
+    case SkipReason::NameNotAllowed: return QStringLiteral("名称含有本系统不允许的字符或设备名");
     }
     return {};
 }

@@ -14,18 +14,37 @@ std::string_view FileNameOf(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+std::optional<std::string> RefusedName(std::string_view)
+{
+    return std::nullopt;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a == b;
+}
+
+bool PathIsBelow(std::string_view path, std::string_view folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    if (folder == "/")
+        return path.size() > 1 && path[0] == '/';
+    return path.size() > folder.size() + 1 && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
+}
+
 bool DirectoryExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<FileIdentity> ExistingFile(const std::string& path)
+std::optional<ExistingFileInfo> ExistingFile(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return ExistingFileInfo{{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, int64_t(st.st_size)};
 }
 
 std::optional<FileIdentity> ContainingFolder(const std::string& path)

@@ -9,32 +9,40 @@
 #include <utility>
 
 namespace qov {
+namespace {
+
+int Fd(intptr_t handle)
+{
+    return static_cast<int>(handle);
+}
+
+}  // namespace
 
 FileStream::FileStream(std::string path, FileMode mode) : path_(std::move(path))
 {
     if (mode == FileMode::OpenRead) {
         // O_NONBLOCK keeps a FIFO given as the archive from blocking the open;
         // only regular files are accepted below.
-        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0)
+        handle_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (handle_ < 0)
             throw FileOpenError(FileOperation::Open, path_, errno);
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) {
+        if (::fstat(Fd(handle_), &st) != 0) {
             const int err = errno;
-            ::close(fd_);
+            ::close(Fd(handle_));
             throw FileOpenError(FileOperation::Open, path_, err);
         }
         if (!S_ISREG(st.st_mode)) {
-            ::close(fd_);
-            fd_ = -1;
+            ::close(Fd(handle_));
+            handle_ = -1;
             if (S_ISDIR(st.st_mode))
                 throw FileOpenError(FileOperation::Open, path_, EISDIR);
             throw FileOpenError(FileOperation::Open, path_, std::string("Not a regular file"));
         }
     } else {
         const int extra = mode == FileMode::Create ? O_TRUNC : O_EXCL;
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | extra | O_CLOEXEC, 0666);
-        if (fd_ < 0)
+        handle_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | extra | O_CLOEXEC, 0666);
+        if (handle_ < 0)
             throw FileCreateError(FileOperation::Create, path_, errno);
         writable_ = true;
     }
@@ -44,18 +52,18 @@ FileStream FileStream::Adopt(intptr_t handle, std::string path)
 {
     FileStream stream;
     stream.path_ = std::move(path);
-    stream.fd_ = static_cast<int>(handle);
+    stream.handle_ = handle;
     return stream;
 }
 
 FileStream::~FileStream()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (handle_ >= 0)
+        ::close(Fd(handle_));
 }
 
 FileStream::FileStream(FileStream&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)),
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)),
       writable_(other.writable_), position_(other.position_)
 {
 }
@@ -63,10 +71,10 @@ FileStream::FileStream(FileStream&& other) noexcept
 FileStream& FileStream::operator=(FileStream&& other) noexcept
 {
     if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (handle_ >= 0)
+            ::close(Fd(handle_));
         path_ = std::move(other.path_);
-        fd_ = std::exchange(other.fd_, -1);
+        handle_ = std::exchange(other.handle_, -1);
         writable_ = other.writable_;
         position_ = other.position_;
     }
@@ -76,7 +84,7 @@ FileStream& FileStream::operator=(FileStream&& other) noexcept
 FileStream::Status FileStream::Stat() const
 {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0)
+    if (::fstat(Fd(handle_), &st) != 0)
         throw FileReadError(FileOperation::Read, path_, errno);
     Status status;
     status.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -108,7 +116,7 @@ size_t FileStream::Read(void* buffer, size_t count)
 size_t FileStream::ReadSome(void* buffer, size_t count)
 {
     for (;;) {
-        const ssize_t n = ::pread(fd_, buffer, count, static_cast<off_t>(position_));
+        const ssize_t n = ::pread(Fd(handle_), buffer, count, static_cast<off_t>(position_));
         if (n >= 0) {
             position_ += n;
             return static_cast<size_t>(n);
@@ -123,7 +131,7 @@ size_t FileStream::ReadAt(int64_t position, void* buffer, size_t count) const
     auto* out = static_cast<unsigned char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
+        const ssize_t n = ::pread(Fd(handle_), out + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -141,7 +149,7 @@ void FileStream::Write(const void* buffer, size_t count)
     const auto* in = static_cast<const unsigned char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(position_));
+        const ssize_t n = ::pwrite(Fd(handle_), in + done, count - done, static_cast<off_t>(position_));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -156,9 +164,9 @@ void FileStream::Write(const void* buffer, size_t count)
 
 void FileStream::Close()
 {
-    if (fd_ < 0)
+    if (handle_ < 0)
         return;
-    const int fd = std::exchange(fd_, -1);
+    const int fd = Fd(std::exchange(handle_, -1));
     if (::close(fd) != 0 && writable_ && errno != EINTR)
         throw FileWriteError(FileOperation::Write, path_, errno);
 }

@@ -56,6 +56,8 @@ bool IsTemporaryName(std::string_view name)
     return dash != name.npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
 }
 
+struct OutputFolder::Native {};
+
 OutputFolder::OutputFolder(intptr_t handle, std::string path, FileIdentity identity, bool root)
     : handle_(handle), path_(std::move(path)), identity_(identity), root_(root)
 {
@@ -185,7 +187,7 @@ std::optional<size_t> OutputFile::CopyFrom(const FileStream& source, int64_t pos
 {
     loff_t in = position;
     loff_t out = written_;
-    const ssize_t n = ::copy_file_range(source.Handle(), &in, Fd(handle_), &out, count, 0);
+    const ssize_t n = ::copy_file_range(Fd(source.Handle()), &in, Fd(handle_), &out, count, 0);
     if (n >= 0) {
         written_ += n;
         return static_cast<size_t>(n);
@@ -251,7 +253,7 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path), stream_
 {
     struct stat old {};
     if (::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(stream_.Handle(), old.st_mode & 07777);
+        ::fchmod(Fd(stream_.Handle()), old.st_mode & 07777);
 }
 
 ReplacementFile::~ReplacementFile()

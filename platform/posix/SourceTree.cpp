@@ -57,7 +57,7 @@ std::unique_ptr<SourceFolder> SourceFolder::Open(const std::string& path)
     std::string shown = path;
     while (shown.size() > 1 && shown.back() == '/')
         shown.pop_back();
-    return std::unique_ptr<SourceFolder>(new SourceFolder(fd, std::move(shown), ItemOf({}, st).Identity));
+    return std::unique_ptr<SourceFolder>(new SourceFolder(fd, std::move(shown), *ItemOf({}, st).Identity));
 }
 
 std::string SourceFolder::PathOf(std::string_view name) const
@@ -121,6 +121,15 @@ std::optional<SourceItem> SourceFolder::Follow(std::string_view name) const
     return ItemOf(child, st);
 }
 
+std::optional<FileIdentity> SourceFolder::IdentityOf(std::string_view name) const
+{
+    const std::string child(name);
+    struct stat st {};
+    if (::fstatat(Fd(handle_), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 std::unique_ptr<SourceFolder> SourceFolder::OpenFolder(std::string_view name, bool followLink) const
 {
     const std::string child(name);
@@ -132,7 +141,7 @@ std::unique_ptr<SourceFolder> SourceFolder::OpenFolder(std::string_view name, bo
             ::close(fd);
         throw FileOpenError(FileOperation::Open, PathOf(name), err);
     }
-    return std::unique_ptr<SourceFolder>(new SourceFolder(fd, PathOf(name), ItemOf({}, st).Identity));
+    return std::unique_ptr<SourceFolder>(new SourceFolder(fd, PathOf(name), *ItemOf({}, st).Identity));
 }
 
 FileStream SourceFolder::OpenFile(std::string_view name) const

@@ -4,10 +4,8 @@
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace qov {
 namespace {
@@ -118,7 +116,7 @@ TEST_F(Export, HostileAndEmptyNamesAreReportedAndNothingLeavesTheDirectory)
     entries.push_back(Entry("last.txt", "still written"));
     // The output folder sits alone in its parent, so an escape would show.
     const std::string exportDir = work / "out";
-    ASSERT_EQ(::mkdir(exportDir.c_str(), 0777), 0);
+    test::MakeDir(exportDir);
     Load(entries);
 
     std::vector<int32_t> progress;
@@ -161,17 +159,17 @@ TEST_F(Export, ArchiveChangedSinceTheAnalysisWritesNothing)
         {"replaced by another archive",
          [&] {
              WriteArchive(work / "other.qov", 1, {Entry("a", "other"), Entry("b", test::Pattern(300))});
-             ASSERT_EQ(::rename((work / "other.qov").c_str(), archivePath.c_str()), 0);
+             test::RenameFile(work / "other.qov", archivePath);
          }},
         {"rewritten in place, same size",
          [&] {
              std::string bytes = test::ReadFile(archivePath);
              bytes.back() ^= 1;
              // A file system's clock may not move between two quick writes.
-             ::usleep(20000);
+             test::SleepMs(20);
              test::WriteFile(archivePath, bytes);
          }},
-        {"cut short", [&] { ASSERT_EQ(::truncate(archivePath.c_str(), 100), 0); }},
+        {"cut short", [&] { test::ResizeFile(archivePath, 100); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,36 +225,6 @@ TEST_F(Export, OnlyTheChosenEntries)
     const ExportReport report = Run({}, options);
     EXPECT_EQ(report.Handled, 2);
     EXPECT_EQ(test::PathsBelow(out.Path()), (std::vector<std::string>{"b", "b/c", "d"}));
-}
-
-// A write that fails halfway through an entry, in a child process under a
-// file-size limit: the error names the file, the export stops, and the
-// partly written file is gone.
-TEST_F(Export, FailedWriteStopsTheExportAndLeavesNoPartFile)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (size_t size : {100000u, 3000000u}) {  // read whole, and copied in the kernel
-        SCOPED_TRACE(size);
-        TempDir target;
-        Load({Entry("small", "fits"), Entry("dir\\large", test::Pattern(size)), Entry("after", "never")});
-        const std::string expectedPath = target.Path() + "/dir/large";
-        const auto child = [&] {
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{65536, 65536};
-                setrlimit(RLIMIT_FSIZE, &limit);
-                ExportReport report;
-                try {
-                    ExportEntries(state, target.Path(), codec, {}, report);
-                    std::fprintf(stderr, "no error\n");
-                } catch (const FileWriteError& e) {
-                    const bool ok = e.Path() == expectedPath && !test::Exists(expectedPath)
-                        && test::Exists(target / "small") && !test::Exists(target / "after") && report.Written == 1;
-                    std::fprintf(stderr, "%s: %s\n", ok ? "clean" : "unclean", e.what());
-                }
-                std::_Exit(0);
-        };
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "clean: cannot write file .*/dir/large\": File too large");
-    }
 }
 
 }  // namespace

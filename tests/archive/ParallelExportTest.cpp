@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace qov {
 namespace {
@@ -59,7 +58,7 @@ protected:
     Exported Export(int jobs, const std::function<void(const std::string&)>& prepare = {})
     {
         const std::string out = work / ("out" + std::to_string(++runs));
-        EXPECT_EQ(::mkdir(out.c_str(), 0777), 0);
+        test::MakeDir(out);
         if (prepare)
             prepare(out);
         Exported run;
@@ -104,16 +103,16 @@ TEST_F(ParallelExport, WritesTheSameTreeAndReportAsOneEntryAfterAnother)
         for (size_t i : damaged)
             test::Put32(bytes, test::Get32(bytes, kDirectoryPositionField) + 4 + 16 * i, uint32_t(bytes.size()));
     });
-    const auto prepare = [](const std::string& out) {
-        ASSERT_EQ(::symlink("/nonexistent-elsewhere", (out + "/lnk").c_str()), 0);
-    };
+    // Where links can be made, one stands in the way of an entry.
+    bool linked = false;
+    const auto prepare = [&](const std::string& out) { linked = test::TryMakeSymlink("/nonexistent-elsewhere", out + "/lnk"); };
 
     const Exported serial = Export(1, prepare);
     EXPECT_EQ(serial.report.Handled, int32_t(entries.size()));
     EXPECT_EQ(serial.tree.at("dup.txt"), "file: second");
     EXPECT_EQ(serial.tree.at("f1/dup"), "file: two");
     EXPECT_EQ(serial.tree.at("f7/dup"), "file: later, fuller");
-    EXPECT_EQ(serial.report.Skipped.size(), 7u);
+    EXPECT_EQ(serial.report.Skipped.size(), linked ? 7u : 6u);
     for (int jobs : {2, 3, 8}) {
         SCOPED_TRACE(jobs);
         const Exported parallel = Export(jobs, prepare);
@@ -135,7 +134,7 @@ TEST_F(ParallelExport, StopLeavesOnlyWholeFiles)
         entries.push_back(Entry(Path("d%d\\f%d", i % 8, i), test::Pattern(size_t(i * 37 % 5000), uint32_t(i))));
     Load(entries);
     const std::string out = work / "out";
-    ASSERT_EQ(::mkdir(out.c_str(), 0777), 0);
+    test::MakeDir(out);
     ExportHooks hooks;
     int32_t seen = 0;
     hooks.Progress = [&](int32_t handled) { seen = handled; };

@@ -5,7 +5,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace qov {
 namespace {
@@ -86,7 +85,7 @@ TEST(Writer, AFileChangedWhileItIsPackedIsRefused)
     TWriteOptions options;
     options.Progress = [&](int64_t done, int64_t) {
         if (done == 1) {
-            ::usleep(20000);  // past the file system's clock step
+            test::SleepMs(20);  // past the file system's clock step
             test::WriteFile(dir / "two", "SAME SIZE");
         }
     };

@@ -4,6 +4,7 @@
 #include "archive/Writer.h"
 #include "cli/QovCommand.h"
 #include "tests/cli/CliSupport.h"
+#include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,7 +33,7 @@ protected:
         test::WriteFile(archive, bytes);
         test::WriteFile(dir / "sound.qov", BuildArchive(1, {Entry("x\\y.txt", "why")}));
         test::WriteFile(dir / "not.qov", "QOV?this is not one");
-        ASSERT_EQ(::mkdir((dir / "out").c_str(), 0777), 0);
+        test::MakeDir(dir / "out");
     }
 
     TempDir dir;
@@ -141,13 +142,15 @@ TEST(ControlCharacters, NamesAreEscapedInTheListingAndInMessages)
                                                  "quote\"back\\\x7f\x08\x0c"}));
     EXPECT_NE(Qov({"list", "--json", dir / "c.qov"}).out.find(R"("quote\"back\\)" "\x7f" R"(\b\f")"), std::string::npos);
 
-    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0777), 0);
+    test::MakeDir(dir / "out");
     const Result extract = Qov({"extract", dir / "c.qov", dir / "out"});
     EXPECT_EQ(extract.code, kExitIncomplete);
     EXPECT_NE(extract.err.find("\"..\\\\\\x1b]0;title\\x07\""), std::string::npos) << extract.err;
     EXPECT_EQ(extract.err.find('\x1b'), std::string::npos);
-    // Written under their real names all the same.
-    EXPECT_EQ(test::ReadFile(dir / "out/two\nlines.txt"), "a");
+    // Written under their real names all the same, where the system takes them.
+    if (!RefusedName("two\nlines.txt")) {
+        EXPECT_EQ(test::ReadFile(dir / "out/two\nlines.txt"), "a");
+    }
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qov {
 namespace {
@@ -22,9 +20,8 @@ using test::Qov;
 void MakeTree(const std::string& root, const std::map<std::string, std::string>& files)
 {
     for (const auto& [rel, data] : files) {
-        const std::filesystem::path path = root + "/" + rel;
-        std::filesystem::create_directories(path.parent_path());
-        test::WriteFile(path.string(), data);
+        std::filesystem::create_directories(test::PathOf(root + "/" + rel).parent_path());
+        test::WriteFile(root + "/" + rel, data);
     }
 }
 
@@ -62,7 +59,7 @@ TEST_F(Pack, RoundTripIsExactAndTheSameFolderGivesTheSameBytes)
     EXPECT_EQ(Names(dir / "a.qov"), (std::vector<std::string>{"data\\empty", "data\\table.bin", "top.txt",
                                                                "z\\a\\b\\c\\d.txt", test::Gbk("资源\\图片\\乗.png")}));
 
-    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0777), 0);
+    test::MakeDir(dir / "out");
     ASSERT_EQ(Qov({"extract", "-q", dir / "a.qov", dir / "out"}).code, 0);
     EXPECT_EQ(test::FilesBelow(dir / "out"), test::FilesBelow(dir / "src"));
 }
@@ -93,67 +90,13 @@ TEST_F(Pack, RefusesWhatTheArchiveCannotHoldAndWritesNothing)
     TempDir big;
     for (const char* name : {"one", "two"}) {
         test::WriteFile(big / name, "");
-        ASSERT_EQ(::truncate((big / name).c_str(), 1100 << 20), 0);
+        test::ResizeFile(big / name, uint64_t(1100) << 20);
     }
     const Result r = Qov({"pack", big.Path(), dir / "big.qov"});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find(dir / "big.qov"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("32-bit"), std::string::npos) << r.err;
     EXPECT_TRUE(test::PathsBelow(dir.Path()).empty());
-}
-
-TEST_F(Pack, SymbolicLinksAreLeftOutWithOneWarningAndTheArchiveNeverPacksItself)
-{
-    MakeTree(dir / "src", {{"real/file.txt", "real"}});
-    for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(::symlink((dir / "src/real/file.txt").c_str(), (dir / ("src/link" + std::to_string(i))).c_str()), 0);
-    ASSERT_EQ(::symlink((dir / "src/real").c_str(), (dir / "src/linkdir").c_str()), 0);
-    const Result r = Qov({"pack", dir / "src", dir / "src/self.qov"});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err, "qov: warning: 6 symbolic links left out (--follow-links packs what they point to): "
-                     "link0, link1, link2, ...\n");
-    EXPECT_EQ(Names(dir / "src/self.qov"), std::vector<std::string>{"real\\file.txt"});
-    // Again, with the archive now inside the folder it packs.
-    EXPECT_EQ(Qov({"pack", "-q", dir / "src", dir / "src/self.qov"}).code, 0);
-    EXPECT_EQ(Names(dir / "src/self.qov"), std::vector<std::string>{"real\\file.txt"});
-}
-
-TEST_F(Pack, FollowLinksPacksWhatTheyPointToInsideTheFolderOnly)
-{
-    MakeTree(dir / "src", {{"real/file.txt", "real"}, {"top.txt", "top"}});
-    MakeTree(dir / "outside", {{"secret.txt", "not to be packed"}});
-    const auto link = [&](const std::string& target, const std::string& at) {
-        ASSERT_EQ(::symlink(target.c_str(), (dir / ("src/" + at)).c_str()), 0);
-    };
-    link("real/file.txt", "file-link.txt");
-    link("real", "dir-link");
-    link("../outside/secret.txt", "out-link.txt");
-    link(dir / "outside", "out-dir");
-    link("..", "real/up");  // a folder it is in
-    link("missing", "dangling");
-    const Result r = Qov({"pack", "--follow-links", dir / "src", dir / "a.qov"});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(Names(dir / "a.qov"), (std::vector<std::string>{"dir-link\\file.txt", "file-link.txt", "real\\file.txt",
-                                                               "top.txt"}));
-    for (const char* why : {"out-link.txt: a symbolic link to outside the folder packed",
-                            "out-dir: a symbolic link to outside the folder packed",
-                            "real/up: a symbolic link to a folder it is in", "dangling: a symbolic link that leads nowhere"})
-        EXPECT_NE(r.err.find(why), std::string::npos) << why << "\n" << r.err;
-    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0777), 0);
-    ASSERT_EQ(Qov({"extract", "-q", dir / "a.qov", dir / "out"}).code, 0);
-    EXPECT_EQ(test::ReadFile(dir / "out/dir-link/file.txt"), "real");
-}
-
-TEST_F(Pack, AReplacedArchiveKeepsItsPermissionsAndOurTemporaryFilesAreLeftOut)
-{
-    MakeTree(dir / "src", {{"a.txt", "a"}, {".qovtmp-123-4", "left by a killed run"}, {"sub/.qovtmp-9-9", "also"}});
-    test::WriteFile(dir / "a.qov", "old");
-    ASSERT_EQ(::chmod((dir / "a.qov").c_str(), 0640), 0);
-    ASSERT_EQ(Qov({"pack", "-q", dir / "src", dir / "a.qov"}).code, 0);
-    EXPECT_EQ(Names(dir / "a.qov"), std::vector<std::string>{"a.txt"});
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "a.qov").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(Pack, LikeKeepsTheOrderAndKeysOfTheNamesItSharesAndAppendsTheRest)

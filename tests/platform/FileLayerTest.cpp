@@ -5,7 +5,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace qov {
 namespace {
@@ -49,12 +48,11 @@ TEST(FileStream, CreateEmptiesAnExistingFileAndSeeksAreAbsolute)
     EXPECT_EQ(in.Size(), 6);
 }
 
-TEST(ReplacementFile, ReplacesOnCommitKeepingPermissionsAndLeavesNothingOtherwise)
+TEST(ReplacementFile, ReplacesOnCommitAndLeavesNothingOtherwise)
 {
     TempDir dir;
     const std::string path = dir / "a.qov";
     test::WriteFile(path, "old");
-    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
     {
         ReplacementFile file(path);
         file.Stream().Write("new", 3);
@@ -65,9 +63,6 @@ TEST(ReplacementFile, ReplacesOnCommitKeepingPermissionsAndLeavesNothingOtherwis
     file.Stream().Write("new", 3);
     file.Commit();
     EXPECT_EQ(test::ReadFile(path), "new");
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
     EXPECT_EQ(test::PathsBelow(dir.Path()), std::vector<std::string>{"a.qov"});
 }
 

@@ -3,37 +3,62 @@
 #include "archive/Format.h"
 #include "platform/TextCodec.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <random>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace qov::test {
 
+namespace {
+
+std::string Utf8(const fs::path& path)
+{
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+fs::path PathOf(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 TempDir::TempDir()
 {
-    std::string pattern = (fs::temp_directory_path() / "qov-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    static std::mt19937_64 random(std::random_device{}());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path path = fs::temp_directory_path() / ("qov-test-" + std::to_string(random() % 100000000));
+        std::error_code ec;
+        if (fs::create_directory(path, ec)) {
+            path_ = Utf8(path);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempDir::~TempDir()
 {
     std::error_code ec;
     // Tests may leave read-only folders behind; make them removable first.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(PathOf(path_), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
         if (it->is_directory(ec))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
+    fs::remove_all(PathOf(path_), ec);
 }
 
 void WriteFile(const std::string& path, std::string_view bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
@@ -41,7 +66,7 @@ void WriteFile(const std::string& path, std::string_view bytes)
 
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -49,24 +74,52 @@ std::string ReadFile(const std::string& path)
 
 bool Exists(const std::string& path)
 {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(PathOf(path), ec));
+}
+
+void MakeDir(const std::string& path)
+{
+    if (!fs::create_directory(PathOf(path)))
+        throw std::runtime_error("already there: " + path);
+}
+
+void RenameFile(const std::string& from, const std::string& to)
+{
+    fs::rename(PathOf(from), PathOf(to));
+}
+
+void ResizeFile(const std::string& path, uint64_t size)
+{
+    fs::resize_file(PathOf(path), size);
+}
+
+bool TryMakeSymlink(const std::string& target, const std::string& at)
+{
+    std::error_code ec;
+    fs::create_symlink(PathOf(target), PathOf(at), ec);
+    return !ec;
+}
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 std::map<std::string, std::string> FilesBelow(const std::string& dir)
 {
     std::map<std::string, std::string> files;
-    for (const auto& item : fs::recursive_directory_iterator(dir))
+    for (const auto& item : fs::recursive_directory_iterator(PathOf(dir)))
         if (item.is_regular_file())
-            files[item.path().lexically_relative(dir).string()] = ReadFile(item.path().string());
+            files[Utf8(item.path().lexically_relative(PathOf(dir)))] = ReadFile(Utf8(item.path()));
     return files;
 }
 
 std::vector<std::string> PathsBelow(const std::string& dir)
 {
     std::vector<std::string> paths;
-    for (const auto& item : fs::recursive_directory_iterator(dir))
-        paths.push_back(item.path().lexically_relative(dir).string());
+    for (const auto& item : fs::recursive_directory_iterator(PathOf(dir)))
+        paths.push_back(Utf8(item.path().lexically_relative(PathOf(dir))));
     std::sort(paths.begin(), paths.end());
     return paths;
 }
@@ -74,14 +127,14 @@ std::vector<std::string> PathsBelow(const std::string& dir)
 std::map<std::string, std::string> Snapshot(const std::string& dir)
 {
     std::map<std::string, std::string> out;
-    for (const auto& item : fs::recursive_directory_iterator(dir)) {
-        const std::string rel = item.path().lexically_relative(dir).string();
+    for (const auto& item : fs::recursive_directory_iterator(PathOf(dir))) {
+        const std::string rel = Utf8(item.path().lexically_relative(PathOf(dir)));
         if (item.is_symlink())
-            out[rel] = "link -> " + fs::read_symlink(item.path()).string();
+            out[rel] = "link -> " + Utf8(fs::read_symlink(item.path()));
         else if (item.is_directory())
             out[rel] = "dir";
         else
-            out[rel] = "file: " + ReadFile(item.path().string());
+            out[rel] = "file: " + ReadFile(Utf8(item.path()));
     }
     return out;
 }

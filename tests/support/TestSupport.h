@@ -5,6 +5,7 @@
 #include "archive/Writer.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,9 +28,17 @@ private:
     std::string path_;
 };
 
+// Paths are UTF-8 on every system, as the program's own are.
+std::filesystem::path PathOf(const std::string& utf8);
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
-bool Exists(const std::string& path);
+bool Exists(const std::string& path);  // a link counts, whatever it points to
+void MakeDir(const std::string& path);
+void RenameFile(const std::string& from, const std::string& to);
+void ResizeFile(const std::string& path, uint64_t size);
+void SleepMs(int ms);
+// A symbolic link at `at` to `target`; false where none can be made.
+bool TryMakeSymlink(const std::string& target, const std::string& at);
 
 // Every regular file below `dir`, by path relative to it, with its content.
 std::map<std::string, std::string> FilesBelow(const std::string& dir);

@@ -1,0 +1,23 @@
+#include "platform/Console.h"
+
+#include <csignal>
+#include <iostream>
+#include <unistd.h>
+
+namespace qov {
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+StandardStreams OpenStandardStreams()
+{
+    // Past a file-size limit, a write should fail with EFBIG and be
+    // reported, not kill the process halfway through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::ios::sync_with_stdio(false);
+    return {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
+}
+
+}  // namespace qov

@@ -1,0 +1,185 @@
+#include "platform/FileStream.h"
+
+#include "platform/PlatformError.h"
+#include "platform/win32/Win32.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qov {
+namespace {
+
+HANDLE H(intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+constexpr intptr_t kNoHandle = -1;  // INVALID_HANDLE_VALUE
+
+// One request to the system reads or writes at most this much.
+constexpr DWORD kMaxRequest = 1u << 30;
+
+}  // namespace
+
+FileStream::FileStream(std::string path, FileMode mode) : path_(std::move(path))
+{
+    const std::wstring wide = win32::LongPath(path_);
+    if (mode == FileMode::OpenRead) {
+        // Others may read the archive meanwhile, as Windows programs expect.
+        HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            throw FileOpenError(FileOperation::Open, path_, int(::GetLastError()));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(h, &info) || ::GetFileType(h) != FILE_TYPE_DISK) {
+            ::CloseHandle(h);
+            throw FileOpenError(FileOperation::Open, path_, std::string("Not a regular file"));
+        }
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ::CloseHandle(h);
+            throw FileOpenError(FileOperation::Open, path_, ErrorKind::IsAFolder, "Is a folder");
+        }
+        handle_ = reinterpret_cast<intptr_t>(h);
+    } else {
+        const DWORD disposition = mode == FileMode::Create ? CREATE_ALWAYS : CREATE_NEW;
+        HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            throw FileCreateError(FileOperation::Create, path_, int(::GetLastError()));
+        handle_ = reinterpret_cast<intptr_t>(h);
+        writable_ = true;
+    }
+}
+
+FileStream FileStream::Adopt(intptr_t handle, std::string path)
+{
+    FileStream stream;
+    stream.path_ = std::move(path);
+    stream.handle_ = handle;
+    return stream;
+}
+
+FileStream::~FileStream()
+{
+    if (handle_ != kNoHandle)
+        ::CloseHandle(H(handle_));
+}
+
+FileStream::FileStream(FileStream&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kNoHandle)),
+      writable_(other.writable_), position_(other.position_)
+{
+}
+
+FileStream& FileStream::operator=(FileStream&& other) noexcept
+{
+    if (this != &other) {
+        if (handle_ != kNoHandle)
+            ::CloseHandle(H(handle_));
+        path_ = std::move(other.path_);
+        handle_ = std::exchange(other.handle_, kNoHandle);
+        writable_ = other.writable_;
+        position_ = other.position_;
+    }
+    return *this;
+}
+
+FileStream::Status FileStream::Stat() const
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(H(handle_), &info))
+        throw FileReadError(FileOperation::Read, path_, int(::GetLastError()));
+    Status status;
+    status.Identity = {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    status.Size = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    status.ModifiedNs = win32::NanosecondsSince1970(info.ftLastWriteTime);
+    status.Links = info.nNumberOfLinks;
+    return status;
+}
+
+int64_t FileStream::Size() const
+{
+    return Stat().Size;
+}
+
+void FileStream::Seek(int64_t position)
+{
+    if (position < 0)
+        throw FileReadError(FileOperation::Read, path_, int(ERROR_NEGATIVE_SEEK));
+    position_ = position;
+}
+
+size_t FileStream::Read(void* buffer, size_t count)
+{
+    const size_t got = ReadAt(position_, buffer, count);
+    position_ += static_cast<int64_t>(got);
+    return got;
+}
+
+size_t FileStream::ReadSome(void* buffer, size_t count)
+{
+    OVERLAPPED at{};
+    at.Offset = DWORD(uint64_t(position_));
+    at.OffsetHigh = DWORD(uint64_t(position_) >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(H(handle_), buffer, DWORD(std::min<size_t>(count, kMaxRequest)), &got, &at)) {
+        const DWORD err = ::GetLastError();
+        if (err != ERROR_HANDLE_EOF)
+            throw FileReadError(FileOperation::Read, path_, int(err));
+        got = 0;
+    }
+    position_ += got;
+    return got;
+}
+
+size_t FileStream::ReadAt(int64_t position, void* buffer, size_t count) const
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const uint64_t where = uint64_t(position) + done;
+        OVERLAPPED at{};
+        at.Offset = DWORD(where);
+        at.OffsetHigh = DWORD(where >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(H(handle_), out + done, DWORD(std::min<size_t>(count - done, kMaxRequest)), &got, &at)) {
+            const DWORD err = ::GetLastError();
+            if (err == ERROR_HANDLE_EOF)
+                break;
+            throw FileReadError(FileOperation::Read, path_, int(err));
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void FileStream::Write(const void* buffer, size_t count)
+{
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        OVERLAPPED at{};
+        at.Offset = DWORD(uint64_t(position_));
+        at.OffsetHigh = DWORD(uint64_t(position_) >> 32);
+        DWORD wrote = 0;
+        if (!::WriteFile(H(handle_), in + done, DWORD(std::min<size_t>(count - done, kMaxRequest)), &wrote, &at))
+            throw FileWriteError(FileOperation::Write, path_, int(::GetLastError()));
+        if (wrote == 0)
+            throw FileWriteError(FileOperation::Write, path_, int(ERROR_DISK_FULL));
+        done += wrote;
+        position_ += wrote;
+    }
+}
+
+void FileStream::Close()
+{
+    if (handle_ == kNoHandle)
+        return;
+    const HANDLE h = H(std::exchange(handle_, kNoHandle));
+    if (!::CloseHandle(h) && writable_)
+        throw FileWriteError(FileOperation::Write, path_, int(::GetLastError()));
+}
+
+}  // namespace qov

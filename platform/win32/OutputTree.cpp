@@ -1,0 +1,300 @@
+#include "platform/OutputTree.h"
+
+#include "platform/PlatformError.h"
+#include "platform/win32/Win32.h"
+
+#include <atomic>
+#include <utility>
+
+namespace qov {
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".qovtmp-";
+
+std::atomic<uint64_t> g_temporaryCounter{0};
+
+std::string NextTemporaryName()
+{
+    static const std::string prefix = std::string(kTemporaryPrefix) + std::to_string(::GetCurrentProcessId()) + "-";
+    return prefix + std::to_string(g_temporaryCounter++);
+}
+
+HANDLE H(intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// A folder held open so that it cannot be renamed, removed or replaced
+// while it is: no sharing of deletion.
+HANDLE OpenFolderHandle(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info, bool followLink)
+{
+    HANDLE h = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    if (h != INVALID_HANDLE_VALUE && !::GetFileInformationByHandle(h, &info)) {
+        const DWORD err = ::GetLastError();
+        ::CloseHandle(h);
+        ::SetLastError(err);
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
+bool IsFolderAt(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+bool IsTemporaryName(std::string_view name)
+{
+    if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix)
+        return false;
+    name.remove_prefix(kTemporaryPrefix.size());
+    const auto dash = name.find('-');
+    const auto digits = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == s.npos; };
+    return dash != name.npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+}
+
+// On this system a folder is reached by its path; it is held open, with its
+// parent, so no folder on that path can change meanwhile.
+struct OutputFolder::Native {
+    std::wstring longPath;
+    OutputFolderRef parent;
+};
+
+OutputFolder::OutputFolder(intptr_t handle, std::string path, FileIdentity identity, bool root)
+    : handle_(handle), path_(std::move(path)), identity_(identity), root_(root)
+{
+}
+
+OutputFolder::~OutputFolder()
+{
+    ::CloseHandle(H(handle_));
+}
+
+OutputFolderRef OutputFolder::OpenRoot(const std::string& path)
+{
+    const std::wstring wide = win32::LongPath(path);
+    BY_HANDLE_FILE_INFORMATION info{};
+    HANDLE h = OpenFolderHandle(wide, info, true);
+    if (h == INVALID_HANDLE_VALUE)
+        throw FileOpenError(FileOperation::Open, path, int(::GetLastError()));
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ::CloseHandle(h);
+        throw FileOpenError(FileOperation::Open, path, int(ERROR_DIRECTORY));
+    }
+    std::string shown = path;
+    while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\') && shown[shown.size() - 2] != ':')
+        shown.pop_back();
+    OutputFolderRef folder(new OutputFolder(reinterpret_cast<intptr_t>(h), std::move(shown), IdentityOf(info), true));
+    folder->native_ = std::make_unique<Native>(Native{wide, nullptr});
+    return folder;
+}
+
+std::string OutputFolder::PathOf(std::string_view name) const
+{
+    std::string out = path_;
+    if (out.empty() || (out.back() != '/' && out.back() != '\\'))
+        out.push_back('\\');
+    out.append(name);
+    return out;
+}
+
+OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
+{
+    const Native* extra = native_.get();
+    const std::wstring child = win32::Below(extra->longPath, name);
+    if (!::CreateDirectoryW(child.c_str(), nullptr)) {
+        const DWORD err = ::GetLastError();
+        if (err != ERROR_ALREADY_EXISTS)
+            throw FileCreateError(FileOperation::Create, PathOf(name), int(err));
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    HANDLE h = OpenFolderHandle(child, info, false);
+    if (h == INVALID_HANDLE_VALUE)
+        throw FileCreateError(FileOperation::Create, PathOf(name), int(::GetLastError()));
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        ::CloseHandle(h);
+        throw FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::SymbolicLink,
+                              "the path passes through a symbolic link or junction");
+    }
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ::CloseHandle(h);
+        throw FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::NotAFolder,
+                              SystemReason(int(ERROR_DIRECTORY)));
+    }
+    OutputFolderRef folder(new OutputFolder(reinterpret_cast<intptr_t>(h), PathOf(name), IdentityOf(info), false));
+    folder->native_ = std::make_unique<Native>(Native{child, shared_from_this()});
+    return folder;
+}
+
+std::optional<FileIdentity> OutputFolder::Find(std::string_view name) const
+{
+    const Native* extra = native_.get();
+    win32::Handle h(::CreateFileW(win32::Below(extra->longPath, name).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h.Valid() || !::GetFileInformationByHandle(h.Get(), &info))
+        return std::nullopt;
+    return IdentityOf(info);
+}
+
+bool OutputFolder::CreateEmpty(std::string_view name) const
+{
+    const Native* extra = native_.get();
+    HANDLE h = ::CreateFileW(win32::Below(extra->longPath, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = ::GetLastError();
+        // Something stands there: a file or a link to replace, or a folder
+        // in the way, which the rename tells.
+        if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED)
+            return false;
+        throw FileCreateError(FileOperation::Create, PathOf(name), int(err));
+    }
+    if (!::CloseHandle(h))
+        throw FileWriteError(FileOperation::Write, PathOf(name), int(::GetLastError()));
+    return true;
+}
+
+OutputFile::OutputFile(OutputFolderRef folder, std::string name) : folder_(std::move(folder)), name_(std::move(name))
+{
+    const OutputFolder::Native* extra = folder_->native_.get();
+    for (int attempt = 0;; ++attempt) {
+        temporary_ = NextTemporaryName();
+        HANDLE h = ::CreateFileW(win32::Below(extra->longPath, temporary_).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            handle_ = reinterpret_cast<intptr_t>(h);
+            return;
+        }
+        const DWORD err = ::GetLastError();
+        if (err != ERROR_FILE_EXISTS || attempt >= 100)
+            throw FileCreateError(FileOperation::Create, Path(), int(err));
+    }
+}
+
+OutputFile::~OutputFile()
+{
+    if (committed_)
+        return;
+    if (handle_ != -1)
+        ::CloseHandle(H(handle_));
+    const OutputFolder::Native* extra = folder_->native_.get();
+    ::DeleteFileW(win32::Below(extra->longPath, temporary_).c_str());
+}
+
+void OutputFile::Write(const void* data, size_t count)
+{
+    const auto* in = static_cast<const unsigned char*>(data);
+    size_t done = 0;
+    while (done < count) {
+        OVERLAPPED at{};
+        at.Offset = DWORD(uint64_t(written_));
+        at.OffsetHigh = DWORD(uint64_t(written_) >> 32);
+        DWORD wrote = 0;
+        const DWORD chunk = DWORD(std::min<size_t>(count - done, 1u << 30));
+        if (!::WriteFile(H(handle_), in + done, chunk, &wrote, &at))
+            throw FileWriteError(FileOperation::Write, Path(), int(::GetLastError()));
+        if (wrote == 0)
+            throw FileWriteError(FileOperation::Write, Path(), int(ERROR_DISK_FULL));
+        done += wrote;
+        written_ += wrote;
+    }
+}
+
+std::optional<size_t> OutputFile::CopyFrom(const FileStream&, int64_t, size_t)
+{
+    return std::nullopt;
+}
+
+void OutputFile::Commit(bool replace)
+{
+    const HANDLE h = H(std::exchange(handle_, -1));
+    if (!::CloseHandle(h))
+        throw FileWriteError(FileOperation::Write, Path(), int(::GetLastError()));
+    const OutputFolder::Native* extra = folder_->native_.get();
+    const std::wstring from = win32::Below(extra->longPath, temporary_);
+    const std::wstring to = win32::Below(extra->longPath, name_);
+    if (!::MoveFileExW(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        const DWORD err = ::GetLastError();
+        if (IsFolderAt(to))
+            throw FileCreateError(FileOperation::Create, Path(), ErrorKind::IsAFolder, SystemReason(int(err)));
+        throw FileCreateError(FileOperation::Create, Path(), int(err));
+    }
+    committed_ = true;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return ".";
+    return path.substr(0, slash + 1);
+}
+
+FileStream CreateBeside(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            std::string name = folder;
+            if (name.back() != '\\' && name.back() != '/')
+                name.push_back('\\');
+            return FileStream(name + NextTemporaryName(), FileMode::CreateNew);
+        } catch (const FileCreateError& e) {
+            if (e.Kind() != ErrorKind::Exists || attempt >= 100)
+                throw FileCreateError(FileOperation::Create, path, e.Code());
+        }
+    }
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const std::string& path) : path_(path), stream_(CreateBeside(path))
+{
+    // A read-only archive stays read-only once replaced.
+    const DWORD attributes = ::GetFileAttributesW(win32::LongPath(path_).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        readOnly_ = attributes & FILE_ATTRIBUTE_READONLY;
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    if (committed_)
+        return;
+    const std::string temporary = stream_.Path();
+    try {
+        stream_.Close();
+    } catch (const PlatformError&) {
+        // The file goes anyway.
+    }
+    ::DeleteFileW(win32::LongPath(temporary).c_str());
+}
+
+void ReplacementFile::Commit()
+{
+    stream_.Close();
+    const std::wstring from = win32::LongPath(stream_.Path());
+    const std::wstring to = win32::LongPath(path_);
+    if (readOnly_)
+        ::SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        throw FileCreateError(FileOperation::Create, path_, int(::GetLastError()));
+    if (readOnly_)
+        ::SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
+    committed_ = true;
+}
+
+}  // namespace qov

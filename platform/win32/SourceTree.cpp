@@ -1,0 +1,165 @@
+#include "platform/SourceTree.h"
+
+#include "platform/PlatformError.h"
+#include "platform/win32/Win32.h"
+
+namespace qov {
+namespace {
+
+HANDLE H(intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// The path a folder's handle was opened by, kept beside it: this system
+// reaches what is in a folder by path.
+struct Opened {
+    HANDLE handle;
+    BY_HANDLE_FILE_INFORMATION info;
+};
+
+Opened Open(const std::wstring& path, bool followLink, const std::string& shown)
+{
+    Opened opened{};
+    opened.handle = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    if (opened.handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(opened.handle, &opened.info)) {
+        const DWORD err = ::GetLastError();
+        if (opened.handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(opened.handle);
+        throw FileOpenError(FileOperation::Open, shown, int(err));
+    }
+    if (!(opened.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        || (!followLink && (opened.info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
+        ::CloseHandle(opened.handle);
+        throw FileOpenError(FileOperation::Open, shown, int(ERROR_DIRECTORY));
+    }
+    return opened;
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+SourceItem ItemOf(std::string name, DWORD attributes, uint64_t size, const FILETIME& written)
+{
+    SourceItem item;
+    item.Name = std::move(name);
+    item.Kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? SourceKind::Link
+                : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? SourceKind::Folder
+                : (attributes & FILE_ATTRIBUTE_DEVICE)      ? SourceKind::Other
+                                                            : SourceKind::File;
+    item.Size = int64_t(size);
+    item.ModifiedNs = win32::NanosecondsSince1970(written);
+    return item;
+}
+
+}  // namespace
+
+SourceFolder::SourceFolder(intptr_t handle, std::string path, FileIdentity identity)
+    : handle_(handle), path_(std::move(path)), identity_(identity)
+{
+}
+
+SourceFolder::~SourceFolder()
+{
+    ::CloseHandle(H(handle_));
+}
+
+std::unique_ptr<SourceFolder> SourceFolder::Open(const std::string& path)
+{
+    const Opened opened = qov::Open(win32::LongPath(path), true, path);
+    std::string shown = path;
+    while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\') && shown[shown.size() - 2] != ':')
+        shown.pop_back();
+    return std::unique_ptr<SourceFolder>(
+        new SourceFolder(reinterpret_cast<intptr_t>(opened.handle), std::move(shown), IdentityOf(opened.info)));
+}
+
+std::string SourceFolder::PathOf(std::string_view name) const
+{
+    std::string out = path_;
+    if (out.empty() || (out.back() != '/' && out.back() != '\\'))
+        out.push_back('\\');
+    out.append(name);
+    return out;
+}
+
+std::vector<SourceItem> SourceFolder::List() const
+{
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern = win32::LongPath(PathOf("*"));
+    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                       FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        throw FileReadError(FileOperation::Read, path_, int(::GetLastError()));
+    std::vector<SourceItem> items;
+    do {
+        const std::wstring_view name(found.cFileName);
+        if (name == L"." || name == L"..")
+            continue;
+        const uint64_t size = (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        items.push_back(ItemOf(win32::Narrow(name), found.dwFileAttributes, size, found.ftLastWriteTime));
+    } while (::FindNextFileW(search, &found));
+    const DWORD err = ::GetLastError();
+    ::FindClose(search);
+    if (err != ERROR_NO_MORE_FILES)
+        throw FileReadError(FileOperation::Read, path_, int(err));
+    return items;
+}
+
+std::optional<SourceItem> SourceFolder::Follow(std::string_view name) const
+{
+    win32::Handle h(::CreateFileW(win32::LongPath(PathOf(name)).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h.Valid() || !::GetFileInformationByHandle(h.Get(), &info))
+        return std::nullopt;
+    SourceItem item = ItemOf(std::string(name), info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_REPARSE_POINT),
+                             (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow, info.ftLastWriteTime);
+    item.Identity = IdentityOf(info);
+    return item;
+}
+
+std::optional<FileIdentity> SourceFolder::IdentityOf(std::string_view name) const
+{
+    win32::Handle h(::CreateFileW(win32::LongPath(PathOf(name)).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h.Valid() || !::GetFileInformationByHandle(h.Get(), &info))
+        return std::nullopt;
+    return qov::IdentityOf(info);
+}
+
+std::unique_ptr<SourceFolder> SourceFolder::OpenFolder(std::string_view name, bool followLink) const
+{
+    const Opened opened = qov::Open(win32::LongPath(PathOf(name)), followLink, PathOf(name));
+    return std::unique_ptr<SourceFolder>(
+        new SourceFolder(reinterpret_cast<intptr_t>(opened.handle), PathOf(name), qov::IdentityOf(opened.info)));
+}
+
+FileStream SourceFolder::OpenFile(std::string_view name) const
+{
+    return FileStream(PathOf(name), FileMode::OpenRead);
+}
+
+std::optional<std::string> ResolvedPath(const std::string& path)
+{
+    win32::Handle h(::CreateFileW(win32::LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.Valid())
+        return std::nullopt;
+    std::wstring buffer(32768, L'\0');
+    const DWORD n = ::GetFinalPathNameByHandleW(h.Get(), buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
+    if (n == 0 || n >= buffer.size())
+        return std::nullopt;
+    buffer.resize(n);
+    return win32::Narrow(buffer);
+}
+
+}  // namespace qov

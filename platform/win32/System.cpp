@@ -1,0 +1,21 @@
+#include "platform/System.h"
+#include "platform/win32/Win32.h"
+
+namespace qov {
+
+int64_t PhysicalMemoryBytes()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!::GlobalMemoryStatusEx(&status))
+        return 0;
+    return int64_t(status.ullTotalPhys);
+}
+
+int64_t RaiseOpenFileLimit()
+{
+    // Handles are not counted against a small limit here.
+    return 1 << 16;
+}
+
+}  // namespace qov

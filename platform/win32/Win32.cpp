@@ -1,0 +1,59 @@
+#include "platform/win32/Win32.h"
+
+#include <vector>
+
+namespace qov::win32 {
+
+std::wstring Wide(std::string_view utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring out(size_t(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string Narrow(std::wstring_view utf16)
+{
+    if (utf16.empty())
+        return {};
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring LongPath(std::string_view utf8)
+{
+    const std::wstring path = Wide(utf8);
+    if (path.rfind(L"\\\\?\\", 0) == 0)
+        return path;
+    const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0)
+        return path;
+    std::vector<wchar_t> full(n + 1);
+    const DWORD got = ::GetFullPathNameW(path.c_str(), n + 1, full.data(), nullptr);
+    std::wstring absolute(full.data(), got);
+    if (absolute.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + absolute.substr(2);
+    return L"\\\\?\\" + absolute;
+}
+
+std::wstring Below(const std::wstring& folder, std::string_view name)
+{
+    std::wstring out = folder;
+    if (!out.empty() && out.back() != L'\\')
+        out.push_back(L'\\');
+    out += Wide(name);
+    return out;
+}
+
+int64_t NanosecondsSince1970(const FILETIME& time)
+{
+    const uint64_t ticks = (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    constexpr uint64_t kTicksTo1970 = 116444736000000000ull;
+    return (int64_t(ticks) - int64_t(kTicksTo1970)) * 100;
+}
+
+}  // namespace qov::win32

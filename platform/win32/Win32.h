@@ -1,0 +1,62 @@
+#pragma once
+// What the Windows side of the platform layer shares: text between UTF-8
+// and the system's UTF-16, long paths, times, and handles that close
+// themselves.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qov::win32 {
+
+std::wstring Wide(std::string_view utf8);
+std::string Narrow(std::wstring_view utf16);
+
+// A path as the system takes it, whatever its length: absolute, with
+// backslashes, in the \\?\ form (\\?\UNC\ for a network share).
+std::wstring LongPath(std::string_view utf8);
+// `folder` (a LongPath) with `name` below it.
+std::wstring Below(const std::wstring& folder, std::string_view name);
+
+// Nanoseconds since 1970 from the system's 100-nanosecond ticks since 1601.
+int64_t NanosecondsSince1970(const FILETIME& time);
+
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() { Close(); }
+    Handle(Handle&& other) noexcept : h_(other.Release()) {}
+    Handle& operator=(Handle&& other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            h_ = other.Release();
+        }
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    HANDLE Get() const { return h_; }
+    bool Valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE Release()
+    {
+        HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return h;
+    }
+    void Close()
+    {
+        if (Valid())
+            ::CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE h_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace qov::win32

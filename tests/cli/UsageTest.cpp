@@ -1,0 +1,110 @@
+// How `qov` answers being used wrongly, asked for help or for its version,
+// and whether its manual page and completion know every option it has.
+
+#include "qov/Version.h"
+#include "tests/cli/CliSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+
+namespace qov {
+namespace {
+
+using test::Qov;
+
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+TEST(Usage, ErrorsNameWhatIsWrongAndEveryLineSaysWhoSpeaks)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string firstLine;  // of standard error
+    };
+    const Case cases[] = {
+        {{}, 2, "qov: no command given"},
+        {{"frobnicate"}, 2, "qov: unknown command 'frobnicate'"},
+        {{"x", "a.qov", "."}, 2, "qov: unknown command 'x'"},
+        {{"help", "frobnicate"}, 2, "qov: unknown command 'frobnicate'"},
+        {{"extract", "a.qov"}, 2, "qov extract: OUTDIR is required"},
+        {{"list"}, 2, "qov list: ARCHIVE is required"},
+        {{"list", "--frob", "a.qov"}, 2, "qov list: The following argument was not expected: --frob"},
+        {{"extract", "--jobs", "0", "a.qov", "out"}, 2, "qov extract: --jobs: Value 0 not in range 1 to 256"},
+        {{"pack", "--name-key", "xyz", "src", "a.qov"}, 2,
+         "qov: --name-key: \"xyz\" is not a 32-bit hexadecimal number"},
+    };
+    for (const Case& c : cases) {
+        const auto r = Qov(c.args);
+        std::string shown;
+        for (const auto& a : c.args)
+            shown += a + " ";
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(FirstLine(r.err), c.firstLine);
+        // Every line on standard error says it comes from qov.
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line.rfind("qov", 0) == 0 && line.find(": ") != std::string::npos) << line;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_NE(Qov({"frobnicate"}).err.find("list, info, extract and pack"), std::string::npos);
+}
+
+TEST(Usage, HelpAndVersion)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string inOutput;
+    };
+    const Case cases[] = {
+        {{"--help"}, "qov pack out/ new.qov"},
+        {{"help"}, "qov pack out/ new.qov"},
+        {{"help", "extract"}, "--keep"},
+        {{"extract", "--help"}, "--keep"},
+        {{"--version"}, std::string("qov ") + kQovVersion},
+        {{"-V"}, std::string("qov ") + kQovVersion},
+    };
+    for (const Case& c : cases) {
+        const auto r = Qov(c.args);
+        EXPECT_EQ(r.code, 0) << c.args[0];
+        EXPECT_NE(r.out.find(c.inOutput), std::string::npos) << r.out;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+    EXPECT_EQ(Qov({"--version"}).out, std::string("qov ") + kQovVersion + "\n");
+    EXPECT_EQ(Qov({"help", "extract"}).out, Qov({"extract", "--help"}).out);
+}
+
+// The manual page and the completion are written by hand: every option the
+// commands have must be in both.
+TEST(Usage, ManualPageAndCompletionKnowEveryOption)
+{
+    const std::string manual = test::ReadFile(std::string(QOV_SOURCE_DIR) + "/docs/qov.1");
+    const std::string completion = test::ReadFile(std::string(QOV_SOURCE_DIR) + "/docs/qov.bash-completion");
+    const std::regex option(R"((^|[ ,])(--?[a-zA-Z1][-a-zA-Z]*))");
+    for (const char* command : {"list", "info", "extract", "pack"}) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(manual.find(std::string(".B ") + command), std::string::npos);
+        EXPECT_NE(completion.find(command), std::string::npos);
+        const std::string help = Qov({command, "--help"}).out;
+        std::set<std::string> options;
+        for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
+            options.insert((*it)[2]);
+        EXPECT_GE(options.size(), 2u);
+        for (const std::string& o : options) {
+            std::string troff;  // a '-' is written '\-' in troff
+            for (char c : o)
+                troff += c == '-' ? std::string("\\-") : std::string(1, c);
+            EXPECT_NE(manual.find(troff), std::string::npos) << o;
+            const std::regex word("(^|[\\s\"])" + o + "([\\s\"]|$)");
+            EXPECT_TRUE(std::regex_search(completion, word)) << o;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qov

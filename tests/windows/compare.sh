@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# qov.exe under Wine against the Linux qov, on the same archives: the same
+# listings byte for byte, the same exit codes, the same files extracted, and
+# the same archive packed from the same folder.
+# Usage: tests/windows/compare.sh LINUX_BUILD WINDOWS_BUILD
+set -euo pipefail
+linux=$(realpath "$1")
+windows=$(realpath "$2")
+export WINEPREFIX=$windows/wine WINEDEBUG=-all
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failed=0
+fail() { echo "compare: $*" >&2; failed=1; }
+
+# The archives: the seeds the Linux build makes for its fuzz targets, and one
+# packed from a folder with Chinese names, nested folders and sizes around
+# the scrambled head.
+mkdir seeds src
+"$linux/tests/qov-fuzz-seeds" seeds
+mkdir -p "src/资源/图片" src/data/deep/er src/empty
+printf 'hello' > "src/资源/图片/乗.png"
+head -c 5000 /dev/urandom > src/data/table.bin
+head -c 20 /dev/urandom > src/data/deep/er/twenty
+: > src/data/zero
+printf 'top' > top.txt && mv top.txt src/
+
+"$linux/qov" pack -q src linux.qov
+wine "$windows/qov.exe" pack -q src windows.qov
+cmp -s linux.qov windows.qov || fail "pack: the archives differ"
+
+run() {  # NAME ARGS...: runs both, compares standard output and exit codes
+  local name=$1; shift
+  local lc=0 wc=0
+  "$linux/qov" "$@" > linux.out 2> linux.err || lc=$?
+  wine "$windows/qov.exe" "$@" > windows.out 2> windows.err || wc=$?
+  [ "$lc" = "$wc" ] || fail "$name: exit $lc on Linux, $wc on Windows"
+  cmp -s linux.out windows.out || fail "$name: the output differs"
+  [ "$(wc -l < linux.err)" = "$(wc -l < windows.err)" ] || fail "$name: the messages differ in number"
+}
+
+for archive in linux.qov seeds/*.qov; do
+  run "list $archive" list "$archive"
+  run "list --json $archive" list --json "$archive"
+  run "list --names $archive" list --names "$archive"
+  run "info $archive" info "$archive"
+  for jobs in 1 4; do
+    # Into a folder of the same name on both, so the messages read alike.
+    local_code=0 windows_code=0
+    rm -rf out linux-out && mkdir out
+    "$linux/qov" extract -q -j "$jobs" "$archive" out > /dev/null 2>&1 || local_code=$?
+    mv out linux-out && mkdir out
+    wine "$windows/qov.exe" extract -q -j "$jobs" "$archive" out > /dev/null 2>&1 || windows_code=$?
+    [ "$local_code" = "$windows_code" ] || fail "extract -j$jobs $archive: exit $local_code on Linux, $windows_code on Windows"
+    diff -r linux-out out > /dev/null || fail "extract -j$jobs $archive: the files differ"
+    rm -rf out linux-out
+  done
+done
+[ "$failed" = 0 ] && echo "compare: qov.exe and qov agree on $(ls seeds | wc -l) seed archives and a packed folder"
+exit "$failed"
