@@ -41,6 +41,9 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     Io io{out, err, errIsTerminal, handleInterrupts};
     CLI::App app{"List, inspect, extract and build QOV resource archives.", "qov"};
     app.require_subcommand(1);
+    // Options begin with '-' on every system: a path such as "/data/a.qov"
+    // is a path on Windows too.
+    app.allow_windows_style_options(false);
     app.set_version_flag("-V,--version", std::string("qov ") + kQovVersion, "print the version and exit");
     app.footer("Examples:\n"
                "  qov list data.qov                 the entries, one per line\n"

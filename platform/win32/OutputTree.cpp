@@ -4,6 +4,8 @@
 #include "platform/win32/Win32.h"
 
 #include <atomic>
+#include <cstring>
+#include <vector>
 #include <utility>
 
 namespace qov {
@@ -94,7 +96,7 @@ OutputFolderRef OutputFolder::OpenRoot(const std::string& path)
     std::string shown = path;
     while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\') && shown[shown.size() - 2] != ':')
         shown.pop_back();
-    OutputFolderRef folder(new OutputFolder(reinterpret_cast<intptr_t>(h), std::move(shown), IdentityOf(info), true));
+    std::shared_ptr<OutputFolder> folder(new OutputFolder(reinterpret_cast<intptr_t>(h), std::move(shown), IdentityOf(info), true));
     folder->native_ = std::make_unique<Native>(Native{wide, nullptr});
     return folder;
 }
@@ -131,7 +133,7 @@ OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
         throw FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::NotAFolder,
                               SystemReason(int(ERROR_DIRECTORY)));
     }
-    OutputFolderRef folder(new OutputFolder(reinterpret_cast<intptr_t>(h), PathOf(name), IdentityOf(info), false));
+    std::shared_ptr<OutputFolder> folder(new OutputFolder(reinterpret_cast<intptr_t>(h), PathOf(name), IdentityOf(info), false));
     folder->native_ = std::make_unique<Native>(Native{child, shared_from_this()});
     return folder;
 }
@@ -171,7 +173,8 @@ OutputFile::OutputFile(OutputFolderRef folder, std::string name) : folder_(std::
     const OutputFolder::Native* extra = folder_->native_.get();
     for (int attempt = 0;; ++attempt) {
         temporary_ = NextTemporaryName();
-        HANDLE h = ::CreateFileW(win32::Below(extra->longPath, temporary_).c_str(), GENERIC_WRITE, 0, nullptr,
+        // Renamed by its handle when complete, hence the right to delete.
+        HANDLE h = ::CreateFileW(win32::Below(extra->longPath, temporary_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<intptr_t>(h);
@@ -219,19 +222,25 @@ std::optional<size_t> OutputFile::CopyFrom(const FileStream&, int64_t, size_t)
 
 void OutputFile::Commit(bool replace)
 {
-    const HANDLE h = H(std::exchange(handle_, -1));
-    if (!::CloseHandle(h))
-        throw FileWriteError(FileOperation::Write, Path(), int(::GetLastError()));
+    // Renamed through the handle it was written by: no second opening by
+    // name, and nothing can come between the two.
     const OutputFolder::Native* extra = folder_->native_.get();
-    const std::wstring from = win32::Below(extra->longPath, temporary_);
     const std::wstring to = win32::Below(extra->longPath, name_);
-    if (!::MoveFileExW(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = DWORD(to.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, to.data(), to.size() * sizeof(wchar_t));
+    if (!::SetFileInformationByHandle(H(handle_), FileRenameInfo, info, DWORD(buffer.size()))) {
         const DWORD err = ::GetLastError();
         if (IsFolderAt(to))
             throw FileCreateError(FileOperation::Create, Path(), ErrorKind::IsAFolder, SystemReason(int(err)));
         throw FileCreateError(FileOperation::Create, Path(), int(err));
     }
     committed_ = true;
+    if (!::CloseHandle(H(std::exchange(handle_, -1))))
+        throw FileWriteError(FileOperation::Write, Path(), int(::GetLastError()));
 }
 
 namespace {

@@ -38,7 +38,7 @@ Opened Open(const std::wstring& path, bool followLink, const std::string& shown)
     return opened;
 }
 
-FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info)
 {
     return {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
@@ -75,7 +75,7 @@ std::unique_ptr<SourceFolder> SourceFolder::Open(const std::string& path)
     while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\') && shown[shown.size() - 2] != ':')
         shown.pop_back();
     return std::unique_ptr<SourceFolder>(
-        new SourceFolder(reinterpret_cast<intptr_t>(opened.handle), std::move(shown), IdentityOf(opened.info)));
+        new SourceFolder(reinterpret_cast<intptr_t>(opened.handle), std::move(shown), IdentityFrom(opened.info)));
 }
 
 std::string SourceFolder::PathOf(std::string_view name) const
@@ -120,7 +120,7 @@ std::optional<SourceItem> SourceFolder::Follow(std::string_view name) const
         return std::nullopt;
     SourceItem item = ItemOf(std::string(name), info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_REPARSE_POINT),
                              (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow, info.ftLastWriteTime);
-    item.Identity = IdentityOf(info);
+    item.Identity = IdentityFrom(info);
     return item;
 }
 
@@ -132,14 +132,14 @@ std::optional<FileIdentity> SourceFolder::IdentityOf(std::string_view name) cons
     BY_HANDLE_FILE_INFORMATION info{};
     if (!h.Valid() || !::GetFileInformationByHandle(h.Get(), &info))
         return std::nullopt;
-    return qov::IdentityOf(info);
+    return IdentityFrom(info);
 }
 
 std::unique_ptr<SourceFolder> SourceFolder::OpenFolder(std::string_view name, bool followLink) const
 {
     const Opened opened = qov::Open(win32::LongPath(PathOf(name)), followLink, PathOf(name));
     return std::unique_ptr<SourceFolder>(
-        new SourceFolder(reinterpret_cast<intptr_t>(opened.handle), PathOf(name), qov::IdentityOf(opened.info)));
+        new SourceFolder(reinterpret_cast<intptr_t>(opened.handle), PathOf(name), IdentityFrom(opened.info)));
 }
 
 FileStream SourceFolder::OpenFile(std::string_view name) const

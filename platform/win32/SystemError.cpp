@@ -39,7 +39,6 @@ ErrorKind KindOfSystemError(int code)
     case ERROR_LOCK_VIOLATION: return ErrorKind::AccessDenied;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
     case ERROR_FILE_TOO_LARGE: return ErrorKind::NoSpace;
     case ERROR_WRITE_PROTECT: return ErrorKind::ReadOnly;
     default: return ErrorKind::Other;

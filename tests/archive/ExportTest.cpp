@@ -1,5 +1,6 @@
 #include "archive/Analysis.h"
 #include "archive/Export.h"
+#include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
@@ -107,7 +108,8 @@ TEST_F(Export, HostileAndEmptyNamesAreReportedAndNothingLeavesTheDirectory)
         {"\\rooted.txt", std::nullopt},
         {"/etc/inside.txt", std::nullopt},
         {"two\\\\seps.txt", std::nullopt},
-        {"...", std::nullopt},
+        // Windows drops a last dot, so there it is no name of its own.
+        {"...", RefusedName("...") ? std::optional(SkipReason::NameNotAllowed) : std::nullopt},
         {"..dots", std::nullopt},
     };
     std::vector<TPackEntry> entries;
@@ -130,9 +132,11 @@ TEST_F(Export, HostileAndEmptyNamesAreReportedAndNothingLeavesTheDirectory)
     EXPECT_EQ(Reasons(report), expectedReasons);
     EXPECT_EQ(report.Skipped[0].Name, "..\\escape1");
     EXPECT_EQ(progress.back(), int32_t(entries.size()));
-    EXPECT_EQ(test::PathsBelow(work.Path()),
-              (std::vector<std::string>{"in.qov", "out", "out/...", "out/..dots", "out/etc", "out/etc/inside.txt",
-                                        "out/last.txt", "out/rooted.txt", "out/two", "out/two/seps.txt"}));
+    std::vector<std::string> expected = {"in.qov", "out", "out/..dots", "out/etc", "out/etc/inside.txt",
+                                         "out/last.txt", "out/rooted.txt", "out/two", "out/two/seps.txt"};
+    if (!RefusedName("..."))
+        expected.insert(expected.begin() + 2, "out/...");
+    EXPECT_EQ(test::PathsBelow(work.Path()), expected);
 }
 
 TEST_F(Export, DamagedEntriesWriteNoFileAndTheExportGoesOn)

@@ -101,7 +101,7 @@ TEST_F(Command, ExitCodes)
         {"extract, all written", {"extract", dir / "sound.qov", out}, kExitOk, ""},
         {"extract, missing output folder", {"extract", dir / "sound.qov", dir / "nowhere"}, kExitFailed, "nowhere"},
         {"extract, not a QOV file", {"extract", dir / "not.qov", out}, kExitFailed, "not a QOV file"},
-        {"extract, missing archive", {"extract", dir / "gone.qov", out}, kExitFailed, "No such file"},
+        {"extract, missing archive", {"extract", dir / "gone.qov", out}, kExitFailed, "cannot open file"},
         {"list, not a QOV file", {"list", dir / "not.qov"}, kExitFailed, "not a QOV file"},
         {"list, unknown encoding", {"list", "--encoding", "EBCDIC-XX", archive}, kExitFailed, "unknown encoding"},
         {"no command", {}, kExitFailed, ""},

@@ -1,5 +1,6 @@
 #include "archive/Analysis.h"
 #include "archive/Format.h"
+#include "platform/Paths.h"
 #include "cli/QovCommand.h"
 #include "tests/cli/CliSupport.h"
 #include "tests/support/TestSupport.h"
@@ -78,6 +79,9 @@ TEST_F(Pack, RefusesWhatTheArchiveCannotHoldAndWritesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Where a backslash separates folders, no file name holds one.
+        if (c.file.find('\\') != std::string::npos && FileNameOf("a\\b") != "a\\b")
+            continue;
         TempDir src;
         MakeTree(src.Path(), {{"ok.txt", "fine"}, {c.file, "x"}});
         const Result r = Qov({"pack", src.Path(), dir / "a.qov"});

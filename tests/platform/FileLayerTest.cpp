@@ -21,7 +21,8 @@ TEST(FileStream, OpenAndCreateErrorsNameTheFileAndTheReason)
     } catch (const FileOpenError& e) {
         EXPECT_EQ(e.Path(), missing);
         EXPECT_NE(std::string(e.what()).find(missing), std::string::npos);
-        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos);
+        EXPECT_EQ(e.Kind(), ErrorKind::NotFound);
+        EXPECT_NE(std::string(e.what()).find(e.Reason()), std::string::npos);
     }
     EXPECT_THROW(FileStream(dir.Path(), FileMode::OpenRead), FileOpenError);  // a directory
     EXPECT_THROW(FileStream(dir / "no/such/dir/x", FileMode::Create), FileCreateError);

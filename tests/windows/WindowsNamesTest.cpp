@@ -4,6 +4,7 @@
 
 #include "archive/Analysis.h"
 #include "archive/Export.h"
+#include "platform/FileStream.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 
@@ -67,6 +68,25 @@ TEST(WindowsNames, RefusedNamesAreReportedAndNothingLandsElsewhere)
                                             "out/server/share/f.txt"}));
         EXPECT_EQ(test::ReadFile(out + "/dup.txt"), "second");
     }
+}
+
+// Past MAX_PATH (260 characters) as well: the names fill the archive's 255
+// bytes below a temporary folder.
+TEST(WindowsNames, PathsLongerThanMaxPathAreWritten)
+{
+    const std::string name = std::string(100, 'a') + "\\" + std::string(100, 'b') + "\\" + std::string(49, 'c') + ".txt";
+    TempDir work;
+    WriteArchive(work / "a.qov", 1, {Entry(name, "far down")});
+    TArchiveState state;
+    ASSERT_TRUE(AnalyseArchive(work / "a.qov", state).Succeeded());
+    ExportReport report;
+    ExportEntries(state, work.Path(), TextCodec("GBK"), {}, report);
+    EXPECT_EQ(report.Written, 1);
+    const std::string path = work / (std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(49, 'c') + ".txt");
+    ASSERT_GT(path.size(), 260u);
+    FileStream file(path, FileMode::OpenRead);
+    char data[16] = {};
+    EXPECT_EQ(std::string(data, file.ReadAt(0, data, sizeof data)), "far down");
 }
 
 }  // namespace
