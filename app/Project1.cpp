@@ -3,7 +3,7 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
 #include "ui/Texts.h"
-#include "ui/Unit1.h"
+#include "ui/qt/QtForm1.h"
 
 #include <csignal>
 
@@ -16,12 +16,13 @@ int main(int argc, char** argv)
     qov::TApplication app(argc, argv);
     // The title names the program and captions its message boxes. (Not the
     // display name: Qt would append that to every other window's caption.)
-    qov::TApplication::setApplicationName(qov::kTitle);
-    qov::TQtDialogs dialogs(qov::kTitle);
-    app.SetDialogs(&dialogs);
+    qov::TApplication::setApplicationName(QString::fromStdString(qov::kTitle));
+    qov::TQtDialogs dialogs(nullptr, qov::kTitle);
+    app.SetErrorHandler([&](std::exception_ptr error) { dialogs.ShowError(qov::DescribeError(error)); });
 
-    qov::TForm1 form(dialogs);
-    qov::Form1 = &form;
+    qov::TQtForm1 form(dialogs);
+    qov::Form1 = &form.Form();
+    dialogs.SetOwner(&form);
     form.show();
     const int code = app.exec();
     qov::Form1 = nullptr;

@@ -10,9 +10,9 @@
 #include "archive/Analysis.h"
 #include "platform/TextCodec.h"
 #include "platform/qt/Application.h"
-#include "platform/qt/Dialogs.h"
-#include "ui/EntryTree.h"
-#include "ui/Unit1.h"
+#include "platform/Dialogs.h"
+#include "ui/qt/EntryTree.h"
+#include "ui/qt/QtForm1.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,11 +29,11 @@ namespace {
 
 class SilentDialogs final : public TDialogs {
 public:
-    void ShowMessage(QWidget*, const QString&) override {}
-    void ShowError(QWidget*, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
-    std::optional<QString> OpenFile(QWidget*, const QString&) override { return std::nullopt; }
-    std::optional<QString> SelectDirectory(QWidget*, const QString&) override { return std::nullopt; }
+    void ShowMessage(const std::string&) override {}
+    void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    bool Confirm(const std::string&, const std::string&) override { return true; }
+    std::optional<std::string> OpenFile(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> SelectDirectory(const std::string&) override { return std::nullopt; }
 };
 
 // The same nodes as BuildEntryTree, as QTreeWidgetItems.
@@ -92,8 +92,8 @@ int main(int argc, char** argv)
     const std::string path = QFile::encodeName(args.last()).toStdString();
 
     SilentDialogs dialogs;
-    auto owned = std::make_unique<TForm1>(dialogs);
-    TForm1& form = *owned;
+    auto owned = std::make_unique<TQtForm1>(dialogs);
+    TQtForm1& form = *owned;
     form.show();
     QTreeWidget treeWidget;
     treeWidget.setHeaderHidden(true);
@@ -114,13 +114,21 @@ int main(int argc, char** argv)
     }
 
     const TextCodec codec("GBK");
-    TYieldTimer yield;
+    // As the window does: its events processed every 30 ms during the build.
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    const auto yield = [&] {
+        if (sinceYield.elapsed() >= 30) {
+            QCoreApplication::processEvents();
+            sinceYield.restart();
+        }
+    };
     clock.restart();
     size_t nodes = 0;
     if (widget) {
         nodes = BuildWidgetTree(state, codec, treeWidget);
     } else {
-        BuildEntryTree(state, codec, form.TreeModel(), *form.TreeView1, {[&] { yield.Tick(); }, {}});
+        BuildEntryTree(state, codec, form.TreeModel(), *form.TreeView1, {yield, {}});
         nodes = form.TreeModel().Nodes().Count();
     }
     QCoreApplication::processEvents();

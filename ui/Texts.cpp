@@ -2,99 +2,133 @@
 
 #include "archive/Analysis.h"
 #include "archive/Export.h"
+#include "platform/PlatformError.h"
 #include "platform/Unicode.h"
+
+#include <algorithm>
+#include <new>
 
 namespace qov {
 namespace {
 
-QString DamageText(ArchiveDamage damage)
+std::string DamageText(ArchiveDamage damage)
 {
     switch (damage) {
     case ArchiveDamage::None: break;
-    case ArchiveDamage::ShortHeader: return QStringLiteral("文件头不完整：文件短于16个字节。");
-    case ArchiveDamage::CountTooLarge: return QStringLiteral("文件已损坏：条目数超出了文件长度所能容纳的数量。");
-    case ArchiveDamage::DirectoryBelowZero: return QStringLiteral("文件已损坏：目录位置小于零。");
-    case ArchiveDamage::DirectoryPastEnd: return QStringLiteral("文件已损坏：目录表超出了文件末尾。");
-    case ArchiveDamage::NamesPastEnd: return QStringLiteral("文件已损坏：文件名记录超出了文件末尾。");
-    case ArchiveDamage::CountBeyondMemory: return QStringLiteral("条目数太多，本机内存不足以载入。");
+    case ArchiveDamage::ShortHeader: return "文件头不完整：文件短于16个字节。";
+    case ArchiveDamage::CountTooLarge: return "文件已损坏：条目数超出了文件长度所能容纳的数量。";
+    case ArchiveDamage::DirectoryBelowZero: return "文件已损坏：目录位置小于零。";
+    case ArchiveDamage::DirectoryPastEnd: return "文件已损坏：目录表超出了文件末尾。";
+    case ArchiveDamage::NamesPastEnd: return "文件已损坏：文件名记录超出了文件末尾。";
+    case ArchiveDamage::CountBeyondMemory: return "条目数太多，本机内存不足以载入。";
     }
     return {};
 }
 
-QString SkipText(SkipReason reason)
+std::string SkipText(SkipReason reason)
 {
     switch (reason) {
-    case SkipReason::ParentComponent: return QStringLiteral("名称含有“..”，会写到导出目录之外");
-    case SkipReason::NoFileName: return QStringLiteral("名称中没有文件名");
-    case SkipReason::DataOutsideFile: return QStringLiteral("数据超出了资源文件的范围");
-    case SkipReason::DataEndsEarly: return QStringLiteral("资源文件在数据结束之前就结束了");
-    case SkipReason::WouldOverwriteArchive: return QStringLiteral("会覆盖正在读取的资源文件本身");
-    case SkipReason::NameTooLong: return QStringLiteral("路径中的名称太长，文件系统无法保存");
-    case SkipReason::FileInTheWay: return QStringLiteral("需要建立文件夹的位置已有同名文件");
-    case SkipReason::FolderInTheWay: return QStringLiteral("要写入文件的位置已有同名文件夹");
-    case SkipReason::SymbolicLinkInPath: return QStringLiteral("路径经过符号链接，不会跟随");
-    case SkipReason::NotCreated: return QStringLiteral("文件系统拒绝建立该文件或其文件夹");
-    case SkipReason::AlreadyExists: return QStringLiteral("文件已存在，保留未动");
-    case SkipReason::NameNotAllowed: return QStringLiteral("名称含有本系统不允许的字符或设备名");
+    case SkipReason::ParentComponent: return "名称含有“..”，会写到导出目录之外";
+    case SkipReason::NoFileName: return "名称中没有文件名";
+    case SkipReason::DataOutsideFile: return "数据超出了资源文件的范围";
+    case SkipReason::DataEndsEarly: return "资源文件在数据结束之前就结束了";
+    case SkipReason::WouldOverwriteArchive: return "会覆盖正在读取的资源文件本身";
+    case SkipReason::NameTooLong: return "路径中的名称太长，文件系统无法保存";
+    case SkipReason::FileInTheWay: return "需要建立文件夹的位置已有同名文件";
+    case SkipReason::FolderInTheWay: return "要写入文件的位置已有同名文件夹";
+    case SkipReason::SymbolicLinkInPath: return "路径经过符号链接，不会跟随";
+    case SkipReason::NotCreated: return "文件系统拒绝建立该文件或其文件夹";
+    case SkipReason::AlreadyExists: return "文件已存在，保留未动";
+    case SkipReason::NameNotAllowed: return "名称含有本系统不允许的字符或设备名";
     }
     return {};
+}
+
+std::string Verb(FileOperation operation)
+{
+    switch (operation) {
+    case FileOperation::Open: return "无法打开文件";
+    case FileOperation::Create: return "无法创建文件";
+    case FileOperation::Read: return "无法读取文件";
+    case FileOperation::Write: return "无法写入文件";
+    case FileOperation::Rename: return "无法重命名文件";
+    case FileOperation::Remove: return "无法删除文件";
+    }
+    return "文件出错";
+}
+
+// The lines naming what an export left out, at most kReportedEntries of them.
+std::string SkippedLines(const ExportReport& report)
+{
+    std::string text = "有 " + std::to_string(report.Skipped.size()) + " 个条目没有导出：";
+    const size_t shown = std::min<size_t>(report.Skipped.size(), kReportedEntries);
+    for (size_t i = 0; i < shown; ++i) {
+        const SkippedEntry& s = report.Skipped[i];
+        // A name is one line whatever control characters it holds.
+        text += "\n“" + EscapeControls(s.Name, false) + "”：" + SkipText(s.Reason);
+    }
+    if (report.Skipped.size() > shown)
+        text += "\n……另有 " + std::to_string(report.Skipped.size() - shown) + " 个未列出。";
+    return text;
 }
 
 }  // namespace
 
-QString NotQovText(const AnalysisResult& result)
+std::vector<std::string> IntroductoryText()
+{
+    return {
+        kTitle, "", "本工具可以解开这款游戏的大部分资源包。", "", "使用中如有疑问，欢迎到作者的网页上留言。",
+        "",     "", "",                                   "", "—— 本工具作者",
+    };
+}
+
+std::string NotQovText(const AnalysisResult& result)
 {
     if (result.Outcome == AnalysisOutcome::Damaged)
         return kTextNotQov + "\n" + DamageText(result.Damage);
     return kTextNotQov;
 }
 
-QString AnalysedText(const AnalysisResult& result)
+std::string AnalysedText(const AnalysisResult& result)
 {
     if (result.DamagedEntries == 0)
         return kTextAnalysed;
-    return kTextAnalysed + "\n"
-        + QStringLiteral("其中 %1 个条目的数据超出了文件范围，导出时将跳过它们。").arg(result.DamagedEntries);
+    return kTextAnalysed + "\n其中 " + std::to_string(result.DamagedEntries) + " 个条目的数据超出了文件范围，导出时将跳过它们。";
 }
 
-namespace {
-
-// The lines naming what an export left out, at most kReportedEntries of them.
-QString SkippedLines(const ExportReport& report)
-{
-    QString text = QStringLiteral("有 %1 个条目没有导出：").arg(report.Skipped.size());
-    const int shown = std::min<int>(int(report.Skipped.size()), kReportedEntries);
-    for (int i = 0; i < shown; ++i) {
-        const SkippedEntry& s = report.Skipped[size_t(i)];
-        // A name is one line whatever control characters it holds.
-        const QString name = QString::fromStdString(EscapeControls(s.Name, false));
-        text += "\n" + QStringLiteral("“%1”：%2").arg(name, SkipText(s.Reason));
-    }
-    if (int(report.Skipped.size()) > shown)
-        text += "\n" + QStringLiteral("……另有 %1 个未列出。").arg(int(report.Skipped.size()) - shown);
-    return text;
-}
-
-}  // namespace
-
-QString ExportedText(const ExportReport& report)
+std::string ExportedText(const ExportReport& report)
 {
     if (report.Skipped.empty())
         return kTextExported;
     return kTextExported + "\n" + SkippedLines(report);
 }
 
-QString ExportFailedText(const QString& error, const ExportReport& report)
+std::string ExportFailedText(const std::string& error, const ExportReport& report)
 {
-    QString text = error + "\n" + QStringLiteral("导出已停止，已处理 %1 个条目。").arg(report.Handled);
+    std::string text = error + "\n导出已停止，已处理 " + std::to_string(report.Handled) + " 个条目。";
     if (!report.Skipped.empty())
         text += "\n" + SkippedLines(report);
     return text;
 }
 
-QString ArchiveChangedText()
+std::string ArchiveChangedText()
 {
-    return kTextAnalyseFirst + "\n" + QStringLiteral("资源文件在分析之后已经改变。");
+    return kTextAnalyseFirst + "\n资源文件在分析之后已经改变。";
+}
+
+std::string DescribeError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PlatformError& e) {
+        return Verb(e.Operation()) + "“" + EscapeControls(e.Path(), false) + "”。\n" + e.Reason();
+    } catch (const std::bad_alloc&) {
+        return "内存不足。";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "未知错误。";
+    }
 }
 
 }  // namespace qov

@@ -267,15 +267,17 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
     return nodes;
 }
 
-std::optional<std::vector<int32_t>> EntriesBelow(const TTreeNodes& nodes, TNodeId node, const TArchiveState& state,
-                                                 const TextCodec& codec)
+std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node)
 {
-    if (node <= TTreeNodes::kTop)
-        return std::nullopt;
-    // The node's texts below the archive's own node, top first.
-    std::vector<std::u16string_view> path;
-    for (TNodeId n = node; nodes.Parent(n) != TTreeNodes::kTop; n = nodes.Parent(n))
-        path.insert(path.begin(), nodes.Text(n));
+    std::vector<std::u16string> path;
+    for (TNodeId n = node; n > TTreeNodes::kTop; n = nodes.Parent(n))
+        path.insert(path.begin(), std::u16string(nodes.Text(n)));
+    return path;
+}
+
+std::vector<int32_t> EntriesBelow(const std::vector<std::u16string>& path, const TArchiveState& state,
+                                  const TextCodec& codec)
+{
     std::vector<int32_t> entries;
     std::u16string name;
     for (size_t i = 0; i < state.EntryList.size(); ++i) {

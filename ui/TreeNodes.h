@@ -95,10 +95,12 @@ TNodeId FindOrAddChild(TTreeNodes& nodes, TNodeId parent, std::u16string_view te
 std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const TextCodec& codec,
                                           const TBuildHooks& hooks = {});
 
-// The entries whose nodes lie at or below `node` of a tree built from
-// `state` with `codec`, in archive order; every entry for the archive's own
-// node. Nothing when `node` is the invisible top (no node chosen).
-std::optional<std::vector<int32_t>> EntriesBelow(const TTreeNodes& nodes, TNodeId node, const TArchiveState& state,
-                                                 const TextCodec& codec);
+// The entries whose nodes lie at or below the node reached by `path` (its
+// texts below the archive's own node, top first) of a tree built from
+// `state` with `codec`, in archive order; every entry for an empty path.
+std::vector<int32_t> EntriesBelow(const std::vector<std::u16string>& path, const TArchiveState& state,
+                                  const TextCodec& codec);
+// The texts of `node` and the nodes above it, the top-level node's first.
+std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node);
 
 }  // namespace qov

@@ -2,77 +2,58 @@
 
 #include "archive/Analysis.h"
 #include "archive/Export.h"
+#include "platform/Dialogs.h"
 #include "platform/Directories.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
-#include "platform/qt/Application.h"
-#include "platform/qt/Fonts.h"
-#include "ui/EntryTree.h"
+#include "platform/Unicode.h"
 #include "ui/Texts.h"
-
-#include <QActionGroup>
-#include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFile>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMimeData>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTreeView>
 
 namespace qov {
 
 TForm1* Form1 = nullptr;
 
-QStringList IntroductoryText()
+TTreeNodes IntroductoryNodes()
 {
-    return {
-        kTitle,
-        QString(),
-        QStringLiteral("本工具可以解开这款游戏的大部分资源包。"),
-        QString(),
-        QStringLiteral("使用中如有疑问，欢迎到作者的网页上留言。"),
-        QString(),
-        QString(),
-        QString(),
-        QString(),
-        QStringLiteral("—— 本工具作者"),
-    };
+    TTreeNodes nodes;
+    for (const std::string& line : IntroductoryText())
+        nodes.AddChild(TTreeNodes::kTop, Utf8ToUtf16(line));
+    nodes.Seal();
+    return nodes;
 }
 
-// Analyse and Export are off while either runs, and on again however it ends.
+// Analyse, Export and the tree's commands are off while long work runs, and
+// on again however it ends; the control that had the keyboard's focus gets
+// it back (turning the focused button off would have moved it along).
 class TForm1::BusyScope {
 public:
-    explicit BusyScope(TForm1& form) : form_(form) { Set(false); }
-    ~BusyScope() { Set(true); }
+    explicit BusyScope(TForm1& form) : form_(form), focused_(form.view_.Focused())
+    {
+        form_.busy_ = true;
+        form_.view_.SetCommandsEnabled(false);
+    }
+    ~BusyScope() { End(); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
-private:
-    // The menu's commands too: they must not change the names or start an
-    // export under a running one.
-    void Set(bool enabled)
+    // Ends the busy state early, before a closing message.
+    void End()
     {
-        form_.busy_ = !enabled;
-        form_.Button3->setEnabled(enabled);
-        form_.Button4->setEnabled(enabled);
-        form_.ExportSelectedAction->setEnabled(enabled);
-        form_.EncodingMenu->setEnabled(enabled);
+        if (!form_.busy_)
+            return;
+        form_.busy_ = false;
+        form_.view_.SetCommandsEnabled(true);
+        if (focused_ != TControl::None)
+            form_.view_.Focus(focused_);
     }
 
+private:
     TForm1& form_;
+    TControl focused_;
 };
 
-TForm1::TForm1(TDialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      OpenDialog1(dialogs), dialogs_(dialogs)
+TForm1::TForm1(TForm1View& view, TDialogs& dialogs) : view_(view), dialogs_(dialogs)
 {
-    BuildLayout();
     FormCreate();
 }
 
@@ -81,127 +62,13 @@ TForm1::~TForm1()
     FormDestroy();
 }
 
-void TForm1::BuildLayout()
-{
-    setObjectName("Form1");
-    setWindowTitle(kTitle);
-    setFixedSize(552, 383);
-    move(144, 147);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    setFont(DesignFont({"MS Sans Serif"}, 11));
-    const QFont captionFont = DesignFont({QStringLiteral("宋体"), "SimSun"}, 14);
-
-    const auto place = [this](QWidget* w, const char* name, int left, int top, int width, int height) {
-        w->setObjectName(name);
-        w->setGeometry(left, top, width, height);
-    };
-
-    // Made in the order of the window's fields.
-    Button1 = new QPushButton("...", this);
-    place(Button1, "Button1", 496, 24, 41, 21);
-    TreeView1 = new QTreeView(this);
-    place(TreeView1, "TreeView1", 16, 136, 521, 177);
-    Edit1 = new QLineEdit(this);
-    place(Edit1, "Edit1", 16, 24, 473, 21);
-    Edit2 = new QLineEdit(this);
-    place(Edit2, "Edit2", 16, 64, 473, 21);
-    Button2 = new QPushButton("...", this);
-    place(Button2, "Button2", 496, 64, 41, 21);
-    Label1 = new QLabel(QStringLiteral("资源文件："), this);
-    place(Label1, "Label1", 16, 8, 70, 14);
-    Label2 = new QLabel(QStringLiteral("导出目录："), this);
-    place(Label2, "Label2", 16, 48, 70, 14);
-    OpenDialog1.Filter = "*.qov|*.qov|*.*|*.*";
-    Button3 = new QPushButton(QStringLiteral("分析文件"), this);
-    place(Button3, "Button3", 168, 336, 75, 25);
-    Button4 = new QPushButton(QStringLiteral("开始导出"), this);
-    place(Button4, "Button4", 288, 336, 75, 25);
-    ProgressBar1 = new QProgressBar(this);
-    place(ProgressBar1, "ProgressBar1", 16, 104, 521, 21);
-
-    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label2, Button3, Button4})
-        w->setFont(captionFont);
-
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setFocusPolicy(Qt::NoFocus);
-
-    treeModel_ = new TEntryTreeModel(this);
-    TreeView1->setModel(treeModel_);
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setIndentation(19);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setUniformRowHeights(true);
-    TTreeNodes intro;
-    for (const QString& line : IntroductoryText())
-        intro.AddChild(TTreeNodes::kTop, line.toStdU16String());
-    treeModel_->Replace(std::move(intro));
-
-    // Tab order: Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1.
-    const QWidget* order[] = {Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
-
-    // A file dropped anywhere on the window goes to Edit1, including on the boxes.
-    setAcceptDrops(true);
-    Edit1->setAcceptDrops(false);
-    Edit2->setAcceptDrops(false);
-
-    Connect(Button1, &TForm1::Button1Click);
-    Connect(Button2, &TForm1::Button2Click);
-    Connect(Button3, &TForm1::Button3Click);
-    Connect(Button4, &TForm1::Button4Click);
-    BuildTreeMenu();
-}
-
-void TForm1::BuildTreeMenu()
-{
-    TreeMenu = new QMenu(this);
-    TreeMenu->setObjectName("TreeMenu");
-    ExportSelectedAction = TreeMenu->addAction(QStringLiteral("导出选中项"));
-    connect(ExportSelectedAction, &QAction::triggered, this, [this] { Guarded([this] { ExportSelectedClick(); }); });
-    EncodingMenu = TreeMenu->addMenu(QStringLiteral("文件名编码"));
-    auto* group = new QActionGroup(EncodingMenu);
-    for (const std::string& name : TextCodec::KnownNames()) {
-        QAction* action = EncodingMenu->addAction(QString::fromStdString(name));
-        action->setCheckable(true);
-        action->setChecked(name == "GBK");
-        group->addAction(action);
-        connect(action, &QAction::triggered, this,
-                [this, text = action->text()] { Guarded([this, text] { EncodingClick(text); }); });
-    }
-    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(TreeView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { TreeMenu->popup(TreeView1->viewport()->mapToGlobal(pos)); });
-}
-
-void TForm1::Connect(QPushButton* button, void (TForm1::*handler)())
-{
-    connect(button, &QPushButton::clicked, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-}
-
-void TForm1::Guarded(const std::function<void()>& handler)
-{
-    RunHandler(dialogs_, this, handler);
-    // A close confirmed during long work happens once the work has stopped.
-    if (closeConfirmed_ && !busy_)
-        close();
-}
-
-void TForm1::Yield()
-{
-    yield_.Tick();
-}
-
 void TForm1::FormCreate()
 {
     ClearEntries(state_.EntryList);
     state_.LoadedArchive.clear();
     codec_ = std::make_unique<TextCodec>("GBK");
+    view_.ShowTree(IntroductoryNodes());
+    view_.SetProgress(0, 100);
 }
 
 void TForm1::FormDestroy()
@@ -209,171 +76,184 @@ void TForm1::FormDestroy()
     ClearEntries(state_.EntryList);
 }
 
-void TForm1::FormCloseQuery(bool& canClose)
+const std::string& TForm1::EncodingName() const
 {
-    canClose = dialogs_.Confirm(this, kTextReallyQuit, kCaptionNotice);
+    return codec_->Name();
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+template <class Handler>
+void TForm1::Guarded(Handler&& handler)
 {
-    if (closeConfirmed_) {
-        // Asked once already; while the work winds down there is nothing to ask.
-        if (busy_)
-            event->ignore();
-        else
-            event->accept();
-        return;
+    try {
+        handler();
+    } catch (...) {
+        dialogs_.ShowError(DescribeError(std::current_exception()));
     }
+    // A close confirmed during long work happens once the work has stopped.
+    if (closeConfirmed_ && !busy_)
+        view_.Close();
+}
+
+void TForm1::Yield()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastYield_ < yieldInterval_)
+        return;
+    view_.ProcessEvents();
+    lastYield_ = std::chrono::steady_clock::now();
+}
+
+bool TForm1::FormCloseQuery()
+{
+    if (closeConfirmed_)
+        return !busy_;  // asked once already; while the work winds down, nothing to ask
     bool canClose = true;
-    RunHandler(dialogs_, this, [&] { FormCloseQuery(canClose); });
-    if (!canClose) {
-        event->ignore();
-        return;
+    try {
+        canClose = dialogs_.Confirm(kTextReallyQuit, kCaptionNotice);
+    } catch (...) {
+        dialogs_.ShowError(DescribeError(std::current_exception()));
+        return false;
     }
+    if (!canClose)
+        return false;
     closeConfirmed_ = true;
     if (busy_) {
         // The work stops at its next yield; the window closes after it.
         stopRequested_ = true;
-        event->ignore();
-        return;
+        return false;
     }
-    event->accept();
+    return true;
 }
 
-namespace {
-
-// The local file a drag carries, if it carries one.
-QString DroppedFile(const QMimeData* mime)
+void TForm1::FilesDropped(const std::string& path, bool onEdit2)
 {
-    const QList<QUrl> urls = mime ? mime->urls() : QList<QUrl>();
-    return !urls.isEmpty() && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
-}
-
-}  // namespace
-
-void TForm1::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!DroppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
-
-void TForm1::dropEvent(QDropEvent* event)
-{
-    const QString file = DroppedFile(event->mimeData());
-    if (file.isEmpty())
-        return;
-    Edit1->setText(file);
-    event->acceptProposedAction();
+    Guarded([&] {
+        // A folder dropped on the export box is the export folder; anything
+        // else dropped is the archive.
+        if (onEdit2 && DirectoryExists(path))
+            view_.SetText(TControl::Edit2, path);
+        else
+            view_.SetText(TControl::Edit1, path);
+    });
 }
 
 void TForm1::Button1Click()
 {
-    if (OpenDialog1.Execute(this))
-        Edit1->setText(OpenDialog1.FileName);
+    Guarded([&] {
+        if (const auto file = dialogs_.OpenFile(kOpenFilter))
+            view_.SetText(TControl::Edit1, *file);
+    });
 }
 
 void TForm1::Button2Click()
 {
-    if (const auto dir = dialogs_.SelectDirectory(this, kTextChooseExportDir))
-        Edit2->setText(*dir);
+    Guarded([&] {
+        if (const auto dir = dialogs_.SelectDirectory(kTextChooseExportDir))
+            view_.SetText(TControl::Edit2, *dir);
+    });
 }
 
 void TForm1::Button3Click()
 {
-    const QString path = Edit1->text();
-    if (path.isEmpty()) {
-        dialogs_.ShowMessage(this, kTextWhichFile);
-        return;
-    }
-    // The closing message is shown with the commands enabled again.
-    const QString message = [&] {
+    Guarded([&] {
+        const std::string path = view_.Text(TControl::Edit1);
+        if (path.empty()) {
+            dialogs_.ShowMessage(kTextWhichFile);
+            return;
+        }
         BusyScope busy(*this);
-        const AnalysisResult result = AnalyseArchive(QFile::encodeName(path).toStdString(), state_);
-        if (!result.Succeeded())
-            return NotQovText(result);
+        const AnalysisResult result = AnalyseArchive(path, state_);
+        if (!result.Succeeded()) {
+            busy.End();
+            dialogs_.ShowMessage(NotQovText(result));
+            return;
+        }
         // A bar cannot end below zero, and one that ends at zero would spin.
-        ProgressBar1->setRange(0, std::max(state_.EntryCount, 1));
-        ProgressBar1->setValue(0);
+        view_.SetProgress(0, std::max(state_.EntryCount, 1));
         if (!RebuildTree())
-            return QString();
-        return AnalysedText(result);
-    }();
-    if (!message.isEmpty())
-        dialogs_.ShowMessage(this, message);
+            return;
+        // The closing message is shown with the commands enabled again.
+        busy.End();
+        dialogs_.ShowMessage(AnalysedText(result));
+    });
 }
 
 void TForm1::Button4Click()
 {
-    RunExport(false);
+    Guarded([&] { RunExport(false); });
 }
 
 void TForm1::ExportSelectedClick()
 {
-    RunExport(true);
+    Guarded([&] { RunExport(true); });
 }
 
 void TForm1::RunExport(bool selectedOnly)
 {
     BusyScope busy(*this);
-    const QString source = Edit1->text();
-    const QString target = Edit2->text();
-    if (source.isEmpty() || target.isEmpty()) {
-        dialogs_.ShowMessage(this, kTextBoxesEmpty);
-        return;
-    }
-    const std::string dir = QFile::encodeName(target).toStdString();
-    if (!DirectoryExists(dir)) {
-        dialogs_.ShowMessage(this, kTextNoExportDir);
-        return;
-    }
-    if (state_.LoadedArchive.empty() || QFile::encodeName(source).toStdString() != state_.LoadedArchive) {
-        dialogs_.ShowMessage(this, kTextAnalyseFirst);
-        return;
-    }
+    const std::string source = view_.Text(TControl::Edit1);
+    const std::string target = view_.Text(TControl::Edit2);
+    const auto say = [&](const std::string& text) {
+        busy.End();
+        dialogs_.ShowMessage(text);
+    };
+    if (source.empty() || target.empty())
+        return say(kTextBoxesEmpty);
+    if (!DirectoryExists(target))
+        return say(kTextNoExportDir);
+    if (state_.LoadedArchive.empty() || source != state_.LoadedArchive)
+        return say(kTextAnalyseFirst);
     std::vector<int32_t> selection;
     if (selectedOnly) {
-        const auto chosen = EntriesBelow(treeModel_->Nodes(), treeModel_->NodeOf(TreeView1->currentIndex()), state_, *codec_);
-        if (!chosen) {
-            dialogs_.ShowMessage(this, kTextSelectFirst);
-            return;
-        }
-        selection = *chosen;
+        // Only the nodes of an analysed archive's tree stand for entries.
+        const auto path = view_.CurrentNodePath();
+        if (!path || path->empty() || !treeBuilt_)
+            return say(kTextSelectFirst);
+        selection = EntriesBelow(std::vector<std::u16string>(path->begin() + 1, path->end()), state_, *codec_);
     }
     const bool all = !selectedOnly || selection.size() == state_.EntryList.size();
-    ProgressBar1->setRange(0, std::max(all ? state_.EntryCount : int32_t(selection.size()), 1));
-    ProgressBar1->setValue(0);
+    view_.SetProgress(0, std::max(all ? state_.EntryCount : int32_t(selection.size()), 1));
+    const int32_t total = all ? int32_t(state_.EntryList.size()) : int32_t(selection.size());
     ExportHooks hooks;
-    hooks.Progress = [this](int32_t handled) { ProgressBar1->setValue(handled); };
+    hooks.Progress = [&](int32_t handled) { view_.SetProgress(handled, std::max(all ? state_.EntryCount : total, 1)); };
     hooks.Yield = [this] { Yield(); };
     hooks.StopRequested = [this] { return stopRequested_; };
     ExportReport report;
     ExportOptions options;
     options.Only = all ? nullptr : &selection;
     try {
-        ExportEntries(state_, dir, *codec_, hooks, report, options);
+        ExportEntries(state_, target, *codec_, hooks, report, options);
     } catch (const ArchiveChangedError&) {
-        dialogs_.ShowMessage(this, ArchiveChangedText());
-        return;
+        return say(ArchiveChangedText());
     } catch (const PlatformError&) {
-        dialogs_.ShowError(this, ExportFailedText(DescribeError(std::current_exception()), report));
+        busy.End();
+        dialogs_.ShowError(ExportFailedText(DescribeError(std::current_exception()), report));
         return;
     }
     if (report.Stopped)
         return;
-    dialogs_.ShowMessage(this, ExportedText(report));
+    say(ExportedText(report));
 }
 
-void TForm1::EncodingClick(const QString& name)
+void TForm1::EncodingClick(const std::string& name)
 {
-    BusyScope busy(*this);
-    codec_ = std::make_unique<TextCodec>(name.toStdString());
-    if (!state_.LoadedArchive.empty())
-        RebuildTree();
+    Guarded([&] {
+        BusyScope busy(*this);
+        codec_ = std::make_unique<TextCodec>(name);
+        if (!state_.LoadedArchive.empty())
+            RebuildTree();
+    });
 }
 
 bool TForm1::RebuildTree()
 {
-    return BuildEntryTree(state_, *codec_, *treeModel_, *TreeView1, {[this] { Yield(); }, [this] { return stopRequested_; }});
+    std::optional<TTreeNodes> nodes =
+        BuildEntryNodes(state_, *codec_, {[this] { Yield(); }, [this] { return stopRequested_; }});
+    if (!nodes)
+        return false;
+    treeBuilt_ = true;
+    view_.ShowTree(std::move(*nodes));
+    return true;
 }
 
 }  // namespace qov

@@ -1,93 +1,102 @@
 #pragma once
-// The program's one window: the archive and export paths, Analyse and
-// Export, the progress bar and the entry tree.
+// The program's one window, whichever toolkit draws it: its state, its
+// event handlers with their checks in order, its messages, the busy state
+// during long work and the close confirmation. The window itself (Qt here,
+// Win32 on Windows) is a view on this: widgets, layout and the wiring of
+// their events to the handlers below.
 
 #include "archive/Entries.h"
-#include "platform/qt/Dialogs.h"
-#include "platform/qt/YieldTimer.h"
+#include "ui/TreeNodes.h"
 
-#include <QWidget>
-#include <functional>
+#include <chrono>
 #include <memory>
-
-class QAction;
-class QActionGroup;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QProgressBar;
-class QPushButton;
-class QTreeView;
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace qov {
 
-class TEntryTreeModel;
+class TDialogs;
 class TextCodec;
 
-class TForm1 : public QWidget {
+// The window's controls that take the keyboard's focus.
+enum class TControl { None, Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1 };
+
+// What the behaviour needs from a window.
+class TForm1View {
 public:
-    // Message boxes and dialogs go through `dialogs`.
-    explicit TForm1(TDialogs& dialogs, QWidget* parent = nullptr);
-    ~TForm1() override;
+    virtual ~TForm1View() = default;
+    // The texts of Edit1 and Edit2, as UTF-8.
+    virtual std::string Text(TControl edit) const = 0;
+    virtual void SetText(TControl edit, const std::string& text) = 0;
+    // ProgressBar1: the position and where it ends.
+    virtual void SetProgress(int position, int maximum) = 0;
+    // TreeView1: shows `nodes` instead of what it showed, every node
+    // expanded, the first line in view.
+    virtual void ShowTree(TTreeNodes nodes) = 0;
+    // The texts of the node chosen in TreeView1 and of the nodes above it,
+    // the top-level node's first; nothing when no node is chosen.
+    virtual std::optional<std::vector<std::u16string>> CurrentNodePath() const = 0;
+    // Analyse, Export and the tree's commands, on or off.
+    virtual void SetCommandsEnabled(bool enabled) = 0;
+    virtual TControl Focused() const = 0;
+    virtual void Focus(TControl control) = 0;
+    // Lets the window process its pending events once.
+    virtual void ProcessEvents() = 0;
+    // Closes the window, asking its close handler as any close would.
+    virtual void Close() = 0;
+};
 
-    QPushButton* Button1;
-    QTreeView* TreeView1;
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QPushButton* Button2;
-    QLabel* Label1;
-    QLabel* Label2;
-    TOpenDialog OpenDialog1;
-    QPushButton* Button3;
-    QPushButton* Button4;
-    QProgressBar* ProgressBar1;
+class TForm1 {
+public:
+    // FormCreate: the empty EntryList, no archive analysed, GBK names.
+    TForm1(TForm1View& view, TDialogs& dialogs);
+    // FormDestroy: every record released.
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
 
-    void FormCloseQuery(bool& canClose);
+    // The event handlers. Each shows what it raises in an error box and
+    // goes on; none lets an error out.
     void Button1Click();
-    void FormCreate();
-    void FormDestroy();
+    void Button2Click();
     void Button3Click();
     void Button4Click();
-    void Button2Click();
-
-    // The tree's context menu: export the selected node's entries, and the
-    // code page the names are decoded with.
-    QMenu* TreeMenu;
-    QAction* ExportSelectedAction;
-    QMenu* EncodingMenu;
+    // The tree's commands: export what lies below the chosen node, and read
+    // the names with another code page.
     void ExportSelectedClick();
-    void EncodingClick(const QString& name);
+    void EncodingClick(const std::string& name);
+    // A file or folder dropped on the window, on Edit2 or elsewhere.
+    void FilesDropped(const std::string& path, bool onEdit2);
+    // FormCloseQuery: true when the window may close now. A close asked for
+    // during long work stops it, and the window closes once it has.
+    bool FormCloseQuery();
 
     // What the last successful analysis left; empty LoadedArchive before one.
     const TArchiveState& State() const { return state_; }
-    TEntryTreeModel& TreeModel() { return *treeModel_; }
-    // How often long work lets the window process its events.
-    void SetYieldInterval(int ms) { yield_ = TYieldTimer(ms); }
+    const std::string& EncodingName() const;
     // True while an analysis, tree build or export runs.
     bool Busy() const { return busy_; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    // How often long work lets the window process its events.
+    void SetYieldInterval(std::chrono::milliseconds interval) { yieldInterval_ = interval; }
 
 private:
     class BusyScope;
-    void BuildLayout();
-    void BuildTreeMenu();
-    void Connect(QPushButton* button, void (TForm1::*handler)());
-    void Guarded(const std::function<void()>& handler);
+    template <class Handler>
+    void Guarded(Handler&& handler);
     void Yield();
-    // The export behind Button4 and the menu: the checks, then every entry,
-    // or those below the tree's current node.
     void RunExport(bool selectedOnly);
     bool RebuildTree();
+    void FormCreate();
+    void FormDestroy();
 
+    TForm1View& view_;
     TDialogs& dialogs_;
     TArchiveState state_;
     std::unique_ptr<TextCodec> codec_;
-    TEntryTreeModel* treeModel_ = nullptr;
-    TYieldTimer yield_;
+    bool treeBuilt_ = false;  // the tree shows an archive (not the introductory text)
+    std::chrono::milliseconds yieldInterval_{30};
+    std::chrono::steady_clock::time_point lastYield_;
     bool busy_ = false;
     bool stopRequested_ = false;  // the user closed the window during long work
     bool closeConfirmed_ = false;
@@ -96,7 +105,7 @@ private:
 // The single instance, made at start-up.
 extern TForm1* Form1;
 
-// The ten lines the tree shows until the first analysis.
-QStringList IntroductoryText();
+// The intro lines as the tree shows them before the first analysis.
+TTreeNodes IntroductoryNodes();
 
 }  // namespace qov

@@ -1,7 +1,6 @@
 #pragma once
-// The application object and its default error handler: an error raised in
-// any event handler ends that handler, is shown in an error box, and the
-// program goes on.
+// The application object, and its default error handler: an error that
+// reaches the event loop is shown, and the program goes on.
 
 #include <QApplication>
 #include <exception>
@@ -9,25 +8,15 @@
 
 namespace qov {
 
-class TDialogs;
-
-// The text the error box shows for an error.
-QString DescribeError(std::exception_ptr error);
-
-// Runs one event handler; an error it raises is shown through `dialogs`.
-// Every handler the window connects goes through here, so no error crosses
-// Qt's own code.
-void RunHandler(TDialogs& dialogs, QWidget* owner, const std::function<void()>& handler);
-
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
-    // Where the default handler shows errors that reach the event loop.
-    void SetDialogs(TDialogs* dialogs) { dialogs_ = dialogs; }
+    // What is done with an error that reaches the event loop.
+    void SetErrorHandler(std::function<void(std::exception_ptr)> handler) { handler_ = std::move(handler); }
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    TDialogs* dialogs_ = nullptr;
+    std::function<void(std::exception_ptr)> handler_;
 };
 
 }  // namespace qov

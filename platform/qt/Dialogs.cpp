@@ -8,6 +8,11 @@
 namespace qov {
 namespace {
 
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
 // A message box sizes itself to its text alone; keep it wide enough for the
 // window manager to show the whole caption.
 int ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons buttons,
@@ -24,38 +29,38 @@ int ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
 
 }  // namespace
 
-void TQtDialogs::ShowMessage(QWidget* owner, const QString& text)
+void TQtDialogs::ShowMessage(const std::string& text)
 {
-    ShowBox(QMessageBox::NoIcon, title_, text, QMessageBox::Ok, owner);
+    ShowBox(QMessageBox::NoIcon, Q(title_), Q(text), QMessageBox::Ok, owner_);
 }
 
-void TQtDialogs::ShowError(QWidget* owner, const QString& text)
+void TQtDialogs::ShowError(const std::string& text)
 {
-    ShowBox(QMessageBox::Critical, title_, text, QMessageBox::Ok, owner);
+    ShowBox(QMessageBox::Critical, Q(title_), Q(text), QMessageBox::Ok, owner_);
 }
 
-bool TQtDialogs::Confirm(QWidget* owner, const QString& text, const QString& caption)
+bool TQtDialogs::Confirm(const std::string& text, const std::string& caption)
 {
-    return ShowBox(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, owner)
+    return ShowBox(QMessageBox::Question, Q(caption), Q(text), QMessageBox::Ok | QMessageBox::Cancel, owner_)
         == QMessageBox::Ok;
 }
 
-std::optional<QString> TQtDialogs::OpenFile(QWidget* owner, const QString& filter)
+std::optional<std::string> TQtDialogs::OpenFile(const std::string& filter)
 {
-    const QString file = QFileDialog::getOpenFileName(owner, QString(), QString(), ToQtNameFilters(filter).join(";;"),
+    const QString file = QFileDialog::getOpenFileName(owner_, QString(), QString(), ToQtNameFilters(Q(filter)).join(";;"),
                                                       nullptr, QFileDialog::HideNameFilterDetails);
     if (file.isEmpty())
         return std::nullopt;
-    return file;
+    return file.toStdString();
 }
 
-std::optional<QString> TQtDialogs::SelectDirectory(QWidget* owner, const QString& prompt)
+std::optional<std::string> TQtDialogs::SelectDirectory(const std::string& prompt)
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString dir = QFileDialog::getExistingDirectory(owner, prompt, desktop, QFileDialog::ShowDirsOnly);
+    const QString dir = QFileDialog::getExistingDirectory(owner_, Q(prompt), desktop, QFileDialog::ShowDirsOnly);
     if (dir.isEmpty())
         return std::nullopt;
-    return dir;
+    return dir.toStdString();
 }
 
 QStringList ToQtNameFilters(const QString& filter)
@@ -70,15 +75,6 @@ QStringList ToQtNameFilters(const QString& filter)
         out << parts[i] + " (" + patterns.join(' ') + ")";
     }
     return out;
-}
-
-bool TOpenDialog::Execute(QWidget* owner)
-{
-    const auto chosen = dialogs_.OpenFile(owner, Filter);
-    if (!chosen)
-        return false;
-    FileName = *chosen;
-    return true;
 }
 
 }  // namespace qov

@@ -2,7 +2,7 @@
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiSupport.h"
-#include "ui/EntryTree.h"
+#include "ui/qt/EntryTree.h"
 
 #include <QScrollBar>
 #include <QTreeView>

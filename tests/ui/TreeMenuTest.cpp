@@ -1,10 +1,11 @@
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/ui/UiSupport.h"
-#include "ui/EntryTree.h"
 #include "ui/Texts.h"
-#include "ui/Unit1.h"
+#include "ui/qt/EntryTree.h"
+#include "ui/qt/QtForm1.h"
 
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -24,10 +25,10 @@ class TreeMenu : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form = std::make_unique<TForm1>(dialogs);
+        form = std::make_unique<TQtForm1>(dialogs);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_EQ(::mkdir((dir / "out").c_str(), 0777), 0);
+        test::MakeDir(dir / "out");
         form->Edit2->setText(QString::fromStdString(dir / "out"));
     }
 
@@ -82,7 +83,7 @@ protected:
 
     test::TempDir dir;
     test::FakeDialogs dialogs;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TQtForm1> form;
 };
 
 TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
@@ -96,7 +97,7 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
     const QStringList texts = {form->TreeMenu->actions()[0]->text(), form->TreeMenu->actions()[1]->text()};
     EXPECT_EQ(texts, QStringList({QStringLiteral("导出选中项"), QStringLiteral("文件名编码")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
-    EXPECT_EQ(dialogs.Messages(), QStringList{kTextExported});
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"a", "a/1.txt", "a/x", "a/x/2.txt"}));
     EXPECT_EQ(form->ProgressBar1->value(), 2);
     EXPECT_EQ(form->ProgressBar1->maximum(), 2);
@@ -124,7 +125,7 @@ TEST_F(TreeMenu, MakesTheExportCommandsChecks)
     form->Edit2->clear();
     OpenMenuOn(Node({"a.qov", "f"}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
-    EXPECT_EQ(dialogs.Messages(), QStringList({kTextAnalyseFirst, kTextAnalysed, kTextBoxesEmpty}));
+    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{kTextAnalyseFirst, kTextAnalysed, kTextBoxesEmpty}));
     EXPECT_TRUE(form->Button4->isEnabled());
     EXPECT_TRUE(form->ExportSelectedAction->isEnabled());
 }

@@ -2,66 +2,8 @@
 
 #include <QAbstractItemModel>
 #include <QTreeView>
-#include <gtest/gtest.h>
 
 namespace qov::test {
-
-void FakeDialogs::ShowMessage(QWidget*, const QString& text)
-{
-    shown.push_back({Kind::Message, text, {}});
-}
-
-void FakeDialogs::ShowError(QWidget*, const QString& text)
-{
-    shown.push_back({Kind::Error, text, {}});
-}
-
-bool FakeDialogs::Confirm(QWidget*, const QString& text, const QString& caption)
-{
-    shown.push_back({Kind::Confirm, text, caption});
-    if (confirmAnswers.empty()) {
-        ADD_FAILURE() << "unexpected confirmation: " << text.toStdString();
-        return false;
-    }
-    const bool answer = confirmAnswers.front();
-    confirmAnswers.pop_front();
-    return answer;
-}
-
-namespace {
-
-std::optional<QString> Next(std::deque<QString>& answers)
-{
-    const QString answer = answers.empty() ? QString() : answers.front();
-    if (!answers.empty())
-        answers.pop_front();
-    if (answer.isNull())
-        return std::nullopt;
-    return answer;
-}
-
-}  // namespace
-
-std::optional<QString> FakeDialogs::OpenFile(QWidget*, const QString& filter)
-{
-    shown.push_back({Kind::OpenFile, filter, {}});
-    return Next(fileAnswers);
-}
-
-std::optional<QString> FakeDialogs::SelectDirectory(QWidget*, const QString& prompt)
-{
-    shown.push_back({Kind::SelectDirectory, prompt, {}});
-    return Next(directoryAnswers);
-}
-
-QStringList FakeDialogs::Texts(Kind kind) const
-{
-    QStringList out;
-    for (const auto& s : shown)
-        if (s.kind == kind)
-            out << s.text;
-    return out;
-}
 
 namespace {
 
@@ -97,6 +39,14 @@ QStringList TreeLines(const QAbstractItemModel& model)
 bool AllExpanded(const QTreeView& view)
 {
     return Expanded(view, {});
+}
+
+QStringList Q(const std::vector<std::string>& texts)
+{
+    QStringList out;
+    for (const std::string& t : texts)
+        out << QString::fromStdString(t);
+    return out;
 }
 
 }  // namespace qov::test

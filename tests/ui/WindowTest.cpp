@@ -1,10 +1,16 @@
+// The Qt window: its layout as designed, and its widgets' events reaching
+// the handlers (whose behaviour has its own tests, without a window).
+
 #include "archive/Writer.h"
+#include "platform/qt/Dialogs.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiSupport.h"
-#include "ui/EntryTree.h"
 #include "ui/Texts.h"
-#include "ui/Unit1.h"
+#include "ui/qt/EntryTree.h"
+#include "ui/qt/QtForm1.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,26 +21,24 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace qov {
 namespace {
 
 using test::Entry;
 using Kind = test::FakeDialogs::Kind;
+using Lines = std::vector<std::string>;
 
 class Window : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form = std::make_unique<TForm1>(dialogs);
+        form = std::make_unique<TQtForm1>(dialogs);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         test::WriteFile(dir / "good.qov", BuildArchive(9, {Entry("a\\b.txt", "bee"), Entry("c.txt", "sea")}));
-        test::WriteFile(dir / "not.qov", "not an archive at all");
-        ASSERT_EQ(::mkdir((dir / "out").c_str(), 0777), 0);
+        test::MakeDir(dir / "out");
     }
 
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -53,9 +57,20 @@ protected:
 
     bool ButtonsEnabled() const { return form->Button3->isEnabled() && form->Button4->isEnabled(); }
 
+    void Drop(const std::string& path, QPointF at)
+    {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+    }
+
     test::TempDir dir;
     test::FakeDialogs dialogs;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TQtForm1> form;
 };
 
 TEST_F(Window, LayoutAsDesigned)
@@ -90,7 +105,7 @@ TEST_F(Window, LayoutAsDesigned)
             EXPECT_EQ(edit->text(), p.text);
         }
     }
-    EXPECT_EQ(form->windowTitle(), kTitle);
+    EXPECT_EQ(form->windowTitle(), QString::fromStdString(kTitle));
     EXPECT_EQ(form->minimumSize(), QSize(552, 383));
     EXPECT_EQ(form->maximumSize(), QSize(552, 383));
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -99,8 +114,7 @@ TEST_F(Window, LayoutAsDesigned)
     EXPECT_EQ(form->Edit1->font().pixelSize(), 11);
     EXPECT_EQ(form->TreeView1->indentation(), 19);
     EXPECT_EQ(form->TreeView1->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_EQ(form->OpenDialog1.Filter, "*.qov|*.qov|*.*|*.*");
-    EXPECT_EQ(test::TreeLines(form->TreeModel()), IntroductoryText());
+    EXPECT_EQ(test::TreeLines(form->TreeModel()), test::Q(IntroductoryText()));
 
     // Tab order: Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1.
     const QList<QWidget*> expected = {form->Edit1, form->Button1, form->TreeView1, form->Edit2,
@@ -112,235 +126,82 @@ TEST_F(Window, LayoutAsDesigned)
     EXPECT_EQ(chain, expected);
 }
 
-TEST_F(Window, AnalyseAnswersEachCaseWithItsMessage)
+// The buttons run their handlers; the tree, the bar and the boxes show what
+// the handlers did.
+TEST_F(Window, ButtonsRunTheirHandlersAndTheWidgetsShowTheResult)
 {
-    std::string damaged = BuildArchive(1, {Entry("x", "y")});
-    test::Put32(damaged, 12, test::Get32(damaged, 12) + 100);
-    test::WriteFile(dir / "damaged.qov", damaged);
-    std::string badEntry = BuildArchive(1, {Entry("x", "y"), Entry("z", "w")});
-    test::Put32(badEntry, test::Get32(badEntry, 12) + 4 + 16, 0x7FFFFFF0);
-    test::WriteFile(dir / "bad-entry.qov", badEntry);
+    dialogs.fileAnswers = {dir / "good.qov"};
+    dialogs.directoryAnswers = {dir / "out"};
+    Click(form->Button1);
+    Click(form->Button2);
+    EXPECT_EQ(form->Edit1->text().toStdString(), dir / "good.qov");
+    EXPECT_EQ(form->Edit2->text().toStdString(), dir / "out");
+    EXPECT_EQ(dialogs.Texts(Kind::OpenFile), Lines{kOpenFilter});
+    EXPECT_EQ(ToQtNameFilters(QString::fromStdString(kOpenFilter)), QStringList({"*.qov (*.qov)", "*.* (*)"}));
 
-    struct Case {
-        const char* name;
-        std::string path;
-        QString message;
-    };
-    const Case cases[] = {
-        {"empty box", "", kTextWhichFile},
-        {"not a QOV file", dir / "not.qov", kTextNotQov},
-        {"damaged archive", dir / "damaged.qov", kTextNotQov + QStringLiteral("\n文件已损坏：目录表超出了文件末尾。")},
-        {"sound archive", dir / "good.qov", kTextAnalysed},
-        {"entry outside the file", dir / "bad-entry.qov",
-         kTextAnalysed + QStringLiteral("\n其中 1 个条目的数据超出了文件范围，导出时将跳过它们。")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dialogs.shown.clear();
-        Analyse(c.path);
-        EXPECT_EQ(dialogs.Messages(), QStringList{c.message});
-        EXPECT_TRUE(ButtonsEnabled());
-    }
-}
-
-TEST_F(Window, UnopenableFileGoesToTheErrorBoxAndTheProgramGoesOn)
-{
-    Analyse(dir / "missing.qov");
-    const QStringList errors = dialogs.Texts(Kind::Error);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("无法打开文件“") + QString::fromStdString(dir / "missing.qov")));
-    EXPECT_TRUE(errors[0].contains("No such file")) << errors[0].toStdString();
-    EXPECT_TRUE(dialogs.Messages().isEmpty());
-    EXPECT_TRUE(ButtonsEnabled());
-    Analyse(dir / "good.qov");
-    EXPECT_EQ(dialogs.Messages(), QStringList{kTextAnalysed});
-}
-
-TEST_F(Window, ExportChecksRunInOrderAndTheFirstFailingDecides)
-{
-    struct Case {
-        const char* name;
-        std::string edit1;
-        std::string edit2;
-        QString message;
-    };
-    const std::string good = dir / "good.qov";
-    const std::string out = dir / "out";
-    const Case beforeAnalysis[] = {
-        {"both empty", "", "", kTextBoxesEmpty},
-        {"directory empty", good, "", kTextBoxesEmpty},
-        {"file empty, directory missing", "", dir / "nowhere", kTextBoxesEmpty},
-        {"directory missing", good, dir / "nowhere", kTextNoExportDir},
-        {"directory is a file", good, good, kTextNoExportDir},
-        {"no analysis yet", good, out, kTextAnalyseFirst},
-    };
-    const auto run = [&](const Case& c) {
-        SCOPED_TRACE(c.name);
-        dialogs.shown.clear();
-        form->Edit1->setText(QString::fromStdString(c.edit1));
-        Export(c.edit2);
-        EXPECT_EQ(dialogs.Messages(), QStringList{c.message});
-        EXPECT_TRUE(ButtonsEnabled());
-        EXPECT_FALSE(test::Exists(dir / "nowhere"));
-    };
-    for (const Case& c : beforeAnalysis)
-        run(c);
-    EXPECT_TRUE(test::PathsBelow(out).empty());
-
-    Analyse(good);
-    test::WriteFile(dir / "GOOD.qov", test::ReadFile(good));
-    const Case afterAnalysis[] = {
-        {"another file", dir / "not.qov", out, kTextAnalyseFirst},
-        {"same path in other letter case", dir / "GOOD.qov", out, kTextAnalyseFirst},
-        {"the analysed file", good, out, kTextExported},
-    };
-    for (const Case& c : afterAnalysis)
-        run(c);
-    EXPECT_EQ(test::PathsBelow(out), (std::vector<std::string>{"a", "a/b.txt", "c.txt"}));
-}
-
-TEST_F(Window, ProgressBarStandsAtZeroAfterAnalysisAndAtTheCountAfterExport)
-{
-    Analyse(dir / "good.qov");
+    Click(form->Button3);
+    EXPECT_EQ(test::TreeLines(form->TreeModel()), QStringList({"good.qov", "  a", "    b.txt", "  c.txt"}));
+    EXPECT_TRUE(test::AllExpanded(*form->TreeView1));
     EXPECT_EQ(form->ProgressBar1->value(), 0);
     EXPECT_EQ(form->ProgressBar1->maximum(), 2);
-    Export(dir / "out");
+    Click(form->Button4);
     EXPECT_EQ(form->ProgressBar1->value(), 2);
-}
-
-TEST_F(Window, ExportReportNamesWhatWasNotWritten)
-{
-    std::vector<TPackEntry> entries = {Entry("..\\up.txt", "x"), Entry("fine.txt", "ok")};
-    for (int i = 0; i < 11; ++i)
-        entries.push_back(Entry("empty" + std::to_string(i) + "\\", ""));
-    test::WriteFile(dir / "odd.qov", BuildArchive(3, entries));
-    Analyse(dir / "odd.qov");
-    dialogs.shown.clear();
-    Export(dir / "out");
-    const QStringList lines = dialogs.Messages().value(0).split('\n');
-    ASSERT_EQ(lines.size(), 13);
-    EXPECT_EQ(lines[0], kTextExported);
-    EXPECT_EQ(lines[1], QStringLiteral("有 12 个条目没有导出："));
-    EXPECT_EQ(lines[2], QStringLiteral("“..\\up.txt”：名称含有“..”，会写到导出目录之外"));
-    EXPECT_EQ(lines[3], QStringLiteral("“empty0\\”：名称中没有文件名"));
-    EXPECT_EQ(lines[12], QStringLiteral("……另有 2 个未列出。"));
-    EXPECT_EQ(test::PathsBelow(dir / "out"), std::vector<std::string>{"fine.txt"});
-}
-
-// A full disk ends the export: the error names the file, says what was left
-// out before it, and the buttons come back.
-TEST_F(Window, ExportErrorIsShownWithWhatWasLeftOutAndTheButtonsComeBack)
-{
-    test::WriteFile(dir / "full.qov", BuildArchive(9, {Entry("..\\up", "u"), Entry("big", test::Pattern(5000))}));
-    Analyse(dir / "full.qov");
-    dialogs.shown.clear();
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const rlimit limit{1000, saved.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    Export(dir / "out");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    const QStringList errors = dialogs.Texts(Kind::Error);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("无法写入文件“") + QString::fromStdString(dir / "out/big")))
-        << errors[0].toStdString();
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("有 1 个条目没有导出：\n“..\\up”"))) << errors[0].toStdString();
-    EXPECT_TRUE(dialogs.Messages().isEmpty());
-    EXPECT_TRUE(ButtonsEnabled());
-    EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
-}
-
-TEST_F(Window, ArchiveChangedSinceTheAnalysisAsksForAnotherAnalysis)
-{
-    Analyse(dir / "good.qov");
-    WriteArchive(dir / "other.qov", 1, {Entry("x", "other")});
-    ASSERT_EQ(::rename((dir / "other.qov").c_str(), (dir / "good.qov").c_str()), 0);
-    dialogs.shown.clear();
-    Export(dir / "out");
-    ASSERT_EQ(dialogs.Messages().size(), 1);
-    EXPECT_TRUE(dialogs.Messages()[0].startsWith(kTextAnalyseFirst));
-    EXPECT_TRUE(dialogs.Messages()[0].contains(QStringLiteral("已经改变")));
-    EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
+    EXPECT_EQ(dialogs.Messages(), (Lines{kTextAnalysed, kTextExported}));
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"a", "a/b.txt", "c.txt"}));
     EXPECT_TRUE(ButtonsEnabled());
 }
 
-TEST_F(Window, RejectedFileLeavesTreeBarAndStateInPlace)
+// A keyboard user: Analyse with Space, the message closed, Tab, Space to
+// export. The focus comes back to the button that had it.
+TEST_F(Window, FocusComesBackToTheButtonAfterAnalyseAndExport)
 {
-    Analyse(dir / "good.qov");
-    Export(dir / "out");
-    const QStringList tree = test::TreeLines(form->TreeModel());
-    Analyse(dir / "not.qov");
-    EXPECT_EQ(test::TreeLines(form->TreeModel()), tree);
-    EXPECT_EQ(form->ProgressBar1->value(), 2);
-    EXPECT_EQ(form->State().LoadedArchive, dir / "good.qov");
-    // Putting the analysed path back allows the export again.
-    dialogs.shown.clear();
     form->Edit1->setText(QString::fromStdString(dir / "good.qov"));
-    Export(dir / "out");
-    EXPECT_EQ(dialogs.Messages(), QStringList{kTextExported});
+    form->Edit2->setText(QString::fromStdString(dir / "out"));
+    form->Button3->setFocus();
+    QTest::keyClick(form->Button3, Qt::Key_Space);
+    EXPECT_EQ(QApplication::focusWidget(), form->Button3);
+    QTest::keyClick(form.get(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->Button4);
+    QTest::keyClick(form->Button4, Qt::Key_Space);
+    EXPECT_EQ(QApplication::focusWidget(), form->Button4);
+    EXPECT_EQ(dialogs.Messages(), (Lines{kTextAnalysed, kTextExported}));
+    EXPECT_EQ(form->Edit1->text().toStdString(), dir / "good.qov");
 }
 
-TEST_F(Window, BrowseButtonsFillTheBoxes)
+TEST_F(Window, DropsFillTheBoxTheyLandOn)
 {
-    dialogs.fileAnswers = {"/picked/file.qov", QString()};
-    dialogs.directoryAnswers = {"/picked/dir", QString()};
-    form->Edit2->setText("/typed/before");
-    for (int i = 0; i < 2; ++i) {
-        Click(form->Button1);
-        Click(form->Button2);
-    }
-    EXPECT_EQ(form->Edit1->text(), "/picked/file.qov");  // cancel changed nothing
-    EXPECT_EQ(form->Edit2->text(), "/picked/dir");
-    EXPECT_EQ(dialogs.Texts(Kind::OpenFile), QStringList({"*.qov|*.qov|*.*|*.*", "*.qov|*.qov|*.*|*.*"}));
-    EXPECT_EQ(dialogs.Texts(Kind::SelectDirectory), QStringList({kTextChooseExportDir, kTextChooseExportDir}));
-    EXPECT_EQ(ToQtNameFilters("*.qov|*.qov|*.*|*.*"), QStringList({"*.qov (*.qov)", "*.* (*)"}));
-}
-
-TEST_F(Window, DroppedFileGoesToTheFileBoxAndNothingElseHappens)
-{
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "good.qov"))});
-    QDragEnterEvent enter(QPoint(100, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.get(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(100, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.get(), &drop);
-    EXPECT_EQ(form->Edit1->text(), QString::fromStdString(dir / "good.qov"));
+    const QPointF onEdit2 = form->Edit2->geometry().center();
+    const QPointF onTree = form->TreeView1->geometry().center();
+    Drop(dir / "good.qov", onTree);
+    EXPECT_EQ(form->Edit1->text().toStdString(), dir / "good.qov");
+    Drop(dir / "out", onEdit2);
+    EXPECT_EQ(form->Edit2->text().toStdString(), dir / "out");
+    EXPECT_EQ(form->Edit1->text().toStdString(), dir / "good.qov");
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_TRUE(form->State().LoadedArchive.empty());
-    EXPECT_EQ(test::TreeLines(form->TreeModel()), IntroductoryText());
+    EXPECT_EQ(test::TreeLines(form->TreeModel()), test::Q(IntroductoryText()));
 }
 
-TEST_F(Window, CloseAsksCancelKeepsEverythingOkCloses)
+TEST_F(Window, CloseAsksCancelKeepsTheWindowOkCloses)
 {
-    Analyse(dir / "good.qov");
-    form->Edit2->setText("/some/dir");
-    const QStringList tree = test::TreeLines(form->TreeModel());
     dialogs.confirmAnswers = {false, true};
     form->close();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->Edit2->text(), "/some/dir");
-    EXPECT_EQ(test::TreeLines(form->TreeModel()), tree);
-    EXPECT_EQ(form->State().LoadedArchive, dir / "good.qov");
     form->close();
     EXPECT_FALSE(form->isVisible());
-    const std::vector<test::FakeDialogs::Shown>& shown = dialogs.shown;
-    ASSERT_EQ(dialogs.Texts(Kind::Confirm), QStringList({kTextReallyQuit, kTextReallyQuit}));
-    EXPECT_EQ(shown.back().caption, kCaptionNotice);
+    EXPECT_EQ(dialogs.Texts(Kind::Confirm), (Lines{kTextReallyQuit, kTextReallyQuit}));
 }
 
-// Closing while the work runs: asked as always; on OK the work stops at its
-// next yield, no partly written file stays, and the window closes.
+// Closing while the work runs, with the window's real event loop: the work
+// stops at its next yield and the window closes.
 TEST_F(Window, ClosingDuringAnExportStopsItAndCloses)
 {
-    test::WriteFile(dir / "big.qov", BuildArchive(1, {Entry("big.bin", test::Pattern(40 << 20)), Entry("next", "n")}));
+    test::WriteFile(dir / "big.qov", BuildArchive(1, {Entry("big.bin", test::Pattern(40 << 20))}));
     Analyse(dir / "big.qov");
     dialogs.shown.clear();
     dialogs.confirmAnswers = {true};
-    form->SetYieldInterval(0);
+    form->Form().SetYieldInterval(std::chrono::milliseconds(0));
     QTimer::singleShot(0, form.get(), [this] {
-        EXPECT_TRUE(form->Busy());
+        EXPECT_TRUE(form->Form().Busy());
         EXPECT_FALSE(form->Button3->isEnabled());
         EXPECT_FALSE(form->ExportSelectedAction->isEnabled());
         EXPECT_FALSE(form->EncodingMenu->isEnabled());
@@ -348,23 +209,9 @@ TEST_F(Window, ClosingDuringAnExportStopsItAndCloses)
     });
     Export(dir / "out");
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(dialogs.Texts(Kind::Confirm), QStringList{kTextReallyQuit});
-    EXPECT_TRUE(dialogs.Messages().isEmpty());
+    EXPECT_EQ(dialogs.Texts(Kind::Confirm), Lines{kTextReallyQuit});
+    EXPECT_TRUE(dialogs.Messages().empty());
     EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
-}
-
-TEST_F(Window, ClosingDuringATreeBuildStopsItAndCloses)
-{
-    std::vector<TPackEntry> entries;
-    for (int i = 0; i < 200; ++i)
-        entries.push_back(Entry("d\\e\\f" + std::to_string(i), ""));
-    test::WriteFile(dir / "many.qov", BuildArchive(1, entries));
-    dialogs.confirmAnswers = {true};
-    form->SetYieldInterval(0);
-    QTimer::singleShot(0, form.get(), [this] { form->close(); });
-    Analyse(dir / "many.qov");
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
 
 }  // namespace

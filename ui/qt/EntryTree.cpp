@@ -1,4 +1,4 @@
-#include "ui/EntryTree.h"
+#include "ui/qt/EntryTree.h"
 
 #include <QTreeView>
 

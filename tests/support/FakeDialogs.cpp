@@ -1,0 +1,68 @@
+#include "tests/support/FakeDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace qov::test {
+namespace {
+
+std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers)
+{
+    if (answers.empty())
+        return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+}  // namespace
+
+void FakeDialogs::ShowMessage(const std::string& text)
+{
+    shown.push_back({Kind::Message, text, {}});
+    if (onShow)
+        onShow(shown.back());
+}
+
+void FakeDialogs::ShowError(const std::string& text)
+{
+    shown.push_back({Kind::Error, text, {}});
+    if (onShow)
+        onShow(shown.back());
+}
+
+bool FakeDialogs::Confirm(const std::string& text, const std::string& caption)
+{
+    shown.push_back({Kind::Confirm, text, caption});
+    if (onShow)
+        onShow(shown.back());
+    if (confirmAnswers.empty()) {
+        ADD_FAILURE() << "unexpected confirmation: " << text;
+        return false;
+    }
+    const bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> FakeDialogs::OpenFile(const std::string& filter)
+{
+    shown.push_back({Kind::OpenFile, filter, {}});
+    return Next(fileAnswers);
+}
+
+std::optional<std::string> FakeDialogs::SelectDirectory(const std::string& prompt)
+{
+    shown.push_back({Kind::SelectDirectory, prompt, {}});
+    return Next(directoryAnswers);
+}
+
+std::vector<std::string> FakeDialogs::Texts(Kind kind) const
+{
+    std::vector<std::string> out;
+    for (const auto& s : shown)
+        if (s.kind == kind)
+            out.push_back(s.text);
+    return out;
+}
+
+}  // namespace qov::test

@@ -1,0 +1,42 @@
+#pragma once
+// Dialogs for the tests: they answer from a queue and remember what they
+// showed.
+
+#include "platform/Dialogs.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qov::test {
+
+class FakeDialogs final : public TDialogs {
+public:
+    enum class Kind { Message, Error, Confirm, OpenFile, SelectDirectory };
+    struct Shown {
+        Kind kind;
+        std::string text;  // the message, or the prompt or filter of a dialog
+        std::string caption;
+    };
+
+    void ShowMessage(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    bool Confirm(const std::string& text, const std::string& caption) override;
+    std::optional<std::string> OpenFile(const std::string& filter) override;
+    std::optional<std::string> SelectDirectory(const std::string& prompt) override;
+
+    // The texts shown of one kind, in order.
+    std::vector<std::string> Texts(Kind kind) const;
+    std::vector<std::string> Messages() const { return Texts(Kind::Message); }
+
+    std::vector<Shown> shown;
+    std::deque<bool> confirmAnswers;
+    // Answers of the file dialogs; nothing cancels.
+    std::deque<std::optional<std::string>> fileAnswers;
+    std::deque<std::optional<std::string>> directoryAnswers;
+    // Called as each box is shown, before it is answered.
+    std::function<void(const Shown&)> onShow;
+};
+
+}  // namespace qov::test

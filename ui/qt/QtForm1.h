@@ -1,0 +1,75 @@
+#pragma once
+// The window on Qt: the widgets of TForm1 at their designed places, and the
+// wiring of their events to its handlers. What the window does is TForm1's.
+
+#include "ui/Unit1.h"
+
+#include <QWidget>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+
+namespace qov {
+
+class TDialogs;
+class TEntryTreeModel;
+
+class TQtForm1 : public QWidget, public TForm1View {
+public:
+    // Message boxes and dialogs go through `dialogs`.
+    explicit TQtForm1(TDialogs& dialogs, QWidget* parent = nullptr);
+    ~TQtForm1() override;
+
+    QPushButton* Button1;
+    QTreeView* TreeView1;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QPushButton* Button2;
+    QLabel* Label1;
+    QLabel* Label2;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QProgressBar* ProgressBar1;
+
+    // The tree's context menu: export the selected node's entries, and the
+    // code page the names are decoded with.
+    QMenu* TreeMenu;
+    QAction* ExportSelectedAction;
+    QMenu* EncodingMenu;
+
+    TForm1& Form() { return *form_; }
+    TEntryTreeModel& TreeModel() { return *treeModel_; }
+
+    // TForm1View
+    std::string Text(TControl edit) const override;
+    void SetText(TControl edit, const std::string& text) override;
+    void SetProgress(int position, int maximum) override;
+    void ShowTree(TTreeNodes nodes) override;
+    std::optional<std::vector<std::u16string>> CurrentNodePath() const override;
+    void SetCommandsEnabled(bool enabled) override;
+    TControl Focused() const override;
+    void Focus(TControl control) override;
+    void ProcessEvents() override;
+    void Close() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildLayout();
+    void BuildTreeMenu();
+    QWidget* WidgetOf(TControl control) const;
+
+    TEntryTreeModel* treeModel_ = nullptr;
+    std::unique_ptr<TForm1> form_;
+};
+
+}  // namespace qov
