@@ -542,6 +542,26 @@ private:
         }
     }
 
+    // Waits a few milliseconds at most for the entry at `n` to be done,
+    // then lets the window breathe. False when the caller asked to stop.
+    bool AwaitBriefly(int32_t n)
+    {
+        const Slot& slot = slots_[size_t(n) % kWindow];
+        waitingFor_.store(n, std::memory_order_seq_cst);
+        {
+            std::unique_lock lock(doneMutex_);
+            if (!slot.done.load(std::memory_order_seq_cst))
+                doneReady_.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        waitingFor_.store(-1);
+        Breathe();
+        if (hooks_.StopRequested && hooks_.StopRequested()) {
+            stopRequested_ = true;
+            return false;
+        }
+        return true;
+    }
+
     // Takes back the outcomes that have come in, in order; with `wait`, at
     // least the next one (while letting the window breathe). False when the
     // export is to stop; a fatal error is raised.
@@ -554,18 +574,8 @@ private:
             if (!slot.done.load(std::memory_order_acquire)) {
                 if (!wait)
                     return true;
-                waitingFor_.store(completed_, std::memory_order_seq_cst);
-                {
-                    std::unique_lock lock(doneMutex_);
-                    if (!slot.done.load(std::memory_order_seq_cst))
-                        doneReady_.wait_for(lock, std::chrono::milliseconds(5));
-                }
-                waitingFor_.store(-1);
-                Breathe();
-                if (hooks_.StopRequested && hooks_.StopRequested()) {
-                    stopRequested_ = true;
+                if (!AwaitBriefly(completed_))
                     return false;
-                }
                 continue;
             }
             slot.done.store(false, std::memory_order_relaxed);
@@ -604,20 +614,9 @@ private:
             if (!slot.writing || slot.folder != folder.Identity() || !SameName(slot.file, name))
                 continue;
             Flush();
-            while (!slot.done.load(std::memory_order_acquire)) {
-                waitingFor_.store(n, std::memory_order_seq_cst);
-                {
-                    std::unique_lock lock(doneMutex_);
-                    if (!slot.done.load(std::memory_order_seq_cst))
-                        doneReady_.wait_for(lock, std::chrono::milliseconds(5));
-                }
-                waitingFor_.store(-1);
-                Breathe();
-                if (hooks_.StopRequested && hooks_.StopRequested()) {
-                    stopRequested_ = true;
-                    stop_.store(true);
-                }
-            }
+            while (!slot.done.load(std::memory_order_acquire))
+                if (!AwaitBriefly(n))
+                    stop_.store(true);  // the file goes unfinished, and soon
             return;
         }
     }

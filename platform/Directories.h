@@ -10,6 +10,9 @@ namespace qov {
 // True when `path` names an existing directory (following symbolic links).
 bool DirectoryExists(const std::string& path);
 
+// Removes the file at `path` when it can, saying nothing of how that went.
+void RemoveFileQuietly(const std::string& path) noexcept;
+
 // The regular file at `path` (links followed), if there is one.
 struct ExistingFileInfo {
     FileIdentity Identity;

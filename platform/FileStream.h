@@ -68,6 +68,8 @@ public:
 
 private:
     FileStream() = default;
+    // Closes a handle, saying nothing of how that went.
+    static void Release(intptr_t handle) noexcept;
 
     std::string path_;
     intptr_t handle_ = -1;

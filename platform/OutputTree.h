@@ -125,5 +125,7 @@ private:
 // True for the names OutputFile and ReplacementFile give their temporary
 // files, so that they are never taken for the user's own.
 bool IsTemporaryName(std::string_view name);
+// A temporary name no other in this process has had: ".qovtmp-PID-N".
+std::string NextTemporaryName();
 
 }  // namespace qov

@@ -5,6 +5,9 @@
 
 namespace qov {
 
+// This process's number.
+uint64_t CurrentProcessId();
+
 // Bytes of physical memory; 0 when the system does not say.
 int64_t PhysicalMemoryBytes();
 

@@ -94,7 +94,7 @@ void TForm1::Guarded(Handler&& handler)
         view_.Close();
 }
 
-void TForm1::Yield()
+void TForm1::YieldToWindow()
 {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastYield_ < yieldInterval_)
@@ -216,7 +216,7 @@ void TForm1::RunExport(bool selectedOnly)
     const int32_t total = all ? int32_t(state_.EntryList.size()) : int32_t(selection.size());
     ExportHooks hooks;
     hooks.Progress = [&](int32_t handled) { view_.SetProgress(handled, std::max(all ? state_.EntryCount : total, 1)); };
-    hooks.Yield = [this] { Yield(); };
+    hooks.Yield = [this] { YieldToWindow(); };
     hooks.StopRequested = [this] { return stopRequested_; };
     ExportReport report;
     ExportOptions options;
@@ -248,7 +248,7 @@ void TForm1::EncodingClick(const std::string& name)
 bool TForm1::RebuildTree()
 {
     std::optional<TTreeNodes> nodes =
-        BuildEntryNodes(state_, *codec_, {[this] { Yield(); }, [this] { return stopRequested_; }});
+        BuildEntryNodes(state_, *codec_, {[this] { YieldToWindow(); }, [this] { return stopRequested_; }});
     if (!nodes)
         return false;
     treeBuilt_ = true;

@@ -9,6 +9,7 @@
 #include "ui/TreeNodes.h"
 
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ class TextCodec;
 
 // The window's controls that take the keyboard's focus.
 enum class TControl { None, Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1 };
+inline constexpr TControl kFocusableControls[] = {TControl::Edit1,  TControl::Button1, TControl::TreeView1,
+                                                  TControl::Edit2,  TControl::Button2, TControl::Button3,
+                                                  TControl::Button4, TControl::ProgressBar1};
 
 // What the behaviour needs from a window.
 class TForm1View {
@@ -84,7 +88,7 @@ private:
     class BusyScope;
     template <class Handler>
     void Guarded(Handler&& handler);
-    void Yield();
+    void YieldToWindow();
     void RunExport(bool selectedOnly);
     bool RebuildTree();
     void FormCreate();

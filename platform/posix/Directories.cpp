@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qov {
 
@@ -37,6 +38,11 @@ bool DirectoryExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void RemoveFileQuietly(const std::string& path) noexcept
+{
+    ::unlink(path.c_str());
 }
 
 std::optional<ExistingFileInfo> ExistingFile(const std::string& path)

@@ -48,37 +48,9 @@ FileStream::FileStream(std::string path, FileMode mode) : path_(std::move(path))
     }
 }
 
-FileStream FileStream::Adopt(intptr_t handle, std::string path)
+void FileStream::Release(intptr_t handle) noexcept
 {
-    FileStream stream;
-    stream.path_ = std::move(path);
-    stream.handle_ = handle;
-    return stream;
-}
-
-FileStream::~FileStream()
-{
-    if (handle_ >= 0)
-        ::close(Fd(handle_));
-}
-
-FileStream::FileStream(FileStream&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)),
-      writable_(other.writable_), position_(other.position_)
-{
-}
-
-FileStream& FileStream::operator=(FileStream&& other) noexcept
-{
-    if (this != &other) {
-        if (handle_ >= 0)
-            ::close(Fd(handle_));
-        path_ = std::move(other.path_);
-        handle_ = std::exchange(other.handle_, -1);
-        writable_ = other.writable_;
-        position_ = other.position_;
-    }
-    return *this;
+    ::close(Fd(handle));
 }
 
 FileStream::Status FileStream::Stat() const
@@ -92,25 +64,6 @@ FileStream::Status FileStream::Stat() const
     status.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     status.Links = static_cast<uint64_t>(st.st_nlink);
     return status;
-}
-
-int64_t FileStream::Size() const
-{
-    return Stat().Size;
-}
-
-void FileStream::Seek(int64_t position)
-{
-    if (position < 0)
-        throw FileReadError(FileOperation::Read, path_, EINVAL);
-    position_ = position;
-}
-
-size_t FileStream::Read(void* buffer, size_t count)
-{
-    const size_t got = ReadAt(position_, buffer, count);
-    position_ += static_cast<int64_t>(got);
-    return got;
 }
 
 size_t FileStream::ReadSome(void* buffer, size_t count)

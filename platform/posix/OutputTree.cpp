@@ -13,15 +13,6 @@
 namespace qov {
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".qovtmp-";
-
-std::atomic<uint64_t> g_temporaryCounter{0};
-
-std::string NextTemporaryName()
-{
-    static const std::string prefix = std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-";
-    return prefix + std::to_string(g_temporaryCounter++);
-}
 
 FileIdentity IdentityOf(const struct stat& st)
 {
@@ -46,15 +37,6 @@ int CreateTemporary(int dir, std::string& name)
 
 }  // namespace
 
-bool IsTemporaryName(std::string_view name)
-{
-    if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix)
-        return false;
-    name.remove_prefix(kTemporaryPrefix.size());
-    const auto dash = name.find('-');
-    const auto digits = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == s.npos; };
-    return dash != name.npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
-}
 
 struct OutputFolder::Native {};
 
@@ -254,19 +236,6 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path), stream_
     struct stat old {};
     if (::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(Fd(stream_.Handle()), old.st_mode & 07777);
-}
-
-ReplacementFile::~ReplacementFile()
-{
-    if (committed_)
-        return;
-    const std::string temporary = stream_.Path();
-    try {
-        stream_.Close();
-    } catch (const PlatformError&) {
-        // The file goes anyway.
-    }
-    ::unlink(temporary.c_str());
 }
 
 void ReplacementFile::Commit()

@@ -5,6 +5,11 @@
 
 namespace qov {
 
+uint64_t CurrentProcessId()
+{
+    return uint64_t(::getpid());
+}
+
 int64_t PhysicalMemoryBytes()
 {
     const long pages = ::sysconf(_SC_PHYS_PAGES);

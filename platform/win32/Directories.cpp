@@ -74,6 +74,11 @@ std::optional<FileIdentity> IdentityOf(const std::wstring& path, DWORD flags)
 
 }  // namespace
 
+void RemoveFileQuietly(const std::string& path) noexcept
+{
+    ::DeleteFileW(win32::LongPath(path).c_str());
+}
+
 std::optional<ExistingFileInfo> ExistingFile(const std::string& path)
 {
     const std::wstring wide = win32::LongPath(path);

@@ -51,37 +51,9 @@ FileStream::FileStream(std::string path, FileMode mode) : path_(std::move(path))
     }
 }
 
-FileStream FileStream::Adopt(intptr_t handle, std::string path)
+void FileStream::Release(intptr_t handle) noexcept
 {
-    FileStream stream;
-    stream.path_ = std::move(path);
-    stream.handle_ = handle;
-    return stream;
-}
-
-FileStream::~FileStream()
-{
-    if (handle_ != kNoHandle)
-        ::CloseHandle(H(handle_));
-}
-
-FileStream::FileStream(FileStream&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kNoHandle)),
-      writable_(other.writable_), position_(other.position_)
-{
-}
-
-FileStream& FileStream::operator=(FileStream&& other) noexcept
-{
-    if (this != &other) {
-        if (handle_ != kNoHandle)
-            ::CloseHandle(H(handle_));
-        path_ = std::move(other.path_);
-        handle_ = std::exchange(other.handle_, kNoHandle);
-        writable_ = other.writable_;
-        position_ = other.position_;
-    }
-    return *this;
+    ::CloseHandle(H(handle));
 }
 
 FileStream::Status FileStream::Stat() const
@@ -95,25 +67,6 @@ FileStream::Status FileStream::Stat() const
     status.ModifiedNs = win32::NanosecondsSince1970(info.ftLastWriteTime);
     status.Links = info.nNumberOfLinks;
     return status;
-}
-
-int64_t FileStream::Size() const
-{
-    return Stat().Size;
-}
-
-void FileStream::Seek(int64_t position)
-{
-    if (position < 0)
-        throw FileReadError(FileOperation::Read, path_, int(ERROR_NEGATIVE_SEEK));
-    position_ = position;
-}
-
-size_t FileStream::Read(void* buffer, size_t count)
-{
-    const size_t got = ReadAt(position_, buffer, count);
-    position_ += static_cast<int64_t>(got);
-    return got;
 }
 
 size_t FileStream::ReadSome(void* buffer, size_t count)

@@ -11,15 +11,6 @@
 namespace qov {
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".qovtmp-";
-
-std::atomic<uint64_t> g_temporaryCounter{0};
-
-std::string NextTemporaryName()
-{
-    static const std::string prefix = std::string(kTemporaryPrefix) + std::to_string(::GetCurrentProcessId()) + "-";
-    return prefix + std::to_string(g_temporaryCounter++);
-}
 
 HANDLE H(intptr_t handle)
 {
@@ -55,15 +46,6 @@ bool IsFolderAt(const std::wstring& path)
 
 }  // namespace
 
-bool IsTemporaryName(std::string_view name)
-{
-    if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix)
-        return false;
-    name.remove_prefix(kTemporaryPrefix.size());
-    const auto dash = name.find('-');
-    const auto digits = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == s.npos; };
-    return dash != name.npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
-}
 
 // On this system a folder is reached by its path; it is held open, with its
 // parent, so no folder on that path can change meanwhile.
@@ -277,19 +259,6 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path), stream_
     const DWORD attributes = ::GetFileAttributesW(win32::LongPath(path_).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         readOnly_ = attributes & FILE_ATTRIBUTE_READONLY;
-}
-
-ReplacementFile::~ReplacementFile()
-{
-    if (committed_)
-        return;
-    const std::string temporary = stream_.Path();
-    try {
-        stream_.Close();
-    } catch (const PlatformError&) {
-        // The file goes anyway.
-    }
-    ::DeleteFileW(win32::LongPath(temporary).c_str());
 }
 
 void ReplacementFile::Commit()

@@ -3,6 +3,11 @@
 
 namespace qov {
 
+uint64_t CurrentProcessId()
+{
+    return ::GetCurrentProcessId();
+}
+
 int64_t PhysicalMemoryBytes()
 {
     MEMORYSTATUSEX status{};

@@ -18,23 +18,8 @@ using test::TempDir;
 using Result = test::QovResult;
 using test::Qov;
 
-void MakeTree(const std::string& root, const std::map<std::string, std::string>& files)
-{
-    for (const auto& [rel, data] : files) {
-        std::filesystem::create_directories(test::PathOf(root + "/" + rel).parent_path());
-        test::WriteFile(root + "/" + rel, data);
-    }
-}
-
-std::vector<std::string> Names(const std::string& archive)
-{
-    TArchiveState state;
-    EXPECT_TRUE(AnalyseArchive(archive, state).Succeeded());
-    std::vector<std::string> names;
-    for (const auto& e : state.EntryList)
-        names.emplace_back(state.EntryList.NameText(e));
-    return names;
-}
+using test::MakeTree;
+using test::Names;
 
 class PackPosix : public ::testing::Test {
 protected:

@@ -105,6 +105,8 @@ void TQtForm1::BuildLayout()
     QWidget* order[] = {Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
+    for (size_t i = 0; i < std::size(kFocusableControls); ++i)
+        controls_[size_t(kFocusableControls[i])] = order[i];
 
     // Drops are taken by the window, whatever they land on.
     setAcceptDrops(true);
@@ -140,18 +142,7 @@ void TQtForm1::BuildTreeMenu()
 
 QWidget* TQtForm1::WidgetOf(TControl control) const
 {
-    switch (control) {
-    case TControl::None: return nullptr;
-    case TControl::Edit1: return Edit1;
-    case TControl::Button1: return Button1;
-    case TControl::TreeView1: return TreeView1;
-    case TControl::Edit2: return Edit2;
-    case TControl::Button2: return Button2;
-    case TControl::Button3: return Button3;
-    case TControl::Button4: return Button4;
-    case TControl::ProgressBar1: return ProgressBar1;
-    }
-    return nullptr;
+    return controls_[size_t(control)];
 }
 
 std::string TQtForm1::Text(TControl edit) const
@@ -196,8 +187,7 @@ void TQtForm1::SetCommandsEnabled(bool enabled)
 TControl TQtForm1::Focused() const
 {
     const QWidget* focused = focusWidget();
-    for (TControl c : {TControl::Edit1, TControl::Button1, TControl::TreeView1, TControl::Edit2, TControl::Button2,
-                       TControl::Button3, TControl::Button4, TControl::ProgressBar1})
+    for (TControl c : kFocusableControls)
         if (focused && focused == WidgetOf(c))
             return c;
     return TControl::None;

@@ -68,6 +68,7 @@ private:
     void BuildTreeMenu();
     QWidget* WidgetOf(TControl control) const;
 
+    QWidget* controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
     TEntryTreeModel* treeModel_ = nullptr;
     std::unique_ptr<TForm1> form_;
 };

@@ -1,0 +1,27 @@
+#pragma once
+// The real message boxes and dialogs of the Win32 window.
+
+#include "platform/Dialogs.h"
+
+#include <windows.h>
+
+namespace qov {
+
+class TWin32Dialogs final : public TDialogs {
+public:
+    // `title` captions the message and error boxes; `owner` owns them.
+    TWin32Dialogs(HWND owner, std::string title) : owner_(owner), title_(std::move(title)) {}
+    void SetOwner(HWND owner) { owner_ = owner; }
+
+    void ShowMessage(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    bool Confirm(const std::string& text, const std::string& caption) override;
+    std::optional<std::string> OpenFile(const std::string& filter) override;
+    std::optional<std::string> SelectDirectory(const std::string& prompt) override;
+
+private:
+    HWND owner_;
+    std::string title_;
+};
+
+}  // namespace qov

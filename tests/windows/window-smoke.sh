@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The Win32 window for real, under Wine and Xvfb, used from the keyboard
+# alone: an archive path and an export folder typed in, Analyse and Export
+# pressed, the files on disk checked, then the close confirmation answered
+# Cancel (the window stays) and OK (it goes). Leaves a screenshot of the
+# analysed window in the build folder (window-analysed.png).
+# Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
+set -euo pipefail
+build=$(realpath "$1")
+export WINEPREFIX=$build/wine WINEDEBUG=-all
+work=$(mktemp -d)
+xvfb=""
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "window-smoke: $*" >&2; exit 1; }
+
+# Chinese texts need a font that has them: in this prefix only, the fonts
+# the window asks for are the CJK font the project installs.
+if [ ! -f "$WINEPREFIX/.qov-fonts" ]; then
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"SimSun"="WenQuanYi Micro Hei"\r\n"宋体"="WenQuanYi Micro Hei"\r\n"MS Sans Serif"="WenQuanYi Micro Hei"\r\n"MS Shell Dlg"="WenQuanYi Micro Hei"\r\n"Tahoma"="WenQuanYi Micro Hei"\r\n' \
+    | iconv -f UTF-8 -t UTF-16 > "$work/fonts.reg"
+  wine regedit /S "$work/fonts.reg"
+  wineserver --wait
+  touch "$WINEPREFIX/.qov-fonts"
+fi
+
+# A display of our own.
+for n in $(seq 90 120); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+# The archive, packed by qov.exe from a folder with a Chinese name in it.
+mkdir -p "$work/src/资源" "$work/out"
+printf 'hello' > "$work/src/资源/a.txt"
+printf 'top' > "$work/src/top.txt"
+wine "$build/qov.exe" pack -q "$work/src" "$work/a.qov"
+winpath() { echo "Z:${1//\//\\}"; }
+
+title=QOV资源文件解包器
+windows() { xdotool search --name "^$1\$" 2>/dev/null | wc -l; }
+# Waits until `count` windows are named `name` (the window, or it and a box);
+# a program's first start in a prefix can take Wine a while.
+wait_for() {  # NAME COUNT
+  for _ in $(seq 600); do
+    [ "$(windows "$1")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "no window named $1 (wanted $2)"
+}
+wait_gone() {  # NAME COUNT: until fewer than COUNT
+  for _ in $(seq 200); do
+    [ "$(windows "$1")" -lt "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "the window named $1 stayed"
+}
+key() { xdotool key --delay 50 "$@"; sleep 0.3; }
+type_text() { xdotool type --delay 20 "$1"; sleep 0.3; }
+
+wine "$build/qov-unpacker.exe" &
+app=$!
+wait_for "$title" 1
+sleep 1
+# Edit1 has the focus at the start.
+type_text "$(winpath "$work/a.qov")"
+key Tab Tab Tab                       # Button1, TreeView1, Edit2
+type_text "$(winpath "$work/out")"
+key Tab Tab                           # Button2, Button3 (Analyse)
+key space
+wait_for "$title" 2                   # "文件分析完毕"
+key Return
+wait_gone "$title" 2
+sleep 0.5
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-analysed.png"
+key Tab                               # Button4 (Export): the focus came back to Analyse
+key space
+wait_for "$title" 2                   # "导出完毕！"
+key Return
+wait_gone "$title" 2
+[ "$(cat "$work/out/资源/a.txt" 2>/dev/null)" = hello ] || fail "the export did not write 资源/a.txt"
+[ "$(cat "$work/out/top.txt" 2>/dev/null)" = top ] || fail "the export did not write top.txt"
+
+# Closing asks; Cancel keeps the window, OK closes it.
+key alt+F4
+wait_for 提示 1
+key Escape
+wait_gone 提示 1
+[ "$(windows "$title")" -ge 1 ] || fail "Cancel closed the window"
+key alt+F4
+wait_for 提示 1
+key Return
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "OK did not close the window"
+app=""
+echo "window-smoke: typed, analysed, exported and closed; screenshot in $build/window-analysed.png"

@@ -1,0 +1,349 @@
+#include "ui/win32/Win32Form1.h"
+
+#include "platform/TextCodec.h"
+#include "platform/Unicode.h"
+#include "platform/win32/Win32.h"
+#include "ui/Texts.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <windowsx.h>
+
+namespace qov {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"QovUnpackerForm1";
+
+// Command numbers of the buttons and the tree's menu.
+enum : int {
+    kButton1 = 101,
+    kButton2,
+    kButton3,
+    kButton4,
+    kEdit1,
+    kEdit2,
+    kTreeView1,
+    kProgressBar1,
+    kExportSelected = 201,
+    kEncodingFirst = 210,
+};
+
+std::wstring W(const std::string& text)
+{
+    return win32::Wide(text);
+}
+
+}  // namespace
+
+TWin32Form1::TWin32Form1(HINSTANCE instance, TDialogs& dialogs) : instance_(instance)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    ::RegisterClassExW(&windowClass);
+
+    // A fixed single border with the system menu and the minimize box; the
+    // client area as designed, at the designed place.
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    RECT frame{144, 147, 144 + 552, 147 + 383};
+    ::AdjustWindowRectEx(&frame, style, FALSE, 0);
+    window_ = ::CreateWindowExW(WS_EX_ACCEPTFILES, kWindowClass, W(kTitle).c_str(), style, frame.left, frame.top,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
+    MakeControls();
+    form_ = std::make_unique<TForm1>(*this, dialogs);
+}
+
+TWin32Form1::~TWin32Form1()
+{
+    form_.reset();
+    if (window_)
+        ::DestroyWindow(window_);
+    ::DeleteObject(windowFont_);
+    ::DeleteObject(captionFont_);
+}
+
+void TWin32Form1::MakeControls()
+{
+    // The window's font, and 宋体 for the labels and the two commands, in
+    // the character set every Windows has it for.
+    windowFont_ = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    captionFont_ = ::CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"宋体");
+    const auto make = [&](DWORD exStyle, const wchar_t* kind, const std::string& text, DWORD style, int left, int top,
+                          int width, int height, int id, HFONT font) {
+        HWND control = ::CreateWindowExW(exStyle, kind, W(text).c_str(), WS_CHILD | WS_VISIBLE | style, left, top, width,
+                                         height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        return control;
+    };
+    // Made in the tab order (Edit1, Button1, TreeView1, Edit2, Button2,
+    // Button3, Button4, ProgressBar1): Tab follows the order controls are made.
+    Label1 = make(0, L"STATIC", kLabel1, 0, 16, 8, 70, 14, 0, captionFont_);
+    Label2 = make(0, L"STATIC", kLabel2, 0, 16, 48, 70, 14, 0, captionFont_);
+    Edit1 = make(WS_EX_CLIENTEDGE, L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 16, 24, 473, 21, kEdit1, windowFont_);
+    Button1 = make(0, L"BUTTON", kButtonBrowse, WS_TABSTOP | BS_PUSHBUTTON, 496, 24, 41, 21, kButton1, windowFont_);
+    TreeView1 = make(WS_EX_CLIENTEDGE, WC_TREEVIEWW, "",
+                     WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 16, 136, 521, 177,
+                     kTreeView1, windowFont_);
+    TreeView_SetIndent(TreeView1, 19);
+    Edit2 = make(WS_EX_CLIENTEDGE, L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 16, 64, 473, 21, kEdit2, windowFont_);
+    Button2 = make(0, L"BUTTON", kButtonBrowse, WS_TABSTOP | BS_PUSHBUTTON, 496, 64, 41, 21, kButton2, windowFont_);
+    Button3 = make(0, L"BUTTON", kButtonAnalyse, WS_TABSTOP | BS_PUSHBUTTON, 168, 336, 75, 25, kButton3, captionFont_);
+    Button4 = make(0, L"BUTTON", kButtonExport, WS_TABSTOP | BS_PUSHBUTTON, 288, 336, 75, 25, kButton4, captionFont_);
+    ProgressBar1 = make(0, PROGRESS_CLASSW, "", 0, 16, 104, 521, 21, kProgressBar1, windowFont_);
+    const HWND order[] = {Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1};
+    for (size_t i = 0; i < std::size(kFocusableControls); ++i)
+        controls_[size_t(kFocusableControls[i])] = order[i];
+    ::SetFocus(Edit1);
+}
+
+HWND TWin32Form1::HandleOf(TControl control) const
+{
+    return controls_[size_t(control)];
+}
+
+std::string TWin32Form1::Text(TControl edit) const
+{
+    HWND control = HandleOf(edit);
+    std::wstring text(size_t(::GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(size_t(::GetWindowTextW(control, text.data(), int(text.size()))));
+    return win32::Narrow(text);
+}
+
+void TWin32Form1::SetText(TControl edit, const std::string& text)
+{
+    ::SetWindowTextW(HandleOf(edit), W(text).c_str());
+}
+
+void TWin32Form1::SetProgress(int position, int maximum)
+{
+    ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, maximum);
+    ::SendMessageW(ProgressBar1, PBM_SETPOS, WPARAM(position), 0);
+}
+
+void TWin32Form1::ShowTree(TTreeNodes nodes)
+{
+    nodes_ = std::move(nodes);
+    ::SendMessageW(TreeView1, WM_SETREDRAW, FALSE, 0);
+    TreeView_DeleteAllItems(TreeView1);
+    // Each item asks for its text when shown (from nodes_), and comes
+    // expanded; nodes come parents first, so each parent's item exists.
+    std::vector<HTREEITEM> items(nodes_.Count() + 1, TVI_ROOT);
+    for (TNodeId node = 1; node <= TNodeId(nodes_.Count()); ++node) {
+        TVINSERTSTRUCTW insert{};
+        insert.hParent = items[size_t(nodes_.Parent(node))];
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE | TVIF_CHILDREN;
+        insert.item.pszText = LPSTR_TEXTCALLBACKW;
+        insert.item.lParam = node;
+        insert.item.cChildren = nodes_.ChildCount(node) > 0 ? 1 : 0;
+        insert.item.state = nodes_.ChildCount(node) > 0 ? TVIS_EXPANDED : 0;
+        insert.item.stateMask = TVIS_EXPANDED;
+        items[size_t(node)] = TreeView_InsertItem(TreeView1, &insert);
+    }
+    ::SendMessageW(TreeView1, WM_SETREDRAW, TRUE, 0);
+    ::SendMessageW(TreeView1, WM_VSCROLL, SB_TOP, 0);
+    ::InvalidateRect(TreeView1, nullptr, TRUE);
+}
+
+std::optional<std::vector<std::u16string>> TWin32Form1::CurrentNodePath() const
+{
+    const HTREEITEM chosen = TreeView_GetSelection(TreeView1);
+    if (!chosen)
+        return std::nullopt;
+    TVITEMW item{};
+    item.mask = TVIF_PARAM;
+    item.hItem = chosen;
+    if (!TreeView_GetItem(TreeView1, &item))
+        return std::nullopt;
+    return PathOf(nodes_, TNodeId(item.lParam));
+}
+
+void TWin32Form1::SetCommandsEnabled(bool enabled)
+{
+    commandsEnabled_ = enabled;
+    ::EnableWindow(Button3, enabled);
+    ::EnableWindow(Button4, enabled);
+}
+
+TControl TWin32Form1::Focused() const
+{
+    const HWND focused = ::GetFocus();
+    for (TControl c : kFocusableControls)
+        if (focused && focused == HandleOf(c))
+            return c;
+    return TControl::None;
+}
+
+void TWin32Form1::Focus(TControl control)
+{
+    if (HWND h = HandleOf(control)) {
+        ::SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(h), TRUE);
+        lastFocus_ = h;
+    }
+}
+
+bool TWin32Form1::Dispatch(MSG& message)
+{
+    if (message.message == WM_QUIT)
+        return false;
+    if (!::IsDialogMessageW(window_, &message)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    // The control with the focus, kept for when the window is active again.
+    const HWND focused = ::GetFocus();
+    if (window_ && focused && ::IsChild(window_, focused))
+        lastFocus_ = focused;
+    return true;
+}
+
+void TWin32Form1::ProcessEvents()
+{
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!Dispatch(message)) {
+            // The loop that waits for the end ends too.
+            ::PostQuitMessage(int(message.wParam));
+            return;
+        }
+    }
+}
+
+void TWin32Form1::Close()
+{
+    ::PostMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+int TWin32Form1::Run()
+{
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0)
+        Dispatch(message);
+    return int(message.wParam);
+}
+
+void TWin32Form1::ShowTreeMenu(LPARAM at)
+{
+    POINT where{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (at == -1) {
+        // From the keyboard: at the chosen item, or the tree's corner.
+        RECT rect{};
+        const HTREEITEM chosen = TreeView_GetSelection(TreeView1);
+        if (!chosen || !TreeView_GetItemRect(TreeView1, chosen, &rect, TRUE))
+            ::GetClientRect(TreeView1, &rect);
+        where = {rect.left, rect.bottom};
+        ::ClientToScreen(TreeView1, &where);
+    } else {
+        // A right click chooses the item under it first.
+        TVHITTESTINFO hit{};
+        hit.pt = where;
+        ::ScreenToClient(TreeView1, &hit.pt);
+        if (const HTREEITEM item = TreeView_HitTest(TreeView1, &hit))
+            TreeView_SelectItem(TreeView1, item);
+    }
+    HMENU menu = ::CreatePopupMenu();
+    HMENU encodings = ::CreatePopupMenu();
+    const UINT enabled = commandsEnabled_ ? MF_ENABLED : MF_GRAYED;
+    ::AppendMenuW(menu, MF_STRING | enabled, kExportSelected, W(kMenuExportSelected).c_str());
+    const auto& names = TextCodec::KnownNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const UINT checked = names[i] == form_->EncodingName() ? MF_CHECKED : MF_UNCHECKED;
+        ::AppendMenuW(encodings, MF_STRING | checked | enabled, UINT_PTR(kEncodingFirst + int(i)), W(names[i]).c_str());
+    }
+    ::AppendMenuW(menu, MF_POPUP | enabled, reinterpret_cast<UINT_PTR>(encodings), W(kMenuEncoding).c_str());
+    const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, where.x, where.y, 0, window_, nullptr);
+    ::DestroyMenu(menu);
+    if (chosen == kExportSelected)
+        form_->ExportSelectedClick();
+    else if (chosen >= kEncodingFirst && chosen < kEncodingFirst + int(names.size()))
+        form_->EncodingClick(names[size_t(chosen - kEncodingFirst)]);
+}
+
+LRESULT CALLBACK TWin32Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        static_cast<TWin32Form1*>(create->lpCreateParams)->window_ = window;
+    }
+    auto* self = reinterpret_cast<TWin32Form1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self || !self->form_)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    return self->Handle(message, wParam, lParam);
+}
+
+LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) {
+            switch (LOWORD(wParam)) {
+            case kButton1: form_->Button1Click(); return 0;
+            case kButton2: form_->Button2Click(); return 0;
+            case kButton3: form_->Button3Click(); return 0;
+            case kButton4: form_->Button4Click(); return 0;
+            default: break;
+            }
+        }
+        break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header->hwndFrom == TreeView1 && header->code == TVN_GETDISPINFOW) {
+            auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
+            if ((info->item.mask & TVIF_TEXT) && info->item.cchTextMax > 0) {
+                const std::u16string_view text = nodes_.Text(TNodeId(info->item.lParam));
+                const size_t n = std::min(text.size(), size_t(info->item.cchTextMax - 1));
+                std::copy_n(text.data(), n, info->item.pszText);
+                info->item.pszText[n] = L'\0';
+            }
+            return 0;
+        }
+        break;
+    }
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == TreeView1) {
+            ShowTreeMenu(lParam);
+            return 0;
+        }
+        break;
+    case WM_DROPFILES: {
+        const auto drop = reinterpret_cast<HDROP>(wParam);
+        POINT at{};
+        ::DragQueryPoint(drop, &at);
+        std::wstring path(size_t(::DragQueryFileW(drop, 0, nullptr, 0)) + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, 0, path.data(), UINT(path.size())));
+        ::DragFinish(drop);
+        RECT edit2{};
+        ::GetWindowRect(Edit2, &edit2);
+        ::MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&edit2), 2);
+        if (!path.empty())
+            form_->FilesDropped(win32::Narrow(path), ::PtInRect(&edit2, at) != FALSE);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        // As a dialog does: the control that had the focus gets it back when
+        // the window is active again (after a message box, say).
+        if (LOWORD(wParam) != WA_INACTIVE)
+            ::SetFocus(lastFocus_ && ::IsWindowEnabled(lastFocus_) ? lastFocus_ : Edit1);
+        return 0;
+    case WM_CLOSE:
+        if (form_->FormCloseQuery())
+            ::DestroyWindow(window_);
+        return 0;
+    case WM_DESTROY:
+        window_ = nullptr;
+        ::PostQuitMessage(0);
+        return 0;
+    default: break;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+}  // namespace qov

@@ -1,0 +1,73 @@
+#pragma once
+// The window on Win32: the controls of TForm1 at their designed places, in
+// the designed tab order, and the wiring of their messages to its handlers.
+// What the window does is TForm1's.
+
+#include "ui/Unit1.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+namespace qov {
+
+class TDialogs;
+
+class TWin32Form1 final : public TForm1View {
+public:
+    // Makes the window and its controls, then the behaviour (FormCreate).
+    TWin32Form1(HINSTANCE instance, TDialogs& dialogs);
+    ~TWin32Form1() override;
+    TWin32Form1(const TWin32Form1&) = delete;
+    TWin32Form1& operator=(const TWin32Form1&) = delete;
+
+    HWND Window() const { return window_; }
+    TForm1& Form() { return *form_; }
+    // The message loop, until the window is gone; Tab moves between the
+    // controls.
+    int Run();
+
+    HWND Label1 = nullptr;
+    HWND Edit1 = nullptr;
+    HWND Button1 = nullptr;
+    HWND Label2 = nullptr;
+    HWND Edit2 = nullptr;
+    HWND Button2 = nullptr;
+    HWND ProgressBar1 = nullptr;
+    HWND TreeView1 = nullptr;
+    HWND Button3 = nullptr;
+    HWND Button4 = nullptr;
+
+    // TForm1View
+    std::string Text(TControl edit) const override;
+    void SetText(TControl edit, const std::string& text) override;
+    void SetProgress(int position, int maximum) override;
+    void ShowTree(TTreeNodes nodes) override;
+    std::optional<std::vector<std::u16string>> CurrentNodePath() const override;
+    void SetCommandsEnabled(bool enabled) override;
+    TControl Focused() const override;
+    void Focus(TControl control) override;
+    void ProcessEvents() override;
+    void Close() override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void MakeControls();
+    void ShowTreeMenu(LPARAM at);
+    HWND HandleOf(TControl control) const;
+    bool Dispatch(MSG& message);
+
+    HWND controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
+    HINSTANCE instance_;
+    HWND window_ = nullptr;
+    HFONT windowFont_ = nullptr;
+    HFONT captionFont_ = nullptr;
+    TTreeNodes nodes_;  // what the tree shows; its items hold their node's number
+    bool commandsEnabled_ = true;
+    HWND lastFocus_ = nullptr;  // while the window is not active
+    std::unique_ptr<TForm1> form_;
+};
+
+}  // namespace qov
