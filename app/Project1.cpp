@@ -24,6 +24,8 @@ int main(int argc, char** argv)
     qov::Form1 = &form.Form();
     dialogs.SetOwner(&form);
     form.show();
+    // "qov-unpacker FILE.qov", as a file manager starts it.
+    form.OpenArguments(app.arguments());
     const int code = app.exec();
     qov::Form1 = nullptr;
     return code;

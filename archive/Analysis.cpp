@@ -175,6 +175,20 @@ bool TArchiveReader::NextEntry(TEntryView& view)
     return true;
 }
 
+ArchiveChangedError::ArchiveChangedError(const std::string& path)
+    : std::runtime_error("\"" + path + "\" has changed since it was analysed; analyse it again"), path_(path)
+{
+}
+
+FileStream OpenAnalysedArchive(const TArchiveState& state)
+{
+    FileStream file(state.LoadedArchive, FileMode::OpenRead);
+    const FileStream::Status status = file.Stat();
+    if (TArchiveIdentity{status.Identity, status.Size, status.ModifiedNs} != state.Identity)
+        throw ArchiveChangedError(state.LoadedArchive);
+    return file;
+}
+
 AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state, const AnalysisLimits& limits)
 {
     TArchiveReader reader(path);

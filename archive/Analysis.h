@@ -119,6 +119,22 @@ int32_t TArchiveReader::ForEach(Visit&& visit)
     return damaged;
 }
 
+// The archive is no longer the file that was analysed: replaced, or changed
+// in size or content since. Nothing was written.
+class ArchiveChangedError : public std::runtime_error {
+public:
+    explicit ArchiveChangedError(const std::string& path);
+    const std::string& Path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The archive a state was analysed from, opened to read its data: raises
+// ArchiveChangedError when it is not the file analysed any more, and a
+// PlatformError when it cannot be opened.
+FileStream OpenAnalysedArchive(const TArchiveState& state);
+
 // Analyses the file at `path`. On success `state` is replaced as a whole; on
 // any other outcome, and when an error is raised (the file cannot be opened
 // or read), `state` keeps what it held.

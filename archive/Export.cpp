@@ -100,6 +100,7 @@ std::optional<SkipReason> EntryProblem(const PlatformError& error, const OutputF
     case ErrorKind::AccessDenied: return folder.IsRoot() ? std::nullopt : std::optional(SkipReason::NotCreated);
     case ErrorKind::NoSpace:
     case ErrorKind::ReadOnly:
+    case ErrorKind::IoError:
     case ErrorKind::Other: break;
     }
     return std::nullopt;
@@ -155,11 +156,9 @@ class Exporter {
 public:
     Exporter(const TArchiveState& state, const std::string& exportDir, const TextCodec& codec,
              const ExportOptions& options)
-        : state_(state), codec_(codec), options_(options), source_(state.LoadedArchive, FileMode::OpenRead)
+        : state_(state), codec_(codec), options_(options), source_(OpenAnalysedArchive(state))
     {
         const FileStream::Status status = source_.Stat();
-        if (TArchiveIdentity{status.Identity, status.Size, status.ModifiedNs} != state.Identity)
-            throw ArchiveChangedError(state.LoadedArchive);
         sourceId_ = status.Identity;
         sourceSize_ = status.Size;
         // The archive can only be replaced where one of its names stands: in
@@ -705,11 +704,6 @@ const char* DescribeSkipReason(SkipReason reason)
     case SkipReason::NameNotAllowed: return "the name cannot be stored here as it is";
     }
     return "not written";
-}
-
-ArchiveChangedError::ArchiveChangedError(const std::string& path)
-    : std::runtime_error("\"" + path + "\" has changed since it was analysed; analyse it again"), path_(path)
-{
 }
 
 std::string_view ExtractDirPart(std::string_view path)

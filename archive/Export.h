@@ -1,6 +1,7 @@
 #pragma once
 // Writes the entries of an analysed archive as files below a directory.
 
+#include "archive/Analysis.h"
 #include "archive/Entries.h"
 
 #include <cstdint>
@@ -73,16 +74,6 @@ struct ExportReport {
 
 const char* DescribeSkipReason(SkipReason reason);
 
-// The archive is no longer the file that was analysed: replaced, or changed
-// in size or content since. Nothing was written.
-class ArchiveChangedError : public std::runtime_error {
-public:
-    explicit ArchiveChangedError(const std::string& path);
-    const std::string& Path() const noexcept { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Writes the entries of `state` below `exportDir`, which must exist. Names
 // are decoded with `codec` and placed below the directory as text: nothing is

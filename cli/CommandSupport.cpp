@@ -125,6 +125,20 @@ std::unique_ptr<TArchiveReader> OpenReader(const std::string& path, Io& io)
     return nullptr;
 }
 
+std::vector<std::u16string_view> NameComponents(std::u16string_view text)
+{
+    std::vector<std::u16string_view> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u'\\' || text[i] == u'/') {
+            if (i > start)
+                parts.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
 std::string JsonString(const std::string& text)
 {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qov {
 
@@ -73,6 +74,10 @@ std::optional<OpenedArchive> OpenArchive(const std::string& path, const std::str
 // An archive opened to be read entry by entry; nothing, with the reason on
 // standard error, when it cannot be read or is not a sound QOV file.
 std::unique_ptr<TArchiveReader> OpenReader(const std::string& path, Io& io);
+
+// The components of a name or path, split at '\' and at '/', empty ones
+// left out: how a path given on the command line is matched with names.
+std::vector<std::u16string_view> NameComponents(std::u16string_view text);
 
 // A JSON string literal for `text`.
 std::string JsonString(const std::string& text);

@@ -23,6 +23,13 @@ struct InfoOptions {
 };
 int InfoCommand(const InfoOptions& options, Io& io);
 
+struct CatOptions {
+    std::string archive;
+    std::string name;  // as `qov list` shows it; '\' or '/' separate
+    std::string encoding = "GBK";
+};
+int CatCommand(const CatOptions& options, Io& io);
+
 struct ExtractOptions {
     std::string archive;
     std::string outDir;

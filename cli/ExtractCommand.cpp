@@ -9,24 +9,6 @@
 #include <ostream>
 
 namespace qov {
-namespace {
-
-// The components of a name or path, split at both separators, empty ones left out.
-std::vector<std::u16string_view> Components(std::u16string_view text)
-{
-    std::vector<std::u16string_view> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == u'\\' || text[i] == u'/') {
-            if (i > start)
-                parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return parts;
-}
-
-}  // namespace
 
 std::vector<int32_t> SelectEntries(const TArchiveState& state, const TextCodec& codec,
                                    const std::vector<std::string>& paths, std::vector<std::string>& unmatched)
@@ -39,12 +21,12 @@ std::vector<int32_t> SelectEntries(const TArchiveState& state, const TextCodec& 
         wanted16.push_back(Utf8ToUtf16(path));
     std::vector<std::vector<std::u16string_view>> wanted;
     for (const auto& w : wanted16)
-        wanted.push_back(Components(w));
+        wanted.push_back(NameComponents(w));
     std::vector<bool> matched(paths.size(), false);
     std::vector<int32_t> selected;
     for (size_t i = 0; i < state.EntryList.size(); ++i) {
         const std::u16string name = codec.ToUtf16(state.EntryList.NameText(i));
-        const auto parts = Components(name);
+        const auto parts = NameComponents(name);
         bool take = false;
         for (size_t p = 0; p < wanted.size(); ++p) {
             const auto& want = wanted[p];

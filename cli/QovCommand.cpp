@@ -21,7 +21,7 @@ std::optional<uint32_t> ParseHex32(std::string text)
     return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
 }
 
-const char* const kCommandList = "qov: the commands are list, info, extract and pack; 'qov help COMMAND' tells more\n";
+const char* const kCommandList = "qov: the commands are list, info, cat, extract and pack; 'qov help COMMAND' tells more\n";
 
 // What the parser says went wrong, as a message of this program: the command
 // it concerns in front, and where to read more after.
@@ -47,6 +47,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     app.set_version_flag("-V,--version", std::string("qov ") + kQovVersion, "print the version and exit");
     app.footer("Examples:\n"
                "  qov list data.qov                 the entries, one per line\n"
+               "  qov cat data.qov ui/title.png     one entry's data on standard output\n"
                "  qov extract data.qov out/         every entry as a file below out/\n"
                "  qov pack out/ new.qov             an archive of the folder\n"
                "Run 'qov COMMAND --help' for the options of a command.");
@@ -68,6 +69,17 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     infoCmd->add_option("ARCHIVE", info.archive, "the .qov file")->required();
     infoCmd->footer("Example: qov info data.qov\n"
                     "Exit status: 0 sound, 1 some entries are damaged, 2 the archive could not be read.");
+
+    CatOptions cat;
+    auto* catCmd = app.add_subcommand("cat", "Write the data of one entry to standard output, as extract would\n"
+                                             "write its file");
+    catCmd->add_option("--encoding", cat.encoding, kEncodingHelp);
+    catCmd->add_option("ARCHIVE", cat.archive, "the .qov file")->required();
+    catCmd->add_option("NAME", cat.name, "the entry's name as 'qov list' shows it ('\\' or '/')")->required();
+    catCmd->footer("When several entries have the name, the last one (the one extract leaves in place).\n"
+                   "Example: qov cat data.qov 'text\\story.txt' > story.txt\n"
+                   "Exit status: 0 written, 2 no entry has the name, its data are damaged, or the archive\n"
+                   "could not be read.");
 
     ExtractOptions extract;
     auto* extractCmd = app.add_subcommand("extract", "Write the entries of an archive as files below OUTDIR, recreating\n"
@@ -115,7 +127,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     // The first word names the command; one that names none is said so,
     // with the commands there are. "help" is --help in other words.
-    const std::vector<CLI::App*> commands = {listCmd, infoCmd, extractCmd, packCmd};
+    const std::vector<CLI::App*> commands = {listCmd, infoCmd, catCmd, extractCmd, packCmd};
     const auto named = [&](const std::string& word) -> CLI::App* {
         const auto found = std::find_if(commands.begin(), commands.end(), [&](CLI::App* c) { return c->get_name() == word; });
         return found == commands.end() ? nullptr : *found;
@@ -160,6 +172,8 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return ListCommand(list, io);
         if (infoCmd->parsed())
             return InfoCommand(info, io);
+        if (catCmd->parsed())
+            return CatCommand(cat, io);
         if (extractCmd->parsed())
             return ExtractCommand(extract, io);
         if (packCmd->parsed()) {

@@ -23,6 +23,7 @@ enum class ErrorKind {
     AccessDenied,
     NoSpace,       // disk full, quota exceeded, or a file-size limit reached
     ReadOnly,      // a read-only file system
+    IoError,       // the device failed to read or write
 };
 
 class PlatformError : public std::runtime_error {

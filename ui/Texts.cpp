@@ -57,6 +57,25 @@ std::string Verb(FileOperation operation)
     return "文件出错";
 }
 
+// The system's reason in Chinese for the common ones; its own text (in
+// English on Linux, in the system's language on Windows) for the rest.
+std::string ReasonOf(const PlatformError& e)
+{
+    if (e.Code() == 0 && e.Kind() == ErrorKind::Other)
+        return e.Reason();
+    switch (e.Kind()) {
+    case ErrorKind::NotFound: return "找不到该文件或其所在的文件夹。";
+    case ErrorKind::AccessDenied: return "没有访问权限。";
+    case ErrorKind::IsAFolder: return "这是一个文件夹，不是文件。";
+    case ErrorKind::NotAFolder: return "路径中的某一部分不是文件夹。";
+    case ErrorKind::NoSpace: return "磁盘空间不足（或文件超出了大小限制）。";
+    case ErrorKind::ReadOnly: return "文件系统是只读的。";
+    case ErrorKind::NameTooLong: return "文件名太长。";
+    case ErrorKind::IoError: return "读写设备时出错。";
+    default: return e.Reason();
+    }
+}
+
 // The lines naming what an export left out, at most kReportedEntries of them.
 std::string SkippedLines(const ExportReport& report)
 {
@@ -82,6 +101,18 @@ std::vector<std::string> IntroductoryText()
     };
 }
 
+std::string GroupedNumber(uint64_t value)
+{
+    const std::string digits = std::to_string(value);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
 std::string NotQovText(const AnalysisResult& result)
 {
     if (result.Outcome == AnalysisOutcome::Damaged)
@@ -89,11 +120,19 @@ std::string NotQovText(const AnalysisResult& result)
     return kTextNotQov;
 }
 
-std::string AnalysedText(const AnalysisResult& result)
+std::string AnalysedText(const AnalysisResult& result, int32_t entries)
 {
+    std::string text = kTextAnalysed + "\n共 " + std::to_string(std::max(entries, 0)) + " 个条目";
     if (result.DamagedEntries == 0)
-        return kTextAnalysed;
-    return kTextAnalysed + "\n其中 " + std::to_string(result.DamagedEntries) + " 个条目的数据超出了文件范围，导出时将跳过它们。";
+        return text + "，没有损坏的条目。";
+    return text + "，其中 " + std::to_string(result.DamagedEntries) + " 个的数据超出了文件范围，导出时将跳过它们。";
+}
+
+std::string ReallyQuitText(bool working)
+{
+    if (!working)
+        return kTextReallyQuit;
+    return kTextReallyQuit + "\n正在进行的分析或导出将会停止，已经写出的文件会保留。";
 }
 
 std::string ExportedText(const ExportReport& report)
@@ -105,9 +144,14 @@ std::string ExportedText(const ExportReport& report)
 
 std::string ExportFailedText(const std::string& error, const ExportReport& report)
 {
-    std::string text = error + "\n导出已停止，已处理 " + std::to_string(report.Handled) + " 个条目。";
-    if (!report.Skipped.empty())
-        text += "\n" + SkippedLines(report);
+    std::string text = error;
+    text += "\n导出已停止，已处理 ";
+    text += std::to_string(report.Handled);
+    text += " 个条目。";
+    if (!report.Skipped.empty()) {
+        text += '\n';
+        text += SkippedLines(report);
+    }
     return text;
 }
 
@@ -121,7 +165,7 @@ std::string DescribeError(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const PlatformError& e) {
-        return Verb(e.Operation()) + "“" + EscapeControls(e.Path(), false) + "”。\n" + e.Reason();
+        return Verb(e.Operation()) + "“" + EscapeControls(e.Path(), false) + "”。\n" + ReasonOf(e);
     } catch (const std::bad_alloc&) {
         return "内存不足。";
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // The window's own texts (UTF-8), and the messages it puts together from
 // results, the same for every window.
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
@@ -31,17 +32,29 @@ inline const std::string kButtonAnalyse = "分析文件";
 inline const std::string kButtonExport = "开始导出";
 inline const std::string kMenuExportSelected = "导出选中项";
 inline const std::string kMenuEncoding = "文件名编码";
+inline const std::string kMenuPreview = "预览";
+inline const std::string kPreviewTitle = "预览";
+inline const std::string kTextChooseFile = "请先在列表中选中要预览的文件。";
+inline const std::string kPreviewChanged = "资源文件在分析之后已经改变，请重新分析后再预览。";
+inline const std::string kPreviewUnreadableImage = "无法读出这张图片，下面显示的是它的字节。";
+inline const std::string kPreviewDamaged = "这个条目已损坏：数据超出了资源文件的范围，无法预览。";
 
 // How many entries an export report names one by one.
 inline constexpr int kReportedEntries = 10;
+
+// 1234567 as "1,234,567".
+std::string GroupedNumber(uint64_t value);
 
 // The ten lines the tree shows until the first analysis.
 std::vector<std::string> IntroductoryText();
 
 // "not a valid QOV file", with a line on what is damaged when it is one.
 std::string NotQovText(const AnalysisResult& result);
-// "analysis finished", with a line on entries whose data is outside the file.
-std::string AnalysedText(const AnalysisResult& result);
+// "analysis finished", with a line on how many entries there are and how
+// many have their data outside the file.
+std::string AnalysedText(const AnalysisResult& result, int32_t entries);
+// "really quit?", with a line on the work that would stop.
+std::string ReallyQuitText(bool working);
 // "export finished", with what was not written and why.
 std::string ExportedText(const ExportReport& report);
 // The error that ended an export, with what was left out before it.

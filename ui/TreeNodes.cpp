@@ -4,6 +4,9 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
+#include "ui/Texts.h"
+
+#include <algorithm>
 
 namespace qov {
 namespace {
@@ -89,6 +92,21 @@ TNodeId TTreeNodes::FindOrAddChild(TNodeId parent, std::u16string_view text)
     if (Count() * 2 > index_.size())
         Grow(index_.size() * 2);
     return node;
+}
+
+void TTreeNodes::CountEntry(TNodeId leaf, int64_t size)
+{
+    if (entries_.size() < nodes_.size()) {
+        entries_.resize(nodes_.capacity() > nodes_.size() ? nodes_.capacity() : nodes_.size(), 0);
+        bytes_.resize(entries_.size(), 0);
+    }
+    const auto bytes = uint64_t(std::max<int64_t>(size, 0));
+    ++entries_[size_t(leaf)];
+    bytes_[size_t(leaf)] = bytes;  // the last entry of the name
+    for (TNodeId n = nodes_[size_t(leaf)].parent; n > kTop; n = nodes_[size_t(n)].parent) {
+        ++entries_[size_t(n)];
+        bytes_[size_t(n)] += bytes;
+    }
 }
 
 void TTreeNodes::Seal()
@@ -261,11 +279,14 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
             if (hooks.StopRequested && hooks.StopRequested())
                 return std::nullopt;
         }
-        FindOrAddChild(nodes, lastFolderNode, std::u16string_view(name).substr(leaf));
+        const TNodeId file = FindOrAddChild(nodes, lastFolderNode, std::u16string_view(name).substr(leaf));
+        const bool sound = CheckEntryData(entry, state.ArchiveSize) == EntryDamage::None;
+        nodes.CountEntry(file, sound ? entry.Size : 0);
     }
     nodes.Seal();
     return nodes;
 }
+
 
 std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node)
 {
@@ -275,35 +296,101 @@ std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node)
     return path;
 }
 
+namespace {
+
+enum class PathMatch { None, Below, Exact };
+
+// How a decoded entry name stands to a node's path: not on it, at or below
+// it, or exactly at it (the path ends with the name's last component). The
+// components are those AddEntryPath makes nodes for: the non-empty ones
+// before each backslash, then the last one, empty or not.
+PathMatch Match(const std::vector<std::u16string>& path, std::u16string_view name)
+{
+    size_t matched = 0;
+    size_t start = 0;
+    bool last = false;
+    while (matched < path.size()) {
+        const size_t end = name.find(u'\\', start);
+        const std::u16string_view part = name.substr(start, end == name.npos ? name.npos : end - start);
+        last = end == name.npos;
+        if (!part.empty() || last) {
+            if (part != path[matched])
+                return PathMatch::None;
+            ++matched;
+        }
+        if (last)
+            break;
+        start = end + 1;
+    }
+    if (matched < path.size())
+        return PathMatch::None;
+    return last ? PathMatch::Exact : PathMatch::Below;
+}
+
+}  // namespace
+
 std::vector<int32_t> EntriesBelow(const std::vector<std::u16string>& path, const TArchiveState& state,
                                   const TextCodec& codec)
 {
     std::vector<int32_t> entries;
     std::u16string name;
     for (size_t i = 0; i < state.EntryList.size(); ++i) {
-        // The components AddEntryPath makes nodes for: the non-empty ones
-        // before each backslash, then the last one, empty or not.
         name.clear();
         codec.AppendUtf16(name, state.EntryList.NameText(i));
-        const std::u16string_view rest(name);
-        size_t matched = 0;
-        size_t start = 0;
-        while (matched < path.size()) {
-            const size_t end = rest.find(u'\\', start);
-            const std::u16string_view part = rest.substr(start, end == rest.npos ? rest.npos : end - start);
-            if (!part.empty() || end == rest.npos) {
-                if (part != path[matched])
-                    break;
-                ++matched;
-            }
-            if (end == rest.npos)
-                break;
-            start = end + 1;
-        }
-        if (matched == path.size())
+        if (Match(path, name) != PathMatch::None)
             entries.push_back(static_cast<int32_t>(i));
     }
     return entries;
+}
+
+std::optional<int32_t> LastEntryAt(const std::vector<std::u16string>& path, const TArchiveState& state,
+                                   const TextCodec& codec)
+{
+    std::u16string name;
+    for (size_t i = state.EntryList.size(); i-- > 0;) {
+        name.clear();
+        codec.AppendUtf16(name, state.EntryList.NameText(i));
+        if (!path.empty() && Match(path, name) == PathMatch::Exact)
+            return static_cast<int32_t>(i);
+    }
+    return std::nullopt;
+}
+
+std::u16string DisplayText(std::u16string_view text)
+{
+    const bool plain = std::none_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
+    if (plain)
+        return std::u16string(text);
+    return Utf8ToUtf16(EscapeControls(Utf16ToUtf8(text), false));
+}
+
+std::string NodeTooltip(const TTreeNodes& nodes, TNodeId node)
+{
+    if (!nodes.HasCounts())
+        return {};
+    // The path as the archive names it; the archive's own node by its name.
+    const std::vector<std::u16string> parts = PathOf(nodes, node);
+    std::string path;
+    if (parts.size() == 1)
+        path = Utf16ToUtf8(parts[0]);
+    for (size_t i = 1; i < parts.size(); ++i) {
+        if (i > 1)
+            path += '\\';
+        path += Utf16ToUtf8(parts[i]);
+    }
+    std::string text = EscapeControls(path, false);
+    if (nodes.ChildCount(node) == 0 && parts.size() > 1) {
+        text += "\n大小：";
+        text += GroupedNumber(nodes.BytesBelow(node));
+        text += " 字节";
+        return text;
+    }
+    text += "\n共 ";
+    text += GroupedNumber(nodes.EntriesBelow(node));
+    text += " 个条目，合计 ";
+    text += GroupedNumber(nodes.BytesBelow(node));
+    text += " 字节";
+    return text;
 }
 
 }  // namespace qov

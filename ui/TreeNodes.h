@@ -42,6 +42,16 @@ public:
     // Every node but the invisible top.
     size_t Count() const { return nodes_.size() - 1; }
 
+    // Counts an entry of `size` bytes at `leaf`: the leaf takes its size
+    // (the last entry of a name is the one an export leaves), and the leaf
+    // and every node above it count it among the entries below them.
+    void CountEntry(TNodeId leaf, int64_t size);
+    // Entries at or below a node, and the bytes of their data; for a file,
+    // the size of its (last) entry.
+    bool HasCounts() const { return !entries_.empty(); }
+    uint32_t EntriesBelow(TNodeId node) const { return node < TNodeId(entries_.size()) ? entries_[size_t(node)] : 0; }
+    uint64_t BytesBelow(TNodeId node) const { return node < TNodeId(bytes_.size()) ? bytes_[size_t(node)] : 0; }
+
     // Room for this many more nodes and UTF-16 units of text.
     void Reserve(size_t nodes, size_t textUnits);
 
@@ -71,6 +81,9 @@ private:
         TNodeId node;
     };
     std::vector<Slot> index_;
+    // Entries counted per node (empty when none were).
+    std::vector<uint32_t> entries_;
+    std::vector<uint64_t> bytes_;
     // Once sealed: where each node's children start in childList_.
     std::vector<int32_t> childStart_;
     std::vector<TNodeId> childList_;
@@ -100,7 +113,21 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
 // `state` with `codec`, in archive order; every entry for an empty path.
 std::vector<int32_t> EntriesBelow(const std::vector<std::u16string>& path, const TArchiveState& state,
                                   const TextCodec& codec);
+// The entry whose node the path reaches exactly (a file's), the last of
+// several with that name (the one an export leaves); nothing for a folder.
+std::optional<int32_t> LastEntryAt(const std::vector<std::u16string>& path, const TArchiveState& state,
+                                   const TextCodec& codec);
+
 // The texts of `node` and the nodes above it, the top-level node's first.
 std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node);
+
+// How a node's text is shown: an archive's names are untrusted, so control
+// characters in them appear escaped.
+std::u16string DisplayText(std::u16string_view text);
+
+// What a node's tooltip says (UTF-8): its path; for a file its size, for a
+// folder how many entries lie below it and their total size. Nothing for
+// nodes that stand for no entries (the introductory text).
+std::string NodeTooltip(const TTreeNodes& nodes, TNodeId node);
 
 }  // namespace qov

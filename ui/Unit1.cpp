@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "archive/Analysis.h"
+#include "archive/EntryData.h"
 #include "archive/Export.h"
 #include "platform/Dialogs.h"
 #include "platform/Directories.h"
@@ -109,7 +110,7 @@ bool TForm1::FormCloseQuery()
         return !busy_;  // asked once already; while the work winds down, nothing to ask
     bool canClose = true;
     try {
-        canClose = dialogs_.Confirm(kTextReallyQuit, kCaptionNotice);
+        canClose = dialogs_.Confirm(ReallyQuitText(busy_), kCaptionNotice);
     } catch (...) {
         dialogs_.ShowError(DescribeError(std::current_exception()));
         return false;
@@ -135,6 +136,12 @@ void TForm1::FilesDropped(const std::string& path, bool onEdit2)
         else
             view_.SetText(TControl::Edit1, path);
     });
+}
+
+void TForm1::OpenAtStart(const std::string& path)
+{
+    view_.SetText(TControl::Edit1, path);
+    Button3Click();
 }
 
 void TForm1::Button1Click()
@@ -174,7 +181,7 @@ void TForm1::Button3Click()
             return;
         // The closing message is shown with the commands enabled again.
         busy.End();
-        dialogs_.ShowMessage(AnalysedText(result));
+        dialogs_.ShowMessage(AnalysedText(result, state_.EntryCount));
     });
 }
 
@@ -233,6 +240,62 @@ void TForm1::RunExport(bool selectedOnly)
     if (report.Stopped)
         return;
     say(ExportedText(report));
+}
+
+void TForm1::PreviewClick()
+{
+    Preview(true);
+}
+
+void TForm1::TreeNodeActivated()
+{
+    Preview(false);
+}
+
+void TForm1::Preview(bool askForAFile)
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        const auto path = view_.CurrentNodePath();
+        const std::optional<int32_t> index = path && path->size() > 1 && treeBuilt_
+            ? LastEntryAt(std::vector<std::u16string>(path->begin() + 1, path->end()), state_, *codec_)
+            : std::nullopt;
+        if (!index) {
+            if (askForAFile)
+                dialogs_.ShowMessage(kTextChooseFile);
+            return;
+        }
+        const TArchiveEntry& entry = state_.EntryList[size_t(*index)];
+        TPreview preview;
+        preview.Name = codec_->ToUtf8(state_.EntryList.NameText(entry));
+        preview.Size = entry.Size;
+        preview.Offset = entry.Offset;
+        preview.Key = entry.Key;
+        const auto read = [&](int64_t most) {
+            preview.Data.clear();
+            return ReadEntryData(state_, *index, most, [&](const unsigned char* data, size_t count) {
+                preview.Data.append(reinterpret_cast<const char*>(data), count);
+            });
+        };
+        try {
+            EntryReadResult result = read(kPreviewBytes);
+            if (result.Damage != EntryDamage::None) {
+                preview.Kind = TPreviewKind::Problem;
+                preview.Problem = kPreviewDamaged;
+            } else {
+                preview.Kind = KindOf(preview.Name, preview.Data, preview.Format);
+                // An image is shown whole or not at all.
+                if (preview.Kind == TPreviewKind::Image && result.Truncated)
+                    result = read(kPreviewImageBytes);
+                preview.Truncated = result.Truncated || result.EndsEarly;
+            }
+        } catch (const ArchiveChangedError&) {
+            preview.Kind = TPreviewKind::Problem;
+            preview.Problem = kPreviewChanged;
+        }
+        view_.ShowPreview(preview);
+    });
 }
 
 void TForm1::EncodingClick(const std::string& name)

@@ -6,6 +6,7 @@
 // their events to the handlers below.
 
 #include "archive/Entries.h"
+#include "ui/Preview.h"
 #include "ui/TreeNodes.h"
 
 #include <chrono>
@@ -47,6 +48,8 @@ public:
     virtual void Focus(TControl control) = 0;
     // Lets the window process its pending events once.
     virtual void ProcessEvents() = 0;
+    // Shows the preview window (one, reused) with `preview` in it.
+    virtual void ShowPreview(const TPreview& preview) = 0;
     // Closes the window, asking its close handler as any close would.
     virtual void Close() = 0;
 };
@@ -70,6 +73,14 @@ public:
     // the names with another code page.
     void ExportSelectedClick();
     void EncodingClick(const std::string& name);
+    // A look inside the entry of the chosen file node, from the tree's menu.
+    void PreviewClick();
+    // A node double-clicked or Enter pressed on: a file's is previewed, a
+    // folder's (which the tree opens or closes) is left alone.
+    void TreeNodeActivated();
+    // The archive named when the program was started: Analyse runs on it,
+    // once the window is shown.
+    void OpenAtStart(const std::string& path);
     // A file or folder dropped on the window, on Edit2 or elsewhere.
     void FilesDropped(const std::string& path, bool onEdit2);
     // FormCloseQuery: true when the window may close now. A close asked for
@@ -90,6 +101,7 @@ private:
     void Guarded(Handler&& handler);
     void YieldToWindow();
     void RunExport(bool selectedOnly);
+    void Preview(bool askForAFile);
     bool RebuildTree();
     void FormCreate();
     void FormDestroy();

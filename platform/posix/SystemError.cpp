@@ -30,6 +30,7 @@ ErrorKind KindOfSystemError(int code)
     case EDQUOT:
     case EFBIG: return ErrorKind::NoSpace;
     case EROFS: return ErrorKind::ReadOnly;
+    case EIO: return ErrorKind::IoError;
     default: return ErrorKind::Other;
     }
 }

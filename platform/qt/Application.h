@@ -1,6 +1,7 @@
 #pragma once
-// The application object, and its default error handler: an error that
-// reaches the event loop is shown, and the program goes on.
+// The application object, with Qt's own texts in Chinese, and its default
+// error handler: an error that reaches the event loop is shown, and the
+// program goes on.
 
 #include <QApplication>
 #include <exception>

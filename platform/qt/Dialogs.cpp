@@ -1,6 +1,8 @@
 #include "platform/qt/Dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -29,6 +31,16 @@ int ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
 
 }  // namespace
 
+QString StartFolder()
+{
+    // Qt names the desktop folder even where there is none (often so on
+    // Linux); a picker started there would have "Desktop" typed in.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir())
+        return desktop;
+    return QDir::homePath();
+}
+
 void TQtDialogs::ShowMessage(const std::string& text)
 {
     ShowBox(QMessageBox::NoIcon, Q(title_), Q(text), QMessageBox::Ok, owner_);
@@ -56,8 +68,7 @@ std::optional<std::string> TQtDialogs::OpenFile(const std::string& filter)
 
 std::optional<std::string> TQtDialogs::SelectDirectory(const std::string& prompt)
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString dir = QFileDialog::getExistingDirectory(owner_, Q(prompt), desktop, QFileDialog::ShowDirsOnly);
+    const QString dir = QFileDialog::getExistingDirectory(owner_, Q(prompt), StartFolder(), QFileDialog::ShowDirsOnly);
     if (dir.isEmpty())
         return std::nullopt;
     return dir.toStdString();

@@ -27,6 +27,10 @@ private:
     std::string title_;
 };
 
+// Where the folder picker opens: the desktop folder when there is one, the
+// home folder otherwise.
+QString StartFolder();
+
 // "*.qov|*.qov|*.*|*.*" as Qt name filters: the shown text with its patterns
 // in brackets; "*.*" means every file.
 QStringList ToQtNameFilters(const QString& filter);

@@ -41,6 +41,10 @@ ErrorKind KindOfSystemError(int code)
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE: return ErrorKind::NoSpace;
     case ERROR_WRITE_PROTECT: return ErrorKind::ReadOnly;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_IO_DEVICE: return ErrorKind::IoError;
     default: return ErrorKind::Other;
     }
 }

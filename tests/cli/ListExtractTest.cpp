@@ -116,6 +116,38 @@ TEST_F(Command, ExitCodes)
     }
 }
 
+TEST_F(Command, CatWritesOneEntryAsExtractWouldWriteIt)
+{
+    const std::string binary("\0\r\n\x1a\xff\n", 6);
+    test::WriteFile(dir / "dup.qov", BuildArchive(7, {Entry("d\\x", "first", 0x41), Entry("d\\bin", binary, 0x99),
+                                                      Entry("d\\x", "second, the one left in place", 0x42)}));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+        const char* errText;
+    };
+    const Case cases[] = {
+        {"a GBK name, '/' as separator", {"cat", archive, "图片/乗.png"}, kExitOk, "png", ""},
+        {"'\\' as separator", {"cat", archive, "图片\\乗.png"}, kExitOk, "png", ""},
+        {"a name twice: the last", {"cat", dir / "dup.qov", "d/x"}, kExitOk, "second, the one left in place", ""},
+        {"bytes pass unchanged", {"cat", dir / "dup.qov", "d\\bin"}, kExitOk, binary, ""},
+        {"a folder", {"cat", archive, "图片"}, kExitFailed, "", "a folder, not an entry"},
+        {"no such entry", {"cat", archive, "nope.txt"}, kExitFailed, "", "nope.txt: no such entry in"},
+        {"damaged data", {"cat", archive, "damaged"}, kExitFailed, "", "entry 3 \"damaged\": data runs past the end"},
+        {"not a QOV file", {"cat", dir / "not.qov", "x"}, kExitFailed, "", "not a QOV file"},
+        {"no name", {"cat", archive}, kExitFailed, "", "NAME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Qov(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_NE(r.err.find(c.errText), std::string::npos) << r.err;
+    }
+}
+
 // A name is untrusted text: whatever control characters it holds, it is one
 // line, and it sends nothing to the terminal.
 TEST(ControlCharacters, NamesAreEscapedInTheListingAndInMessages)

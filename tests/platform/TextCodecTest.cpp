@@ -122,9 +122,11 @@ TEST(TextCodec, NamesAndAliases)
         {"gbk", "GBK"}, {"CP936", "GBK"}, {"936", "GBK"}, {"gb18030", "GB18030"},
         {"Big5", "BIG5"}, {"shift_jis", "SHIFT_JIS"}, {"CP932", "SHIFT_JIS"}, {"utf8", "UTF-8"},
     };
-    for (const auto& [given, known] : cases)
-        if (HasCodePage(known))
+    for (const auto& [given, known] : cases) {
+        if (HasCodePage(known)) {
             EXPECT_EQ(TextCodec(given).Name(), known) << given;
+        }
+    }
     EXPECT_THROW(TextCodec("NO-SUCH-PAGE"), std::invalid_argument);
     // Not ASCII-compatible: backslashes and dots would mean nothing.
     EXPECT_THROW(TextCodec("UTF-16LE"), std::invalid_argument);

@@ -6,6 +6,7 @@
 #include "platform/Unicode.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Preview.h"
 #include "ui/Texts.h"
 #include "ui/Unit1.h"
 
@@ -20,6 +21,9 @@ namespace {
 using test::Entry;
 using Kind = test::FakeDialogs::Kind;
 using Lines = std::vector<std::string>;
+
+// What Analyse says of good.qov, the fixture of two sound entries.
+const std::string kGoodAnalysed = kTextAnalysed + "\n共 2 个条目，没有损坏的条目。";
 
 // One line per node, indented two spaces per level, in display order.
 Lines TreeLines(const TTreeNodes& nodes, TNodeId parent = TTreeNodes::kTop, int depth = 0)
@@ -59,6 +63,7 @@ public:
         if (onProcessEvents)
             onProcessEvents();
     }
+    void ShowPreview(const TPreview& p) override { previews.push_back(p); }
     void Close() override
     {
         if (form->FormCloseQuery())
@@ -84,6 +89,7 @@ public:
     TControl focused = TControl::Edit1;
     std::function<void()> onProcessEvents;
     bool closed = false;
+    std::vector<TPreview> previews;
     TForm1* form = nullptr;
 };
 
@@ -143,9 +149,9 @@ TEST_F(Handlers, AnalyseAnswersEachCaseWithItsMessage)
         {"empty box", "", kTextWhichFile},
         {"not a QOV file", dir / "not.qov", kTextNotQov},
         {"damaged archive", dir / "damaged.qov", kTextNotQov + "\n文件已损坏：目录表超出了文件末尾。"},
-        {"sound archive", dir / "good.qov", kTextAnalysed},
+        {"sound archive", dir / "good.qov", kGoodAnalysed},
         {"entry outside the file", dir / "bad-entry.qov",
-         kTextAnalysed + "\n其中 1 个条目的数据超出了文件范围，导出时将跳过它们。"},
+         kTextAnalysed + "\n共 2 个条目，其中 1 个的数据超出了文件范围，导出时将跳过它们。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,11 +168,11 @@ TEST_F(Handlers, UnopenableFileGoesToTheErrorBoxAndTheWindowGoesOn)
     Analyse(dir / "missing.qov");
     const Lines errors = dialogs.Texts(Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("无法打开文件“" + dir / "missing.qov" + "”。\n", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0], "无法打开文件“" + dir / "missing.qov" + "”。\n找不到该文件或其所在的文件夹。");
     EXPECT_TRUE(dialogs.Messages().empty());
     EXPECT_TRUE(view.commandsEnabled);
     Analyse(dir / "good.qov");
-    EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed});
+    EXPECT_EQ(dialogs.Messages(), Lines{kGoodAnalysed});
 }
 
 TEST_F(Handlers, ExportChecksRunInOrderAndTheFirstFailingDecides)
@@ -352,7 +358,7 @@ TEST_F(Handlers, FocusComesBackAndTheClosingMessageFindsTheCommandsOn)
     EXPECT_EQ(view.focused, TControl::Button4);
     EXPECT_TRUE(enabledAtMessage);
     EXPECT_TRUE(disabledDuringWork);
-    EXPECT_EQ(dialogs.Messages(), (Lines{kTextAnalysed, kTextExported}));
+    EXPECT_EQ(dialogs.Messages(), (Lines{kGoodAnalysed, kTextExported}));
 }
 
 TEST_F(Handlers, CloseAsksCancelKeepsEverythingOkCloses)
@@ -413,7 +419,7 @@ TEST_F(Handlers, ClosingDuringLongWorkStopsItAndCloses)
         c.work();
         view.onProcessEvents = nullptr;
         EXPECT_TRUE(view.closed);
-        EXPECT_EQ(dialogs.Texts(Kind::Confirm), Lines{kTextReallyQuit});
+        EXPECT_EQ(dialogs.Texts(Kind::Confirm), Lines{ReallyQuitText(true)});
         EXPECT_TRUE(dialogs.Messages().empty());
         EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
         dialogs.shown.clear();
@@ -473,6 +479,110 @@ TEST_F(Handlers, ChoosingAnEncodingDecodesTheNamesAgainForTreeAndExport)
     EXPECT_EQ(TreeLines(view.tree), (Lines{"tw.qov", "  許", "    功.txt"}));
     Export(dir / "out");
     EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"許", "許/功.txt"}));
+}
+
+TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
+{
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\x07');
+    const std::string gbk = *TextCodec("GBK").FromUtf8("中文说明\r\n第二行\r\n");
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.push_back(char(i));
+    std::string archive = BuildArchive(3, {Entry("img\\a.png", png, 0x33), Entry("doc\\readme.txt", gbk, 0xC5),
+                                           Entry("bin\\x.dat", bytes), Entry("dup.txt", "first"),
+                                           Entry("dup.txt", "second"), Entry("bad.dat", "lost")});
+    test::Put32(archive, test::Get32(archive, 12) + 4 + 16 * 5 + 4, 0x7FFFFFF0);
+    test::WriteFile(dir / "p.qov", archive);
+    Analyse(dir / "p.qov");
+
+    struct Case {
+        const char* name;
+        Lines chosen;
+        TPreviewKind kind;
+        std::string format;
+        std::string data;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"an image", {"p.qov", "img", "a.png"}, TPreviewKind::Image, "PNG", png, ""},
+        {"a GBK text", {"p.qov", "doc", "readme.txt"}, TPreviewKind::Text, "GBK", gbk, ""},
+        {"bytes", {"p.qov", "bin", "x.dat"}, TPreviewKind::Bytes, "", bytes, ""},
+        {"a name twice: the last one", {"p.qov", "dup.txt"}, TPreviewKind::Text, "UTF-8", "second", ""},
+        {"a damaged entry", {"p.qov", "bad.dat"}, TPreviewKind::Problem, "", "", kPreviewDamaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.Choose(c.chosen);
+        view.previews.clear();
+        form->PreviewClick();
+        ASSERT_EQ(view.previews.size(), 1u);
+        const TPreview& p = view.previews[0];
+        EXPECT_EQ(p.Kind, c.kind);
+        EXPECT_EQ(p.Format, c.format);
+        EXPECT_EQ(p.Data, c.data);
+        EXPECT_EQ(p.Problem, c.problem);
+        EXPECT_FALSE(p.Truncated);
+    }
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed + "\n共 6 个条目，其中 1 个的数据超出了文件范围，导出时将跳过它们。"});
+
+    // A folder: the menu asks for a file; a double click leaves it to the tree.
+    view.Choose({"p.qov", "img"});
+    view.previews.clear();
+    dialogs.shown.clear();
+    form->TreeNodeActivated();
+    EXPECT_TRUE(dialogs.shown.empty());
+    form->PreviewClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextChooseFile});
+    EXPECT_TRUE(view.previews.empty());
+    view.Choose({"p.qov", "doc", "readme.txt"});
+    form->TreeNodeActivated();
+    EXPECT_EQ(view.previews.size(), 1u);
+
+    // The archive replaced since the analysis: nothing of the new file is shown.
+    WriteArchive(dir / "other.qov", 3, {Entry("doc\\readme.txt", "other")});
+    test::RenameFile(dir / "other.qov", dir / "p.qov");
+    view.previews.clear();
+    form->PreviewClick();
+    ASSERT_EQ(view.previews.size(), 1u);
+    EXPECT_EQ(view.previews[0].Kind, TPreviewKind::Problem);
+    EXPECT_EQ(view.previews[0].Problem, kPreviewChanged);
+    EXPECT_TRUE(view.previews[0].Data.empty());
+}
+
+TEST_F(Handlers, ArchiveNamedAtStartIsAnalysed)
+{
+    form->OpenAtStart(dir / "good.qov");
+    EXPECT_EQ(view.edit1, dir / "good.qov");
+    EXPECT_EQ(dialogs.Messages(), Lines{kGoodAnalysed});
+    EXPECT_EQ(TreeLines(view.tree), (Lines{"good.qov", "  a", "    b.txt", "  c.txt"}));
+}
+
+TEST_F(Handlers, TooltipsGiveThePathAndWhatLiesBelow)
+{
+    EXPECT_EQ(NodeTooltip(view.tree, view.tree.Child(TTreeNodes::kTop, 0)), "");  // the introductory text
+    WriteArchive(dir / "t.qov", 1, {Entry("a\\b.txt", "bee"), Entry("a\\c\\d.bin", std::string(1500, 'd')),
+                                    Entry("a\\b.txt", "bees"), Entry("e\x01.txt", "")});
+    Analyse(dir / "t.qov");
+    const TTreeNodes& nodes = view.tree;
+    const TNodeId root = nodes.Child(TTreeNodes::kTop, 0);
+    const TNodeId a = nodes.Child(root, 0);
+    struct Case {
+        const char* name;
+        TNodeId node;
+        std::string tooltip;
+    };
+    const Case cases[] = {
+        {"the archive", root, "t.qov\n共 4 个条目，合计 1,507 字节"},
+        {"a folder", a, "a\n共 3 个条目，合计 1,507 字节"},
+        {"a file named twice: its last entry", nodes.Child(a, 0), "a\\b.txt\n大小：4 字节"},
+        {"a folder's file", nodes.Child(nodes.Child(a, 1), 0), "a\\c\\d.bin\n大小：1,500 字节"},
+        {"a control character", nodes.Child(root, 1), "e\\x01.txt\n大小：0 字节"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NodeTooltip(nodes, c.node), c.tooltip);
+    }
+    EXPECT_EQ(Utf16ToUtf8(DisplayText(nodes.Text(nodes.Child(root, 1)))), "e\\x01.txt");
 }
 
 }  // namespace

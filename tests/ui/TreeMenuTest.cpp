@@ -5,9 +5,17 @@
 #include "tests/ui/UiSupport.h"
 #include "ui/Texts.h"
 #include "ui/qt/EntryTree.h"
+#include "ui/qt/PreviewWindow.h"
 #include "ui/qt/QtForm1.h"
 
+#include <QBuffer>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QImage>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -58,9 +66,14 @@ protected:
     // Clicks the node, then asks for the context menu on it as a right click does.
     void OpenMenuOn(const QModelIndex& index)
     {
-        QWidget* viewport = form->TreeView1->viewport();
         const QPoint pos = form->TreeView1->visualRect(index).center();
-        QTest::mouseClick(viewport, Qt::LeftButton, {}, pos);
+        QTest::mouseClick(form->TreeView1->viewport(), Qt::LeftButton, {}, pos);
+        OpenMenuAt(pos);
+    }
+
+    void OpenMenuAt(const QPoint& pos)
+    {
+        QWidget* viewport = form->TreeView1->viewport();
         QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
         QApplication::sendEvent(viewport, &event);
         ASSERT_TRUE(form->TreeMenu->isVisible());
@@ -94,8 +107,10 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
     dialogs.shown.clear();
 
     OpenMenuOn(Node({"a.qov", "a"}));
-    const QStringList texts = {form->TreeMenu->actions()[0]->text(), form->TreeMenu->actions()[1]->text()};
-    EXPECT_EQ(texts, QStringList({QStringLiteral("导出选中项"), QStringLiteral("文件名编码")}));
+    QStringList texts;
+    for (const QAction* action : form->TreeMenu->actions())
+        texts << action->text();
+    EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("导出选中项"), QStringLiteral("文件名编码")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"a", "a/1.txt", "a/x", "a/x/2.txt"}));
@@ -125,7 +140,14 @@ TEST_F(TreeMenu, MakesTheExportCommandsChecks)
     form->Edit2->clear();
     OpenMenuOn(Node({"a.qov", "f"}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
-    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{kTextAnalyseFirst, kTextAnalysed, kTextBoxesEmpty}));
+    // No node chosen: the menu opened below the last line.
+    form->Edit2->setText(QString::fromStdString(dir / "out"));
+    form->TreeView1->setCurrentIndex({});
+    OpenMenuAt({5, form->TreeView1->viewport()->height() - 5});
+    ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
+    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{kTextAnalyseFirst, kTextAnalysed + "\n共 1 个条目，没有损坏的条目。",
+                                                            kTextBoxesEmpty, kTextSelectFirst}));
+    EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
     EXPECT_TRUE(form->Button4->isEnabled());
     EXPECT_TRUE(form->ExportSelectedAction->isEnabled());
 }
@@ -148,6 +170,70 @@ TEST_F(TreeMenu, ChoosingAnEncodingDecodesTheNamesAgainForTreeAndExport)
 
     QTest::mouseClick(form->Button4, Qt::LeftButton);
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"許", "許/功.txt"}));
+}
+
+TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)
+{
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const std::string gbk = *TextCodec("GBK").FromUtf8("第一行\n第二行");
+    WriteArchive(dir / "p.qov", 1, {Entry("img\\red.png", png.toStdString(), 0x9C), Entry("doc\\a.txt", gbk),
+                                    Entry("x.bin", std::string("\x00\x01QOV\xFF", 6))});
+    Analyse(dir / "p.qov");
+    QWidget* viewport = form->TreeView1->viewport();
+    const auto at = [this](const QStringList& path) { return form->TreeView1->visualRect(Node(path)).center(); };
+    // As a user's: a press and release, then the second press.
+    const auto doubleClick = [viewport](QPoint pos) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, pos);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, pos);
+    };
+
+    // A double click on an image.
+    doubleClick(at({"p.qov", "img", "red.png"}));
+    TQtPreview* preview = form->Preview;
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewImage");
+    EXPECT_TRUE(preview->Summary->text().startsWith(QStringLiteral("img\\red.png\n大小：")));
+    EXPECT_TRUE(preview->Summary->text().endsWith(QStringLiteral("图片：PNG，30 × 20 像素")));
+
+    // Enter on a text: GBK, then read again as another code page.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at({"p.qov", "doc", "a.txt"}));
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    EXPECT_EQ(form->Preview, preview);
+    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewText");
+    EXPECT_EQ(preview->Encoding->currentText(), "GBK");
+    EXPECT_EQ(preview->Text->toPlainText(), QStringLiteral("第一行\n第二行"));
+    preview->Encoding->setCurrentText("UTF-8");
+    EXPECT_NE(preview->Text->toPlainText(), QStringLiteral("第一行\n第二行"));
+
+    // The menu on bytes.
+    OpenMenuOn(Node({"p.qov", "x.bin"}));
+    ClickInMenu(form->TreeMenu, form->PreviewAction);
+    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewHex");
+    EXPECT_FALSE(preview->Encoding->isVisible());
+    ASSERT_EQ(preview->Hex->model()->rowCount(), 1);
+    EXPECT_EQ(preview->Hex->model()->index(0, 0).data().toString(),
+              "00000000  00 01 51 4f 56 ff                                 |..QOV.|");
+
+    // A folder: the tree opens and closes it; no message, no preview.
+    dialogs.shown.clear();
+    doubleClick(at({"p.qov", "img"}));
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewHex");
+
+    // Tooltips.
+    EXPECT_EQ(Node({"p.qov", "doc", "a.txt"}).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("doc\\a.txt\n大小：") + QString::number(gbk.size()) + QStringLiteral(" 字节"));
+
+    // Closing the window closes the preview with it.
+    dialogs.confirmAnswers = {true};
+    form->close();
+    EXPECT_FALSE(preview->isVisible());
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +31,9 @@ namespace {
 using test::Entry;
 using Kind = test::FakeDialogs::Kind;
 using Lines = std::vector<std::string>;
+
+// What Analyse says of good.qov, the fixture of two sound entries.
+const std::string kGoodAnalysed = kTextAnalysed + "\n共 2 个条目，没有损坏的条目。";
 
 class Window : public ::testing::Test {
 protected:
@@ -146,7 +151,7 @@ TEST_F(Window, ButtonsRunTheirHandlersAndTheWidgetsShowTheResult)
     EXPECT_EQ(form->ProgressBar1->maximum(), 2);
     Click(form->Button4);
     EXPECT_EQ(form->ProgressBar1->value(), 2);
-    EXPECT_EQ(dialogs.Messages(), (Lines{kTextAnalysed, kTextExported}));
+    EXPECT_EQ(dialogs.Messages(), (Lines{kGoodAnalysed, kTextExported}));
     EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"a", "a/b.txt", "c.txt"}));
     EXPECT_TRUE(ButtonsEnabled());
 }
@@ -164,7 +169,7 @@ TEST_F(Window, FocusComesBackToTheButtonAfterAnalyseAndExport)
     EXPECT_EQ(QApplication::focusWidget(), form->Button4);
     QTest::keyClick(form->Button4, Qt::Key_Space);
     EXPECT_EQ(QApplication::focusWidget(), form->Button4);
-    EXPECT_EQ(dialogs.Messages(), (Lines{kTextAnalysed, kTextExported}));
+    EXPECT_EQ(dialogs.Messages(), (Lines{kGoodAnalysed, kTextExported}));
     EXPECT_EQ(form->Edit1->text().toStdString(), dir / "good.qov");
 }
 
@@ -209,9 +214,95 @@ TEST_F(Window, ClosingDuringAnExportStopsItAndCloses)
     });
     Export(dir / "out");
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(dialogs.Texts(Kind::Confirm), Lines{kTextReallyQuit});
+    EXPECT_EQ(dialogs.Texts(Kind::Confirm), Lines{ReallyQuitText(true)});
     EXPECT_TRUE(dialogs.Messages().empty());
     EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
+}
+
+// The message boxes as they are: Chinese captions, texts and buttons.
+struct BoxSeen {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+};
+
+// Waits from the event loop for the next modal message box, notes what it
+// shows and presses `press` on it.
+void AnswerNextBox(QMessageBox::StandardButton press, BoxSeen& seen)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, press, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.caption = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        for (QAbstractButton* b : box->buttons())
+            seen.buttons << b->text();
+        seen.buttons.sort();
+        box->button(press)->click();
+        timer->deleteLater();
+    });
+    timer->start(10);
+}
+
+TEST(WindowBoxes, CloseConfirmationAndMessagesAreChineseBoxes)
+{
+    TQtDialogs dialogs(nullptr, kTitle);
+    TQtForm1 form(dialogs);
+    dialogs.SetOwner(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    BoxSeen confirm;
+    AnswerNextBox(QMessageBox::Cancel, confirm);
+    form.close();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(confirm.caption, QStringLiteral("提示"));
+    EXPECT_EQ(confirm.text, QString::fromStdString(kTextReallyQuit));
+    EXPECT_EQ(confirm.icon, QMessageBox::Question);
+    EXPECT_EQ(confirm.buttons, QStringList({QStringLiteral("取消"), QStringLiteral("确定")}));
+
+    BoxSeen message;
+    AnswerNextBox(QMessageBox::Ok, message);
+    QTest::mouseClick(form.Button3, Qt::LeftButton);  // nothing to analyse
+    EXPECT_EQ(message.caption, QString::fromStdString(kTitle));
+    EXPECT_EQ(message.text, QString::fromStdString(kTextWhichFile));
+    EXPECT_EQ(message.buttons, QStringList({QStringLiteral("确定")}));
+    // The window's focus stays where it was (offscreen nothing is active
+    // once the box has gone, so the window's own is what tells).
+    EXPECT_EQ(form.focusWidget(), form.Button3);
+
+    BoxSeen again;
+    AnswerNextBox(QMessageBox::Ok, again);
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(WindowBoxes, FolderPickerStartsAtTheDesktopOrElseAtHome)
+{
+    test::TempDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.Path()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home / ".config"));
+    EXPECT_EQ(StartFolder().toStdString(), home.Path());
+    test::MakeDir(home / "Desktop");
+    EXPECT_EQ(StartFolder().toStdString(), home / "Desktop");
+    qputenv("HOME", savedHome);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+TEST_F(Window, ArchiveNamedOnTheCommandLineOpensOnceTheWindowRuns)
+{
+    form->OpenArguments({"qov-unpacker", QString::fromStdString(dir / "good.qov")});
+    EXPECT_TRUE(dialogs.shown.empty());  // not before the event loop runs
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(form->Edit1->text().toStdString(), dir / "good.qov");
+    EXPECT_EQ(dialogs.Messages(), Lines{kGoodAnalysed});
+    EXPECT_EQ(test::TreeLines(form->TreeModel()), QStringList({"good.qov", "  a", "    b.txt", "  c.txt"}));
 }
 
 }  // namespace

@@ -60,10 +60,17 @@ bool TEntryTreeModel::hasChildren(const QModelIndex& parent) const
 
 QVariant TEntryTreeModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid())
         return {};
-    const std::u16string_view text = nodes_.Text(NodeOf(index));
-    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+    if (role == Qt::DisplayRole) {
+        const std::u16string text = DisplayText(nodes_.Text(NodeOf(index)));
+        return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+    }
+    if (role == Qt::ToolTipRole) {
+        const std::string tip = NodeTooltip(nodes_, NodeOf(index));
+        return tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip));
+    }
+    return {};
 }
 
 Qt::ItemFlags TEntryTreeModel::flags(const QModelIndex& index) const

@@ -4,6 +4,7 @@
 #include "platform/qt/Fonts.h"
 #include "ui/Texts.h"
 #include "ui/qt/EntryTree.h"
+#include "ui/qt/PreviewWindow.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 namespace qov {
@@ -124,6 +126,8 @@ void TQtForm1::BuildTreeMenu()
 {
     TreeMenu = new QMenu(this);
     TreeMenu->setObjectName("TreeMenu");
+    PreviewAction = TreeMenu->addAction(Q(kMenuPreview));
+    connect(PreviewAction, &QAction::triggered, this, [this] { form_->PreviewClick(); });
     ExportSelectedAction = TreeMenu->addAction(Q(kMenuExportSelected));
     connect(ExportSelectedAction, &QAction::triggered, this, [this] { form_->ExportSelectedClick(); });
     EncodingMenu = TreeMenu->addMenu(Q(kMenuEncoding));
@@ -135,9 +139,19 @@ void TQtForm1::BuildTreeMenu()
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, name] { form_->EncodingClick(name); });
     }
+    // Double click or Enter on a file's node previews it.
+    connect(TreeView1, &QAbstractItemView::activated, this, [this] { form_->TreeNodeActivated(); });
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { TreeMenu->popup(TreeView1->viewport()->mapToGlobal(pos)); });
+}
+
+void TQtForm1::OpenArguments(const QStringList& arguments)
+{
+    if (arguments.size() < 2)
+        return;
+    const std::string path = arguments[1].toStdString();
+    QTimer::singleShot(0, this, [this, path] { form_->OpenAtStart(path); });
 }
 
 QWidget* TQtForm1::WidgetOf(TControl control) const
@@ -181,6 +195,7 @@ void TQtForm1::SetCommandsEnabled(bool enabled)
     Button3->setEnabled(enabled);
     Button4->setEnabled(enabled);
     ExportSelectedAction->setEnabled(enabled);
+    PreviewAction->setEnabled(enabled);
     EncodingMenu->setEnabled(enabled);
 }
 
@@ -204,6 +219,16 @@ void TQtForm1::ProcessEvents()
     QCoreApplication::processEvents();
 }
 
+void TQtForm1::ShowPreview(const TPreview& preview)
+{
+    if (!Preview)
+        Preview = new TQtPreview(this);
+    Preview->Show(preview);
+    Preview->show();
+    Preview->raise();
+    Preview->activateWindow();
+}
+
 void TQtForm1::Close()
 {
     close();
@@ -211,8 +236,11 @@ void TQtForm1::Close()
 
 void TQtForm1::closeEvent(QCloseEvent* event)
 {
-    if (form_->FormCloseQuery())
+    if (form_->FormCloseQuery()) {
+        if (Preview)
+            Preview->close();
         event->accept();
+    }
     else
         event->ignore();
 }

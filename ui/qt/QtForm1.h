@@ -4,6 +4,7 @@
 
 #include "ui/Unit1.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -12,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+
 class QPushButton;
 class QTreeView;
 
@@ -19,6 +21,7 @@ namespace qov {
 
 class TDialogs;
 class TEntryTreeModel;
+class TQtPreview;
 
 class TQtForm1 : public QWidget, public TForm1View {
 public:
@@ -41,9 +44,15 @@ public:
     // code page the names are decoded with.
     QMenu* TreeMenu;
     QAction* ExportSelectedAction;
+    QAction* PreviewAction;
     QMenu* EncodingMenu;
+    // The preview window, once a preview has been asked for.
+    TQtPreview* Preview = nullptr;
 
     TForm1& Form() { return *form_; }
+    // The program's arguments: an archive named after the program's own name
+    // is analysed once the event loop runs (the window is shown by then).
+    void OpenArguments(const QStringList& arguments);
     TEntryTreeModel& TreeModel() { return *treeModel_; }
 
     // TForm1View
@@ -56,6 +65,7 @@ public:
     TControl Focused() const override;
     void Focus(TControl control) override;
     void ProcessEvents() override;
+    void ShowPreview(const TPreview& preview) override;
     void Close() override;
 
 protected:

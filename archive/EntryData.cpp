@@ -1,0 +1,43 @@
+#include "archive/EntryData.h"
+
+#include "archive/Analysis.h"
+#include "archive/Format.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace qov {
+
+EntryReadResult ReadEntryData(const TArchiveState& state, int32_t index, int64_t maxBytes,
+                              const std::function<void(const unsigned char* data, size_t count)>& sink)
+{
+    if (index < 0 || size_t(index) >= state.EntryList.size())
+        throw std::out_of_range("entry index " + std::to_string(index) + " is not in the archive");
+    const TArchiveEntry& entry = state.EntryList[size_t(index)];
+    EntryReadResult result;
+    FileStream source = OpenAnalysedArchive(state);
+    result.Damage = CheckEntryData(entry, state.ArchiveSize);
+    if (result.Damage != EntryDamage::None)
+        return result;
+    const int64_t wanted = std::min<int64_t>(entry.Size, maxBytes);
+    result.Truncated = wanted < entry.Size;
+    std::vector<unsigned char> buffer(size_t(std::min<int64_t>(std::max<int64_t>(wanted, 1), 1 << 20)));
+    int64_t position = entry.Offset;
+    while (result.Read < wanted) {
+        const size_t step = size_t(std::min<int64_t>(wanted - result.Read, int64_t(buffer.size())));
+        const size_t got = source.ReadAt(position, buffer.data(), step);
+        if (result.Read < kHeadSize)
+            ScrambleHead(buffer.data() + 0, std::min<size_t>(got, size_t(kHeadSize - result.Read)), entry.Key);
+        sink(buffer.data(), got);
+        result.Read += int64_t(got);
+        position += int64_t(got);
+        if (got < step) {
+            result.EndsEarly = true;
+            break;
+        }
+    }
+    return result;
+}
+
+}  // namespace qov

@@ -1,0 +1,25 @@
+#pragma once
+// One entry's data, read as the export writes it (its head unscrambled),
+// for a preview or to pass on.
+
+#include "archive/Entries.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace qov {
+
+struct EntryReadResult {
+    EntryDamage Damage = EntryDamage::None;  // the data lies outside the archive: nothing read
+    bool EndsEarly = false;                   // the archive ended before the data did
+    bool Truncated = false;                   // stopped at the most asked for
+    int64_t Read = 0;
+};
+
+// Passes entry `index` of `state` to `sink` in order, at most `maxBytes` of
+// it. The same checks as the export: ArchiveChangedError when the archive
+// is not the file analysed any more, a PlatformError when it cannot be read.
+EntryReadResult ReadEntryData(const TArchiveState& state, int32_t index, int64_t maxBytes,
+                              const std::function<void(const unsigned char* data, size_t count)>& sink);
+
+}  // namespace qov

@@ -1,0 +1,66 @@
+#include "archive/EntryData.h"
+#include "cli/Commands.h"
+#include "platform/TextCodec.h"
+#include "platform/Unicode.h"
+
+#include <limits>
+#include <ostream>
+
+namespace qov {
+
+int CatCommand(const CatOptions& options, Io& io)
+{
+    auto archive = OpenArchive(options.archive, options.encoding, io);
+    if (!archive)
+        return 2;
+    const TArchiveState& state = archive->state;
+    const std::u16string wanted16 = Utf8ToUtf16(options.name);
+    const std::vector<std::u16string_view> wanted = NameComponents(wanted16);
+    // The last entry of that name: the one an extract leaves in place.
+    std::optional<int32_t> found;
+    bool folder = false;
+    for (size_t i = state.EntryList.size(); i-- > 0 && !found;) {
+        const std::u16string name = archive->codec->ToUtf16(state.EntryList.NameText(i));
+        const auto parts = NameComponents(name);
+        if (wanted.empty() || parts.size() < wanted.size() || !std::equal(wanted.begin(), wanted.end(), parts.begin()))
+            continue;
+        if (parts.size() == wanted.size())
+            found = int32_t(i);
+        else
+            folder = true;
+    }
+    if (!found) {
+        io.err << "qov: " << PrintablePath(options.name) << ": "
+               << (folder ? "a folder, not an entry," : "no such entry") << " in " << PrintablePath(options.archive)
+               << "\n";
+        return 2;
+    }
+    const TArchiveEntry& entry = state.EntryList[size_t(*found)];
+    const std::string printable = "entry " + std::to_string(*found) + " \""
+        + Printable(archive->codec->ToUtf8(state.EntryList.NameText(entry))) + "\"";
+    try {
+        const EntryReadResult result =
+            ReadEntryData(state, *found, std::numeric_limits<int64_t>::max(), [&](const unsigned char* data, size_t count) {
+                io.out.write(reinterpret_cast<const char*>(data), std::streamsize(count));
+            });
+        io.out.flush();
+        if (result.Damage != EntryDamage::None) {
+            io.err << "qov: " << printable << ": " << DescribeEntryDamage(result.Damage) << "\n";
+            return 2;
+        }
+        if (result.EndsEarly) {
+            io.err << "qov: " << printable << ": the archive ends before the entry's data does\n";
+            return 2;
+        }
+    } catch (const ArchiveChangedError& e) {
+        io.err << "qov: " << PrintablePath(e.what()) << "\n";
+        return 2;
+    }
+    if (!io.out) {
+        io.err << "qov: standard output could not be written\n";
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace qov

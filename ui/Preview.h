@@ -1,0 +1,52 @@
+#pragma once
+// A look inside one entry before it is exported: what it is (an image, text,
+// or bytes), read as the export would write it. Free of any toolkit: each
+// window only shows it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qov {
+
+enum class TPreviewKind { Image, Text, Bytes, Problem };
+
+struct TPreview {
+    std::string Name;          // the entry's name, UTF-8, as the archive holds it
+    int64_t Size = 0;          // of the entry's data
+    int64_t Offset = 0;        // where the data starts in the archive
+    int Key = 0;               // the key of its head
+    TPreviewKind Kind = TPreviewKind::Bytes;
+    std::string Data;          // what was read
+    bool Truncated = false;    // the entry goes on past Data
+    std::string Format;        // Image: "PNG", "JPEG", ...; Text: the code page it reads as
+    std::string Problem;       // Problem: why nothing is shown (a message of the window)
+};
+
+// The most of an entry read for text and bytes.
+inline constexpr int64_t kPreviewBytes = 16 << 20;
+// The most of an entry read for an image, which is shown whole or not at all.
+inline constexpr int64_t kPreviewImageBytes = 256 << 20;
+
+// Sorts out what `data` is: an image by its first bytes (or a .tga name),
+// text when it starts with a byte order mark or is printable UTF-8 or GBK,
+// bytes otherwise.
+TPreviewKind KindOf(std::string_view name, std::string_view data, std::string& format);
+
+// The code pages a text can be read with, in the order offered.
+const std::vector<std::string>& PreviewEncodings();
+// `data` read as text in `encoding` (one of PreviewEncodings), as UTF-8.
+std::string PreviewText(std::string_view data, const std::string& encoding);
+// Sixteen bytes a line: the offset, the bytes in hexadecimal, and as ASCII.
+inline constexpr size_t kHexLineBytes = 16;
+size_t HexLineCount(std::string_view data);
+// Line `line` of the dump, without its line end.
+std::string HexLine(std::string_view data, size_t line);
+// What an image is: "图片：PNG，640 × 480 像素".
+std::string ImageSizeText(const std::string& format, int width, int height);
+// The line above the content: name, size, position, key, and when only the
+// start is shown, that it is.
+std::string PreviewSummary(const TPreview& preview);
+
+}  // namespace qov

@@ -1,0 +1,45 @@
+#pragma once
+// The preview window on Qt: one entry's name, size, position and key, then
+// its content as an image, as text (in a code page of the user's choice) or
+// as bytes. One window, reused for each preview.
+
+#include "ui/Preview.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QListView;
+class QPlainTextEdit;
+class QStackedWidget;
+
+namespace qov {
+
+class TFittedImage;
+class THexModel;
+
+class TQtPreview : public QWidget {
+public:
+    explicit TQtPreview(QWidget* owner);
+    ~TQtPreview() override;
+
+    // Shows `preview` instead of what was shown.
+    void Show(const TPreview& preview);
+
+    QLabel* Summary;
+    QComboBox* Encoding;      // the code page of a text
+    QStackedWidget* Content;  // one of the three below, or the problem
+    TFittedImage* Image;
+    QPlainTextEdit* Text;
+    QListView* Hex;
+    QLabel* Problem;
+
+private:
+    void ShowText();
+    void ShowBytes();
+
+    TPreview preview_;
+    THexModel* hexModel_;
+};
+
+}  // namespace qov
