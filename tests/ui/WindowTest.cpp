@@ -228,10 +228,11 @@ struct BoxSeen {
 };
 
 // Waits from the event loop for the next modal message box, notes what it
-// shows and presses `press` on it.
-void AnswerNextBox(QMessageBox::StandardButton press, BoxSeen& seen)
+// shows and presses `press` on it. The timer belongs to `owner`, so one that
+// is still pending when the test ends goes with it.
+void AnswerNextBox(QObject* owner, QMessageBox::StandardButton press, BoxSeen& seen)
 {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(owner);
     QObject::connect(timer, &QTimer::timeout, [timer, press, &seen] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
@@ -257,7 +258,7 @@ TEST(WindowBoxes, CloseConfirmationAndMessagesAreChineseBoxes)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
     BoxSeen confirm;
-    AnswerNextBox(QMessageBox::Cancel, confirm);
+    AnswerNextBox(&form, QMessageBox::Cancel, confirm);
     form.close();
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(confirm.caption, QStringLiteral("提示"));
@@ -266,7 +267,7 @@ TEST(WindowBoxes, CloseConfirmationAndMessagesAreChineseBoxes)
     EXPECT_EQ(confirm.buttons, QStringList({QStringLiteral("取消"), QStringLiteral("确定")}));
 
     BoxSeen message;
-    AnswerNextBox(QMessageBox::Ok, message);
+    AnswerNextBox(&form, QMessageBox::Ok, message);
     QTest::mouseClick(form.Button3, Qt::LeftButton);  // nothing to analyse
     EXPECT_EQ(message.caption, QString::fromStdString(kTitle));
     EXPECT_EQ(message.text, QString::fromStdString(kTextWhichFile));
@@ -276,7 +277,7 @@ TEST(WindowBoxes, CloseConfirmationAndMessagesAreChineseBoxes)
     EXPECT_EQ(form.focusWidget(), form.Button3);
 
     BoxSeen again;
-    AnswerNextBox(QMessageBox::Ok, again);
+    AnswerNextBox(&form, QMessageBox::Ok, again);
     form.close();
     EXPECT_FALSE(form.isVisible());
 }
