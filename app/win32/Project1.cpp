@@ -2,10 +2,12 @@
 // message loop.
 
 #include "platform/win32/Dialogs.h"
+#include "platform/win32/Win32.h"
 #include "ui/Texts.h"
 #include "ui/win32/Win32Form1.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <objbase.h>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
@@ -23,6 +25,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         dialogs.SetOwner(form.Window());
         ::ShowWindow(form.Window(), show);
         ::UpdateWindow(form.Window());
+        // "qov-unpacker.exe FILE.qov", as Explorer starts it for a file.
+        int count = 0;
+        if (wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+            if (count >= 2)
+                form.OpenAtStart(qov::win32::Narrow(words[1]));
+            ::LocalFree(words);
+        }
         code = form.Run();
         qov::Form1 = nullptr;
     }

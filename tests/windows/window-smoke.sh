@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Win32 window for real, under Wine and Xvfb, used from the keyboard
 # alone: an archive path and an export folder typed in, Analyse and Export
-# pressed, the files on disk checked, then the close confirmation answered
-# Cancel (the window stays) and OK (it goes). Leaves a screenshot of the
-# analysed window in the build folder (window-analysed.png).
+# pressed, the files on disk checked, a file previewed with Enter, then the
+# close confirmation answered Cancel (the window stays) and OK (it goes);
+# last, the program started with an archive named on its command line.
+# Leaves screenshots of the analysed window and of the preview in the build
+# folder (window-analysed.png, window-preview.png).
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
 build=$(realpath "$1")
@@ -65,6 +67,15 @@ wait_gone() {  # NAME COUNT: until fewer than COUNT
 }
 key() { xdotool key --delay 50 "$@"; sleep 0.3; }
 type_text() { xdotool type --delay 20 "$1"; sleep 0.3; }
+# Alt+F4, then OK on the confirmation: the program ends.
+close_with_ok() {  # WHAT (for the message)
+  key alt+F4
+  wait_for 提示 1
+  key Return
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "OK did not close $1"
+  app=""
+}
 
 wine "$build/qov-unpacker.exe" &
 app=$!
@@ -89,16 +100,39 @@ wait_gone "$title" 2
 [ "$(cat "$work/out/资源/a.txt" 2>/dev/null)" = hello ] || fail "the export did not write 资源/a.txt"
 [ "$(cat "$work/out/top.txt" 2>/dev/null)" = top ] || fail "the export did not write top.txt"
 
+# Back to the tree (Button3, Button2, Edit2, TreeView1), its last line (a
+# file, whichever order the pack chose), Enter: the preview.
+key shift+Tab shift+Tab shift+Tab shift+Tab
+key End Return
+wait_for 预览 1
+sleep 0.5
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-preview.png"
+key Escape
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 && fail "Escape did not close the preview"
+# Without a window manager nobody hands the X focus back once the preview
+# has gone (the program activates its main window, but only a window
+# manager moves the X focus): do it as one would.
+xdotool windowfocus --sync "$(xdotool search --name "^$title\$" | head -1)"
+sleep 0.5
+# The focus is back in the tree; under Wine the tree view keeps Alt+F4 to
+# itself, so ask from the next control (Edit2).
+key Tab
+
 # Closing asks; Cancel keeps the window, OK closes it.
 key alt+F4
 wait_for 提示 1
 key Escape
 wait_gone 提示 1
 [ "$(windows "$title")" -ge 1 ] || fail "Cancel closed the window"
-key alt+F4
-wait_for 提示 1
+close_with_ok "the window"
+
+# As a file manager starts it: the archive on the command line is analysed
+# once the window is shown.
+wine "$build/qov-unpacker.exe" "$(winpath "$work/a.qov")" &
+app=$!
+wait_for "$title" 2                   # "文件分析完毕"
 key Return
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "OK did not close the window"
-app=""
-echo "window-smoke: typed, analysed, exported and closed; screenshot in $build/window-analysed.png"
+wait_gone "$title" 2
+close_with_ok "the window started with an archive"
+echo "window-smoke: typed, analysed, exported, previewed and closed; opened with an archive; screenshots in $build"

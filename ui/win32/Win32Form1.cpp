@@ -4,6 +4,7 @@
 #include "platform/Unicode.h"
 #include "platform/win32/Win32.h"
 #include "ui/Texts.h"
+#include "ui/win32/Win32Preview.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -25,8 +26,12 @@ enum : int {
     kTreeView1,
     kProgressBar1,
     kExportSelected = 201,
+    kPreview,
     kEncodingFirst = 210,
 };
+
+// Posted to the window to analyse the archive named at start-up.
+constexpr UINT kOpenAtStart = WM_APP + 1;
 
 std::wstring W(const std::string& text)
 {
@@ -39,7 +44,7 @@ TWin32Form1::TWin32Form1(HINSTANCE instance, TDialogs& dialogs) : instance_(inst
 {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = WindowProc;
+    windowClass.lpfnWndProc = ObjectWindowProc<TWin32Form1>;
     windowClass.hInstance = instance;
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
@@ -61,6 +66,7 @@ TWin32Form1::TWin32Form1(HINSTANCE instance, TDialogs& dialogs) : instance_(inst
 TWin32Form1::~TWin32Form1()
 {
     form_.reset();
+    preview_.reset();
     if (window_)
         ::DestroyWindow(window_);
     ::DeleteObject(windowFont_);
@@ -89,7 +95,8 @@ void TWin32Form1::MakeControls()
     Edit1 = make(WS_EX_CLIENTEDGE, L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 16, 24, 473, 21, kEdit1, windowFont_);
     Button1 = make(0, L"BUTTON", kButtonBrowse, WS_TABSTOP | BS_PUSHBUTTON, 496, 24, 41, 21, kButton1, windowFont_);
     TreeView1 = make(WS_EX_CLIENTEDGE, WC_TREEVIEWW, "",
-                     WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 16, 136, 521, 177,
+                     WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_INFOTIP, 16,
+                     136, 521, 177,
                      kTreeView1, windowFont_);
     TreeView_SetIndent(TreeView1, 19);
     Edit2 = make(WS_EX_CLIENTEDGE, L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 16, 64, 473, 21, kEdit2, windowFont_);
@@ -193,7 +200,10 @@ bool TWin32Form1::Dispatch(MSG& message)
 {
     if (message.message == WM_QUIT)
         return false;
-    if (!::IsDialogMessageW(window_, &message)) {
+    // Tab and Enter move and press in whichever window they are meant for.
+    const HWND previewWindow = preview_ ? preview_->Window() : nullptr;
+    const bool forPreview = previewWindow && (message.hwnd == previewWindow || ::IsChild(previewWindow, message.hwnd));
+    if (forPreview ? !::IsDialogMessageW(previewWindow, &message) : !::IsDialogMessageW(window_, &message)) {
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
@@ -214,6 +224,19 @@ void TWin32Form1::ProcessEvents()
             return;
         }
     }
+}
+
+void TWin32Form1::ShowPreview(const TPreview& preview)
+{
+    if (!preview_)
+        preview_ = std::make_unique<TWin32Preview>(instance_, window_, windowFont_);
+    preview_->Show(preview);
+}
+
+void TWin32Form1::OpenAtStart(const std::string& path)
+{
+    startArchive_ = path;
+    ::PostMessageW(window_, kOpenAtStart, 0, 0);
 }
 
 void TWin32Form1::Close()
@@ -251,6 +274,7 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
     HMENU menu = ::CreatePopupMenu();
     HMENU encodings = ::CreatePopupMenu();
     const UINT enabled = commandsEnabled_ ? MF_ENABLED : MF_GRAYED;
+    ::AppendMenuW(menu, MF_STRING | enabled, kPreview, W(kMenuPreview).c_str());
     ::AppendMenuW(menu, MF_STRING | enabled, kExportSelected, W(kMenuExportSelected).c_str());
     const auto& names = TextCodec::KnownNames();
     for (size_t i = 0; i < names.size(); ++i) {
@@ -260,23 +284,12 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
     ::AppendMenuW(menu, MF_POPUP | enabled, reinterpret_cast<UINT_PTR>(encodings), W(kMenuEncoding).c_str());
     const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, where.x, where.y, 0, window_, nullptr);
     ::DestroyMenu(menu);
-    if (chosen == kExportSelected)
+    if (chosen == kPreview)
+        form_->PreviewClick();
+    else if (chosen == kExportSelected)
         form_->ExportSelectedClick();
     else if (chosen >= kEncodingFirst && chosen < kEncodingFirst + int(names.size()))
         form_->EncodingClick(names[size_t(chosen - kEncodingFirst)]);
-}
-
-LRESULT CALLBACK TWin32Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        static_cast<TWin32Form1*>(create->lpCreateParams)->window_ = window;
-    }
-    auto* self = reinterpret_cast<TWin32Form1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || !self->form_)
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    return self->Handle(message, wParam, lParam);
 }
 
 LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -289,24 +302,46 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             case kButton2: form_->Button2Click(); return 0;
             case kButton3: form_->Button3Click(); return 0;
             case kButton4: form_->Button4Click(); return 0;
+            case IDOK:
+                // Enter, which the dialog keys turn into OK: on the tree,
+                // a file's node is previewed.
+                if (::GetFocus() == TreeView1)
+                    form_->TreeNodeActivated();
+                return 0;
             default: break;
             }
         }
         break;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
-        if (header->hwndFrom == TreeView1 && header->code == TVN_GETDISPINFOW) {
+        if (header->hwndFrom != TreeView1)
+            break;
+        const auto copy = [](const std::u16string& text, wchar_t* to, int room) {
+            const size_t n = std::min(text.size(), size_t(room - 1));
+            std::copy_n(text.data(), n, to);
+            to[n] = L'\0';
+        };
+        if (header->code == TVN_GETDISPINFOW) {
             auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
-            if ((info->item.mask & TVIF_TEXT) && info->item.cchTextMax > 0) {
-                const std::u16string_view text = nodes_.Text(TNodeId(info->item.lParam));
-                const size_t n = std::min(text.size(), size_t(info->item.cchTextMax - 1));
-                std::copy_n(text.data(), n, info->item.pszText);
-                info->item.pszText[n] = L'\0';
-            }
+            if ((info->item.mask & TVIF_TEXT) && info->item.cchTextMax > 0)
+                copy(DisplayText(nodes_.Text(TNodeId(info->item.lParam))), info->item.pszText, info->item.cchTextMax);
+            return 0;
+        }
+        if (header->code == TVN_GETINFOTIPW) {
+            auto* tip = reinterpret_cast<NMTVGETINFOTIPW*>(lParam);
+            if (tip->cchTextMax > 0)
+                copy(Utf8ToUtf16(NodeTooltip(nodes_, TNodeId(tip->lParam))), tip->pszText, tip->cchTextMax);
+            return 0;
+        }
+        if (header->code == NM_DBLCLK) {
+            form_->TreeNodeActivated();
             return 0;
         }
         break;
     }
+    case kOpenAtStart:
+        form_->OpenAtStart(startArchive_);
+        return 0;
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wParam) == TreeView1) {
             ShowTreeMenu(lParam);

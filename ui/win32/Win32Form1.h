@@ -5,6 +5,8 @@
 
 #include "ui/Unit1.h"
 
+#include "ui/win32/WindowProc.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -13,6 +15,7 @@
 namespace qov {
 
 class TDialogs;
+class TWin32Preview;
 
 class TWin32Form1 final : public TForm1View {
 public:
@@ -27,6 +30,9 @@ public:
     // The message loop, until the window is gone; Tab moves between the
     // controls.
     int Run();
+    // The archive named when the program was started: analysed once the
+    // message loop runs (the window is shown by then).
+    void OpenAtStart(const std::string& path);
 
     HWND Label1 = nullptr;
     HWND Edit1 = nullptr;
@@ -49,10 +55,13 @@ public:
     TControl Focused() const override;
     void Focus(TControl control) override;
     void ProcessEvents() override;
+    void ShowPreview(const TPreview& preview) override;
     void Close() override;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    template <class T>
+    friend LRESULT CALLBACK ObjectWindowProc(HWND, UINT, WPARAM, LPARAM);
+    bool Ready() const { return form_ != nullptr; }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void MakeControls();
     void ShowTreeMenu(LPARAM at);
@@ -67,6 +76,8 @@ private:
     TTreeNodes nodes_;  // what the tree shows; its items hold their node's number
     bool commandsEnabled_ = true;
     HWND lastFocus_ = nullptr;  // while the window is not active
+    std::string startArchive_;  // OpenAtStart's, until the loop runs
+    std::unique_ptr<TWin32Preview> preview_;
     std::unique_ptr<TForm1> form_;
 };
 
