@@ -1,5 +1,7 @@
 #include "archive/Entries.h"
 
+#include "platform/System.h"
+
 namespace qov {
 
 void TEntryList::SetName(size_t i, std::string_view text)
@@ -14,7 +16,16 @@ void AllocEntries(TEntryList& list, int32_t count)
 {
     if (count <= 0)
         return;
-    list.records_.resize(list.records_.size() + static_cast<size_t>(count));
+    const size_t size = list.records_.size() + static_cast<size_t>(count);
+    list.records_.reserve(size);
+    AdviseLargeBlock(list.records_.data(), size * sizeof(TArchiveEntry));
+    list.records_.resize(size);
+}
+
+void TEntryList::ReserveNames(size_t bytes)
+{
+    names_.reserve(bytes);
+    AdviseLargeBlock(names_.data(), names_.capacity());
 }
 
 void ClearEntries(TEntryList& list)

@@ -43,7 +43,7 @@ public:
     // Gives record `i` the name `text` (up to its first zero), after the
     // names given so far.
     void SetName(size_t i, std::string_view text);
-    void ReserveNames(size_t bytes) { names_.reserve(bytes); }
+    void ReserveNames(size_t bytes);
 
 private:
     friend void AllocEntries(TEntryList& list, int32_t count);

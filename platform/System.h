@@ -1,6 +1,7 @@
 #pragma once
 // What the program asks of the computer it runs on.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qov {
@@ -14,5 +15,11 @@ int64_t PhysicalMemoryBytes();
 // How many files and folders this process may hold open at once, after
 // raising its own limit as far as the system allows.
 int64_t RaiseOpenFileLimit();
+
+// A hint that the `bytes` at `data`, a large block about to be filled and
+// then kept, are best backed by large pages, which take far fewer page
+// faults to fill. Small blocks, and systems without such a hint, are left
+// as they are.
+void AdviseLargeBlock(const void* data, size_t bytes);
 
 }  // namespace qov

@@ -2,6 +2,7 @@
 
 #include "archive/Entries.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "ui/Texts.h"
@@ -33,6 +34,8 @@ void TTreeNodes::Reserve(size_t nodes, size_t textUnits)
 {
     nodes_.reserve(nodes_.size() + nodes);
     texts_.reserve(texts_.size() + textUnits);
+    AdviseLargeBlock(nodes_.data(), nodes_.capacity() * sizeof(Node));
+    AdviseLargeBlock(texts_.data(), texts_.capacity() * sizeof(char16_t));
     size_t places = index_.size();
     while (places < 2 * (nodes_.size() + nodes))
         places *= 2;
@@ -61,7 +64,10 @@ TNodeId TTreeNodes::AddChild(TNodeId parent, std::u16string_view text)
 
 void TTreeNodes::Grow(size_t places)
 {
-    std::vector<Slot> bigger(places, Slot{0, 0});
+    std::vector<Slot> bigger;
+    bigger.reserve(places);
+    AdviseLargeBlock(bigger.data(), places * sizeof(Slot));
+    bigger.assign(places, Slot{0, 0});
     const size_t mask = bigger.size() - 1;
     for (const Slot& slot : index_) {
         if (slot.node == 0)
@@ -97,8 +103,13 @@ TNodeId TTreeNodes::FindOrAddChild(TNodeId parent, std::u16string_view text)
 void TTreeNodes::CountEntry(TNodeId leaf, int64_t size)
 {
     if (entries_.size() < nodes_.size()) {
-        entries_.resize(nodes_.capacity() > nodes_.size() ? nodes_.capacity() : nodes_.size(), 0);
-        bytes_.resize(entries_.size(), 0);
+        const size_t size = std::max(nodes_.capacity(), nodes_.size());
+        entries_.reserve(size);
+        bytes_.reserve(size);
+        AdviseLargeBlock(entries_.data(), size * sizeof(entries_[0]));
+        AdviseLargeBlock(bytes_.data(), size * sizeof(bytes_[0]));
+        entries_.resize(size, 0);
+        bytes_.resize(size, 0);
     }
     const auto bytes = uint64_t(std::max<int64_t>(size, 0));
     ++entries_[size_t(leaf)];
@@ -240,11 +251,12 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
 {
     TTreeNodes nodes;
     const TNodeId root = nodes.AddChild(TTreeNodes::kTop, Utf8ToUtf16(FileNameOf(state.LoadedArchive)));
-    // Each entry makes about one node; its name's bytes are about its text.
+    // Each entry makes about one node, and folders a few more; its name's
+    // bytes are about its text.
     size_t nameBytes = 0;
     for (const TArchiveEntry& entry : state.EntryList)
         nameBytes += entry.TextLength;
-    nodes.Reserve(state.EntryList.size() + 1024, nameBytes);
+    nodes.Reserve(state.EntryList.size() + state.EntryList.size() / 32 + 1024, nameBytes);
     // Names mostly come grouped by folder: the folder of the last name is
     // remembered, and the other folders met are found by their whole path,
     // so most names need one search in the tree, for their last component.

@@ -1,5 +1,6 @@
 #include "platform/System.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,6 +32,24 @@ int64_t RaiseOpenFileLimit()
             limit = raised;
     }
     return limit.rlim_cur == RLIM_INFINITY ? INT64_MAX : int64_t(limit.rlim_cur);
+}
+
+void AdviseLargeBlock(const void* data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    // Only whole pages inside the block; a large page needs 2 MiB of them.
+    constexpr size_t kLargePage = size_t(2) << 20;
+    if (bytes < 2 * kLargePage)
+        return;
+    const auto pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto begin = (uintptr_t(data) + pageSize - 1) / pageSize * pageSize;
+    const auto end = (uintptr_t(data) + bytes) / pageSize * pageSize;
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint: its failure changes nothing
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 }  // namespace qov

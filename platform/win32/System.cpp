@@ -23,4 +23,9 @@ int64_t RaiseOpenFileLimit()
     return 1 << 16;
 }
 
+void AdviseLargeBlock(const void*, size_t)
+{
+    // Large pages need a privilege ordinary users lack: nothing to hint.
+}
+
 }  // namespace qov
