@@ -33,7 +33,7 @@ std::optional<std::string> RefusedName(std::string_view name)
     const bool device = std::find(plain.begin(), plain.end(), base) != plain.end()
         || (base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1' && base[3] <= '9');
     if (device)
-        return "\"" + std::string(name) + "\" names a device on Windows";
+        return std::string("\"").append(name).append("\" names a device on Windows");
     return std::nullopt;
 }
 

@@ -110,20 +110,8 @@ size_t FileStream::ReadAt(int64_t position, void* buffer, size_t count) const
 
 void FileStream::Write(const void* buffer, size_t count)
 {
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        OVERLAPPED at{};
-        at.Offset = DWORD(uint64_t(position_));
-        at.OffsetHigh = DWORD(uint64_t(position_) >> 32);
-        DWORD wrote = 0;
-        if (!::WriteFile(H(handle_), in + done, DWORD(std::min<size_t>(count - done, kMaxRequest)), &wrote, &at))
-            throw FileWriteError(FileOperation::Write, path_, int(::GetLastError()));
-        if (wrote == 0)
-            throw FileWriteError(FileOperation::Write, path_, int(ERROR_DISK_FULL));
-        done += wrote;
-        position_ += wrote;
-    }
+    if (const DWORD err = win32::WriteAllAt(H(handle_), position_, buffer, count, position_))
+        throw FileWriteError(FileOperation::Write, path_, int(err));
 }
 
 void FileStream::Close()

@@ -180,21 +180,8 @@ OutputFile::~OutputFile()
 
 void OutputFile::Write(const void* data, size_t count)
 {
-    const auto* in = static_cast<const unsigned char*>(data);
-    size_t done = 0;
-    while (done < count) {
-        OVERLAPPED at{};
-        at.Offset = DWORD(uint64_t(written_));
-        at.OffsetHigh = DWORD(uint64_t(written_) >> 32);
-        DWORD wrote = 0;
-        const DWORD chunk = DWORD(std::min<size_t>(count - done, 1u << 30));
-        if (!::WriteFile(H(handle_), in + done, chunk, &wrote, &at))
-            throw FileWriteError(FileOperation::Write, Path(), int(::GetLastError()));
-        if (wrote == 0)
-            throw FileWriteError(FileOperation::Write, Path(), int(ERROR_DISK_FULL));
-        done += wrote;
-        written_ += wrote;
-    }
+    if (const DWORD err = win32::WriteAllAt(H(handle_), written_, data, count, written_))
+        throw FileWriteError(FileOperation::Write, Path(), int(err));
 }
 
 std::optional<size_t> OutputFile::CopyFrom(const FileStream&, int64_t, size_t)

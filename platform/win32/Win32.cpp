@@ -1,5 +1,6 @@
 #include "platform/win32/Win32.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qov::win32 {
@@ -12,6 +13,27 @@ std::wstring Wide(std::string_view utf8)
     std::wstring out(size_t(n), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
     return out;
+}
+
+DWORD WriteAllAt(HANDLE file, int64_t offset, const void* data, size_t count, int64_t& written)
+{
+    const auto* in = static_cast<const unsigned char*>(data);
+    size_t done = 0;
+    while (done < count) {
+        const auto at64 = uint64_t(offset) + done;
+        OVERLAPPED at{};
+        at.Offset = DWORD(at64);
+        at.OffsetHigh = DWORD(at64 >> 32);
+        DWORD wrote = 0;
+        const DWORD chunk = DWORD(std::min<size_t>(count - done, size_t(1) << 30));
+        if (!::WriteFile(file, in + done, chunk, &wrote, &at))
+            return ::GetLastError();
+        if (wrote == 0)
+            return ERROR_DISK_FULL;
+        done += wrote;
+        written += wrote;
+    }
+    return 0;
 }
 
 std::string Narrow(std::wstring_view utf16)

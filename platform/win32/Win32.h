@@ -20,6 +20,11 @@ std::wstring LongPath(std::string_view utf8);
 // `folder` (a LongPath) with `name` below it.
 std::wstring Below(const std::wstring& folder, std::string_view name);
 
+// Writes the `count` bytes at `data` to `file` from `offset` on, in as many
+// requests as it takes, adding each request's bytes to `written`. Returns 0,
+// or the system's error code (ERROR_DISK_FULL when it writes nothing).
+DWORD WriteAllAt(HANDLE file, int64_t offset, const void* data, size_t count, int64_t& written);
+
 // Nanoseconds since 1970 from the system's 100-nanosecond ticks since 1601.
 int64_t NanosecondsSince1970(const FILETIME& time);
 
