@@ -183,10 +183,15 @@ ArchiveChangedError::ArchiveChangedError(const std::string& path)
 FileStream OpenAnalysedArchive(const TArchiveState& state)
 {
     FileStream file(state.LoadedArchive, FileMode::OpenRead);
-    const FileStream::Status status = file.Stat();
+    CheckStillAnalysed(file, state);
+    return file;
+}
+
+void CheckStillAnalysed(const FileStream& archive, const TArchiveState& state)
+{
+    const FileStream::Status status = archive.Stat();
     if (TArchiveIdentity{status.Identity, status.Size, status.ModifiedNs} != state.Identity)
         throw ArchiveChangedError(state.LoadedArchive);
-    return file;
 }
 
 AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state, const AnalysisLimits& limits)

@@ -120,7 +120,7 @@ int32_t TArchiveReader::ForEach(Visit&& visit)
 }
 
 // The archive is no longer the file that was analysed: replaced, or changed
-// in size or content since. Nothing was written.
+// in size or content since.
 class ArchiveChangedError : public std::runtime_error {
 public:
     explicit ArchiveChangedError(const std::string& path);
@@ -134,6 +134,11 @@ private:
 // ArchiveChangedError when it is not the file analysed any more, and a
 // PlatformError when it cannot be opened.
 FileStream OpenAnalysedArchive(const TArchiveState& state);
+// Raises ArchiveChangedError when `archive`, opened by OpenAnalysedArchive,
+// is no longer as it was analysed: rewritten (a new modification time) or
+// cut short or grown since. Asked once work on it ends, and whenever a read
+// comes up short, so bytes the analysis never saw are never reported as fine.
+void CheckStillAnalysed(const FileStream& archive, const TArchiveState& state);
 
 // Analyses the file at `path`. On success `state` is replaced as a whole; on
 // any other outcome, and when an error is raised (the file cannot be opened

@@ -37,6 +37,9 @@ EntryReadResult ReadEntryData(const TArchiveState& state, int32_t index, int64_t
             break;
         }
     }
+    // Bytes read from an archive rewritten or cut since its analysis are
+    // not the entry's.
+    CheckStillAnalysed(source, state);
     return result;
 }
 

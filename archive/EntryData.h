@@ -18,7 +18,7 @@ struct EntryReadResult {
 
 // Passes entry `index` of `state` to `sink` in order, at most `maxBytes` of
 // it. The same checks as the export: ArchiveChangedError when the archive
-// is not the file analysed any more, a PlatformError when it cannot be read.
+// is not the file analysed any more, before or once read, a PlatformError when it cannot be read.
 EntryReadResult ReadEntryData(const TArchiveState& state, int32_t index, int64_t maxBytes,
                               const std::function<void(const unsigned char* data, size_t count)>& sink);
 

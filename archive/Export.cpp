@@ -243,8 +243,10 @@ public:
                         writer.systemCopy = false;  // the buffer takes over
                         continue;
                     }
-                    if (*copied == 0)
+                    if (*copied == 0) {
+                        CheckStillAnalysed(source_, state_);
                         return Skip(SkipReason::DataEndsEarly);
+                    }
                     step = *copied;
                 } else {
                     step = std::min(remaining, buffer.size());
@@ -314,11 +316,22 @@ private:
     }
 
     // Reads `count` bytes of the archive at `position`; false when the
-    // archive ends first. A read error ends the export.
+    // archive ends first. A read error ends the export, and so does an
+    // archive cut short since the analysis.
     bool ReadSource(int64_t position, unsigned char* into, size_t count)
     {
-        return source_.ReadAt(position, into, count) == count;
+        if (source_.ReadAt(position, into, count) == count)
+            return true;
+        CheckStillAnalysed(source_, state_);
+        return false;
     }
+
+public:
+    // Raises ArchiveChangedError when the archive was rewritten or cut while
+    // it was read: what was written may hold bytes the analysis never saw.
+    void CheckSourceUnchanged() const { CheckStillAnalysed(source_, state_); }
+
+private:
 
     bool MayBeTheArchive(const OutputFolder& folder) const
     {
@@ -346,7 +359,7 @@ bool Record(ExportReport& report, int32_t index, std::string& name, EntryOutcome
     case EntryOutcome::Stopped: report.Stopped = true; return false;
     case EntryOutcome::Written: ++report.Written; break;
     case EntryOutcome::Skipped:
-        report.Skipped.push_back({index, std::move(name), outcome.reason, std::move(outcome.detail)});
+        report.AddSkipped({index, std::move(name), outcome.reason, std::move(outcome.detail)});
         break;
     }
     return true;
@@ -687,6 +700,15 @@ private:
 
 }  // namespace
 
+void ExportReport::AddSkipped(SkippedEntry skipped)
+{
+    ++SkippedCount;
+    if (Skipped.size() < kListedSkips)
+        Skipped.push_back(std::move(skipped));
+    else
+        ++UnlistedByReason[size_t(skipped.Reason)];
+}
+
 const char* DescribeSkipReason(SkipReason reason)
 {
     switch (reason) {
@@ -720,11 +742,11 @@ void ExportEntries(const TArchiveState& state, const std::string& exportDir, con
     const std::vector<int32_t>* only = options.Only;
     const int32_t total = only ? static_cast<int32_t>(only->size()) : static_cast<int32_t>(state.EntryList.size());
     const int workers = options.Jobs > 0 ? options.Jobs : DefaultExportJobs();
-    if (workers <= 1 || total < 2) {
+    if (workers <= 1 || total < 2)
         ExportSerially(exporter, hooks, report, only, total);
-        return;
-    }
-    ParallelExport(exporter, hooks, report, std::min(workers, total)).Run(only, total);
+    else
+        ParallelExport(exporter, hooks, report, std::min(workers, total)).Run(only, total);
+    exporter.CheckSourceUnchanged();
 }
 
 int DefaultExportJobs()

@@ -4,6 +4,7 @@
 #include "archive/Analysis.h"
 #include "archive/Entries.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -56,6 +57,7 @@ enum class SkipReason {
     NameNotAllowed,         // a component this system would not store as it is (Detail says why)
     AlreadyExists,          // kept as it was (ExportOptions::KeepExisting)
 };
+inline constexpr size_t kSkipReasonCount = size_t(SkipReason::AlreadyExists) + 1;
 
 struct SkippedEntry {
     int32_t Index = 0;
@@ -65,11 +67,21 @@ struct SkippedEntry {
 };
 
 struct ExportReport {
+    // Skipped entries kept with their names and details; past these they
+    // are only counted by reason, so an archive of a hundred million bad
+    // names costs no more memory than one of a thousand.
+    static constexpr size_t kListedSkips = 1000;
+
     int32_t Handled = 0;
     int32_t Written = 0;
     int64_t BytesWritten = 0;  // kept up to date block by block
-    std::vector<SkippedEntry> Skipped;
+    std::vector<SkippedEntry> Skipped;  // the first kListedSkips, in archive order
+    int32_t SkippedCount = 0;           // every entry skipped, listed or not
+    std::array<int32_t, kSkipReasonCount> UnlistedByReason{};  // the rest, by reason
     bool Stopped = false;  // a stop request ended the export early
+
+    void AddSkipped(SkippedEntry skipped);
+    int32_t Unlisted() const { return SkippedCount - int32_t(Skipped.size()); }
 };
 
 const char* DescribeSkipReason(SkipReason reason);
@@ -82,9 +94,10 @@ const char* DescribeSkipReason(SkipReason reason);
 //
 // An entry that cannot be written for its name, its data or its path is
 // added to `report` and the export goes on. What concerns the whole export
-// raises an error and ends it: ArchiveChangedError before anything is
-// written; a PlatformError naming the file when the archive cannot be read
-// or the folder cannot be written (no permission, a full disk). `report`
+// raises an error and ends it: ArchiveChangedError when the archive is not
+// the file analysed (checked before anything is written, after a short read
+// and once all is written); a PlatformError naming the file when the archive
+// cannot be read or the folder cannot be written (no permission, a full disk). `report`
 // holds what was done, every skipped entry included, whatever ends it.
 void ExportEntries(const TArchiveState& state, const std::string& exportDir, const TextCodec& codec,
                    const ExportHooks& hooks, ExportReport& report, const ExportOptions& options = {});

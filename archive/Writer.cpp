@@ -262,6 +262,7 @@ void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source
     FileSink sink(file.Stream());
     Emit(sink, nameKey, source, layout, options);
     sink.Flush();
+    source.Finish();
     file.Commit();
 }
 

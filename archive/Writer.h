@@ -37,6 +37,10 @@ public:
     virtual uint8_t Key(size_t i) const = 0;             // key of the head scramble
     // Asked once per entry with data, in the order it is written.
     virtual std::unique_ptr<TDataStream> Open(size_t i) = 0;
+    // Called once every entry is written, before the archive is put in
+    // place: raises a PlatformError when a source changed meanwhile (the
+    // sources of empty entries, never opened, included).
+    virtual void Finish() {}
 };
 
 struct TPackEntry {

@@ -125,6 +125,15 @@ std::unique_ptr<TArchiveReader> OpenReader(const std::string& path, Io& io)
     return nullptr;
 }
 
+bool ReportNegativeCount(const std::string& path, int32_t entryCount, Io& io)
+{
+    if (entryCount >= 0)
+        return false;
+    io.err << "qov: " << PrintablePath(path) << ": damaged archive: the entry count is below zero (" << entryCount
+           << ")\n";
+    return true;
+}
+
 std::vector<std::u16string_view> NameComponents(std::u16string_view text)
 {
     std::vector<std::u16string_view> parts;

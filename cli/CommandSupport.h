@@ -75,6 +75,11 @@ std::optional<OpenedArchive> OpenArchive(const std::string& path, const std::str
 // standard error, when it cannot be read or is not a sound QOV file.
 std::unique_ptr<TArchiveReader> OpenReader(const std::string& path, Io& io);
 
+// Says on standard error that the archive at `path` is damaged when its
+// header counts fewer than no entries (it is read as holding none); true
+// when it does. Every command that reads entries says it alike.
+bool ReportNegativeCount(const std::string& path, int32_t entryCount, Io& io);
+
 // The components of a name or path, split at '\' and at '/', empty ones
 // left out: how a path given on the command line is matched with names.
 std::vector<std::u16string_view> NameComponents(std::u16string_view text);

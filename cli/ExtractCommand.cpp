@@ -55,6 +55,12 @@ void PrintSkipped(const ExportReport& report, Io& io)
             io.err << " (" << PrintablePath(skipped.Detail) << ")";
         io.err << "\n";
     }
+    // Past the listed ones, a count for each reason.
+    for (size_t r = 0; r < report.UnlistedByReason.size(); ++r) {
+        if (const int32_t count = report.UnlistedByReason[r])
+            io.err << "qov: not written: " << count << " more " << (count == 1 ? "entry" : "entries")
+                   << ", not named one by one: " << DescribeSkipReason(SkipReason(r)) << "\n";
+    }
 }
 
 }  // namespace
@@ -70,6 +76,8 @@ int ExtractCommand(const ExtractOptions& options, Io& io)
         return 2;
     const TextCodec& codec = *opened->codec;
     const TArchiveState& state = opened->state;
+    if (ReportNegativeCount(options.archive, state.EntryCount, io))
+        return 1;
 
     std::vector<int32_t> selection;
     if (!options.paths.empty()) {
@@ -107,20 +115,22 @@ int ExtractCommand(const ExtractOptions& options, Io& io)
     ExportHooks hooks;
     hooks.Yield = [&] { progress.Update(report.Handled, report.BytesWritten); };
     hooks.StopRequested = [] { return InterruptSignal() != 0; };
-    try {
-        ExportEntries(state, options.outDir, codec, hooks, report, exportOptions);
-    } catch (const ArchiveChangedError& e) {
-        io.err << "qov: " << PrintablePath(e.what()) << "\n";
-        return 2;
-    } catch (const PlatformError& e) {
-        // Whatever ended the export, what it left out so far is named.
+    // Whatever ended the export, what it left out so far is named.
+    const auto failed = [&](const std::exception& e) {
         progress.Update(report.Handled, report.BytesWritten);
         progress.Finish();
         PrintSkipped(report, io);
         io.err << "qov: " << PrintablePath(e.what()) << "\n";
         io.err << "qov: stopped after " << report.Handled << " of " << totalEntries << " entries: "
-               << report.Written << " written, " << report.Skipped.size() << " not written\n";
+               << report.Written << " written, " << report.SkippedCount << " not written\n";
         return 2;
+    };
+    try {
+        ExportEntries(state, options.outDir, codec, hooks, report, exportOptions);
+    } catch (const ArchiveChangedError& e) {
+        return failed(e);
+    } catch (const PlatformError& e) {
+        return failed(e);
     }
     progress.Update(report.Handled, report.BytesWritten);
     progress.Finish();
@@ -129,9 +139,9 @@ int ExtractCommand(const ExtractOptions& options, Io& io)
         io.err << "qov: interrupted after " << report.Handled << " of " << totalEntries << " entries\n";
         return 2;
     }
-    if (!report.Skipped.empty()) {
+    if (report.SkippedCount > 0) {
         io.err << "qov: " << report.Written << " of " << report.Handled << " entries written, "
-               << report.Skipped.size() << " not written\n";
+               << report.SkippedCount << " not written\n";
         return 1;
     }
     return 0;

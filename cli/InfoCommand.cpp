@@ -143,9 +143,8 @@ int InfoCommand(const InfoOptions& options, Io& io)
         out << "  " << nameOf(i) << " overlaps " << nameOf(j) << "\n";
     out << "unused bytes:       " << Uncovered(std::move(ranges), fileSize)
         << " (in no header, name record, directory or entry data)\n";
-    if (reader->EntryCount() < 0)
-        io.err << "qov: " << PrintablePath(options.archive) << ": damaged archive: the entry count is below zero\n";
-    return damaged.empty() && reader->EntryCount() >= 0 ? 0 : 1;
+    const bool negative = ReportNegativeCount(options.archive, reader->EntryCount(), io);
+    return damaged.empty() && !negative ? 0 : 1;
 }
 
 }  // namespace qov

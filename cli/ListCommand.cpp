@@ -51,11 +51,9 @@ int ListCommand(const ListOptions& options, Io& io)
         w.EndLine();
     }
     w.Flush();
-    if (reader->EntryCount() < 0)
-        io.err << "qov: warning: the entry count is negative (" << reader->EntryCount() << "); the archive is damaged\n";
     if (damaged > 0)
         io.err << "qov: warning: " << damaged << " entries have data outside the file\n";
-    return 0;
+    return ReportNegativeCount(options.archive, reader->EntryCount(), io) ? 1 : 0;
 }
 
 }  // namespace qov

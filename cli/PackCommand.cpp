@@ -38,9 +38,11 @@ struct PackedFile {
     uint32_t folder = 0;      // the folder it is in
     uint16_t leafLength = 0;
     uint8_t nameLength = 0;
-    uint8_t key = 0;
+    bool viaLink = false;     // reached through a symbolic link (--follow-links)
+    // The file as listed: what is read must be this very file, unchanged.
     int64_t size = 0;
     int64_t modifiedNs = 0;
+    std::optional<FileIdentity> identity;  // where the listing tells
 };
 
 struct PackedFolder {
@@ -120,11 +122,19 @@ private:
                 Walk(*child, index, prefix + encoded.value_or(std::string()) + "\\", path, stack);
                 stack.pop_back();
             } else if (item.Kind == SourceKind::File) {
-                // Our own temporary files, left by a run that was killed,
-                // and the archive being written.
-                if (IsTemporaryName(item.Name) || IsTheArchive(dir, item))
+                // The archive being written is not packed into itself. A
+                // file named like our temporary files is most likely left
+                // by a run that was killed, but may be the user's: it is
+                // named as it is left out.
+                if (IsTheArchive(dir, item))
                     continue;
-                Add(item, folder, prefix, path);
+                if (IsTemporaryName(item.Name)) {
+                    io_.err << "qov: warning: " << PrintablePath(dir.PathOf(item.Name))
+                            << ": named like qov's temporary files (left by an interrupted run), left out; "
+                               "rename it to pack it\n";
+                    continue;
+                }
+                Add(item, folder, prefix, path, followed);
             } else {
                 io_.err << "qov: warning: " << PrintablePath(dir.PathOf(item.Name)) << ": not a regular file, left out\n";
             }
@@ -178,7 +188,7 @@ private:
         return encoded;
     }
 
-    void Add(const SourceItem& item, uint32_t folder, const std::string& prefix, const std::string& path)
+    void Add(const SourceItem& item, uint32_t folder, const std::string& prefix, const std::string& path, bool viaLink)
     {
         const auto encoded = Encode(item.Name, path);
         if (!encoded)
@@ -199,13 +209,13 @@ private:
         names += prefix;
         names += *encoded;
         file.folder = folder;
+        file.viaLink = viaLink;
         file.size = item.Size;
         file.modifiedNs = item.ModifiedNs;
-        if (item.Size > 0) {
-            file.leaf = static_cast<uint32_t>(leaves.size());
-            file.leafLength = static_cast<uint16_t>(item.Name.size());
-            leaves += item.Name;
-        }
+        file.identity = item.Identity;
+        file.leaf = static_cast<uint32_t>(leaves.size());
+        file.leafLength = static_cast<uint16_t>(item.Name.size());
+        leaves += item.Name;
         files.push_back(file);
     }
 
@@ -253,11 +263,47 @@ public:
     std::unique_ptr<TDataStream> Open(size_t i) override
     {
         const PackedFile& f = File(i);
-        const std::string_view leaf = std::string_view(c_.leaves).substr(f.leaf, f.leafLength);
-        return std::make_unique<Data>(Folder(f.folder).OpenFile(leaf), f.modifiedNs);
+        const SourceFolder& folder = Folder(f.folder);
+        const std::string_view leaf = Leaf(f);
+        // Opened through its folder, a link not followed unless it was
+        // listed as one: what is read is the file listed, or nothing.
+        std::optional<FileStream> file;
+        try {
+            file.emplace(folder.OpenFile(leaf, f.viaLink));
+        } catch (const PlatformError& e) {
+            if (e.Kind() == ErrorKind::SymbolicLink)
+                throw Changed(folder.PathOf(leaf));
+            throw;
+        }
+        const FileStream::Status status = file->Stat();
+        if (status.Size != f.size || status.ModifiedNs != f.modifiedNs || (f.identity && status.Identity != *f.identity))
+            throw Changed(file->Path());
+        return std::make_unique<Data>(std::move(*file), f.modifiedNs);
+    }
+
+    // Empty files are never opened: each is looked at once more, so one
+    // that got content (or was swapped) during the pack is not packed empty.
+    void Finish() override
+    {
+        for (const PackedFile& f : c_.files) {
+            if (f.size != 0)
+                continue;
+            const SourceFolder& folder = Folder(f.folder);
+            const auto now = folder.Look(Leaf(f), f.viaLink);
+            if (!now || now->Kind != SourceKind::File || now->Size != 0 || now->ModifiedNs != f.modifiedNs
+                || (f.identity && now->Identity != f.identity))
+                throw Changed(folder.PathOf(Leaf(f)));
+        }
     }
 
 private:
+    static FileReadError Changed(const std::string& path)
+    {
+        return FileReadError(FileOperation::Read, path, std::string("the file changed while it was packed"));
+    }
+
+    std::string_view Leaf(const PackedFile& f) const { return std::string_view(c_.leaves).substr(f.leaf, f.leafLength); }
+
     class Data final : public TDataStream {
     public:
         Data(FileStream file, int64_t modifiedNs) : file_(std::move(file)), modifiedNs_(modifiedNs) {}
@@ -266,7 +312,7 @@ private:
         {
             // A file rewritten in place keeps its size; its time tells.
             if (file_.Stat().ModifiedNs != modifiedNs_)
-                throw FileReadError(FileOperation::Read, file_.Path(), std::string("the file changed while it was packed"));
+                throw Changed(file_.Path());
         }
         const std::string& Path() const override { return file_.Path(); }
 

@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const PlatformError&) {
         // A name the file system refuses stops the export with an error.
     }
-    if (report.Written + int32_t(report.Skipped.size()) > int32_t(state.EntryList.size()))
+    if (report.Written + report.SkippedCount > int32_t(state.EntryList.size()))
         std::abort();
 
     for (const auto& item : fs::directory_iterator(Sandbox()))

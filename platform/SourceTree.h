@@ -40,13 +40,17 @@ public:
     std::vector<SourceItem> List() const;
     // What `name` is once links are followed; nothing when it leads nowhere.
     std::optional<SourceItem> Follow(std::string_view name) const;
+    // What `name` is now, a link itself or (asked) what it leads to, with
+    // its identity; nothing when it is gone.
+    std::optional<SourceItem> Look(std::string_view name, bool followLink) const;
     // Which file `name` is (a link itself, not its target), for the
     // systems whose listing does not say.
     std::optional<FileIdentity> IdentityOf(std::string_view name) const;
     // The folder `name` in this one; a link is followed only when asked.
     std::unique_ptr<SourceFolder> OpenFolder(std::string_view name, bool followLink) const;
-    // The file `name` in this one, for reading; links followed.
-    FileStream OpenFile(std::string_view name) const;
+    // The file `name` in this one, for reading; a link is followed only when
+    // asked (otherwise opening one fails with ErrorKind::SymbolicLink).
+    FileStream OpenFile(std::string_view name, bool followLink) const;
 
     const FileIdentity& Identity() const noexcept { return identity_; }
     const std::string& Path() const noexcept { return path_; }

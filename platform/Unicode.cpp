@@ -193,13 +193,54 @@ char* WriteEscapedAscii(char* out, std::string_view ascii, TextEscape escape)
     return out;
 }
 
+bool ChangesHowALineReads(char32_t c)
+{
+    return (c >= 0x80 && c <= 0x9F)                        // C1 controls (0x9B starts an escape sequence)
+           || c == 0x061C || c == 0x200E || c == 0x200F    // bidirectional marks
+           || (c >= 0x202A && c <= 0x202E)                 // embeddings and overrides
+           || (c >= 0x2066 && c <= 0x2069)                 // isolates
+           || c == 0x2028 || c == 0x2029;                  // line and paragraph separators
+}
+
 char* WriteEscapedCodePoint(char* out, char32_t codePoint, TextEscape escape)
 {
-    const bool c1 = codePoint >= 0x80 && codePoint <= 0x9F;
-    if (c1 && (escape == TextEscape::Controls || escape == TextEscape::ControlsAndBackslash))
-        return WriteHexEscape(out, "\\u00", unsigned(codePoint));
-    return WriteUtf8(out, codePoint);
+    if (escape == TextEscape::None || !ChangesHowALineReads(codePoint))
+        return WriteUtf8(out, codePoint);
+    out = WriteHexEscape(out, "\\u", unsigned(codePoint >> 8));
+    return WriteHexEscape(out, "", unsigned(codePoint & 0xFF));
 }
+
+namespace {
+
+// The length of the UTF-8 sequence at the start of `text` (below 0x80
+// excluded), or 0 when it is not a valid one.
+size_t Utf8SequenceAt(std::string_view text, char32_t& c)
+{
+    const auto b0 = static_cast<unsigned char>(text[0]);
+    size_t extra = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0)
+        extra = 1, c = b0 & 0x1F, min = 0x80;
+    else if ((b0 & 0xF0) == 0xE0)
+        extra = 2, c = b0 & 0x0F, min = 0x800;
+    else if ((b0 & 0xF8) == 0xF0)
+        extra = 3, c = b0 & 0x07, min = 0x10000;
+    else
+        return 0;
+    if (text.size() <= extra)
+        return 0;
+    for (size_t k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(text[k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+        return 0;
+    return extra + 1;
+}
+
+}  // namespace
 
 std::string EscapeControls(std::string_view text, bool escapeBackslash)
 {
@@ -217,14 +258,16 @@ std::string EscapeControls(std::string_view text, bool escapeBackslash)
         out.resize(size_t(WriteEscapedAscii(out.data() + at, run, escape) - out.data()));
         if (end == text.size())
             break;
-        // A C1 code is the two bytes C2 80 to C2 9F; anything else passes.
-        const auto next = end + 1 < text.size() ? static_cast<unsigned char>(text[end + 1]) : 0;
-        if (static_cast<unsigned char>(text[end]) == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            char escaped[8];
-            out.append(escaped, WriteEscapedCodePoint(escaped, next, escape));
-            i = end + 2;
+        // A character that changes how the line reads is escaped, and so
+        // is a byte that is not UTF-8 (a file name can hold any), which a
+        // terminal might take for a control.
+        char32_t c = 0;
+        char escaped[8];
+        if (const size_t length = Utf8SequenceAt(text.substr(end), c)) {
+            out.append(escaped, WriteEscapedCodePoint(escaped, c, escape));
+            i = end + length;
         } else {
-            out.push_back(text[end]);
+            out.append(escaped, WriteHexEscape(escaped, "\\x", static_cast<unsigned char>(text[end])));
             i = end + 1;
         }
     }

@@ -79,15 +79,15 @@ std::string ReasonOf(const PlatformError& e)
 // The lines naming what an export left out, at most kReportedEntries of them.
 std::string SkippedLines(const ExportReport& report)
 {
-    std::string text = "有 " + std::to_string(report.Skipped.size()) + " 个条目没有导出：";
+    std::string text = "有 " + std::to_string(report.SkippedCount) + " 个条目没有导出：";
     const size_t shown = std::min<size_t>(report.Skipped.size(), kReportedEntries);
     for (size_t i = 0; i < shown; ++i) {
         const SkippedEntry& s = report.Skipped[i];
         // A name is one line whatever control characters it holds.
         text += "\n“" + EscapeControls(s.Name, false) + "”：" + SkipText(s.Reason);
     }
-    if (report.Skipped.size() > shown)
-        text += "\n……另有 " + std::to_string(report.Skipped.size() - shown) + " 个未列出。";
+    if (size_t(report.SkippedCount) > shown)
+        text += "\n……另有 " + std::to_string(size_t(report.SkippedCount) - shown) + " 个未列出。";
     return text;
 }
 
@@ -137,7 +137,7 @@ std::string ReallyQuitText(bool working)
 
 std::string ExportedText(const ExportReport& report)
 {
-    if (report.Skipped.empty())
+    if (report.SkippedCount == 0)
         return kTextExported;
     return kTextExported + "\n" + SkippedLines(report);
 }
@@ -148,7 +148,7 @@ std::string ExportFailedText(const std::string& error, const ExportReport& repor
     text += "\n导出已停止，已处理 ";
     text += std::to_string(report.Handled);
     text += " 个条目。";
-    if (!report.Skipped.empty()) {
+    if (report.SkippedCount > 0) {
         text += '\n';
         text += SkippedLines(report);
     }

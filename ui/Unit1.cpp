@@ -231,7 +231,11 @@ void TForm1::RunExport(bool selectedOnly)
     try {
         ExportEntries(state_, target, *codec_, hooks, report, options);
     } catch (const ArchiveChangedError&) {
-        return say(ArchiveChangedText());
+        // Changed before anything was done, or while the export ran: then
+        // what was written so far is told as well.
+        if (report.Handled == 0 && report.SkippedCount == 0)
+            return say(ArchiveChangedText());
+        return say(ExportFailedText(ArchiveChangedText(), report));
     } catch (const PlatformError&) {
         busy.End();
         dialogs_.ShowError(ExportFailedText(DescribeError(std::current_exception()), report));

@@ -114,9 +114,14 @@ std::vector<SourceItem> SourceFolder::List() const
 
 std::optional<SourceItem> SourceFolder::Follow(std::string_view name) const
 {
+    return Look(name, true);
+}
+
+std::optional<SourceItem> SourceFolder::Look(std::string_view name, bool followLink) const
+{
     const std::string child(name);
     struct stat st {};
-    if (::fstatat(Fd(handle_), child.c_str(), &st, 0) != 0)
+    if (::fstatat(Fd(handle_), child.c_str(), &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return ItemOf(child, st);
 }
@@ -144,10 +149,10 @@ std::unique_ptr<SourceFolder> SourceFolder::OpenFolder(std::string_view name, bo
     return std::unique_ptr<SourceFolder>(new SourceFolder(fd, PathOf(name), *ItemOf({}, st).Identity));
 }
 
-FileStream SourceFolder::OpenFile(std::string_view name) const
+FileStream SourceFolder::OpenFile(std::string_view name, bool followLink) const
 {
     const std::string child(name);
-    const int fd = ::openat(Fd(handle_), child.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(Fd(handle_), child.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
         throw FileOpenError(FileOperation::Open, PathOf(name), errno);
     return FileStream::Adopt(fd, PathOf(name));

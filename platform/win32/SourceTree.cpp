@@ -112,14 +112,20 @@ std::vector<SourceItem> SourceFolder::List() const
 
 std::optional<SourceItem> SourceFolder::Follow(std::string_view name) const
 {
+    return Look(name, true);
+}
+
+std::optional<SourceItem> SourceFolder::Look(std::string_view name, bool followLink) const
+{
     win32::Handle h(::CreateFileW(win32::LongPath(PathOf(name)).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                  FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!h.Valid() || !::GetFileInformationByHandle(h.Get(), &info))
         return std::nullopt;
-    SourceItem item = ItemOf(std::string(name), info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_REPARSE_POINT),
-                             (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow, info.ftLastWriteTime);
+    const DWORD attributes = followLink ? info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_REPARSE_POINT) : info.dwFileAttributes;
+    SourceItem item = ItemOf(std::string(name), attributes, (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                             info.ftLastWriteTime);
     item.Identity = IdentityFrom(info);
     return item;
 }
@@ -142,9 +148,20 @@ std::unique_ptr<SourceFolder> SourceFolder::OpenFolder(std::string_view name, bo
         new SourceFolder(reinterpret_cast<intptr_t>(opened.handle), PathOf(name), IdentityFrom(opened.info)));
 }
 
-FileStream SourceFolder::OpenFile(std::string_view name) const
+FileStream SourceFolder::OpenFile(std::string_view name, bool followLink) const
 {
-    return FileStream(PathOf(name), FileMode::OpenRead);
+    const std::string path = PathOf(name);
+    HANDLE h = ::CreateFileW(win32::LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw FileOpenError(FileOperation::Open, path, int(::GetLastError()));
+    // Opened as it is, a link is the link: not what is to be read.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!followLink && ::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        ::CloseHandle(h);
+        throw FileOpenError(FileOperation::Open, path, int(ERROR_CANT_ACCESS_FILE));
+    }
+    return FileStream::Adopt(reinterpret_cast<intptr_t>(h), path);
 }
 
 std::optional<std::string> ResolvedPath(const std::string& path)

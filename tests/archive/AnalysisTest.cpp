@@ -235,7 +235,7 @@ TEST_F(Analysis, TruncatedAtEveryLengthNeverCrashes)
         TempDir out;
         ExportReport report;
         ExportEntries(fresh, out.Path(), codec, {}, report);
-        EXPECT_EQ(report.Written + int32_t(report.Skipped.size()), fresh.EntryCount);
+        EXPECT_EQ(report.Written + report.SkippedCount, fresh.EntryCount);
     }
 }
 

@@ -204,23 +204,57 @@ TEST_F(Faults, ReadErrorInTheMiddleIsReportedAsOneEntryAfterAnotherWould)
     }
 }
 
-TEST_F(Faults, ArchiveCutShortDuringTheExportEndsTheEntryWithoutAFile)
+// An archive cut short or rewritten in place while the export runs ends the
+// whole export as changed: bytes the analysis never saw are never reported
+// as fine, one after another or in parallel. The report still tells what
+// was done until then.
+TEST_F(Faults, ArchiveChangedDuringTheExportEndsItAsChanged)
 {
-    Load({Entry("big", test::Pattern(20 << 20)), Entry("after", "late")});
-    ExportHooks hooks;
-    bool cut = false;
-    hooks.Yield = [&] {
-        // The first yield comes from inside "big".
-        if (!cut) {
-            ASSERT_EQ(::truncate(archive.c_str(), 1 << 20), 0);
-            cut = true;
-        }
+    struct Case {
+        const char* name;
+        void (*change)(const std::string& archive);
+        int32_t written;  // files written, one after another, before the change was seen
     };
-    ExportReport report;
-    ExportEntries(state, out.Path(), codec, hooks, report, serial);
-    EXPECT_TRUE(cut);
-    EXPECT_EQ(Reasons(report), (std::vector<SkipReason>{SkipReason::DataEndsEarly, SkipReason::DataEndsEarly}));
-    EXPECT_TRUE(test::PathsBelow(out.Path()).empty());
+    const Case cases[] = {
+        {"cut short", [](const std::string& a) { ASSERT_EQ(::truncate(a.c_str(), 1 << 20), 0); }, 0},
+        {"rewritten in place, same size",
+         [](const std::string& a) {
+             const int fd = ::open(a.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "XXXX", 4, (20 << 20) - 4), 4);
+             const struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+             ASSERT_EQ(::futimens(fd, times), 0);
+             ::close(fd);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        for (int jobs : {1, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
+            Load({Entry("big", test::Pattern(20 << 20)), Entry("after", "late")});
+            test::TempDir target;
+            ExportHooks hooks;
+            bool changed = false;
+            hooks.Yield = [&] {
+                // The first yield comes from inside "big".
+                if (!changed) {
+                    c.change(archive);
+                    changed = true;
+                }
+            };
+            ExportOptions options;
+            options.Jobs = jobs;
+            ExportReport report;
+            EXPECT_THROW(ExportEntries(state, target.Path(), codec, hooks, report, options), ArchiveChangedError);
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(report.SkippedCount, 0);
+            // In parallel the change may come at any point; it is seen all the same.
+            if (jobs == 1) {
+                EXPECT_EQ(report.Written, c.written);
+                EXPECT_EQ(test::PathsBelow(target.Path()).size(), size_t(c.written));
+            }
+        }
+    }
 }
 
 // Counts and positions at their largest are refused before anything is

@@ -137,9 +137,16 @@ TEST_F(Info, DescribesHeaderDataDamageOverlapsAndUnusedBytes)
     std::string negative = BuildArchive(1, {});
     test::Put32(negative, 4, uint32_t(-3));
     test::WriteFile(dir / "negative.qov", negative);
-    const Result n = Qov({"info", dir / "negative.qov"});
-    EXPECT_EQ(n.code, 1);
-    EXPECT_NE(n.err.find("damaged archive: the entry count is below zero"), std::string::npos) << n.err;
+    // Every command that reads the entries calls it damaged alike.
+    for (std::vector<std::string> args : {std::vector<std::string>{"info"}, {"list"}, {"extract"}}) {
+        args.push_back(dir / "negative.qov");
+        if (args[0] == "extract")
+            args.push_back(dir.Path());
+        const Result n = Qov(args);
+        EXPECT_EQ(n.code, 1) << args[0];
+        EXPECT_NE(n.err.find("damaged archive: the entry count is below zero (-3)"), std::string::npos)
+            << args[0] << ": " << n.err;
+    }
     test::WriteFile(dir / "not.qov", "nothing");
     EXPECT_EQ(Qov({"info", dir / "not.qov"}).code, 2);
 }

@@ -89,6 +89,13 @@ TEST(EscapeControls, ControlCharactersBecomeEscapesAndNothingElseChanges)
         {"\x1b[2J\x07\x7f", "\\x1b[2J\\x07\\x7f", "\\x1b[2J\\x07\\x7f"},
         {"c1 \xc2\x9b end", "c1 \\u009b end", "c1 \\u009b end"},
         {"\xc2\xa0nbsp", "\xc2\xa0nbsp", "\xc2\xa0nbsp"},
+        // A path of the file system need not be UTF-8: a lone 0x9B is CSI on
+        // an 8-bit terminal.
+        {"bad\x9b[2J \xe4\xb8 end\xff", "bad\\x9b[2J \\xe4\\xb8 end\\xff", "bad\\x9b[2J \\xe4\\xb8 end\\xff"},
+        // Characters that turn or break the line a name is printed on.
+        {"evil\u202Etxt.exe", "evil\\u202etxt.exe", "evil\\u202etxt.exe"},
+        {"a\u2028b\u2029c\u2066d\u200fe\u061cf", "a\\u2028b\\u2029c\\u2066d\\u200fe\\u061cf",
+         "a\\u2028b\\u2029c\\u2066d\\u200fe\\u061cf"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EscapeControls(c.text, true), c.names);
