@@ -5,10 +5,12 @@
 //   qov-benchgen large   DIR   4 files of 128 MiB
 //   qov-benchgen million DIR   1,000,000 empty entries, QOV and stored zip
 //   qov-benchgen folder N DIR  N empty entries in one folder
+//   qov-benchgen skips N DIR   N entries with empty names, which an export skips
 //   qov-benchgen huge    DIR   one entry of 1.5 GiB
 //
 // Everything is deterministic, so runs compare like with like.
 
+#include "archive/Format.h"
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
 
@@ -179,15 +181,36 @@ void Folder(int count, const fs::path& dir)
     WriteArchive((dir / ("folder" + std::to_string(count) + ".qov")).string(), 0x600DCAFE, entries);
 }
 
+// N entries that all have an empty name, so an export skips every one. All
+// but the header is zeros (names of length 0, records of offset 0 and size
+// 0), so the file is a hole and costs no disk.
+void Skips(int count, const fs::path& dir)
+{
+    const int64_t directory = kNamesStart + int64_t(count);
+    const int64_t end = directory + kDirectoryLeadSize + kDirectoryRecordSize * int64_t(count);
+    std::string header(kHeaderSize, '\0');
+    const auto put = [&](size_t at, uint32_t value) {
+        for (int b = 0; b < 4; ++b)
+            header[at + size_t(b)] = char((value >> (8 * b)) & 0xFF);
+    };
+    put(kSignatureField, kSignature);
+    put(kEntryCountField, uint32_t(count));
+    put(kNameKeyField, 0);
+    put(kDirectoryPositionField, uint32_t(directory));
+    const fs::path path = dir / ("skips" + std::to_string(count) + ".qov");
+    std::ofstream(path, std::ios::binary).write(header.data(), std::streamsize(header.size()));
+    fs::resize_file(path, uintmax_t(end));
+}
+
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::string(argv[1]) == "folder") {
+    if (argc == 4 && (std::string(argv[1]) == "folder" || std::string(argv[1]) == "skips")) {
         fs::create_directories(argv[3]);
-        Folder(std::stoi(argv[2]), argv[3]);
+        (std::string(argv[1]) == "folder" ? Folder : Skips)(std::stoi(argv[2]), argv[3]);
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "usage: qov-benchgen small|large|million|huge DIR | folder N DIR\n";
+        std::cerr << "usage: qov-benchgen small|large|million|huge DIR | folder N DIR | skips N DIR\n";
         return 2;
     }
     const std::string what = argv[1];

@@ -129,7 +129,7 @@ if want memory; then
   echo "== peak memory (whole process, /usr/bin/time -v) =="
   peak() {  # $1 label, rest: command
     local label=$1; shift
-    /usr/bin/time -v "$@" 2>"$work/time.txt" >/dev/null
+    /usr/bin/time -v "$@" 2>"$work/time.txt" >/dev/null || true  # some exit 1 by design
     printf '  %-44s %8s KiB\n' "$label" "$(awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt")"
   }
   peak "qov list, 1,000,000 entries" "$qov" list "$work/million.qov"
@@ -140,6 +140,9 @@ if want memory; then
   peak "qov extract, one entry of 1.5 GiB" "$qov" extract -q "$work/huge.qov" "$work/out"
   rm -rf "$work/out" && mkdir "$work/out"
   peak "qov extract, 20,000 small files" "$qov" extract -q "$work/small.qov" "$work/out"
+  [ -f "$work/skips5000000.qov" ] || "$gen" skips 5000000 "$work"
+  rm -rf "$work/out" && mkdir "$work/out"
+  peak "qov extract, 5,000,000 entries, all skipped" "$qov" extract -q "$work/skips5000000.qov" "$work/out"
   peak "qov pack, 1,000,000 files" "$qov" pack -q "$work/src-million" "$work/packed.qov"
   peak "tar -cf, 1,000,000 files" tar -cf "$work/packed.tar" -C "$work/src-million" .
   export QT_QPA_PLATFORM=offscreen

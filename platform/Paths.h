@@ -14,8 +14,8 @@ std::string_view FileNameOf(std::string_view path);
 // Why this system would not store `name` (one component of a path) as it
 // is, in English; nothing when it would. On Windows: a forbidden character
 // (< > : " | ? * and codes 1 to 31; a ':' would write an alternate data
-// stream, or name a drive), a device name (CON, NUL, COM1, ...), or a last
-// dot or space, which Windows drops.
+// stream, or name a drive), a device name (CON, NUL, CONIN$, COM0 to COM9,
+// COM¹, LPT³, ...), or a last dot or space, which Windows drops.
 std::optional<std::string> RefusedName(std::string_view name);
 
 // Whether `path` lies below `folder` (both with their links resolved).

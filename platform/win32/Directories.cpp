@@ -29,9 +29,14 @@ std::optional<std::string> RefusedName(std::string_view name)
     while (!base.empty() && base.back() == ' ')
         base.pop_back();
     std::transform(base.begin(), base.end(), base.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    static const std::array<const char*, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+    // The console's own names, and COM and LPT numbered 0 to 9 or with the
+    // superscript digits Windows counts as digits there (¹ ² ³).
+    static const std::array<std::string_view, 6> plain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    const auto isPortNumber = [](std::string_view n) {
+        return (n.size() == 1 && n[0] >= '0' && n[0] <= '9') || n == "\xC2\xB9" || n == "\xC2\xB2" || n == "\xC2\xB3";
+    };
     const bool device = std::find(plain.begin(), plain.end(), base) != plain.end()
-        || (base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1' && base[3] <= '9');
+        || ((base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && isPortNumber(std::string_view(base).substr(3)));
     if (device)
         return std::string("\"").append(name).append("\" names a device on Windows");
     return std::nullopt;

@@ -38,6 +38,54 @@ HANDLE OpenFolderHandle(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& in
     return h;
 }
 
+// Where a folder's handle really leads, all links resolved; empty when the
+// system cannot say.
+std::wstring FinalPathOf(HANDLE h)
+{
+    std::wstring buffer(512, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(h, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
+        if (n == 0)
+            return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return buffer;
+        }
+        buffer.resize(n + 1);
+    }
+}
+
+// Whether `child`'s final path is `parent`'s with `name` below it: the
+// folder opened is the one meant, not one a link leads to that the system
+// does not show as a reparse point (a Unix link under Wine is a plain
+// folder to Windows programs).
+bool IsDirectlyBelow(const std::wstring& child, const std::wstring& parent, std::string_view name)
+{
+    const std::wstring leaf = win32::Wide(name);
+    std::wstring_view base = parent;
+    while (!base.empty() && base.back() == L'\\')
+        base.remove_suffix(1);
+    if (child.size() != base.size() + 1 + leaf.size() || child[base.size()] != L'\\')
+        return false;
+    const auto same = [](std::wstring_view a, std::wstring_view b) {
+        return ::CompareStringOrdinal(a.data(), int(a.size()), b.data(), int(b.size()), TRUE) == CSTR_EQUAL;
+    };
+    return same(std::wstring_view(child).substr(0, base.size()), base)
+           && same(std::wstring_view(child).substr(base.size() + 1), leaf);
+}
+
+// Why making `path` failed. Wine reports a path its host cannot hold
+// (Linux allows 4,096 bytes, less the folder drive Z: or C: stands for) as a
+// general failure: that is this entry's name being too long, not the disk
+// failing.
+DWORD CreateError(DWORD err, const std::wstring& path)
+{
+    constexpr size_t kHostPathBytes = 3072;
+    if (err == ERROR_GEN_FAILURE && win32::Narrow(path).size() >= kHostPathBytes)
+        return ERROR_FILENAME_EXCED_RANGE;
+    return err;
+}
+
 bool IsFolderAt(const std::wstring& path)
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -52,6 +100,7 @@ bool IsFolderAt(const std::wstring& path)
 struct OutputFolder::Native {
     std::wstring longPath;
     OutputFolderRef parent;
+    std::wstring finalPath;  // where it really is; empty when the system cannot say
 };
 
 OutputFolder::OutputFolder(intptr_t handle, std::string path, FileIdentity identity, bool root)
@@ -79,7 +128,7 @@ OutputFolderRef OutputFolder::OpenRoot(const std::string& path)
     while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\') && shown[shown.size() - 2] != ':')
         shown.pop_back();
     std::shared_ptr<OutputFolder> folder(new OutputFolder(reinterpret_cast<intptr_t>(h), std::move(shown), IdentityOf(info), true));
-    folder->native_ = std::make_unique<Native>(Native{wide, nullptr});
+    folder->native_ = std::make_unique<Native>(Native{wide, nullptr, FinalPathOf(h)});
     return folder;
 }
 
@@ -99,24 +148,32 @@ OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
     if (!::CreateDirectoryW(child.c_str(), nullptr)) {
         const DWORD err = ::GetLastError();
         if (err != ERROR_ALREADY_EXISTS)
-            throw FileCreateError(FileOperation::Create, PathOf(name), int(err));
+            throw FileCreateError(FileOperation::Create, PathOf(name), int(CreateError(err, child)));
     }
     BY_HANDLE_FILE_INFORMATION info{};
     HANDLE h = OpenFolderHandle(child, info, false);
     if (h == INVALID_HANDLE_VALUE)
-        throw FileCreateError(FileOperation::Create, PathOf(name), int(::GetLastError()));
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        throw FileCreateError(FileOperation::Create, PathOf(name), int(CreateError(::GetLastError(), child)));
+    const auto throughLink = [&] {
         ::CloseHandle(h);
-        throw FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::SymbolicLink,
-                              "the path passes through a symbolic link or junction");
-    }
+        return FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::SymbolicLink,
+                               "the path passes through a symbolic link or junction");
+    };
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        throw throughLink();
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ::CloseHandle(h);
         throw FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::NotAFolder,
                               SystemReason(int(ERROR_DIRECTORY)));
     }
+    std::wstring finalPath;
+    if (!extra->finalPath.empty()) {
+        finalPath = FinalPathOf(h);
+        if (!IsDirectlyBelow(finalPath, extra->finalPath, name))
+            throw throughLink();
+    }
     std::shared_ptr<OutputFolder> folder(new OutputFolder(reinterpret_cast<intptr_t>(h), PathOf(name), IdentityOf(info), false));
-    folder->native_ = std::make_unique<Native>(Native{child, shared_from_this()});
+    folder->native_ = std::make_unique<Native>(Native{child, shared_from_this(), std::move(finalPath)});
     return folder;
 }
 
@@ -135,7 +192,8 @@ std::optional<FileIdentity> OutputFolder::Find(std::string_view name) const
 bool OutputFolder::CreateEmpty(std::string_view name) const
 {
     const Native* extra = native_.get();
-    HANDLE h = ::CreateFileW(win32::Below(extra->longPath, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const std::wstring path = win32::Below(extra->longPath, name);
+    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = ::GetLastError();
@@ -143,7 +201,7 @@ bool OutputFolder::CreateEmpty(std::string_view name) const
         // in the way, which the rename tells.
         if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED)
             return false;
-        throw FileCreateError(FileOperation::Create, PathOf(name), int(err));
+        throw FileCreateError(FileOperation::Create, PathOf(name), int(CreateError(err, path)));
     }
     if (!::CloseHandle(h))
         throw FileWriteError(FileOperation::Write, PathOf(name), int(::GetLastError()));
@@ -155,16 +213,17 @@ OutputFile::OutputFile(OutputFolderRef folder, std::string name) : folder_(std::
     const OutputFolder::Native* extra = folder_->native_.get();
     for (int attempt = 0;; ++attempt) {
         temporary_ = NextTemporaryName();
+        const std::wstring path = win32::Below(extra->longPath, temporary_);
         // Renamed by its handle when complete, hence the right to delete.
-        HANDLE h = ::CreateFileW(win32::Below(extra->longPath, temporary_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<intptr_t>(h);
             return;
         }
         const DWORD err = ::GetLastError();
         if (err != ERROR_FILE_EXISTS || attempt >= 100)
-            throw FileCreateError(FileOperation::Create, Path(), int(err));
+            throw FileCreateError(FileOperation::Create, Path(), int(CreateError(err, path)));
     }
 }
 
@@ -205,7 +264,7 @@ void OutputFile::Commit(bool replace)
         const DWORD err = ::GetLastError();
         if (IsFolderAt(to))
             throw FileCreateError(FileOperation::Create, Path(), ErrorKind::IsAFolder, SystemReason(int(err)));
-        throw FileCreateError(FileOperation::Create, Path(), int(err));
+        throw FileCreateError(FileOperation::Create, Path(), int(CreateError(err, to)));
     }
     committed_ = true;
     if (!::CloseHandle(H(std::exchange(handle_, -1))))

@@ -1,5 +1,8 @@
-// Ctrl+C or a termination request while `qov` writes: the file it was
-// writing goes, and the program ends as the signal would have ended it.
+// What happens to `qov` while it writes: Ctrl+C or a termination request
+// (the file it was writing goes, and the program ends as the signal would
+// have ended it), and its inputs changing under it (the command is paused
+// with SIGSTOP at a known point, the change made, and the command resumed,
+// so each race is certain).
 
 #include "archive/Format.h"
 #include "tests/support/Process.h"
@@ -7,7 +10,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -97,6 +104,130 @@ TEST(Interrupt, LeavesNoPartlyWrittenFileAndEndsAsTheSignalWould)
         EXPECT_EQ(r.signal, c.signal) << r.err;
         EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
         EXPECT_TRUE(test::PathsBelow(c.watched).empty());
+    }
+}
+
+// Whether process `pid` has the file at `path` open now.
+bool HasOpen(int pid, const std::string& path)
+{
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        if (fs::read_symlink(fd.path(), error) == path)
+            return true;
+    return false;
+}
+
+// Pauses `pid` at the moment `ready()` holds, calls `change()` while it is
+// paused (only when `ready()` still holds then), and lets it go on.
+std::function<void(int)> ChangeWhilePaused(std::function<bool(int)> ready, std::function<void()> change, bool& changed)
+{
+    return [ready, change, &changed](int pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline && !changed) {
+            if (ready(pid)) {
+                ::kill(pid, SIGSTOP);
+                if (ready(pid)) {
+                    change();
+                    changed = true;
+                }
+                ::kill(pid, SIGCONT);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+}
+
+// Gives `path` the modification time `seconds`.
+void SetTime(const std::string& path, time_t seconds)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST(Races, AnInputChangedWhileTheCommandRunsFailsItAndNamesIt)
+{
+    TempDir root;
+    const std::string archive = root / "big.qov";
+    const std::string src = root / "src";
+    ASSERT_EQ(::mkdir(src.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((root / "out").c_str(), 0777), 0);
+
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::vector<std::string> args;
+        std::function<bool(int pid)> ready;  // the point to change the input at
+        std::function<void()> change;
+        std::string said;  // in the message
+        std::string left;  // nothing is left there once the command failed
+    };
+    const auto writingBig = [&](int) { return HoldsTemporaryFile(root / "out"); };
+    const auto readingBig = [&](int pid) { return HasOpen(pid, src + "/a.big"); };
+    const auto bigSource = [&](const std::map<std::string, std::string>& others) {
+        fs::remove_all(src);
+        fs::create_directory(src);
+        test::WriteFile(src + "/a.big", "");
+        fs::resize_file(src + "/a.big", uintmax_t(kBigSize));
+        for (const auto& [name, data] : others) {
+            test::WriteFile(src + "/" + name, data);
+            SetTime(src + "/" + name, 1000000000);
+        }
+    };
+    const Case cases[] = {
+        {"extract, the archive cut short",
+         [&] { WriteSparseArchive(archive); },
+         {"extract", archive, root / "out"},
+         writingBig,
+         [&] { fs::resize_file(archive, 1 << 20); },
+         "has changed since it was analysed",
+         root / "out"},
+        {"extract, the archive rewritten in place",
+         [&] { WriteSparseArchive(archive); },
+         {"extract", archive, root / "out"},
+         writingBig,
+         [&] {
+             const int fd = ::open(archive.c_str(), O_WRONLY);
+             ASSERT_EQ(::pwrite(fd, "new", 3, 4096), 3);
+             ::close(fd);
+             SetTime(archive, 1234567890);
+         },
+         "has changed since it was analysed",
+         {}},
+        {"pack, a listed file swapped for a link to a file outside, same size and time",
+         [&] {
+             bigSource({{"b.txt", "inside"}});
+             test::WriteFile(root / "secret", "SECRET");
+             SetTime(root / "secret", 1000000000);
+         },
+         {"pack", src, root / "out/p.qov"},
+         readingBig,
+         [&] {
+             fs::remove(src + "/b.txt");
+             fs::create_symlink(root / "secret", src + "/b.txt");
+         },
+         "b.txt\": the file changed while it was packed",
+         root / "out"},
+        {"pack, an empty file given content",
+         [&] { bigSource({{"0.txt", ""}}); },
+         {"pack", src, root / "out/p.qov"},
+         readingBig,
+         [&] { test::WriteFile(src + "/0.txt", "late"); },
+         "0.txt\": the file changed while it was packed",
+         root / "out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "out");
+        fs::create_directory(root / "out");
+        c.setUp();
+        bool changed = false;
+        const test::ProcessResult r =
+            test::RunProcess(test::QovProgram(), c.args, {}, ChangeWhilePaused(c.ready, c.change, changed));
+        ASSERT_TRUE(changed) << "the command ended before its input could be changed: " << r.err;
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        if (!c.left.empty())
+            EXPECT_TRUE(test::PathsBelow(c.left).empty());
     }
 }
 

@@ -68,13 +68,17 @@ TEST_F(PackPosix, FollowLinksPacksWhatTheyPointToInsideTheFolderOnly)
     EXPECT_EQ(test::ReadFile(dir / "out/dir-link/file.txt"), "real");
 }
 
-TEST_F(PackPosix, AReplacedArchiveKeepsItsPermissionsAndOurTemporaryFilesAreLeftOut)
+TEST_F(PackPosix, AReplacedArchiveKeepsItsPermissionsAndOurTemporaryFilesAreLeftOutByName)
 {
     MakeTree(dir / "src", {{"a.txt", "a"}, {".qovtmp-123-4", "left by a killed run"}, {"sub/.qovtmp-9-9", "also"}});
     test::WriteFile(dir / "a.qov", "old");
     ASSERT_EQ(::chmod((dir / "a.qov").c_str(), 0640), 0);
-    ASSERT_EQ(Qov({"pack", "-q", dir / "src", dir / "a.qov"}).code, 0);
+    const auto r = Qov({"pack", "-q", dir / "src", dir / "a.qov"});
+    ASSERT_EQ(r.code, 0);
     EXPECT_EQ(Names(dir / "a.qov"), std::vector<std::string>{"a.txt"});
+    // An archive can hold such a name too: no file is dropped without a word.
+    for (const char* left : {"src/.qovtmp-123-4: named like", "src/sub/.qovtmp-9-9: named like"})
+        EXPECT_NE(r.err.find(left), std::string::npos) << r.err;
     struct stat st {};
     ASSERT_EQ(::stat((dir / "a.qov").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);

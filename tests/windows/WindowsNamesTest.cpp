@@ -29,7 +29,10 @@ TEST(WindowsNames, RefusedNamesAreReportedAndNothingLandsElsewhere)
         {"name ", true},             {"dir.\\x", true},           {"a<b", true},
         {"a>b", true},               {"a\"b", true},              {"a|b", true},
         {"a?b", true},               {"a*b", true},               {"x\x01y", true},
-        {"\\\\?\\C:\\x", true},      {"COM10", false},            {"CONX.txt", false},
+        {"\\\\?\\C:\\x", true},      {"COM0", true},              {"LPT0.txt", true},
+        {"COM\u00B9", true},         {"com\u00B2.txt", true},     {"LPT\u00B3.png", true},
+        {"CONIN$", true},            {"conout$.log", true},       {"COM\u2074", false},
+        {"COM10", false},            {"CONX.txt", false},
         {"\\\\server\\share\\f.txt", false}, {"\\\\.\\pipe\\p", false}, {"a/b\\c.txt", false},
     };
     std::vector<TPackEntry> entries;
@@ -51,7 +54,7 @@ TEST(WindowsNames, RefusedNamesAreReportedAndNothingLandsElsewhere)
         ExportOptions options;
         options.Jobs = jobs;
         ExportReport report;
-        ExportEntries(state, out, TextCodec("GBK"), {}, report, options);
+        ExportEntries(state, out, TextCodec("UTF-8"), {}, report, options);
         std::vector<std::string> refused;
         for (const SkippedEntry& s : report.Skipped) {
             EXPECT_EQ(s.Reason, SkipReason::NameNotAllowed) << s.Name;
@@ -63,7 +66,7 @@ TEST(WindowsNames, RefusedNamesAreReportedAndNothingLandsElsewhere)
                 expected.push_back(c.name);
         EXPECT_EQ(refused, expected);
         EXPECT_EQ(test::PathsBelow(work.Path()),
-                  (std::vector<std::string>{"a.qov", "out", "out/COM10", "out/CONX.txt", "out/Dup.txt", "out/a", "out/a/b",
+                  (std::vector<std::string>{"a.qov", "out", "out/COM10", "out/COM\u2074", "out/CONX.txt", "out/Dup.txt", "out/a", "out/a/b",
                                             "out/a/b/c.txt", "out/pipe", "out/pipe/p", "out/server", "out/server/share",
                                             "out/server/share/f.txt"}));
         EXPECT_EQ(test::ReadFile(out + "/dup.txt"), "second");
