@@ -149,6 +149,12 @@ AnalysisResult TArchiveReader::Open(const AnalysisLimits& limits)
     return result;
 }
 
+bool TArchiveReader::Unchanged() const
+{
+    const FileStream::Status now = file_.Stat();
+    return now.Size == status_.Size && now.ModifiedNs == status_.ModifiedNs;
+}
+
 void TArchiveReader::StartEntries()
 {
     names_ = std::make_unique<Buffer>(file_, status_.Size, kNamesStart);

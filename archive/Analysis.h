@@ -77,6 +77,10 @@ public:
     int32_t DirectoryOffset() const { return directoryOffset_; }
     int64_t FileSize() const { return status_.Size; }
     const FileStream::Status& Status() const { return status_; }
+    // Whether the file is still as Open found it: the same size and
+    // modification time. What was read from a file changed meanwhile may
+    // not be what it holds.
+    bool Unchanged() const;
     // Bytes the name records hold, lengths excluded: an upper bound of the
     // names' text.
     int64_t NameBytes() const { return nameBytes_; }

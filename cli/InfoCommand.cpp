@@ -131,6 +131,10 @@ int InfoCommand(const InfoOptions& options, Io& io)
             }
         });
     }
+    if (!reader->Unchanged()) {
+        io.err << "qov: " << PrintablePath(options.archive) << ": the archive changed while it was read\n";
+        return 2;
+    }
     const auto nameOf = [&](uint32_t i) { return "entry " + std::to_string(i) + " \"" + names[i] + "\""; };
 
     out << "entry data:         " << dataBytes << " bytes in " << sound << " entries\n";

@@ -89,25 +89,35 @@ std::string SourceFolder::PathOf(std::string_view name) const
 
 std::vector<SourceItem> SourceFolder::List() const
 {
-    WIN32_FIND_DATAW found{};
-    const std::wstring pattern = win32::LongPath(PathOf("*"));
-    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                       FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE)
-        throw FileReadError(FileOperation::Read, path_, int(::GetLastError()));
+    // Read through the folder's own handle, with each file's ID: a file
+    // swapped for another after the listing is told when it is opened.
     std::vector<SourceItem> items;
-    do {
-        const std::wstring_view name(found.cFileName);
-        if (name == L"." || name == L"..")
-            continue;
-        const uint64_t size = (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-        items.push_back(ItemOf(win32::Narrow(name), found.dwFileAttributes, size, found.ftLastWriteTime));
-    } while (::FindNextFileW(search, &found));
-    const DWORD err = ::GetLastError();
-    ::FindClose(search);
-    if (err != ERROR_NO_MORE_FILES)
-        throw FileReadError(FileOperation::Read, path_, int(err));
-    return items;
+    std::vector<unsigned char> buffer(64 * 1024);
+    FILE_INFO_BY_HANDLE_CLASS question = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!::GetFileInformationByHandleEx(H(handle_), question, buffer.data(), DWORD(buffer.size()))) {
+            const DWORD err = ::GetLastError();
+            if (err == ERROR_NO_MORE_FILES)
+                return items;
+            throw FileReadError(FileOperation::Read, path_, int(err));
+        }
+        question = FileIdBothDirectoryInfo;
+        for (size_t at = 0;;) {
+            const auto* found = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+            const std::wstring_view name(found->FileName, found->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") {
+                const FILETIME written{found->LastWriteTime.LowPart, DWORD(found->LastWriteTime.HighPart)};
+                SourceItem item = ItemOf(win32::Narrow(name), found->FileAttributes,
+                                         uint64_t(found->EndOfFile.QuadPart), written);
+                if (item.Kind == SourceKind::File)
+                    item.Identity = FileIdentity{identity_.Device, uint64_t(found->FileId.QuadPart)};
+                items.push_back(std::move(item));
+            }
+            if (found->NextEntryOffset == 0)
+                break;
+            at += found->NextEntryOffset;
+        }
+    }
 }
 
 std::optional<SourceItem> SourceFolder::Follow(std::string_view name) const

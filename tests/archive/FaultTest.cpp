@@ -4,6 +4,7 @@
 // own operator new (to see the largest allocation a hostile header causes).
 
 #include "archive/Analysis.h"
+#include "archive/EntryData.h"
 #include "archive/Export.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
@@ -17,6 +18,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <new>
+#include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -255,6 +258,33 @@ TEST_F(Faults, ArchiveChangedDuringTheExportEndsItAsChanged)
             }
         }
     }
+}
+
+// The same for one entry read for `cat` or the preview, and for the header
+// and records `info` reads: a change while reading is never taken for the
+// archive's content.
+TEST_F(Faults, ArchiveChangedWhileAnEntryOrTheRecordsAreReadIsSaidSo)
+{
+    Load({Entry("big", test::Pattern(3 << 20))});
+    const auto rewrite = [&] {
+        const int fd = ::open(archive.c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(fd, "XXXX", 4, 2 << 20), 4);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+        ASSERT_EQ(::futimens(fd, times), 0);
+        ::close(fd);
+    };
+    TArchiveReader reader(archive);
+    ASSERT_TRUE(reader.Open().Succeeded());
+    EXPECT_TRUE(reader.Unchanged());
+
+    bool changed = false;
+    EXPECT_THROW(ReadEntryData(state, 0, INT64_MAX,
+                               [&](const unsigned char*, size_t) {
+                                   if (!std::exchange(changed, true))
+                                       rewrite();
+                               }),
+                 ArchiveChangedError);
+    EXPECT_FALSE(reader.Unchanged());
 }
 
 // Counts and positions at their largest are refused before anything is
