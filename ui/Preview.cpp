@@ -30,31 +30,81 @@ bool LooksLikeText(std::string_view text)
     for (unsigned char c : text) {
         if (c == 0)
             return false;
-        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f')
+        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != 0x1A)
             ++controls;
     }
     return controls * 100 <= text.size();
 }
 
-bool IsUtf8(std::string_view data)
+// Valid UTF-8 throughout; when `truncated`, the last character may be cut.
+bool IsUtf8(std::string_view data, bool truncated)
 {
-    const std::u16string wide = Utf8ToUtf16(data);
-    return Utf16ToUtf8(wide) == data;
-}
-
-// GBK text: every byte decodes to a character (no escapes).
-bool IsGbk(std::string_view data)
-{
-    static const TextCodec gbk("GBK");
-    for (char32_t c : gbk.ToCodePoints(data))
-        if (c >= kByteEscapeBase && c <= kByteEscapeBase + 0xFF)
+    size_t i = 0;
+    while (i < data.size()) {
+        const auto b0 = static_cast<unsigned char>(data[i]);
+        size_t extra = 0;
+        char32_t c = 0;
+        char32_t min = 0;
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((b0 & 0xE0) == 0xC0)
+            extra = 1, c = b0 & 0x1F, min = 0x80;
+        else if ((b0 & 0xF0) == 0xE0)
+            extra = 2, c = b0 & 0x0F, min = 0x800;
+        else if ((b0 & 0xF8) == 0xF0)
+            extra = 3, c = b0 & 0x07, min = 0x10000;
+        else
             return false;
+        if (i + extra >= data.size()) {
+            // Cut at the end: allowed only where the data is, its bytes so
+            // far continuations.
+            if (!truncated)
+                return false;
+            for (size_t k = i + 1; k < data.size(); ++k)
+                if ((static_cast<unsigned char>(data[k]) & 0xC0) != 0x80)
+                    return false;
+            return true;
+        }
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto b = static_cast<unsigned char>(data[i + k]);
+            if ((b & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (b & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+            return false;
+        i += extra + 1;
+    }
     return true;
 }
 
+// Every byte decodes to a character of `codec` (no escapes); when
+// `truncated`, the last character may be cut (up to three bytes of it).
+bool DecodesIn(const TextCodec& codec, std::string_view data, bool truncated)
+{
+    const auto clean = [&](std::string_view text) {
+        for (char32_t c : codec.ToCodePoints(text))
+            if (c >= kByteEscapeBase && c <= kByteEscapeBase + 0xFF)
+                return false;
+        return true;
+    };
+    if (clean(data))
+        return true;
+    for (size_t cut = 1; truncated && cut <= 3 && cut < data.size(); ++cut)
+        if (clean(data.substr(0, data.size() - cut)))
+            return true;
+    return false;
+}
+
+// How much of a text is looked at to tell what it is.
+constexpr size_t kDetectionBytes = 1 << 20;
+
 }  // namespace
 
-TPreviewKind KindOf(std::string_view name, std::string_view data, std::string& format)
+TPreviewKind KindOf(std::string_view name, std::string_view data, const std::string& codePage, bool truncated,
+                    std::string& format)
 {
     struct Magic {
         std::string_view bytes;
@@ -62,7 +112,7 @@ TPreviewKind KindOf(std::string_view name, std::string_view data, std::string& f
     };
     static const Magic images[] = {
         {"\x89PNG\r\n\x1a\n", "PNG"}, {"\xFF\xD8\xFF", "JPEG"}, {"GIF87a", "GIF"}, {"GIF89a", "GIF"},
-        {"BM", "BMP"},                {"DDS ", "DDS"},
+        {"BM", "BMP"},                {"DDS ", "DDS"},         {"8BPS", "PSD"},
     };
     for (const Magic& m : images) {
         if (StartsWith(data, m.bytes)) {
@@ -87,20 +137,44 @@ TPreviewKind KindOf(std::string_view name, std::string_view data, std::string& f
         format = data[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
         return TPreviewKind::Text;
     }
-    // A text cut at its end may end inside a character: look at most of it.
-    const std::string_view head = data.substr(0, data.size() > 8 ? data.size() - 4 : data.size());
-    if (!data.empty() && LooksLikeText(head)) {
-        if (IsUtf8(head)) {
+    // An empty entry is an empty text.
+    if (data.empty()) {
+        format = "UTF-8";
+        return TPreviewKind::Text;
+    }
+    const std::string_view head = data.substr(0, kDetectionBytes);
+    const bool cut = truncated || head.size() < data.size();
+    if (LooksLikeText(head)) {
+        if (IsUtf8(head, cut)) {
             format = "UTF-8";
             return TPreviewKind::Text;
         }
-        if (IsGbk(head)) {
-            format = "GBK";
-            return TPreviewKind::Text;
+        const std::string page = codePage.empty() || codePage == "UTF-8" ? std::string("GBK") : codePage;
+        try {
+            if (DecodesIn(TextCodec(page), head, cut)) {
+                format = page;
+                return TPreviewKind::Text;
+            }
+        } catch (const std::invalid_argument&) {
+            // A code page this system lacks: no text in it.
         }
     }
     format.clear();
     return TPreviewKind::Bytes;
+}
+
+void DecodePreviewImage(TPreview& preview)
+{
+    TDecodedImage decoded = DecodeImage(preview.Data, preview.Format);
+    preview.Image = std::move(decoded.Image);
+    switch (decoded.Problem) {
+    case ImageProblem::None: preview.ImageProblem.clear(); break;
+    case ImageProblem::Damaged: preview.ImageProblem = kPreviewDamagedImage; break;
+    case ImageProblem::TooLarge:
+        preview.ImageProblem = TooLargeImageText(decoded.ClaimedWidth, decoded.ClaimedHeight);
+        break;
+    case ImageProblem::Unsupported: preview.ImageProblem = kPreviewUnreadableImage; break;
+    }
 }
 
 const std::vector<std::string>& PreviewEncodings()
@@ -115,7 +189,26 @@ const std::vector<std::string>& PreviewEncodings()
     return encodings;
 }
 
-std::string PreviewText(std::string_view data, const std::string& encoding)
+namespace {
+
+// Every CR LF, and every CR alone, made one LF.
+std::string OneLineEnding(std::string text)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            text[out++] = '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            text[out++] = text[i];
+        }
+    }
+    text.resize(out);
+    return text;
+}
+
+std::string DecodedText(std::string_view data, const std::string& encoding)
 {
     if (encoding == "UTF-16LE" || encoding == "UTF-16BE") {
         std::u16string wide;
@@ -138,6 +231,36 @@ std::string PreviewText(std::string_view data, const std::string& encoding)
     } catch (const std::invalid_argument&) {
         return Utf16ToUtf8(Utf8ToUtf16(data));
     }
+}
+
+}  // namespace
+
+std::string PreviewText(std::string_view data, const std::string& encoding)
+{
+    return OneLineEnding(DecodedText(data, encoding));
+}
+
+TImageScale FitImage(int width, int height, int roomWidth, int roomHeight)
+{
+    if (width <= 0 || height <= 0 || roomWidth <= 0 || roomHeight <= 0)
+        return {};
+    const double fit = std::min(double(roomWidth) / width, double(roomHeight) / height);
+    if (fit >= 1) {
+        // Enlarged a whole number of times, so each pixel stays square.
+        const int times = std::max(1, int(fit));
+        return {width * times, height * times, true};
+    }
+    return {std::max(1, int(width * fit)), std::max(1, int(height * fit)), false};
+}
+
+TPlace PlaceInside(TPlace wanted, int left, int top, int right, int bottom)
+{
+    TPlace place = wanted;
+    place.Width = std::min(wanted.Width, std::max(right - left, 1));
+    place.Height = std::min(wanted.Height, std::max(bottom - top, 1));
+    place.X = std::clamp(wanted.X, left, right - place.Width);
+    place.Y = std::clamp(wanted.Y, top, bottom - place.Height);
+    return place;
 }
 
 size_t HexLineCount(std::string_view data)

@@ -3,6 +3,8 @@
 // or bytes), read as the export would write it. Free of any toolkit: each
 // window only shows it.
 
+#include "ui/ImageDecode.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +24,9 @@ struct TPreview {
     bool Truncated = false;    // the entry goes on past Data
     std::string Format;        // Image: "PNG", "JPEG", ...; Text: the code page it reads as
     std::string Problem;       // Problem: why nothing is shown (a message of the window)
+    std::string CodePage;      // the archive's code page, offered first for text
+    TImage Image;              // Image: its pixels, when they could be decoded
+    std::string ImageProblem;  // Image: why they could not (a line of the window)
 };
 
 // The most of an entry read for text and bytes.
@@ -29,14 +34,22 @@ inline constexpr int64_t kPreviewBytes = 16 << 20;
 // The most of an entry read for an image, which is shown whole or not at all.
 inline constexpr int64_t kPreviewImageBytes = 256 << 20;
 
-// Sorts out what `data` is: an image by its first bytes (or a .tga name),
-// text when it starts with a byte order mark or is printable UTF-8 or GBK,
-// bytes otherwise.
-TPreviewKind KindOf(std::string_view name, std::string_view data, std::string& format);
+// Sorts out what `data` is: an image by its first bytes (or a .tga name);
+// text when a byte order mark says so, or when it is valid UTF-8, or decodes
+// cleanly in `codePage` (the archive's), however few ASCII characters it
+// has; bytes otherwise. `truncated`: `data` is only the start of the entry
+// and may end inside a character.
+TPreviewKind KindOf(std::string_view name, std::string_view data, const std::string& codePage, bool truncated,
+                    std::string& format);
+
+// Decodes the image of `preview` into its Image, or says in ImageProblem
+// why it cannot be.
+void DecodePreviewImage(TPreview& preview);
 
 // The code pages a text can be read with, in the order offered.
 const std::vector<std::string>& PreviewEncodings();
-// `data` read as text in `encoding` (one of PreviewEncodings), as UTF-8.
+// `data` read as text in `encoding` (one of PreviewEncodings), as UTF-8,
+// every line ending (CR LF, LF or CR alone) made one LF.
 std::string PreviewText(std::string_view data, const std::string& encoding);
 // Sixteen bytes a line: the offset, the bytes in hexadecimal, and as ASCII.
 inline constexpr size_t kHexLineBytes = 16;
@@ -45,6 +58,27 @@ size_t HexLineCount(std::string_view data);
 std::string HexLine(std::string_view data, size_t line);
 // What an image is: "图片：PNG，640 × 480 像素".
 std::string ImageSizeText(const std::string& format, int width, int height);
+// How an image of `width` × `height` is drawn in a room of `roomWidth` ×
+// `roomHeight`: small ones enlarged a whole number of times with sharp
+// pixels, large ones scaled down smoothly to fit.
+struct TImageScale {
+    int Width = 0;
+    int Height = 0;
+    bool Sharp = false;  // nearest pixel, not smoothed
+};
+TImageScale FitImage(int width, int height, int roomWidth, int roomHeight);
+
+// Where a window of `width` × `height` wanting to stand at (`x`, `y`) is
+// put so that it lies inside the work area (`left`, `top`, `right`,
+// `bottom`) of its screen, as much of it as fits.
+struct TPlace {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+};
+TPlace PlaceInside(TPlace wanted, int left, int top, int right, int bottom);
+
 // The line above the content: name, size, position, key, and when only the
 // start is shown, that it is.
 std::string PreviewSummary(const TPreview& preview);

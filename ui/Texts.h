@@ -37,6 +37,10 @@ inline const std::string kPreviewTitle = "预览";
 inline const std::string kTextChooseFile = "请先在列表中选中要预览的文件。";
 inline const std::string kPreviewChanged = "资源文件在分析之后已经改变，请重新分析后再预览。";
 inline const std::string kPreviewUnreadableImage = "无法读出这张图片，下面显示的是它的字节。";
+inline const std::string kPreviewDamagedImage = "这张图片已损坏或不完整，下面显示的是它的字节。";
+inline const std::string kPreviewAsText = "以文本查看";
+// An image whose header claims more pixels than are decoded.
+std::string TooLargeImageText(int width, int height);
 inline const std::string kPreviewDamaged = "这个条目已损坏：数据超出了资源文件的范围，无法预览。";
 
 // How many entries an export report names one by one.

@@ -288,11 +288,14 @@ void TForm1::Preview(bool askForAFile)
                 preview.Kind = TPreviewKind::Problem;
                 preview.Problem = kPreviewDamaged;
             } else {
-                preview.Kind = KindOf(preview.Name, preview.Data, preview.Format);
+                preview.CodePage = codec_->Name();
+                preview.Kind = KindOf(preview.Name, preview.Data, preview.CodePage, result.Truncated, preview.Format);
                 // An image is shown whole or not at all.
                 if (preview.Kind == TPreviewKind::Image && result.Truncated)
                     result = read(kPreviewImageBytes);
                 preview.Truncated = result.Truncated || result.EndsEarly;
+                if (preview.Kind == TPreviewKind::Image)
+                    DecodePreviewImage(preview);
             }
         } catch (const ArchiveChangedError&) {
             preview.Kind = TPreviewKind::Problem;

@@ -211,24 +211,38 @@ TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)
     preview->Encoding->setCurrentText("UTF-8");
     EXPECT_NE(preview->Text->toPlainText(), QStringLiteral("第一行\n第二行"));
 
-    // The menu on bytes.
+    // The menu on bytes: a hex dump, with the code page still offered
+    // (the archive's) and a button to read the bytes as text in it.
     OpenMenuOn(Node({"p.qov", "x.bin"}));
     ClickInMenu(form->TreeMenu, form->PreviewAction);
     EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewHex");
-    EXPECT_FALSE(preview->Encoding->isVisible());
+    EXPECT_TRUE(preview->Encoding->isVisible());
+    EXPECT_EQ(preview->Encoding->currentText(), "GBK");
     ASSERT_EQ(preview->Hex->model()->rowCount(), 1);
     EXPECT_EQ(preview->Hex->model()->index(0, 0).data().toString(),
               "00000000  00 01 51 4f 56 ff                                 |..QOV.|");
+    ASSERT_TRUE(preview->AsText->isVisible());
+    QTest::mouseClick(preview->AsText, Qt::LeftButton);
+    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewText");
+    EXPECT_TRUE(preview->Text->toPlainText().contains("QOV"));
+    EXPECT_FALSE(preview->AsText->isVisible());
 
     // A folder: the tree opens and closes it; no message, no preview.
     dialogs.shown.clear();
     doubleClick(at({"p.qov", "img"}));
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewHex");
+    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewText");
 
     // Tooltips.
     EXPECT_EQ(Node({"p.qov", "doc", "a.txt"}).data(Qt::ToolTipRole).toString(),
               QStringLiteral("doc\\a.txt\n大小：") + QString::number(gbk.size()) + QStringLiteral(" 字节"));
+
+    // Escape closes the preview; the next one opens it again.
+    QTest::keyClick(preview, Qt::Key_Escape);
+    EXPECT_FALSE(preview->isVisible());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at({"p.qov", "doc", "a.txt"}));
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    EXPECT_TRUE(preview->isVisible());
 
     // Closing the window closes the preview with it.
     dialogs.confirmAnswers = {true};

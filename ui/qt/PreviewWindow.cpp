@@ -10,13 +10,17 @@
 #include <QListView>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace qov {
 
-// An image scaled down to fit the room it has, never up.
+// An image fitted to the room it has: small ones enlarged with sharp
+// pixels, large ones scaled down smoothly.
 class TFittedImage : public QLabel {
 public:
     explicit TFittedImage(QWidget* parent) : QLabel(parent)
@@ -47,8 +51,9 @@ private:
             clear();
             return;
         }
-        const bool fits = image_.width() <= width() && image_.height() <= height();
-        setPixmap(fits ? image_ : image_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        const TImageScale scale = FitImage(image_.width(), image_.height(), width(), height());
+        setPixmap(image_.scaled(scale.Width, scale.Height, Qt::IgnoreAspectRatio,
+                                scale.Sharp ? Qt::FastTransformation : Qt::SmoothTransformation));
     }
 
     QPixmap image_;
@@ -95,6 +100,8 @@ TQtPreview::TQtPreview(QWidget* owner) : QWidget(owner, Qt::Window)
     Encoding->setObjectName("PreviewEncoding");
     for (const std::string& name : PreviewEncodings())
         Encoding->addItem(QString::fromStdString(name));
+    AsText = new QPushButton(QString::fromStdString(kPreviewAsText), this);
+    AsText->setObjectName("PreviewAsText");
 
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     Content = new QStackedWidget(this);
@@ -120,14 +127,26 @@ TQtPreview::TQtPreview(QWidget* owner) : QWidget(owner, Qt::Window)
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(Summary, 1);
+    top->addWidget(AsText, 0, Qt::AlignTop);
     top->addWidget(Encoding, 0, Qt::AlignTop);
     layout->addLayout(top);
     layout->addWidget(Content, 1);
 
+    // Text in the code page chosen, whether it was taken for text or bytes.
     connect(Encoding, &QComboBox::currentTextChanged, this, [this] {
-        if (preview_.Kind == TPreviewKind::Text)
+        if (preview_.Kind == TPreviewKind::Text || preview_.Kind == TPreviewKind::Bytes)
             ShowText();
     });
+    connect(AsText, &QPushButton::clicked, this, [this] { ShowText(); });
+}
+
+void TQtPreview::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 TQtPreview::~TQtPreview() = default;
@@ -138,7 +157,16 @@ void TQtPreview::Show(const TPreview& preview)
     hexModel_->SetData(nullptr);
     Image->SetImage({});
     Text->clear();
-    Encoding->setVisible(preview_.Kind == TPreviewKind::Text);
+    const bool readable = preview_.Kind == TPreviewKind::Text || preview_.Kind == TPreviewKind::Bytes;
+    Encoding->setVisible(readable);
+    AsText->setVisible(false);
+    {
+        // Text in the code page it was taken for; bytes offered in the archive's.
+        const QSignalBlocker quiet(Encoding);
+        const std::string& page = preview_.Kind == TPreviewKind::Text ? preview_.Format : preview_.CodePage;
+        const int at = Encoding->findText(QString::fromStdString(page));
+        Encoding->setCurrentIndex(at >= 0 ? at : 0);
+    }
     QString summary = QString::fromStdString(PreviewSummary(preview_));
     switch (preview_.Kind) {
     case TPreviewKind::Problem:
@@ -146,11 +174,15 @@ void TQtPreview::Show(const TPreview& preview)
         Content->setCurrentWidget(Problem);
         break;
     case TPreviewKind::Image: {
-        const QByteArray bytes = QByteArray::fromRawData(preview_.Data.data(), qsizetype(preview_.Data.size()));
-        const QImage image = QImage::fromData(bytes, preview_.Format == "TGA" ? "TGA" : nullptr);
+        const TImage& pixels = preview_.Image;
+        QImage image;
+        if (!pixels.Rgba.empty())
+            image = QImage(pixels.Rgba.data(), pixels.Width, pixels.Height, pixels.Width * 4, QImage::Format_RGBA8888).copy();
+        else if (preview_.Format == "WEBP")  // where Qt's image plugins read it
+            image = QImage::fromData(QByteArray::fromRawData(preview_.Data.data(), qsizetype(preview_.Data.size())), "WEBP");
         if (image.isNull()) {
             ShowBytes();
-            summary += "\n" + QString::fromStdString(kPreviewUnreadableImage);
+            summary += "\n" + QString::fromStdString(preview_.ImageProblem.empty() ? kPreviewUnreadableImage : preview_.ImageProblem);
             break;
         }
         summary += "\n" + QString::fromStdString(ImageSizeText(preview_.Format, image.width(), image.height()));
@@ -158,29 +190,44 @@ void TQtPreview::Show(const TPreview& preview)
         Content->setCurrentWidget(Image);
         break;
     }
-    case TPreviewKind::Text: {
-        const QSignalBlocker quiet(Encoding);
-        Encoding->setCurrentText(QString::fromStdString(preview_.Format));
-        ShowText();
-        break;
-    }
-    case TPreviewKind::Bytes:
-        ShowBytes();
-        break;
+    case TPreviewKind::Text: ShowText(); break;
+    case TPreviewKind::Bytes: ShowBytes(); break;
     }
     Summary->setText(summary);
+    PlaceBesideOwner();
+}
+
+void TQtPreview::PlaceBesideOwner()
+{
+    QWidget* owner = parentWidget();
+    if (!owner || isVisible())
+        return;
+    const QScreen* screen = owner->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int frameExtraWidth = frame.width() - width();
+    const int frameExtraHeight = frame.height() - height();
+    const QPoint corner = owner->frameGeometry().topLeft() + QPoint(40, 40);
+    const TPlace place = PlaceInside({corner.x(), corner.y(), frame.width(), frame.height()}, area.left(), area.top(),
+                                     area.right() + 1, area.bottom() + 1);
+    resize(place.Width - frameExtraWidth, place.Height - frameExtraHeight);
+    move(place.X, place.Y);
 }
 
 void TQtPreview::ShowText()
 {
     Text->setPlainText(QString::fromStdString(PreviewText(preview_.Data, Encoding->currentText().toStdString())));
     Content->setCurrentWidget(Text);
+    AsText->setVisible(false);
 }
 
 void TQtPreview::ShowBytes()
 {
     hexModel_->SetData(&preview_.Data);
     Content->setCurrentWidget(Hex);
+    AsText->setVisible(preview_.Kind == TPreviewKind::Bytes);
 }
 
 }  // namespace qov

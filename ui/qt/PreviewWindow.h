@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QListView;
 class QPlainTextEdit;
+class QPushButton;
 class QStackedWidget;
 
 namespace qov {
@@ -27,16 +28,23 @@ public:
     void Show(const TPreview& preview);
 
     QLabel* Summary;
-    QComboBox* Encoding;      // the code page of a text
+    QComboBox* Encoding;      // the code page of a text, or of bytes read as one
+    QPushButton* AsText;      // over the hex dump: read the bytes as text
     QStackedWidget* Content;  // one of the three below, or the problem
     TFittedImage* Image;
     QPlainTextEdit* Text;
     QListView* Hex;
     QLabel* Problem;
 
+protected:
+    // Escape closes the preview, as a dialog's would.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void ShowText();
     void ShowBytes();
+    // Placed by its owner, inside the work area of the owner's screen.
+    void PlaceBesideOwner();
 
     TPreview preview_;
     THexModel* hexModel_;

@@ -1,0 +1,180 @@
+// The image decoders against ImageMagick: each picture is made by `convert`
+// from one source, and its pixels must be ImageMagick's own reading of the
+// same file (within the block formats' rounding).
+
+#include "tests/support/TestSupport.h"
+#include "ui/ImageDecode.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace qov {
+namespace {
+
+using test::TempDir;
+
+constexpr int kWidth = 37;
+constexpr int kHeight = 22;
+
+// Runs a shell command; true when it succeeded.
+bool Shell(const std::string& command)
+{
+    return std::system((command + " 2>/dev/null").c_str()) == 0;
+}
+
+// The source: colours that change across the picture, and (with alpha) a
+// transparency that does too.
+std::string SourcePam(bool alpha)
+{
+    std::string out = "P7\nWIDTH " + std::to_string(kWidth) + "\nHEIGHT " + std::to_string(kHeight) + "\nDEPTH "
+                      + (alpha ? "4" : "3") + "\nMAXVAL 255\nTUPLTYPE " + (alpha ? "RGB_ALPHA" : "RGB") + "\nENDHDR\n";
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            out.push_back(char(x * 255 / (kWidth - 1)));
+            out.push_back(char(y * 255 / (kHeight - 1)));
+            out.push_back(char((x * 7 + y * 13) & 0xFF));
+            if (alpha)
+                out.push_back(char(255 - x * 6));
+        }
+    }
+    return out;
+}
+
+// The largest difference of any channel of any pixel.
+int LargestDifference(const std::vector<uint8_t>& a, const std::string& b)
+{
+    int most = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        most = std::max(most, std::abs(int(a[i]) - int(static_cast<unsigned char>(b[i]))));
+    return most;
+}
+
+TEST(ImageDecode, PixelsAreImageMagicksOwn)
+{
+    TempDir dir;
+    test::WriteFile(dir / "opaque.pam", SourcePam(false));
+    test::WriteFile(dir / "alpha.pam", SourcePam(true));
+    struct Case {
+        const char* name;
+        const char* source;
+        std::string options;  // for convert, before the output
+        const char* file;
+        const char* format;
+        int tolerance;        // the block formats round their colours
+    };
+    const Case cases[] = {
+        {"PNG with alpha", "alpha", "", "a.png", "PNG", 0},
+        {"BMP", "opaque", "", "a.bmp", "BMP", 0},
+        {"TGA, plain", "alpha", "-compress None", "plain.tga", "TGA", 0},
+        {"TGA, run-length coded", "alpha", "-compress RLE", "rle.tga", "TGA", 0},
+        {"TGA, RGB, run-length coded", "opaque", "-compress RLE", "rgb-rle.tga", "TGA", 0},
+        {"DDS, uncompressed", "alpha", "-define dds:compression=none -define dds:mipmaps=0", "none.dds", "DDS", 0},
+        {"DDS, BC1 (DXT1)", "opaque", "-define dds:compression=dxt1 -define dds:mipmaps=0", "bc1.dds", "DDS", 3},
+        {"DDS, BC2 (DXT3)", "alpha", "-define dds:compression=dxt3 -define dds:mipmaps=0", "bc2.dds", "DDS", 3},
+        {"DDS, BC3 (DXT5)", "alpha", "-define dds:compression=dxt5 -define dds:mipmaps=0", "bc3.dds", "DDS", 3},
+        {"PSD", "opaque", "", "a.psd", "PSD", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir / c.file;
+        ASSERT_TRUE(Shell("convert '" + dir / (std::string(c.source) + ".pam") + "' " + c.options + " '" + file + "'"));
+        // ImageMagick keeps a TGA's rows as stored unless asked to put them
+        // the right way up; a PSD's first image is the merged one.
+        ASSERT_TRUE(Shell("convert '" + file + "[0]' -auto-orient -depth 8 'rgba:" + dir / "expected.rgba" + "'"));
+        const std::string expected = test::ReadFile(dir / "expected.rgba");
+        const TDecodedImage decoded = DecodeImage(test::ReadFile(file), c.format);
+        ASSERT_EQ(decoded.Problem, ImageProblem::None);
+        EXPECT_EQ(decoded.Image.Width, kWidth);
+        EXPECT_EQ(decoded.Image.Height, kHeight);
+        ASSERT_EQ(decoded.Image.Rgba.size(), expected.size());
+        EXPECT_LE(LargestDifference(decoded.Image.Rgba, expected), c.tolerance);
+    }
+
+    // A TGA file's footer (version 2) changes nothing.
+    std::string footed = test::ReadFile(dir / "rle.tga");
+    footed += std::string(8, '\0') + "TRUEVISION-XFILE." + std::string(1, '\0');
+    const TDecodedImage withFooter = DecodeImage(footed, "TGA");
+    ASSERT_EQ(withFooter.Problem, ImageProblem::None);
+    EXPECT_EQ(withFooter.Image.Rgba, DecodeImage(test::ReadFile(dir / "rle.tga"), "TGA").Image.Rgba);
+}
+
+// A DDS header, `fourCc` compressed, of `width` × `height`.
+std::string DdsHeader(const char* fourCc, uint32_t width, uint32_t height)
+{
+    std::string h(128, '\0');
+    h.replace(0, 4, "DDS ");
+    test::Put32(h, 4, 124);
+    test::Put32(h, 12, height);
+    test::Put32(h, 16, width);
+    test::Put32(h, 76, 32);
+    test::Put32(h, 80, 0x4);
+    h.replace(84, 4, fourCc);
+    return h;
+}
+
+// BC4 and BC5, which ImageMagick does not write: one block each, with end
+// points whose interpolation is easy to work out by hand.
+TEST(ImageDecode, Bc4AndBc5ChannelsInterpolateBetweenTheirEndPoints)
+{
+    // Indices: pixel 0 uses 0 (255), pixel 1 uses 1 (0), pixel 2 uses 2
+    // (6/7 of 255 = 219), the rest 7 (1/7 of 255 = 36).
+    std::string block = {char(255), char(0)};
+    uint64_t bits = 0;
+    for (int i = 0; i < 16; ++i)
+        bits |= uint64_t(i == 0 ? 0 : i == 1 ? 1 : i == 2 ? 2 : 7) << (3 * i);
+    for (int i = 0; i < 6; ++i)
+        block.push_back(char((bits >> (8 * i)) & 0xFF));
+
+    const TDecodedImage bc4 = DecodeImage(DdsHeader("ATI1", 4, 4) + block, "DDS");
+    ASSERT_EQ(bc4.Problem, ImageProblem::None);
+    const auto& p = bc4.Image.Rgba;
+    EXPECT_EQ((std::vector<int>{p[0], p[4], p[8], p[12], p[60], p[63]}), (std::vector<int>{255, 0, 219, 36, 36, 255}));
+
+    // BC5: red from the first block, green from the second (all 0), no blue.
+    const std::string zero = {char(0), char(0), 0, 0, 0, 0, 0, 0};
+    const TDecodedImage bc5 = DecodeImage(DdsHeader("ATI2", 4, 4) + block + zero, "DDS");
+    ASSERT_EQ(bc5.Problem, ImageProblem::None);
+    const auto& q = bc5.Image.Rgba;
+    EXPECT_EQ((std::vector<int>{q[8], q[9], q[10], q[11]}), (std::vector<int>{219, 0, 0, 255}));
+}
+
+TEST(ImageDecode, DamagedAndOversizedImagesAreSaidSoAndNothingHugeIsMade)
+{
+    TempDir dir;
+    test::WriteFile(dir / "alpha.pam", SourcePam(true));
+    ASSERT_TRUE(Shell("convert '" + dir / "alpha.pam" + "' -define dds:compression=dxt5 '" + dir / "a.dds" + "'"));
+    ASSERT_TRUE(Shell("convert '" + dir / "alpha.pam" + "' '" + dir / "a.png" + "'"));
+    ASSERT_TRUE(Shell("convert '" + dir / "alpha.pam" + "' -compress RLE '" + dir / "a.tga" + "'"));
+    const std::string dds = test::ReadFile(dir / "a.dds");
+    const std::string png = test::ReadFile(dir / "a.png");
+    std::string hugeTga = test::ReadFile(dir / "a.tga");
+    hugeTga[12] = char(100000 & 0xFF), hugeTga[13] = char(100000 >> 8 & 0xFF);  // 16 bits: 34,464
+    hugeTga[14] = hugeTga[12], hugeTga[15] = hugeTga[13];
+    std::string hugeDds = dds;
+    test::Put32(hugeDds, 12, 100000);
+    test::Put32(hugeDds, 16, 100000);
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* format;
+        ImageProblem problem;
+    };
+    const Case cases[] = {
+        {"DDS cut short", dds.substr(0, 300), "DDS", ImageProblem::Damaged},
+        {"PNG cut short", png.substr(0, png.size() / 2), "PNG", ImageProblem::Damaged},
+        {"DDS header only", dds.substr(0, 100), "DDS", ImageProblem::Damaged},
+        {"DDS claiming 100000 x 100000", hugeDds, "DDS", ImageProblem::TooLarge},
+        {"TGA claiming 34464 x 34464", hugeTga, "TGA", ImageProblem::TooLarge},
+        {"not a picture", "hello", "PNG", ImageProblem::Damaged},
+        {"DDS of an unknown compression", DdsHeader("BC7X", 4, 4) + std::string(16, '\0'), "DDS", ImageProblem::Unsupported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDecodedImage decoded = DecodeImage(c.data, c.format);
+        EXPECT_EQ(decoded.Problem, c.problem);
+        EXPECT_TRUE(decoded.Image.Rgba.empty());
+    }
+}
+
+}  // namespace
+}  // namespace qov

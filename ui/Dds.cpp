@@ -1,0 +1,282 @@
+// DDS, the textures of most games: uncompressed RGB(A) with any masks, and
+// the block-compressed BC1 (DXT1), BC2 (DXT3), BC3 (DXT5), BC4 and BC5.
+// Only the largest mipmap level is decoded.
+
+#include "ui/ImageDecode.h"
+
+#include <algorithm>
+#include <array>
+
+namespace qov {
+namespace {
+
+// One named offset per header field, counted from the file's start.
+constexpr size_t kMagicSize = 4;                // "DDS "
+constexpr size_t kHeaderSizeField = 4;          // 124
+constexpr size_t kHeightField = 12;
+constexpr size_t kWidthField = 16;
+constexpr size_t kPixelFormatFlagsField = 80;
+constexpr size_t kFourCcField = 84;
+constexpr size_t kBitCountField = 88;
+constexpr size_t kRedMaskField = 92;
+constexpr size_t kGreenMaskField = 96;
+constexpr size_t kBlueMaskField = 100;
+constexpr size_t kAlphaMaskField = 104;
+constexpr size_t kDataStart = 128;
+constexpr size_t kDxgiFormatField = 128;        // with the "DX10" header
+constexpr size_t kDx10DataStart = 148;
+
+constexpr uint32_t kHeaderSize = 124;
+constexpr uint32_t kAlphaPixels = 0x1;
+constexpr uint32_t kFourCcFlag = 0x4;
+constexpr uint32_t kRgbFlag = 0x40;
+constexpr uint32_t kLuminanceFlag = 0x20000;
+constexpr uint32_t kAlphaOnlyFlag = 0x2;
+
+uint32_t Load32(std::string_view data, size_t at)
+{
+    const auto b = [&](size_t i) { return uint32_t(static_cast<unsigned char>(data[at + i])); };
+    return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
+}
+
+constexpr uint32_t FourCc(const char (&text)[5])
+{
+    return uint32_t(uint8_t(text[0])) | (uint32_t(uint8_t(text[1])) << 8) | (uint32_t(uint8_t(text[2])) << 16)
+           | (uint32_t(uint8_t(text[3])) << 24);
+}
+
+enum class Block { None, Bc1, Bc2, Bc3, Bc4, Bc5 };
+
+size_t BlockBytes(Block b)
+{
+    return b == Block::Bc1 || b == Block::Bc4 ? 8 : 16;
+}
+
+// 5 or 6 bits to 8, as the hardware does.
+uint8_t Expand5(uint32_t v) { return uint8_t((v << 3) | (v >> 2)); }
+uint8_t Expand6(uint32_t v) { return uint8_t((v << 2) | (v >> 4)); }
+
+struct Rgba {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+Rgba From565(uint16_t c)
+{
+    return {Expand5((c >> 11) & 31), Expand6((c >> 5) & 63), Expand5(c & 31), 255};
+}
+
+Rgba Mix(const Rgba& x, const Rgba& y, int wx, int wy)
+{
+    const int sum = wx + wy;
+    return {uint8_t((x.r * wx + y.r * wy + sum / 2) / sum), uint8_t((x.g * wx + y.g * wy + sum / 2) / sum),
+            uint8_t((x.b * wx + y.b * wy + sum / 2) / sum), 255};
+}
+
+// The colour half of a block: two RGB565 end points and 2-bit indices.
+// `fourAlways`: BC2 and BC3 never use the three-colour mode.
+void ColourBlock(const unsigned char* block, bool fourAlways, std::array<Rgba, 16>& out)
+{
+    const uint16_t c0 = uint16_t(block[0] | (block[1] << 8));
+    const uint16_t c1 = uint16_t(block[2] | (block[3] << 8));
+    std::array<Rgba, 4> palette = {From565(c0), From565(c1)};
+    if (c0 > c1 || fourAlways) {
+        palette[2] = Mix(palette[0], palette[1], 2, 1);
+        palette[3] = Mix(palette[0], palette[1], 1, 2);
+    } else {
+        palette[2] = Mix(palette[0], palette[1], 1, 1);
+        palette[3] = {0, 0, 0, 0};
+    }
+    const uint32_t indices = uint32_t(block[4]) | (uint32_t(block[5]) << 8) | (uint32_t(block[6]) << 16)
+                             | (uint32_t(block[7]) << 24);
+    for (int i = 0; i < 16; ++i)
+        out[size_t(i)] = palette[(indices >> (2 * i)) & 3];
+}
+
+// An interpolated 8-bit channel (BC3's alpha, BC4, each half of BC5).
+void ChannelBlock(const unsigned char* block, std::array<uint8_t, 16>& out)
+{
+    const int a0 = block[0];
+    const int a1 = block[1];
+    std::array<int, 8> values = {a0, a1};
+    if (a0 > a1) {
+        for (int i = 1; i < 7; ++i)
+            values[size_t(i + 1)] = ((7 - i) * a0 + i * a1 + 3) / 7;
+    } else {
+        for (int i = 1; i < 5; ++i)
+            values[size_t(i + 1)] = ((5 - i) * a0 + i * a1 + 2) / 5;
+        values[6] = 0;
+        values[7] = 255;
+    }
+    uint64_t bits = 0;
+    for (int i = 0; i < 6; ++i)
+        bits |= uint64_t(block[2 + i]) << (8 * i);
+    for (int i = 0; i < 16; ++i)
+        out[size_t(i)] = uint8_t(values[(bits >> (3 * i)) & 7]);
+}
+
+void DecodeBlock(Block kind, const unsigned char* block, std::array<Rgba, 16>& px)
+{
+    std::array<uint8_t, 16> channel{};
+    switch (kind) {
+    case Block::Bc1: ColourBlock(block, false, px); break;
+    case Block::Bc2:
+        ColourBlock(block + 8, true, px);
+        for (int i = 0; i < 16; ++i) {
+            const int nibble = (block[i / 2] >> (4 * (i % 2))) & 15;
+            px[size_t(i)].a = uint8_t(nibble * 17);
+        }
+        break;
+    case Block::Bc3:
+        ColourBlock(block + 8, true, px);
+        ChannelBlock(block, channel);
+        for (int i = 0; i < 16; ++i)
+            px[size_t(i)].a = channel[size_t(i)];
+        break;
+    case Block::Bc4:
+        ChannelBlock(block, channel);
+        for (int i = 0; i < 16; ++i)
+            px[size_t(i)] = {channel[size_t(i)], channel[size_t(i)], channel[size_t(i)], 255};
+        break;
+    case Block::Bc5: {
+        std::array<uint8_t, 16> green{};
+        ChannelBlock(block, channel);
+        ChannelBlock(block + 8, green);
+        for (int i = 0; i < 16; ++i)
+            px[size_t(i)] = {channel[size_t(i)], green[size_t(i)], 0, 255};
+        break;
+    }
+    case Block::None: break;
+    }
+}
+
+// A channel of an uncompressed pixel, by its mask, scaled to 8 bits.
+uint8_t Channel(uint32_t pixel, uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    const uint32_t max = mask >> shift;
+    return uint8_t(((pixel & mask) >> shift) * 255u / max);
+}
+
+}  // namespace
+
+TDecodedImage DecodeDds(std::string_view data)
+{
+    TDecodedImage out;
+    out.Problem = ImageProblem::Damaged;
+    if (data.size() < kDataStart || data.substr(0, kMagicSize) != "DDS " || Load32(data, kHeaderSizeField) != kHeaderSize)
+        return out;
+    const uint32_t height = Load32(data, kHeightField);
+    const uint32_t width = Load32(data, kWidthField);
+    if (width == 0 || height == 0)
+        return out;
+    if (int64_t(width) * int64_t(height) > kMaxImagePixels || width > INT32_MAX || height > INT32_MAX) {
+        out.Problem = ImageProblem::TooLarge;
+        out.ClaimedWidth = int(std::min<uint32_t>(width, INT32_MAX));
+        out.ClaimedHeight = int(std::min<uint32_t>(height, INT32_MAX));
+        return out;
+    }
+    const uint32_t flags = Load32(data, kPixelFormatFlagsField);
+    const uint32_t fourCc = Load32(data, kFourCcField);
+    size_t start = kDataStart;
+    Block block = Block::None;
+    uint32_t bits = 0;
+    std::array<uint32_t, 4> masks{};  // r, g, b, a
+    if (flags & kFourCcFlag) {
+        uint32_t dxgi = 0;
+        if (fourCc == FourCc("DX10")) {
+            if (data.size() < kDx10DataStart)
+                return out;
+            dxgi = Load32(data, kDxgiFormatField);
+            start = kDx10DataStart;
+        }
+        if (fourCc == FourCc("DXT1") || dxgi == 71 || dxgi == 72)
+            block = Block::Bc1;
+        else if (fourCc == FourCc("DXT2") || fourCc == FourCc("DXT3") || dxgi == 74 || dxgi == 75)
+            block = Block::Bc2;
+        else if (fourCc == FourCc("DXT4") || fourCc == FourCc("DXT5") || dxgi == 77 || dxgi == 78)
+            block = Block::Bc3;
+        else if (fourCc == FourCc("ATI1") || fourCc == FourCc("BC4U") || dxgi == 80)
+            block = Block::Bc4;
+        else if (fourCc == FourCc("ATI2") || fourCc == FourCc("BC5U") || dxgi == 83)
+            block = Block::Bc5;
+        else if (dxgi == 28 || dxgi == 29) {  // R8G8B8A8
+            bits = 32;
+            masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+        } else if (dxgi == 87 || dxgi == 91) {  // B8G8R8A8
+            bits = 32;
+            masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        } else if (dxgi == 88 || dxgi == 93) {  // B8G8R8X8
+            bits = 32;
+            masks = {0xFF0000, 0xFF00, 0xFF, 0};
+        } else {
+            out.Problem = ImageProblem::Unsupported;
+            return out;
+        }
+    } else if (flags & (kRgbFlag | kLuminanceFlag | kAlphaOnlyFlag)) {
+        bits = Load32(data, kBitCountField);
+        masks = {Load32(data, kRedMaskField), Load32(data, kGreenMaskField), Load32(data, kBlueMaskField),
+                 (flags & (kAlphaPixels | kAlphaOnlyFlag)) ? Load32(data, kAlphaMaskField) : 0};
+        if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+            out.Problem = ImageProblem::Unsupported;
+            return out;
+        }
+    } else {
+        out.Problem = ImageProblem::Unsupported;
+        return out;
+    }
+
+    // The bytes the largest level needs, checked before the pixels are made.
+    const size_t blocksWide = (size_t(width) + 3) / 4;
+    const size_t blocksHigh = (size_t(height) + 3) / 4;
+    const size_t needed = block != Block::None ? blocksWide * blocksHigh * BlockBytes(block)
+                                               : size_t(width) * height * (bits / 8);
+    if (data.size() - start < needed)
+        return out;
+
+    TImage& image = out.Image;
+    image.Width = int(width);
+    image.Height = int(height);
+    image.Rgba.assign(size_t(width) * height * 4, 0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + start;
+    const auto put = [&](size_t x, size_t y, const Rgba& c) {
+        uint8_t* p = &image.Rgba[(y * width + x) * 4];
+        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+    };
+    if (block != Block::None) {
+        std::array<Rgba, 16> px;
+        for (size_t by = 0; by < blocksHigh; ++by) {
+            for (size_t bx = 0; bx < blocksWide; ++bx) {
+                DecodeBlock(block, bytes + (by * blocksWide + bx) * BlockBytes(block), px);
+                for (size_t i = 0; i < 16; ++i) {
+                    const size_t x = bx * 4 + i % 4;
+                    const size_t y = by * 4 + i / 4;
+                    if (x < width && y < height)
+                        put(x, y, px[i]);
+                }
+            }
+        }
+    } else {
+        const size_t step = bits / 8;
+        const bool grey = (flags & kLuminanceFlag) != 0;
+        for (size_t i = 0; i < size_t(width) * height; ++i) {
+            uint32_t pixel = 0;
+            for (size_t b = 0; b < step; ++b)
+                pixel |= uint32_t(bytes[i * step + b]) << (8 * b);
+            Rgba c{Channel(pixel, masks[0]), Channel(pixel, masks[1]), Channel(pixel, masks[2]),
+                   masks[3] ? Channel(pixel, masks[3]) : uint8_t(255)};
+            if (grey)
+                c.g = c.b = c.r;
+            else if (flags & kAlphaOnlyFlag && !(flags & kRgbFlag))
+                c.r = c.g = c.b = 0;
+            put(i % width, i / width, c);
+        }
+    }
+    out.Problem = ImageProblem::None;
+    return out;
+}
+
+}  // namespace qov
