@@ -3,9 +3,12 @@
 # alone: an archive path and an export folder typed in, Analyse and Export
 # pressed, the files on disk checked, a file previewed with Enter, then the
 # close confirmation answered Cancel (the window stays) and OK (it goes);
-# last, the program started with an archive named on its command line.
-# Leaves screenshots of the analysed window and of the preview in the build
-# folder (window-analysed.png, window-preview.png).
+# then the program started with an archive named on its command line; last,
+# at 144 dpi (a screen scaled to 150 %), where the window must grow with the
+# scale. Leaves screenshots in the build folder: the analysed window at 96
+# and 144 dpi (window-analysed.png, window-144dpi.png), and the preview of a
+# text, a DDS and a TGA texture (window-preview.png, preview-dds.png,
+# preview-tga.png).
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
 build=$(realpath "$1")
@@ -13,8 +16,13 @@ export WINEPREFIX=$build/wine WINEDEBUG=-all
 work=$(mktemp -d)
 xvfb=""
 app=""
+dpi() {  # the prefix's screen scale, in dots per inch
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wineserver --wait
+}
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  dpi 96
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -35,7 +43,7 @@ fi
 for n in $(seq 90 120); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
 done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
@@ -44,6 +52,14 @@ for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 
 mkdir -p "$work/src/资源" "$work/out"
 printf 'hello' > "$work/src/资源/a.txt"
 printf 'top' > "$work/src/top.txt"
+# Textures as a game keeps them: a DDS (BC3) and a run-length coded TGA.
+mkdir -p "$work/src/tex"
+convert -size 64x48 gradient:orange-navy -fill white -draw 'circle 32,24 32,8' \
+  -define dds:compression=dxt5 -define dds:mipmaps=0 "$work/src/tex/a.dds"
+# (ImageMagick 6 marks its rows bottom-up unless told their real order.)
+convert -size 48x48 pattern:checkerboard -fill red -draw 'rectangle 8,8 24,24' -orient TopLeft -compress RLE \
+  "$work/src/tex/b.tga"
+dpi 96
 wine "$build/qov.exe" pack -q "$work/src" "$work/a.qov"
 winpath() { echo "Z:${1//\//\\}"; }
 
@@ -77,10 +93,15 @@ close_with_ok() {  # WHAT (for the message)
   app=""
 }
 
+size_of() {  # the outer size of the window named NAME, as WIDTHxHEIGHT
+  xdotool search --name "^$1\$" getwindowgeometry 2>/dev/null | awk '/Geometry/ {print $2; exit}'
+}
+
 wine "$build/qov-unpacker.exe" &
 app=$!
 wait_for "$title" 1
 sleep 1
+size96=$(size_of "$title")
 # Edit1 has the focus at the start.
 type_text "$(winpath "$work/a.qov")"
 key Tab Tab Tab                       # Button1, TreeView1, Edit2
@@ -107,14 +128,28 @@ key End Return
 wait_for 预览 1
 sleep 0.5
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-preview.png"
-key Escape
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 && fail "Escape did not close the preview"
-# Without a window manager nobody hands the X focus back once the preview
-# has gone (the program activates its main window, but only a window
-# manager moves the X focus): do it as one would.
-xdotool windowfocus --sync "$(xdotool search --name "^$title\$" | head -1)"
+close_preview() {
+  key Escape
+  for _ in $(seq 50); do xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 || break; sleep 0.1; done
+  xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 && fail "Escape did not close the preview"
+  # Without a window manager nobody hands the X focus back once the preview
+  # has gone (the program activates its main window, but only a window
+  # manager moves the X focus): do it as one would.
+  xdotool windowfocus --sync "$(xdotool search --name "^$title\$" | head -1)"
+  sleep 0.5
+}
+close_preview
+# The textures: the tree's lines are the archive, tex, a.dds, b.tga, ...
+key Home Down Down Return
+wait_for 预览 1
 sleep 0.5
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-dds.png"
+close_preview
+key Down Return
+wait_for 预览 1
+sleep 0.5
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-tga.png"
+close_preview
 # The focus is back in the tree; under Wine the tree view keeps Alt+F4 to
 # itself, so ask from the next control (Edit2).
 key Tab
@@ -135,4 +170,19 @@ wait_for "$title" 2                   # "文件分析完毕"
 key Return
 wait_gone "$title" 2
 close_with_ok "the window started with an archive"
-echo "window-smoke: typed, analysed, exported, previewed and closed; opened with an archive; screenshots in $build"
+
+# On a screen scaled to 150 %: the window is laid out anew, half as large again.
+dpi 144
+wine "$build/qov-unpacker.exe" "$(winpath "$work/a.qov")" &
+app=$!
+wait_for "$title" 2
+key Return
+wait_gone "$title" 2
+sleep 0.5
+size144=$(size_of "$title")
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-144dpi.png"
+w96=${size96%x*} h96=${size96#*x} w144=${size144%x*} h144=${size144#*x}
+[ $((w144 * 100 / w96)) -ge 140 ] && [ $((h144 * 100 / h96)) -ge 140 ] \
+  || fail "at 144 dpi the window is $size144, at 96 dpi $size96: it did not grow with the scale"
+close_with_ok "the window at 144 dpi"
+echo "window-smoke: typed, analysed, exported, previewed and closed; opened with an archive; at 144 dpi $size144 (96 dpi: $size96); screenshots in $build"

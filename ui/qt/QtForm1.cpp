@@ -2,6 +2,7 @@
 
 #include "platform/TextCodec.h"
 #include "platform/qt/Fonts.h"
+#include "ui/Design.h"
 #include "ui/Texts.h"
 #include "ui/qt/EntryTree.h"
 #include "ui/qt/PreviewWindow.h"
@@ -52,44 +53,43 @@ void TQtForm1::BuildLayout()
 {
     setObjectName("Form1");
     setWindowTitle(Q(kTitle));
-    setFixedSize(552, 383);
-    move(144, 147);
+    setFixedSize(kDesignedWindow.ClientWidth, kDesignedWindow.ClientHeight);
+    move(kDesignedWindow.Left, kDesignedWindow.Top);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
     setAutoFillBackground(true);
-    setFont(DesignFont({"MS Sans Serif"}, 11));
-    const QFont captionFont = DesignFont({QStringLiteral("宋体"), "SimSun"}, 14);
+    setFont(DesignFont({"MS Sans Serif"}, kDesignedWindow.WindowFontHeight));
+    const QFont captionFont = DesignFont({QStringLiteral("宋体"), "SimSun"}, kDesignedWindow.CaptionFontHeight);
 
-    const auto place = [](QWidget* w, const char* name, int left, int top, int width, int height) {
-        w->setObjectName(name);
-        w->setGeometry(left, top, width, height);
-    };
-
-    // Made in the order of the window's fields.
-    Button1 = new QPushButton(Q(kButtonBrowse), this);
-    place(Button1, "Button1", 496, 24, 41, 21);
-    TreeView1 = new QTreeView(this);
-    place(TreeView1, "TreeView1", 16, 136, 521, 177);
-    Edit1 = new QLineEdit(this);
-    place(Edit1, "Edit1", 16, 24, 473, 21);
-    Edit2 = new QLineEdit(this);
-    place(Edit2, "Edit2", 16, 64, 473, 21);
-    Button2 = new QPushButton(Q(kButtonBrowse), this);
-    place(Button2, "Button2", 496, 64, 41, 21);
-    Label1 = new QLabel(Q(kLabel1), this);
-    place(Label1, "Label1", 16, 8, 70, 14);
-    Label2 = new QLabel(Q(kLabel2), this);
-    place(Label2, "Label2", 16, 48, 70, 14);
-    Button3 = new QPushButton(Q(kButtonAnalyse), this);
-    place(Button3, "Button3", 168, 336, 75, 25);
-    Button4 = new QPushButton(Q(kButtonExport), this);
-    place(Button4, "Button4", 288, 336, 75, 25);
-    ProgressBar1 = new QProgressBar(this);
-    place(ProgressBar1, "ProgressBar1", 16, 104, 521, 21);
-
-    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label2, Button3, Button4})
-        w->setFont(captionFont);
+    // The designed controls, each where the design puts it.
+    for (const TDesignedControl& d : kDesignedControls) {
+        const QString caption = d.Caption ? Q(*d.Caption) : QString();
+        QWidget* w = nullptr;
+        switch (d.Kind) {
+        case TDesignKind::Label: w = new QLabel(caption, this); break;
+        case TDesignKind::Edit: w = new QLineEdit(this); break;
+        case TDesignKind::Button: w = new QPushButton(caption, this); break;
+        case TDesignKind::Tree: w = new QTreeView(this); break;
+        case TDesignKind::Progress: w = new QProgressBar(this); break;
+        }
+        w->setObjectName(d.Name);
+        w->setGeometry(d.Left, d.Top, d.Width, d.Height);
+        if (d.Font == TDesignFont::Caption)
+            w->setFont(captionFont);
+        if (d.Control != TControl::None)
+            controls_[size_t(d.Control)] = w;
+    }
+    Label1 = findChild<QLabel*>("Label1");
+    Label2 = findChild<QLabel*>("Label2");
+    Edit1 = findChild<QLineEdit*>("Edit1");
+    Edit2 = findChild<QLineEdit*>("Edit2");
+    Button1 = findChild<QPushButton*>("Button1");
+    Button2 = findChild<QPushButton*>("Button2");
+    Button3 = findChild<QPushButton*>("Button3");
+    Button4 = findChild<QPushButton*>("Button4");
+    TreeView1 = findChild<QTreeView*>("TreeView1");
+    ProgressBar1 = findChild<QProgressBar*>("ProgressBar1");
 
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
@@ -99,16 +99,13 @@ void TQtForm1::BuildLayout()
     treeModel_ = new TEntryTreeModel(this);
     TreeView1->setModel(treeModel_);
     TreeView1->setHeaderHidden(true);
-    TreeView1->setIndentation(19);
+    TreeView1->setIndentation(kDesignedWindow.TreeIndent);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setUniformRowHeights(true);
 
-    // Tab order: Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1.
-    QWidget* order[] = {Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
-    for (size_t i = 0; i < std::size(kFocusableControls); ++i)
-        controls_[size_t(kFocusableControls[i])] = order[i];
+    // Tab order: the designed one.
+    for (size_t i = 0; i + 1 < std::size(kFocusableControls); ++i)
+        setTabOrder(controls_[size_t(kFocusableControls[i])], controls_[size_t(kFocusableControls[i + 1])]);
 
     // Drops are taken by the window, whatever they land on.
     setAcceptDrops(true);

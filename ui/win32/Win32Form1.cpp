@@ -3,28 +3,26 @@
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "platform/win32/Win32.h"
+#include "ui/Design.h"
 #include "ui/Texts.h"
+#include "ui/win32/Dpi.h"
 #include "ui/win32/Win32Preview.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <string_view>
+#include <utility>
+
 namespace qov {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"QovUnpackerForm1";
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
-// Command numbers of the buttons and the tree's menu.
+// Command numbers of the tree's menu.
 enum : int {
-    kButton1 = 101,
-    kButton2,
-    kButton3,
-    kButton4,
-    kEdit1,
-    kEdit2,
-    kTreeView1,
-    kProgressBar1,
     kExportSelected = 201,
     kPreview,
     kEncodingFirst = 210,
@@ -47,19 +45,24 @@ TWin32Form1::TWin32Form1(HINSTANCE instance, TDialogs& dialogs) : instance_(inst
     windowClass.lpfnWndProc = ObjectWindowProc<TWin32Form1>;
     windowClass.hInstance = instance;
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    // Our icon, in the title bar and the taskbar.
     windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                          ::GetSystemMetrics(SM_CXSMICON),
+                                                          ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kWindowClass;
     ::RegisterClassExW(&windowClass);
 
-    // A fixed single border with the system menu and the minimize box; the
-    // client area as designed, at the designed place.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    RECT frame{144, 147, 144 + 552, 147 + 383};
-    ::AdjustWindowRectEx(&frame, style, FALSE, 0);
-    window_ = ::CreateWindowExW(WS_EX_ACCEPTFILES, kWindowClass, W(kTitle).c_str(), style, frame.left, frame.top,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
+    // A fixed single border with the system menu and the minimize box,
+    // standing where the design puts it, laid out for the screen's scale.
+    const UINT dpi = DpiOf(nullptr);
+    window_ = ::CreateWindowExW(WS_EX_ACCEPTFILES, kWindowClass, W(kTitle).c_str(), kStyle,
+                                Scaled(kDesignedWindow.Left, int(dpi)), Scaled(kDesignedWindow.Top, int(dpi)),
+                                Scaled(kDesignedWindow.ClientWidth, int(dpi)), Scaled(kDesignedWindow.ClientHeight, int(dpi)),
+                                nullptr, nullptr, instance, this);
     MakeControls();
+    LayOut(DpiOf(window_), nullptr);
     form_ = std::make_unique<TForm1>(*this, dialogs);
 }
 
@@ -75,39 +78,75 @@ TWin32Form1::~TWin32Form1()
 
 void TWin32Form1::MakeControls()
 {
-    // The window's font, and 宋体 for the labels and the two commands, in
-    // the character set every Windows has it for.
-    windowFont_ = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-    captionFont_ = ::CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"宋体");
-    const auto make = [&](DWORD exStyle, const wchar_t* kind, const std::string& text, DWORD style, int left, int top,
-                          int width, int height, int id, HFONT font) {
-        HWND control = ::CreateWindowExW(exStyle, kind, W(text).c_str(), WS_CHILD | WS_VISIBLE | style, left, top, width,
-                                         height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        return control;
-    };
-    // Made in the tab order (Edit1, Button1, TreeView1, Edit2, Button2,
-    // Button3, Button4, ProgressBar1): Tab follows the order controls are made.
-    Label1 = make(0, L"STATIC", kLabel1, 0, 16, 8, 70, 14, 0, captionFont_);
-    Label2 = make(0, L"STATIC", kLabel2, 0, 16, 48, 70, 14, 0, captionFont_);
-    Edit1 = make(WS_EX_CLIENTEDGE, L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 16, 24, 473, 21, kEdit1, windowFont_);
-    Button1 = make(0, L"BUTTON", kButtonBrowse, WS_TABSTOP | BS_PUSHBUTTON, 496, 24, 41, 21, kButton1, windowFont_);
-    TreeView1 = make(WS_EX_CLIENTEDGE, WC_TREEVIEWW, "",
-                     WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_INFOTIP, 16,
-                     136, 521, 177,
-                     kTreeView1, windowFont_);
-    TreeView_SetIndent(TreeView1, 19);
-    Edit2 = make(WS_EX_CLIENTEDGE, L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 16, 64, 473, 21, kEdit2, windowFont_);
-    Button2 = make(0, L"BUTTON", kButtonBrowse, WS_TABSTOP | BS_PUSHBUTTON, 496, 64, 41, 21, kButton2, windowFont_);
-    Button3 = make(0, L"BUTTON", kButtonAnalyse, WS_TABSTOP | BS_PUSHBUTTON, 168, 336, 75, 25, kButton3, captionFont_);
-    Button4 = make(0, L"BUTTON", kButtonExport, WS_TABSTOP | BS_PUSHBUTTON, 288, 336, 75, 25, kButton4, captionFont_);
-    ProgressBar1 = make(0, PROGRESS_CLASSW, "", 0, 16, 104, 521, 21, kProgressBar1, windowFont_);
-    const HWND order[] = {Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1};
-    for (size_t i = 0; i < std::size(kFocusableControls); ++i)
-        controls_[size_t(kFocusableControls[i])] = order[i];
+    // Made in the designed order, which is the tab order: Tab follows the
+    // order controls are made.
+    for (const TDesignedControl& d : kDesignedControls) {
+        DWORD exStyle = 0;
+        const wchar_t* kind = L"STATIC";
+        DWORD style = 0;
+        switch (d.Kind) {
+        case TDesignKind::Label: break;
+        case TDesignKind::Edit:
+            exStyle = WS_EX_CLIENTEDGE, kind = L"EDIT", style = WS_TABSTOP | ES_AUTOHSCROLL;
+            break;
+        case TDesignKind::Button: kind = L"BUTTON", style = WS_TABSTOP | BS_PUSHBUTTON; break;
+        case TDesignKind::Tree:
+            exStyle = WS_EX_CLIENTEDGE, kind = WC_TREEVIEWW;
+            style = WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_INFOTIP;
+            break;
+        case TDesignKind::Progress: kind = PROGRESS_CLASSW; break;
+        }
+        HWND control = ::CreateWindowExW(exStyle, kind, d.Caption ? W(*d.Caption).c_str() : L"", WS_CHILD | WS_VISIBLE | style,
+                                         0, 0, 0, 0, window_, nullptr, instance_, nullptr);
+        designed_.push_back(control);
+        if (d.Control != TControl::None)
+            controls_[size_t(d.Control)] = control;
+        else if (std::string_view(d.Name) == "Label1")
+            Label1 = control;
+        else
+            Label2 = control;
+    }
+    Edit1 = HandleOf(TControl::Edit1);
+    Button1 = HandleOf(TControl::Button1);
+    TreeView1 = HandleOf(TControl::TreeView1);
+    Edit2 = HandleOf(TControl::Edit2);
+    Button2 = HandleOf(TControl::Button2);
+    Button3 = HandleOf(TControl::Button3);
+    Button4 = HandleOf(TControl::Button4);
+    ProgressBar1 = HandleOf(TControl::ProgressBar1);
     ::SetFocus(Edit1);
+}
+
+void TWin32Form1::LayOut(UINT dpi, const RECT* suggested)
+{
+    const int d = int(dpi);
+    // The window's font, and 宋体 for the labels and the two commands, in
+    // the character set every Windows has it for; their designed heights
+    // scaled.
+    HFONT windowFont = ::CreateFontW(-Scaled(kDesignedWindow.WindowFontHeight, d), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                                     FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                     DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    HFONT captionFont = ::CreateFontW(-Scaled(kDesignedWindow.CaptionFontHeight, d), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                                      FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                      DEFAULT_PITCH | FF_DONTCARE, L"宋体");
+    if (suggested) {
+        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        const SIZE frame = FrameSize(Scaled(kDesignedWindow.ClientWidth, d), Scaled(kDesignedWindow.ClientHeight, d),
+                                     kStyle, WS_EX_ACCEPTFILES, dpi);
+        ::SetWindowPos(window_, nullptr, Scaled(kDesignedWindow.Left, d), Scaled(kDesignedWindow.Top, d), frame.cx,
+                       frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    for (size_t i = 0; i < std::size(kDesignedControls); ++i) {
+        const TDesignedControl& c = kDesignedControls[i];
+        ::MoveWindow(designed_[i], Scaled(c.Left, d), Scaled(c.Top, d), Scaled(c.Width, d), Scaled(c.Height, d), TRUE);
+        ::SendMessageW(designed_[i], WM_SETFONT,
+                       reinterpret_cast<WPARAM>(c.Font == TDesignFont::Caption ? captionFont : windowFont), TRUE);
+    }
+    TreeView_SetIndent(TreeView1, Scaled(kDesignedWindow.TreeIndent, d));
+    ::DeleteObject(std::exchange(windowFont_, windowFont));
+    ::DeleteObject(std::exchange(captionFont_, captionFont));
 }
 
 HWND TWin32Form1::HandleOf(TControl control) const
@@ -229,7 +268,7 @@ void TWin32Form1::ProcessEvents()
 void TWin32Form1::ShowPreview(const TPreview& preview)
 {
     if (!preview_)
-        preview_ = std::make_unique<TWin32Preview>(instance_, window_, windowFont_);
+        preview_ = std::make_unique<TWin32Preview>(instance_, window_);
     preview_->Show(preview);
 }
 
@@ -297,21 +336,26 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
-            switch (LOWORD(wParam)) {
-            case kButton1: form_->Button1Click(); return 0;
-            case kButton2: form_->Button2Click(); return 0;
-            case kButton3: form_->Button3Click(); return 0;
-            case kButton4: form_->Button4Click(); return 0;
-            case IDOK:
-                // Enter, which the dialog keys turn into OK: on the tree,
-                // a file's node is previewed.
-                if (::GetFocus() == TreeView1)
-                    form_->TreeNodeActivated();
-                return 0;
-            default: break;
-            }
+            const auto from = reinterpret_cast<HWND>(lParam);
+            if (from && from == Button1)
+                form_->Button1Click();
+            else if (from && from == Button2)
+                form_->Button2Click();
+            else if (from && from == Button3)
+                form_->Button3Click();
+            else if (from && from == Button4)
+                form_->Button4Click();
+            else if (!from && LOWORD(wParam) == IDOK && ::GetFocus() == TreeView1)
+                // Enter, which the dialog keys turn into OK: on the tree, a
+                // file's node is previewed.
+                form_->TreeNodeActivated();
+            return 0;
         }
         break;
+    case WM_DPICHANGED:
+        // Moved to a monitor of another scale: laid out again for it.
+        LayOut(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header->hwndFrom != TreeView1)

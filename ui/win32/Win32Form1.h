@@ -64,11 +64,15 @@ private:
     bool Ready() const { return form_ != nullptr; }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void MakeControls();
+    // Places the controls and sizes the fonts for a screen of `dpi`; the
+    // window at its designed place, or at `suggested` when the system asks.
+    void LayOut(UINT dpi, const RECT* suggested);
     void ShowTreeMenu(LPARAM at);
     HWND HandleOf(TControl control) const;
     bool Dispatch(MSG& message);
 
     HWND controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
+    std::vector<HWND> designed_;  // as the design lists them
     HINSTANCE instance_;
     HWND window_ = nullptr;
     HFONT windowFont_ = nullptr;

@@ -3,35 +3,24 @@
 #include "platform/Unicode.h"
 #include "platform/win32/Win32.h"
 #include "ui/Texts.h"
+#include "ui/win32/Dpi.h"
 
 #include <algorithm>
-using std::max;
-using std::min;
-#include <objidl.h>
 #include <commctrl.h>
-#include <gdiplus.h>
-#include <shlwapi.h>
+#include <utility>
 
 namespace qov {
 namespace {
 
 constexpr wchar_t kPreviewClass[] = L"QovUnpackerPreview";
+// Designed in 96-dpi pixels.
 constexpr int kSummaryHeight = 64;
 constexpr int kEncodingWidth = 120;
+constexpr int kAsTextWidth = 96;
 constexpr int kMargin = 8;
-
-namespace gp = Gdiplus::DllExports;
-
-// GDI+, started once for the program's life.
-bool StartGdiplus()
-{
-    static const bool started = [] {
-        Gdiplus::GdiplusStartupInput input;
-        ULONG_PTR token = 0;
-        return Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
-    }();
-    return started;
-}
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kOffsetFromOwner = 40;
 
 // Text for an EDIT control: UTF-16 with CR LF line ends.
 std::wstring EditText(const std::string& utf8)
@@ -49,7 +38,7 @@ std::wstring EditText(const std::string& utf8)
 
 }  // namespace
 
-TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner, HFONT font)
+TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
 {
     static const bool registered = [instance] {
         WNDCLASSEXW windowClass{};
@@ -64,26 +53,27 @@ TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner, HFONT font)
     }();
     (void)registered;
     window_ = ::CreateWindowExW(0, kPreviewClass, win32::Wide(kPreviewTitle).c_str(),
-                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, owner,
-                                nullptr, instance, this);
-    fixedFont_ = ::CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas");
-    const auto make = [&](DWORD exStyle, const wchar_t* kind, DWORD style, HFONT controlFont) {
-        HWND control = ::CreateWindowExW(exStyle, kind, L"", WS_CHILD | style, 0, 0, 10, 10, window_, nullptr,
+                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, kWidth, kHeight,
+                                owner, nullptr, instance, this);
+    dpi_ = DpiOf(window_);
+    MakeFonts(dpi_);
+    const auto make = [&](DWORD exStyle, const wchar_t* kind, const std::wstring& text, DWORD style, HFONT controlFont) {
+        HWND control = ::CreateWindowExW(exStyle, kind, text.c_str(), WS_CHILD | style, 0, 0, 10, 10, window_, nullptr,
                                          instance, nullptr);
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
         return control;
     };
-    summary_ = make(0, L"STATIC", WS_VISIBLE | SS_NOPREFIX | SS_EDITCONTROL, font);
-    encoding_ = make(0, WC_COMBOBOXW, WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, font);
+    summary_ = make(0, L"STATIC", L"", WS_VISIBLE | SS_NOPREFIX | SS_EDITCONTROL, font_);
+    asText_ = make(0, L"BUTTON", win32::Wide(kPreviewAsText), WS_TABSTOP | BS_PUSHBUTTON, font_);
+    encoding_ = make(0, WC_COMBOBOXW, L"", WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, font_);
     for (const std::string& name : PreviewEncodings())
         ::SendMessageW(encoding_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win32::Wide(name).c_str()));
-    text_ = make(WS_EX_CLIENTEDGE, L"EDIT",
+    text_ = make(WS_EX_CLIENTEDGE, L"EDIT", L"",
                  WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
-                 font);
+                 font_);
     ::SendMessageW(text_, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
     // The hex dump: a list that asks for each line as it is shown.
-    hex_ = make(WS_EX_CLIENTEDGE, WC_LISTVIEWW,
+    hex_ = make(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
                 WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS, fixedFont_);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
@@ -95,18 +85,56 @@ TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner, HFONT font)
 
 TWin32Preview::~TWin32Preview()
 {
-    ReleaseImage();
     if (window_) {
         ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         ::DestroyWindow(window_);
     }
+    ::DeleteObject(font_);
     ::DeleteObject(fixedFont_);
+}
+
+int TWin32Preview::Px(int designed) const
+{
+    return MulDiv(designed, int(dpi_), 96);
+}
+
+void TWin32Preview::MakeFonts(UINT dpi)
+{
+    HFONT font = ::CreateFontW(-MulDiv(11, int(dpi), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                               L"MS Sans Serif");
+    HFONT fixed = ::CreateFontW(-MulDiv(13, int(dpi), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
+                                L"Consolas");
+    for (HWND h : {summary_, asText_, encoding_, text_})
+        if (h)
+            ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (hex_)
+        ::SendMessageW(hex_, WM_SETFONT, reinterpret_cast<WPARAM>(fixed), TRUE);
+    ::DeleteObject(std::exchange(font_, font));
+    ::DeleteObject(std::exchange(fixedFont_, fixed));
+}
+
+void TWin32Preview::PlaceBesideOwner()
+{
+    if (placed_)
+        return;
+    placed_ = true;
+    HWND owner = ::GetWindow(window_, GW_OWNER);
+    RECT ownerRect{};
+    if (!owner || !::GetWindowRect(owner, &ownerRect))
+        return;
+    const RECT area = WorkAreaOf(owner);
+    const TPlace place = PlaceInside({int(ownerRect.left) + Px(kOffsetFromOwner), int(ownerRect.top) + Px(kOffsetFromOwner),
+                                      Px(kWidth), Px(kHeight)},
+                                     area.left, area.top, area.right, area.bottom);
+    ::SetWindowPos(window_, nullptr, place.X, place.Y, place.Width, place.Height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TWin32Preview::Show(const TPreview& preview)
 {
     preview_ = preview;
-    ReleaseImage();
+    bgr_.clear();
     ListView_SetItemCountEx(hex_, 0, 0);
     ::SetWindowTextW(text_, L"");
     summaryText_ = PreviewSummary(preview_);
@@ -114,33 +142,48 @@ void TWin32Preview::Show(const TPreview& preview)
         summaryText_ += '\n';
         summaryText_ += line;
     };
-    for (HWND h : {encoding_, text_, hex_})
+    for (HWND h : {encoding_, asText_, text_, hex_})
         ::ShowWindow(h, SW_HIDE);
+    // Text in the code page it was taken for; bytes offered in the archive's.
+    const auto& names = PreviewEncodings();
+    const std::string& page = preview_.Kind == TPreviewKind::Text ? preview_.Format : preview_.CodePage;
+    const auto at = std::find(names.begin(), names.end(), page);
+    ::SendMessageW(encoding_, CB_SETCURSEL, WPARAM(at == names.end() ? 0 : at - names.begin()), 0);
     switch (preview_.Kind) {
     case TPreviewKind::Problem:
         addLine(preview_.Problem);
         break;
-    case TPreviewKind::Image:
-        if (LoadImage()) {
-            addLine(ImageSizeText(preview_.Format, imageWidth_, imageHeight_));
-        } else {
-            addLine(kPreviewUnreadableImage);
+    case TPreviewKind::Image: {
+        const TImage& image = preview_.Image;
+        if (image.Rgba.empty()) {
+            addLine(preview_.ImageProblem.empty() ? kPreviewUnreadableImage : preview_.ImageProblem);
             ShowBytes();
+            break;
         }
+        // Drawn over the window's own colour where it is transparent.
+        const COLORREF back = ::GetSysColor(COLOR_BTNFACE);
+        const int backRgb[3] = {GetRValue(back), GetGValue(back), GetBValue(back)};
+        bgr_.resize(image.Rgba.size());
+        for (size_t i = 0; i < image.Rgba.size(); i += 4) {
+            const int alpha = image.Rgba[i + 3];
+            for (int c = 0; c < 3; ++c)
+                bgr_[i + 2 - size_t(c)] = uint8_t((image.Rgba[i + size_t(c)] * alpha + backRgb[c] * (255 - alpha) + 127) / 255);
+            bgr_[i + 3] = 255;
+        }
+        addLine(ImageSizeText(preview_.Format, image.Width, image.Height));
         break;
-    case TPreviewKind::Text: {
-        const auto& names = PreviewEncodings();
-        const auto at = std::find(names.begin(), names.end(), preview_.Format);
-        ::SendMessageW(encoding_, CB_SETCURSEL, WPARAM(at == names.end() ? 0 : at - names.begin()), 0);
+    }
+    case TPreviewKind::Text:
         ::ShowWindow(encoding_, SW_SHOW);
         ShowText();
         break;
-    }
     case TPreviewKind::Bytes:
+        ::ShowWindow(encoding_, SW_SHOW);
         ShowBytes();
         break;
     }
     ::SetWindowTextW(summary_, EditText(summaryText_).c_str());
+    PlaceBesideOwner();
     Layout();
     ::InvalidateRect(window_, nullptr, TRUE);
     ::ShowWindow(window_, SW_SHOWNORMAL);
@@ -155,6 +198,8 @@ void TWin32Preview::ShowText()
     const auto& names = PreviewEncodings();
     const std::string& encoding = chosen >= 0 && size_t(chosen) < names.size() ? names[size_t(chosen)] : names[0];
     ::SetWindowTextW(text_, EditText(PreviewText(preview_.Data, encoding)).c_str());
+    ::ShowWindow(hex_, SW_HIDE);
+    ::ShowWindow(asText_, SW_HIDE);
     ::ShowWindow(text_, SW_SHOW);
 }
 
@@ -162,40 +207,8 @@ void TWin32Preview::ShowBytes()
 {
     ListView_SetItemCountEx(hex_, int(HexLineCount(preview_.Data)), 0);
     ::ShowWindow(hex_, SW_SHOW);
-}
-
-bool TWin32Preview::LoadImage()
-{
-    if (!StartGdiplus() || preview_.Data.size() > UINT_MAX)
-        return false;
-    IStream* stream = ::SHCreateMemStream(reinterpret_cast<const BYTE*>(preview_.Data.data()), UINT(preview_.Data.size()));
-    if (!stream)
-        return false;
-    Gdiplus::GpBitmap* bitmap = nullptr;
-    if (gp::GdipCreateBitmapFromStream(stream, &bitmap) != Gdiplus::Ok || !bitmap) {
-        stream->Release();
-        return false;
-    }
-    UINT width = 0;
-    UINT height = 0;
-    gp::GdipGetImageWidth(bitmap, &width);
-    gp::GdipGetImageHeight(bitmap, &height);
-    image_ = bitmap;
-    imageStream_ = stream;
-    imageWidth_ = int(width);
-    imageHeight_ = int(height);
-    return true;
-}
-
-void TWin32Preview::ReleaseImage()
-{
-    if (image_)
-        gp::GdipDisposeImage(static_cast<Gdiplus::GpImage*>(image_));
-    if (imageStream_)
-        static_cast<IStream*>(imageStream_)->Release();
-    image_ = nullptr;
-    imageStream_ = nullptr;
-    imageWidth_ = imageHeight_ = 0;
+    if (preview_.Kind == TPreviewKind::Bytes)
+        ::ShowWindow(asText_, SW_SHOW);
 }
 
 void TWin32Preview::Hide()
@@ -210,8 +223,9 @@ RECT TWin32Preview::ContentRect() const
 {
     RECT client{};
     ::GetClientRect(window_, &client);
-    return {kMargin, kMargin + kSummaryHeight, std::max<LONG>(client.right - kMargin, kMargin),
-            std::max<LONG>(client.bottom - kMargin, kMargin + kSummaryHeight)};
+    const int margin = Px(kMargin);
+    const int top = margin + Px(kSummaryHeight);
+    return {margin, top, std::max<LONG>(client.right - margin, margin), std::max<LONG>(client.bottom - margin, top)};
 }
 
 void TWin32Preview::Layout()
@@ -219,31 +233,37 @@ void TWin32Preview::Layout()
     RECT client{};
     ::GetClientRect(window_, &client);
     const RECT content = ContentRect();
-    const int summaryWidth = std::max<int>(int(client.right) - 3 * kMargin - kEncodingWidth, 10);
-    ::MoveWindow(summary_, kMargin, kMargin, summaryWidth, kSummaryHeight - kMargin, TRUE);
-    ::MoveWindow(encoding_, client.right - kMargin - kEncodingWidth, kMargin, kEncodingWidth, 300, TRUE);
+    const int margin = Px(kMargin);
+    const int encodingLeft = int(client.right) - margin - Px(kEncodingWidth);
+    const int asTextLeft = encodingLeft - margin - Px(kAsTextWidth);
+    ::MoveWindow(summary_, margin, margin, std::max(asTextLeft - 2 * margin, 10), Px(kSummaryHeight) - margin, TRUE);
+    ::MoveWindow(asText_, asTextLeft, margin, Px(kAsTextWidth), Px(23), TRUE);
+    ::MoveWindow(encoding_, encodingLeft, margin, Px(kEncodingWidth), Px(300), TRUE);
     for (HWND h : {text_, hex_})
         ::MoveWindow(h, content.left, content.top, content.right - content.left, content.bottom - content.top, TRUE);
 }
 
 void TWin32Preview::PaintImage(HDC dc)
 {
-    if (!image_ || imageWidth_ <= 0 || imageHeight_ <= 0)
+    const TImage& image = preview_.Image;
+    if (bgr_.empty() || image.Width <= 0 || image.Height <= 0)
         return;
     const RECT room = ContentRect();
     const int roomWidth = room.right - room.left;
     const int roomHeight = room.bottom - room.top;
-    // Scaled down to fit, never up, and centred.
-    const double scale = std::min({1.0, double(roomWidth) / imageWidth_, double(roomHeight) / imageHeight_});
-    const int width = std::max(1, int(imageWidth_ * scale));
-    const int height = std::max(1, int(imageHeight_ * scale));
-    Gdiplus::GpGraphics* graphics = nullptr;
-    if (gp::GdipCreateFromHDC(dc, &graphics) != Gdiplus::Ok)
-        return;
-    gp::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQualityBicubic);
-    gp::GdipDrawImageRectI(graphics, static_cast<Gdiplus::GpImage*>(image_), room.left + (roomWidth - width) / 2,
-                           room.top + (roomHeight - height) / 2, width, height);
-    gp::GdipDeleteGraphics(graphics);
+    const TImageScale scale = FitImage(image.Width, image.Height, roomWidth, roomHeight);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = image.Width;
+    info.bmiHeader.biHeight = -image.Height;  // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    ::SetStretchBltMode(dc, scale.Sharp ? COLORONCOLOR : HALFTONE);
+    ::SetBrushOrgEx(dc, 0, 0, nullptr);
+    ::StretchDIBits(dc, room.left + (roomWidth - scale.Width) / 2, room.top + (roomHeight - scale.Height) / 2,
+                    scale.Width, scale.Height, 0, 0, image.Width, image.Height, bgr_.data(), &info, DIB_RGB_COLORS,
+                    SRCCOPY);
 }
 
 LRESULT TWin32Preview::Handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -265,8 +285,10 @@ LRESULT TWin32Preview::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             Hide();
             return 0;
         }
-        if (reinterpret_cast<HWND>(lParam) == encoding_ && HIWORD(wParam) == CBN_SELCHANGE
-            && preview_.Kind == TPreviewKind::Text) {
+        // Text in the code page chosen, whether it was taken for text or bytes.
+        if ((reinterpret_cast<HWND>(lParam) == encoding_ && HIWORD(wParam) == CBN_SELCHANGE
+             && (preview_.Kind == TPreviewKind::Text || preview_.Kind == TPreviewKind::Bytes))
+            || (reinterpret_cast<HWND>(lParam) == asText_ && HIWORD(wParam) == BN_CLICKED)) {
             ShowText();
             return 0;
         }
@@ -288,6 +310,16 @@ LRESULT TWin32Preview::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         Hide();
         return 0;
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another scale.
+        dpi_ = HIWORD(wParam);
+        MakeFonts(dpi_);
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        Layout();
+        return 0;
+    }
     default: break;
     }
     return ::DefWindowProcW(window_, message, wParam, lParam);

@@ -1,8 +1,9 @@
 #pragma once
 // The preview window on Win32: one entry's name, size, position and key,
-// then its content as an image (what GDI+ reads), as text (in a code page of
-// the user's choice) or as a hex dump. One window, reused for each preview;
-// closing it hides it.
+// then its content as an image (the pixels the preview decoded), as text (in
+// a code page of the user's choice) or as a hex dump, which can be read as
+// text too. One window, reused for each preview; closing it (or Escape)
+// hides it. Laid out for the scale of the screen it is on.
 
 #include "ui/Preview.h"
 
@@ -11,12 +12,13 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace qov {
 
 class TWin32Preview {
 public:
-    TWin32Preview(HINSTANCE instance, HWND owner, HFONT font);
+    TWin32Preview(HINSTANCE instance, HWND owner);
     ~TWin32Preview();
     TWin32Preview(const TWin32Preview&) = delete;
     TWin32Preview& operator=(const TWin32Preview&) = delete;
@@ -30,28 +32,31 @@ private:
     friend LRESULT CALLBACK ObjectWindowProc(HWND, UINT, WPARAM, LPARAM);
     bool Ready() const { return summary_ != nullptr; }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void MakeFonts(UINT dpi);
     void Layout();
     void Hide();
     void ShowText();
     void ShowBytes();
-    bool LoadImage();
-    void ReleaseImage();
+    // Where the window first opens: beside its owner, inside the work area.
+    void PlaceBesideOwner();
     void PaintImage(HDC dc);
     RECT ContentRect() const;
+    int Px(int designed) const;
 
     HWND window_ = nullptr;
     HWND summary_ = nullptr;
     HWND encoding_ = nullptr;
+    HWND asText_ = nullptr;
     HWND text_ = nullptr;
     HWND hex_ = nullptr;
+    HFONT font_ = nullptr;
     HFONT fixedFont_ = nullptr;
+    UINT dpi_ = 96;
+    bool placed_ = false;
     TPreview preview_;
     std::string summaryText_;
-    void* image_ = nullptr;  // a GDI+ bitmap
-    void* imageStream_ = nullptr;  // the IStream the bitmap reads from, kept while it lives
-    int imageWidth_ = 0;
-    int imageHeight_ = 0;
-    std::string hexLine_;  // the text of the hex line last asked for
+    std::vector<uint8_t> bgr_;  // the image as GDI draws it: BGRA, over the window's colour
+    std::string hexLine_;       // the text of the hex line last asked for
 };
 
 }  // namespace qov
