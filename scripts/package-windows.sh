@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# Builds the Windows executables and packs them, with a short README in
-# Chinese and English, into dist/qov-<version>-windows-x64.zip.
+# Packs the Windows executables, with a README in Chinese and English, the
+# licence and the third-party notices, two ways: a portable zip and an
+# installer (NSIS), dist/qov-<version>-windows-x64.zip and -setup.exe.
+# Usage: scripts/package-windows.sh [BUILD_DIR]
+#   BUILD_DIR: take its executables as they are (./test passes the tested
+#   build); without it, a release build of its own is made first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools
-dir=build-windows-release
-if [ ! -f "$dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DQOV_BUILD_TESTS=OFF -DQOV_BUILD_BENCH=OFF >/dev/null
+scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools librsvg2-bin icoutils nsis
+if [ $# -ge 1 ]; then
+  dir=$1
+else
+  dir=build-windows-release
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+      -DQOV_BUILD_TESTS=OFF -DQOV_BUILD_BENCH=OFF >/dev/null
+  fi
+  cmake --build "$dir" -j"$(nproc)"
 fi
-cmake --build "$dir" -j"$(nproc)"
 version=$(sed -n 's/.*kQovVersion = "\(.*\)".*/\1/p' "$dir/generated/qov/Version.h")
-programs=()
 for exe in qov.exe qov-unpacker.exe; do
-  [ -f "$dir/$exe" ] && programs+=("$exe")
-done
-
-# Nothing but the system's own DLLs may be needed beside them.
-for exe in "${programs[@]}"; do
+  [ -f "$dir/$exe" ] || { echo "package-windows: no $dir/$exe" >&2; exit 1; }
+  # Nothing but the system's own DLLs may be needed beside them.
   if x86_64-w64-mingw32-objdump -p "$dir/$exe" | grep 'DLL Name' | grep -qiE 'libstdc|libgcc|libwinpthread'; then
     echo "$exe needs a run-time DLL of the compiler" >&2
     exit 1
@@ -27,13 +31,20 @@ done
 name=qov-$version-windows-x64
 stage=$dir/$name
 rm -rf "$stage" && mkdir -p "$stage"
-for exe in "${programs[@]}"; do
-  cp "$dir/$exe" "$stage/"
-done
+cp "$dir/qov.exe" "$dir/qov-unpacker.exe" "$stage/"
 # Windows' Notepad reads UTF-8 with a byte order mark without doubt.
-printf '\xef\xbb\xbf' > "$stage/README.txt"
-sed 's/$/\r/' packaging/windows/README.txt >> "$stage/README.txt"
+crlf() { printf '\xef\xbb\xbf' > "$2"; sed 's/$/\r/' "$1" >> "$2"; }
+crlf packaging/windows/README.txt "$stage/README.txt"
+crlf LICENSE "$stage/LICENSE.txt"
+scripts/third-party-notices.sh windows "$dir/notices.txt"
+crlf "$dir/notices.txt" "$stage/THIRD-PARTY-NOTICES.txt"
+
 mkdir -p dist
-rm -f "dist/$name.zip"
+rm -f "dist/$name.zip" "dist/$name-setup.exe"
 (cd "$dir" && cmake -E tar cf "$PWD/../dist/$name.zip" --format=zip "$name")
+IFS=. read -r major minor patch <<< "$version"
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION_QUAD="$major.$minor.$patch.0" \
+  -DSTAGE="$(realpath "$stage")" -DICON="$(realpath "$dir/qov-unpacker.ico")" \
+  -DOUTFILE="$(realpath dist)/$name-setup.exe" packaging/windows/installer.nsi
 echo "dist/$name.zip"
+echo "dist/$name-setup.exe"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Writes the notices of the third-party code our executables contain, from
+# the copyright files of the very Debian packages they are built with.
+# Usage: scripts/third-party-notices.sh windows|linux OUT
+set -euo pipefail
+system=$1
+out=$2
+packages=(libcli11-dev:CLI11 nlohmann-json3-dev:"JSON for Modern C++ (nlohmann-json)" libstb-dev:"stb_image (stb)")
+if [ "$system" = windows ]; then
+  # Linked statically into the .exe files: the C run-time and threads of
+  # MinGW-w64, and GCC's own run-time (libgcc, libstdc++), which the GCC
+  # Runtime Library Exception lets us ship under our licence.
+  packages+=(mingw-w64-common:"MinGW-w64 run-time (CRT, winpthreads)"
+             gcc-mingw-w64-base:"GCC run-time libraries (libgcc, libstdc++)")
+fi
+{
+  echo "Third-party software in QOV Unpacker"
+  echo "===================================="
+  echo
+  echo "QOV Unpacker itself is under the MIT License (LICENSE.txt). It contains the"
+  echo "following software of others, under the licences that follow."
+  [ "$system" = linux ] && echo "On Linux the window uses Qt 6 (LGPL-3), linked from the system's own copy."
+  for entry in "${packages[@]}"; do
+    package=${entry%%:*}
+    title=${entry#*:}
+    file=/usr/share/doc/$package/copyright
+    [ -f "$file" ] || { echo "third-party-notices: no $file (is $package installed?)" >&2; exit 1; }
+    echo
+    echo "----------------------------------------------------------------------"
+    echo "$title"
+    echo "(the copyright file of Debian's $package package)"
+    echo "----------------------------------------------------------------------"
+    echo
+    cat "$file"
+  done
+} > "$out.tmp"
+mv "$out.tmp" "$out"

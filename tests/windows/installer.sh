@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, in a prefix of its own: a silent install
+# for the current user puts the files, the Start menu shortcut, the .qov
+# association and the Add/Remove Programs entry in place; a .qov opened
+# through the association shows the window with the archive analysed; /PATH
+# puts the folder on the user's PATH; the silent uninstall leaves nothing.
+# Usage: tests/windows/installer.sh WINDOWS_BUILD SETUP.exe
+set -euo pipefail
+build=$(realpath "$1")
+setup=$(realpath "$2")
+export WINEPREFIX=$build/wine-installer WINEDEBUG=-all
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "installer: $*" >&2; exit 1; }
+
+# The icon and the version, in Chinese and English, in each executable.
+for exe in "$build/qov-unpacker.exe" "$build/qov.exe" "$setup"; do
+  resources=$(wrestool -l "$exe")
+  grep -q 'type=group_icon' <<< "$resources" || fail "$exe has no icon"
+  grep -q 'type=version' <<< "$resources" || fail "$exe has no version"
+  # One resource with both blocks (ours), or one resource a language (NSIS's).
+  version=$(for language in $(sed -n 's/.*--language=\([0-9]*\) \[type=version.*/\1/p' <<< "$resources"); do
+    wrestool -x --raw --type=16 --language="$language" "$exe" | strings -el
+  done)
+  for text in '^0804' '^0409' '^ProductVersion$'; do
+    grep -q "$text" <<< "$version" || fail "$exe: the version has no $text"
+  done
+done
+wrestool -x --raw --type=24 "$build/qov-unpacker.exe" | grep -q 'PerMonitorV2' || fail "the window is not per-monitor DPI aware"
+
+# A display of our own, for the window the association opens.
+for n in $(seq 121 150); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
+done
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+
+rm -rf "$WINEPREFIX"
+wineboot --init >/dev/null 2>&1 || true
+wineserver --wait
+source "$(dirname "$0")/wine-fonts.sh"
+reg_value() {  # KEY VALUE: the value's data, or nothing
+  { wine reg query "$1" /v "$2" 2>/dev/null || true; } | tr -d '\r' \
+    | awk -v v="$2" '$1 == v { sub(/^ *[^ ]+ +REG_[A-Z_]+ */, ""); print }'
+}
+reg_default() {  # KEY: the key's default value
+  { wine reg query "$1" /ve 2>/dev/null || true; } | tr -d '\r' \
+    | awk '/REG_SZ|REG_EXPAND_SZ/ { sub(/^.*REG_(EXPAND_)?SZ */, ""); print }'
+}
+reg_exists() { wine reg query "$1" >/dev/null 2>&1; }
+unix() { winepath -u "$1" 2>/dev/null; }
+
+path_before=$(reg_value 'HKCU\Environment' Path)
+wine "$setup" /S /PATH
+wineserver --wait
+local_app=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+appdata=$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')
+dir="$local_app\\Programs\\QOV Unpacker"
+udir=$(unix "$dir")
+for f in qov-unpacker.exe qov.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt uninstall.exe; do
+  [ -f "$udir/$f" ] || fail "$f is not installed in $udir"
+done
+shortcut=$(find "$(unix "$appdata\\Microsoft\\Windows\\Start Menu\\Programs")" -name '*.lnk' | head -1)
+[ -n "$shortcut" ] || fail "no Start menu shortcut"
+
+uninst='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QovUnpacker'
+[ "$(reg_default 'HKCU\Software\Classes\.qov')" = QovUnpacker.qov ] || fail ".qov is not associated"
+# (reg.exe prints text outside the console's code page as '?'; regedit
+# exports UTF-16.)
+wine regedit /E "$work/type.reg" 'HKEY_CURRENT_USER\Software\Classes\QovUnpacker.qov'
+iconv -f UTF-16 -t UTF-8 "$work/type.reg" | tr -d '\r' | grep -qx '@="QOV 资源文件"' || fail "the file type has no description"
+command=$(reg_default 'HKCU\Software\Classes\QovUnpacker.qov\shell\open\command')
+[ "$command" = "\"$dir\\qov-unpacker.exe\" \"%1\"" ] || fail "the open command is $command"
+reg_exists 'HKCU\Software\Classes\Applications\qov-unpacker.exe\shell\open\command' || fail "not offered under Open with"
+for v in DisplayName DisplayVersion Publisher DisplayIcon EstimatedSize UninstallString QuietUninstallString; do
+  [ -n "$(reg_value "$uninst" "$v")" ] || fail "the Add/Remove Programs entry has no $v"
+done
+[ "$(reg_value "$uninst" QuietUninstallString)" = "\"$dir\\uninstall.exe\" /S" ] || fail "QuietUninstallString"
+case ";$(reg_value 'HKCU\Environment' Path);" in *";$dir;"*) ;; *) fail "/PATH did not put $dir on the PATH" ;; esac
+
+# A .qov opened as Explorer would. Wine 8 does not merge HKCU\Software\Classes
+# into HKEY_CLASSES_ROOT as Windows does, so the shell here finds the keys
+# only once they are copied to HKLM\Software\Classes (removed again below).
+wine reg copy 'HKCU\Software\Classes\.qov' 'HKLM\Software\Classes\.qov' /s /f >/dev/null 2>&1
+wine reg copy 'HKCU\Software\Classes\QovUnpacker.qov' 'HKLM\Software\Classes\QovUnpacker.qov' /s /f >/dev/null 2>&1
+mkdir -p "$work/src"
+printf 'hello' > "$work/src/a.txt"
+wine "$udir/qov.exe" pack -q "$work/src" "$work/game.qov"
+wine start /unix "$work/game.qov"
+title=QOV资源文件解包器
+for _ in $(seq 300); do
+  [ "$(xdotool search --name "^$title\$" 2>/dev/null | wc -l)" -ge 2 ] && break
+  sleep 0.1
+done
+[ "$(xdotool search --name "^$title\$" 2>/dev/null | wc -l)" -ge 2 ] \
+  || fail "opening a .qov did not show the window with it analysed"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installed-open.png"
+wineserver -k
+wine reg delete 'HKLM\Software\Classes\.qov' /f >/dev/null 2>&1
+wine reg delete 'HKLM\Software\Classes\QovUnpacker.qov' /f >/dev/null 2>&1
+
+# Installed again over itself: in place, one entry.
+wine "$setup" /S
+wineserver --wait
+[ -f "$udir/qov.exe" ] || fail "installing again lost qov.exe"
+
+# The silent uninstall, as Add/Remove Programs runs it.
+wine "$udir/uninstall.exe" /S
+wineserver --wait
+[ ! -e "$udir" ] || fail "the folder is left: $(ls -A "$udir")"
+[ -z "$shortcut" ] || [ ! -e "$shortcut" ] || fail "the shortcut is left"
+for key in 'HKCU\Software\Classes\.qov' 'HKCU\Software\Classes\QovUnpacker.qov' \
+           'HKCU\Software\Classes\Applications\qov-unpacker.exe' "$uninst"; do
+  reg_exists "$key" && fail "$key is left"
+done
+[ "$(reg_value 'HKCU\Environment' Path)" = "$path_before" ] || fail "the PATH was not restored"
+echo "installer: installed, opened a .qov through its association, uninstalled without a trace"
