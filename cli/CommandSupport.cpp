@@ -168,7 +168,8 @@ std::string FormatBytes(int64_t bytes)
 }
 
 ProgressLine::ProgressLine(Io& io, bool enabled, int64_t totalEntries, int64_t totalBytes)
-    : err_(io.err), enabled_(enabled && io.errIsTerminal), totalEntries_(totalEntries), totalBytes_(totalBytes),
+    : err_(io.err), enabled_(enabled && io.errIsTerminal), escapes_(io.errTakesEscapes), totalEntries_(totalEntries),
+      totalBytes_(totalBytes),
       start_(std::chrono::steady_clock::now()), lastDraw_(start_)
 {
 }
@@ -211,9 +212,18 @@ void ProgressLine::Draw()
         const auto remaining = static_cast<long long>(double(totalBytes_ - bytes_) / rate + 0.5);
         std::snprintf(left, sizeof left, "%lld:%02lld", remaining / 60, remaining % 60);
     }
-    err_ << "\r\x1b[K" << entries_ << "/" << totalEntries_ << " entries  " << FormatBytes(bytes_) << " of "
-         << FormatBytes(totalBytes_) << "  " << FormatBytes(static_cast<int64_t>(rate)) << "/s  " << left << " left"
-         << std::flush;
+    const std::string line = std::to_string(entries_) + "/" + std::to_string(totalEntries_) + " entries  "
+                             + FormatBytes(bytes_) + " of " + FormatBytes(totalBytes_) + "  "
+                             + FormatBytes(static_cast<int64_t>(rate)) + "/s  " + left + " left";
+    if (escapes_) {
+        err_ << "\r\x1b[K" << line;
+    } else {
+        // A console without escape sequences: what was longer before is
+        // covered with spaces.
+        err_ << "\r" << line << std::string(drawnLength_ > line.size() ? drawnLength_ - line.size() : 0, ' ');
+    }
+    err_ << std::flush;
+    drawnLength_ = line.size();
     drawn_ = true;
 }
 

@@ -22,6 +22,7 @@ struct Io {
     std::ostream& err;
     bool errIsTerminal = false;     // draw progress lines on err
     bool handleInterrupts = false;  // commands that write files stop cleanly on Ctrl+C
+    bool errTakesEscapes = true;    // the terminal on err takes escape sequences
 };
 
 // An entry name (UTF-8) as printed: control characters and backslashes
@@ -105,6 +106,8 @@ private:
 
     std::ostream& err_;
     bool enabled_;
+    bool escapes_;         // clear the line with an escape sequence, or with spaces
+    size_t drawnLength_ = 0;
     int64_t totalEntries_;
     int64_t totalBytes_;
     int64_t entries_ = 0;

@@ -35,10 +35,25 @@ int UsageError(const std::string& message, const CLI::App* command, std::ostream
 
 }  // namespace
 
+const char* const kOpenedByDoubleClick =
+    "qov.exe 是命令行程序，请在“命令提示符”或 PowerShell 中运行它，例如：\n"
+    "  .\\qov.exe list data.qov          列出条目\n"
+    "  .\\qov.exe extract data.qov out   把全部条目导出到 out 文件夹\n"
+    "  .\\qov.exe help                   查看全部命令\n"
+    "想在窗口中操作，请打开 qov-unpacker.exe。\n"
+    "\n"
+    "qov.exe is a command-line program: run it in Command Prompt or PowerShell, for example:\n"
+    "  .\\qov.exe list data.qov          the entries, one per line\n"
+    "  .\\qov.exe extract data.qov out   every entry as a file below out\n"
+    "  .\\qov.exe help                   every command\n"
+    "To work in a window, open qov-unpacker.exe.\n"
+    "\n"
+    "按任意键关闭窗口…  Press any key to close this window...\n";
+
 int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal,
-           bool handleInterrupts)
+           bool handleInterrupts, bool errTakesEscapes)
 {
-    Io io{out, err, errIsTerminal, handleInterrupts};
+    Io io{out, err, errIsTerminal, handleInterrupts, errTakesEscapes};
     CLI::App app{"List, inspect, extract and build QOV resource archives.", "qov"};
     app.require_subcommand(1);
     // Options begin with '-' on every system: a path such as "/data/a.qov"
@@ -140,7 +155,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return 0;
         }
         if (named(*topic))
-            return RunQov({*topic, "--help"}, out, err, errIsTerminal, handleInterrupts);
+            return RunQov({*topic, "--help"}, out, err, errIsTerminal, handleInterrupts, errTakesEscapes);
         err << "qov: unknown command '" << *topic << "'\n" << kCommandList;
         return 2;
     }

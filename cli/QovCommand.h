@@ -18,7 +18,10 @@ inline constexpr int kExitFailed = 2;      // usage error, unreadable or invalid
 // that write files catch Ctrl+C and termination requests, stop, and remove
 // what they had not finished; the caller then ends the program as the
 // request would have (ExitForInterrupt).
+// What qov says, in Chinese and English, when it is started by a double click.
+extern const char* const kOpenedByDoubleClick;
+
 int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal = false,
-           bool handleInterrupts = false);
+           bool handleInterrupts = false, bool errTakesEscapes = true);
 
 }  // namespace qov

@@ -15,8 +15,15 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 struct StandardStreams {
     std::ostream& out;
     std::ostream& err;
-    bool errIsTerminal;  // progress lines may be drawn on err
+    bool errIsTerminal;   // progress lines may be drawn on err
+    bool errTakesEscapes; // ...with escape sequences (not on an older Windows console)
 };
 StandardStreams OpenStandardStreams();
+
+// Whether the program has a console window of its own that nothing else
+// uses: started by a double click, not from a command prompt.
+bool StartedInOwnConsole();
+// Waits until a key is pressed on the console.
+void WaitForKey();
 
 }  // namespace qov

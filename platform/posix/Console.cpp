@@ -17,7 +17,15 @@ StandardStreams OpenStandardStreams()
     // reported, not kill the process halfway through a file.
     std::signal(SIGXFSZ, SIG_IGN);
     std::ios::sync_with_stdio(false);
-    return {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    return {std::cout, std::cerr, terminal, terminal};
 }
+
+bool StartedInOwnConsole()
+{
+    return false;  // a terminal here is always the user's own
+}
+
+void WaitForKey() {}
 
 }  // namespace qov

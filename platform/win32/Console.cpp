@@ -108,13 +108,33 @@ StandardStreams OpenStandardStreams()
     std::ostream& err = StreamFor(STD_ERROR_HANDLE, std::cerr, 2);
     const HANDLE errHandle = ::GetStdHandle(STD_ERROR_HANDLE);
     const bool terminal = IsConsole(errHandle);
+    bool escapes = false;
     if (terminal) {
-        // The progress line redraws itself with escape sequences.
+        // The progress line redraws itself with escape sequences where the
+        // console takes them; older ones (and Wine's) refuse, and get it
+        // drawn over with spaces.
         DWORD mode = 0;
         ::GetConsoleMode(errHandle, &mode);
-        ::SetConsoleMode(errHandle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        escapes = ::SetConsoleMode(errHandle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     }
-    return {out, err, terminal};
+    return {out, err, terminal, escapes};
+}
+
+bool StartedInOwnConsole()
+{
+    DWORD processes[2] = {};
+    return ::GetConsoleProcessList(processes, 2) == 1;
+}
+
+void WaitForKey()
+{
+    const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    ::FlushConsoleInputBuffer(in);
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    while (::ReadConsoleInputW(in, &record, 1, &read) && read == 1)
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+            return;
 }
 
 }  // namespace qov

@@ -53,7 +53,9 @@ std::optional<std::string> TWin32Dialogs::SelectDirectory(const std::string& pro
     browse.hwndOwner = owner_;
     browse.pidlRoot = nullptr;  // the desktop
     browse.lpszTitle = title.c_str();
-    browse.ulFlags = BIF_RETURNONLYFSDIRS;
+    // The resizable browser with a box to type a path in and a button for
+    // a new folder.
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
     PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&browse);
     if (!chosen)
         return std::nullopt;

@@ -19,10 +19,10 @@ struct QovResult {
     std::string err;
 };
 
-inline QovResult Qov(const std::vector<std::string>& args, bool terminal = false)
+inline QovResult Qov(const std::vector<std::string>& args, bool terminal = false, bool escapes = true)
 {
     std::ostringstream out, err;
-    const int code = RunQov(args, out, err, terminal);
+    const int code = RunQov(args, out, err, terminal, false, escapes);
     return {code, out.str(), err.str()};
 }
 

@@ -196,6 +196,7 @@ TEST(Progress, DrawnOnATerminalOnlyAndSilencedByQuiet)
         std::vector<std::string> args;
         bool terminal;
         bool drawn;
+        bool escapes = true;  // the terminal takes escape sequences
     };
     const Case cases[] = {
         {"pack on a terminal", {"pack", dir / "src", dir / "a.qov"}, true, true},
@@ -204,12 +205,14 @@ TEST(Progress, DrawnOnATerminalOnlyAndSilencedByQuiet)
         {"extract on a terminal", {"extract", dir / "a.qov", dir / "src"}, true, true},
         {"extract, quiet", {"extract", "-q", dir / "a.qov", dir / "src"}, true, false},
         {"extract into a pipe", {"extract", dir / "a.qov", dir / "src"}, false, false},
+        {"extract on a console without escape sequences", {"extract", dir / "a.qov", dir / "src"}, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result r = Qov(c.args, c.terminal);
+        const Result r = Qov(c.args, c.terminal, c.escapes);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err.find("2/2 entries  1001 B of 1001 B") != std::string::npos, c.drawn) << r.err;
+        EXPECT_EQ(r.err.find('\x1b') != std::string::npos, c.drawn && c.escapes) << r.err;
         if (!c.drawn) {
             EXPECT_TRUE(r.err.empty()) << r.err;
         }
