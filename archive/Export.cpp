@@ -1,5 +1,6 @@
 #include "archive/Export.h"
 
+#include "archive/EntryPath.h"
 #include "archive/Format.h"
 #include "platform/Directories.h"
 #include "platform/FileStream.h"
@@ -40,46 +41,15 @@ size_t FolderCacheSize()
     return size;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Calls `part` for each component of a decoded name, empty ones included.
-template <class F>
-void ForEachComponent(std::string_view name, F&& part)
-{
-    size_t start = 0;
-    for (size_t i = 0; i <= name.size(); ++i) {
-        if (i == name.size() || IsSeparator(name[i])) {
-            part(name.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-}
-
-bool HasParentComponent(std::string_view name)
-{
-    bool found = false;
-    ForEachComponent(name, [&](std::string_view part) { found = found || part == ".."; });
-    return found;
-}
-
-// An empty last component names no file, and "." names the folder itself.
-std::string_view FileNameOf(std::string_view name)
-{
-    return name.substr(ExtractDirPart(name).size());
-}
-
-// The folders of a name as one key, '/' between them; empty and "."
-// components count for nothing.
-std::string FolderKey(std::string_view dirPart)
+// The folders of an entry's path as one key, '/' between them.
+std::string FolderKey(const std::vector<std::string_view>& folders)
 {
     std::string key;
-    ForEachComponent(dirPart, [&](std::string_view part) {
-        if (part.empty() || part == ".")
-            return;
+    for (std::string_view part : folders) {
         if (!key.empty())
             key.push_back('/');
         key.append(part);
-    });
+    }
     return key;
 }
 
@@ -179,22 +149,19 @@ public:
             throw std::out_of_range("entry index " + std::to_string(index) + " is not in the archive");
         const TArchiveEntry& entry = state_.EntryList[static_cast<size_t>(index)];
         name = codec_.ToUtf8(state_.EntryList.NameText(entry));
-        if (HasParentComponent(name))
+        TEntryPath path = ParseEntryPath(name);
+        if (path.Problem == EntryPathProblem::ParentComponent)
             return Skip(SkipReason::ParentComponent);
-        const std::string_view file = FileNameOf(name);
-        if (file.empty() || file == ".")
+        if (path.Problem == EntryPathProblem::NoFileName)
             return Skip(SkipReason::NoFileName);
         if (const EntryDamage damage = CheckEntryData(entry, sourceSize_); damage != EntryDamage::None)
             return Skip(SkipReason::DataOutsideFile, DescribeEntryDamage(damage));
-        std::optional<std::string> refused;
-        ForEachComponent(name, [&](std::string_view part) {
-            if (!refused && !part.empty() && part != ".")
-                refused = RefusedName(part);
-        });
-        if (refused)
-            return Skip(SkipReason::NameNotAllowed, std::move(*refused));
+        if (path.Problem == EntryPathProblem::NameNotAllowed)
+            return Skip(SkipReason::NameNotAllowed, std::move(path.Detail));
 
-        const FolderResult& place = Folder(FolderKey(ExtractDirPart(name)), waitForFile);
+        const std::string_view file = path.Components.back();
+        path.Components.pop_back();
+        const FolderResult& place = Folder(FolderKey(path.Components), waitForFile);
         if (place.error) {
             const SkipReason reason = *EntryProblem(*place.error, *place.folder);
             return Skip(reason, PlaceDetail(reason, *place.error));

@@ -1,7 +1,7 @@
 // qov-list-floor ARCHIVE: the floor for `qov list`. A plain loop that
 // prints the same lines as `qov list` for an archive of valid GBK names
 // (the file mapped, names decoded through a table made once with iconv,
-// backslashes doubled as the listing escapes them, numbers by hand, 1 MiB
+// separators written as '/' as the listing shows them, numbers by hand, 1 MiB
 // writes) and checks nothing
 // else. bench/run.sh compares its output with the real listing byte for
 // byte, then times both.
@@ -116,9 +116,7 @@ int main(int argc, char** argv)
         for (unsigned k = 0; k < length && name[k];) {
             const unsigned char c = name[k];
             if (c < 0x80) {
-                if (c == '\\')
-                    g_out[g_used++] = '\\';
-                g_out[g_used++] = char(c);
+                g_out[g_used++] = c == '\\' ? '/' : char(c);
                 ++k;
             } else {
                 const unsigned char* u = g_pairs[c][name[k + 1]];

@@ -1,4 +1,5 @@
 #include "archive/EntryData.h"
+#include "archive/EntryPath.h"
 #include "cli/Commands.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
@@ -14,20 +15,15 @@ int CatCommand(const CatOptions& options, Io& io)
     if (!archive)
         return 2;
     const TArchiveState& state = archive->state;
-    const std::u16string wanted16 = Utf8ToUtf16(options.name);
-    const std::vector<std::u16string_view> wanted = NameComponents(wanted16);
-    // The last entry of that name: the one an extract leaves in place.
-    std::optional<int32_t> found;
+    // The entry an extract leaves at that path, as typed or as `list` shows it.
     bool folder = false;
-    for (size_t i = state.EntryList.size(); i-- > 0 && !found;) {
-        const std::u16string name = archive->codec->ToUtf16(state.EntryList.NameText(i));
-        const auto parts = NameComponents(name);
-        if (wanted.empty() || parts.size() < wanted.size() || !std::equal(wanted.begin(), wanted.end(), parts.begin()))
-            continue;
-        if (parts.size() == wanted.size())
-            found = int32_t(i);
-        else
-            folder = true;
+    std::optional<int32_t> found;
+    for (const std::string& reading : PathReadings(options.name)) {
+        bool below = false;
+        found = LastEntryLandingAt(state, *archive->codec, PathComponents(reading), &below);
+        folder = folder || below;
+        if (found)
+            break;
     }
     if (!found) {
         io.err << "qov: " << PrintablePath(options.name) << ": "

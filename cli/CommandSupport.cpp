@@ -22,7 +22,7 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
 std::string Printable(std::string_view name)
 {
-    return EscapeControls(name, true);
+    return Escaped(name, TextEscape::Name);
 }
 
 std::string PrintablePath(std::string_view path)
@@ -134,18 +134,12 @@ bool ReportNegativeCount(const std::string& path, int32_t entryCount, Io& io)
     return true;
 }
 
-std::vector<std::u16string_view> NameComponents(std::u16string_view text)
+std::vector<std::string> PathReadings(const std::string& typed)
 {
-    std::vector<std::u16string_view> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == u'\\' || text[i] == u'/') {
-            if (i > start)
-                parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return parts;
+    std::vector<std::string> readings = {typed};
+    if (std::string unescaped = UnescapeName(typed); unescaped != typed)
+        readings.push_back(std::move(unescaped));
+    return readings;
 }
 
 std::string JsonString(const std::string& text)

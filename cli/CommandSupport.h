@@ -25,8 +25,9 @@ struct Io {
     bool errTakesEscapes = true;    // the terminal on err takes escape sequences
 };
 
-// An entry name (UTF-8) as printed: control characters and backslashes
-// escaped, so a name is always one line and reads back without doubt.
+// An entry name (UTF-8) as printed: the path it stands for, with this
+// system's separator, control characters as %XX (TextEscape::Name), so a
+// name is always one line and reads back (UnescapeName) without doubt.
 std::string Printable(std::string_view name);
 // A path of the file system as printed: control characters escaped.
 std::string PrintablePath(std::string_view path);
@@ -81,9 +82,10 @@ std::unique_ptr<TArchiveReader> OpenReader(const std::string& path, Io& io);
 // when it does. Every command that reads entries says it alike.
 bool ReportNegativeCount(const std::string& path, int32_t entryCount, Io& io);
 
-// The components of a name or path, split at '\' and at '/', empty ones
-// left out: how a path given on the command line is matched with names.
-std::vector<std::u16string_view> NameComponents(std::u16string_view text);
+// The ways a path given on the command line is read: as typed (a path as
+// the file system shows it), then with `list`'s %XX escapes read back when
+// that differs.
+std::vector<std::string> PathReadings(const std::string& typed);
 
 // A JSON string literal for `text`.
 std::string JsonString(const std::string& text);

@@ -1,3 +1,4 @@
+#include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "cli/Commands.h"
 #include "platform/Directories.h"
@@ -13,31 +14,52 @@ namespace qov {
 std::vector<int32_t> SelectEntries(const TArchiveState& state, const TextCodec& codec,
                                    const std::vector<std::string>& paths, std::vector<std::string>& unmatched)
 {
-    // Paths are compared as text with the decoded names, so a name shown
-    // with escaped bytes can be given back exactly as shown.
-    std::vector<std::u16string> wanted16;
-    wanted16.reserve(paths.size());
-    for (const std::string& path : paths)
-        wanted16.push_back(Utf8ToUtf16(path));
-    std::vector<std::vector<std::u16string_view>> wanted;
-    for (const auto& w : wanted16)
-        wanted.push_back(NameComponents(w));
-    std::vector<bool> matched(paths.size(), false);
-    std::vector<int32_t> selected;
-    for (size_t i = 0; i < state.EntryList.size(); ++i) {
-        const std::u16string name = codec.ToUtf16(state.EntryList.NameText(i));
-        const auto parts = NameComponents(name);
-        bool take = false;
-        for (size_t p = 0; p < wanted.size(); ++p) {
-            const auto& want = wanted[p];
-            if (want.size() <= parts.size() && std::equal(want.begin(), want.end(), parts.begin())) {
-                matched[p] = true;
-                take = true;
+    // Each path as typed or as `list` shows it (the first reading that
+    // reaches any entry), matched with where each entry lands; entries that
+    // land nowhere are matched by their components all the same, and
+    // reported when they are not written.
+    // Names are decoded as they are looked at, so a selection keeps
+    // nothing per entry but the indices it takes.
+    std::string name;
+    const auto forEachEntry = [&](auto&& visit) {
+        for (size_t i = 0; i < state.EntryList.size(); ++i) {
+            name = codec.ToUtf8(state.EntryList.NameText(i));
+            if (!visit(int32_t(i), ParseEntryPath(name)))
+                return;
+        }
+    };
+    std::vector<std::string> readings;  // the reading of each path that is used
+    std::vector<std::vector<std::string_view>> wanted;
+    for (const std::string& path : paths) {
+        const std::vector<std::string> all = PathReadings(path);
+        readings.push_back(all.back());
+        for (const std::string& reading : all) {
+            bool reaches = false;
+            const std::vector<std::string_view> parts = PathComponents(reading);
+            forEachEntry([&](int32_t, const TEntryPath& entry) {
+                reaches = Reach(parts, entry.Components) != PathReach::None;
+                return !reaches;
+            });
+            if (reaches) {
+                readings.back() = reading;
+                break;
             }
         }
-        if (take)
-            selected.push_back(static_cast<int32_t>(i));
     }
+    for (const std::string& reading : readings)
+        wanted.push_back(PathComponents(reading));
+    std::vector<bool> matched(paths.size(), false);
+    std::vector<int32_t> selected;
+    forEachEntry([&](int32_t i, const TEntryPath& entry) {
+        bool take = false;
+        for (size_t p = 0; p < wanted.size(); ++p) {
+            if (Reach(wanted[p], entry.Components) != PathReach::None)
+                take = matched[p] = true;
+        }
+        if (take)
+            selected.push_back(i);
+        return true;
+    });
     for (size_t p = 0; p < paths.size(); ++p)
         if (!matched[p])
             unmatched.push_back(paths[p]);

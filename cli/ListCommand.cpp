@@ -35,14 +35,12 @@ int ListCommand(const ListOptions& options, Io& io)
               << ",\"key\":" << int64_t(entry.Key) << ",\"damaged\":"
               << (CheckEntryData(entry.Offset, entry.Size, fileSize) == EntryDamage::None ? "false}" : "true}");
         } else if (options.namesOnly) {
-            w.Advance(codec->WriteUtf8(w.Space(TextCodec::MaxUtf8Size(entry.Name.size())), entry.Name,
-                                       TextEscape::ControlsAndBackslash));
+            w.Advance(codec->WriteUtf8(w.Space(TextCodec::MaxUtf8Size(entry.Name.size())), entry.Name, TextEscape::Name));
             w.EndLine();
         } else {
             w << int64_t(entry.Index) << "\t" << int64_t(entry.Offset) << "\t" << int64_t(entry.Size) << "\t"
               << int64_t(entry.Key) << "\t";
-            w.Advance(codec->WriteUtf8(w.Space(TextCodec::MaxUtf8Size(entry.Name.size())), entry.Name,
-                                       TextEscape::ControlsAndBackslash));
+            w.Advance(codec->WriteUtf8(w.Space(TextCodec::MaxUtf8Size(entry.Name.size())), entry.Name, TextEscape::Name));
             w.EndLine();
         }
     });

@@ -7,6 +7,9 @@
 
 namespace qov {
 
+// The separator of this system's paths: '/' here, '\\' on Windows.
+extern const char kNativeSeparator;
+
 // The last component of a path: the text after its last separator; the
 // whole path when it has none.
 std::string_view FileNameOf(std::string_view path);

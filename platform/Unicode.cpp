@@ -1,5 +1,7 @@
 #include "platform/Unicode.h"
 
+#include "platform/Paths.h"
+
 namespace qov {
 
 char* WriteUtf8(char* out, char32_t c)
@@ -124,12 +126,15 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-char* WriteHexEscape(char* out, std::string_view prefix, unsigned code)
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+char* WriteHexEscape(char* out, std::string_view prefix, unsigned code, bool upper = false)
 {
+    const char* digits = upper ? kUpperHex : kHex;
     for (char c : prefix)
         *out++ = c;
-    *out++ = kHex[(code >> 4) & 0xF];
-    *out++ = kHex[code & 0xF];
+    *out++ = digits[(code >> 4) & 0xF];
+    *out++ = digits[code & 0xF];
     return out;
 }
 
@@ -144,16 +149,25 @@ struct EscapeTable {
             case TextEscape::Controls: escaped[c] = c < 0x20 || c == 0x7F; break;
             case TextEscape::ControlsAndBackslash: escaped[c] = c < 0x20 || c == 0x7F || c == '\\'; break;
             case TextEscape::Json: escaped[c] = c < 0x20 || c == '"' || c == '\\'; break;
+            case TextEscape::Name: escaped[c] = c < 0x20 || c == 0x7F || c == '%' || c == '\\' || c == '/'; break;
             }
         }
     }
 };
 
 constexpr EscapeTable kEscapeTables[] = {EscapeTable(TextEscape::None), EscapeTable(TextEscape::Controls),
-                                         EscapeTable(TextEscape::ControlsAndBackslash), EscapeTable(TextEscape::Json)};
+                                         EscapeTable(TextEscape::ControlsAndBackslash), EscapeTable(TextEscape::Json),
+                                         EscapeTable(TextEscape::Name)};
 
 char* WriteEscapedByte(char* out, unsigned char c, TextEscape escape)
 {
+    if (escape == TextEscape::Name) {
+        if (c == '\\' || c == '/') {
+            *out++ = kNativeSeparator;
+            return out;
+        }
+        return WriteHexEscape(out, "%", c, true);
+    }
     const auto pair = [&](char second) {
         *out++ = '\\';
         *out++ = second;
@@ -206,6 +220,13 @@ char* WriteEscapedCodePoint(char* out, char32_t codePoint, TextEscape escape)
 {
     if (escape == TextEscape::None || !ChangesHowALineReads(codePoint))
         return WriteUtf8(out, codePoint);
+    if (escape == TextEscape::Name) {
+        char bytes[4];
+        const char* end = WriteUtf8(bytes, codePoint);
+        for (const char* b = bytes; b != end; ++b)
+            out = WriteHexEscape(out, "%", static_cast<unsigned char>(*b), true);
+        return out;
+    }
     out = WriteHexEscape(out, "\\u", unsigned(codePoint >> 8));
     return WriteHexEscape(out, "", unsigned(codePoint & 0xFF));
 }
@@ -242,9 +263,31 @@ size_t Utf8SequenceAt(std::string_view text, char32_t& c)
 
 }  // namespace
 
+std::string UnescapeName(std::string_view shown)
+{
+    const auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string out;
+    out.reserve(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == '%' && i + 2 < shown.size() && digit(shown[i + 1]) >= 0 && digit(shown[i + 2]) >= 0) {
+            out.push_back(char(digit(shown[i + 1]) * 16 + digit(shown[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(shown[i]);
+        }
+    }
+    return out;
+}
+
 std::string EscapeControls(std::string_view text, bool escapeBackslash)
 {
-    const TextEscape escape = escapeBackslash ? TextEscape::ControlsAndBackslash : TextEscape::Controls;
+    return Escaped(text, escapeBackslash ? TextEscape::ControlsAndBackslash : TextEscape::Controls);
+}
+
+std::string Escaped(std::string_view text, TextEscape escape)
+{
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -262,12 +305,13 @@ std::string EscapeControls(std::string_view text, bool escapeBackslash)
         // is a byte that is not UTF-8 (a file name can hold any), which a
         // terminal might take for a control.
         char32_t c = 0;
-        char escaped[8];
+        char escaped[16];
         if (const size_t length = Utf8SequenceAt(text.substr(end), c)) {
             out.append(escaped, WriteEscapedCodePoint(escaped, c, escape));
             i = end + length;
         } else {
-            out.append(escaped, WriteHexEscape(escaped, "\\x", static_cast<unsigned char>(text[end])));
+            const bool name = escape == TextEscape::Name;
+            out.append(escaped, WriteHexEscape(escaped, name ? "%" : "\\x", static_cast<unsigned char>(text[end]), name));
             i = end + 1;
         }
     }

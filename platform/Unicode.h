@@ -29,7 +29,16 @@ enum class TextEscape {
     ControlsAndBackslash,
     // The inside of a JSON string: \" \\ \b \f \n \r \t and \u00XX below 0x20.
     Json,
+    // An entry name shown as the path it stands for: each separator ('\'
+    // or '/') as this system's own, and the bytes of control characters
+    // (and of '%' itself) as %XX, an escape neither system takes for a
+    // separator. UnescapeName reads it back.
+    Name,
 };
+
+// A name as shown with TextEscape::Name (or typed by a user), its %XX
+// escapes read back; a '%' not followed by two hexadecimal digits is itself.
+std::string UnescapeName(std::string_view shown);
 
 // The most bytes one input byte can become once escaped.
 inline constexpr size_t kMaxEscapedBytesPerByte = 6;
@@ -45,5 +54,8 @@ char* WriteUtf8(char* out, char32_t codePoint);
 // `text` (UTF-8) with its control characters escaped; with
 // `escapeBackslash`, its backslashes too.
 std::string EscapeControls(std::string_view text, bool escapeBackslash);
+// `text` (UTF-8) escaped as `escape` says; a byte that is not UTF-8 as \xHH
+// (%XX for TextEscape::Name).
+std::string Escaped(std::string_view text, TextEscape escape);
 
 }  // namespace qov

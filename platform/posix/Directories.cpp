@@ -9,6 +9,8 @@
 
 namespace qov {
 
+const char kNativeSeparator = '/';
+
 std::string_view FileNameOf(std::string_view path)
 {
     const auto slash = path.find_last_of('/');

@@ -226,8 +226,9 @@ TEST(Races, AnInputChangedWhileTheCommandRunsFailsItAndNamesIt)
         ASSERT_TRUE(changed) << "the command ended before its input could be changed: " << r.err;
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-        if (!c.left.empty())
+        if (!c.left.empty()) {
             EXPECT_TRUE(test::PathsBelow(c.left).empty());
+        }
     }
 }
 

@@ -21,6 +21,11 @@ using test::TempDir;
 using Result = test::QovResult;
 using test::Qov;
 
+std::string Quoted(const std::string& text)
+{
+    return std::string(1, '"').append(text).append(1, '"');
+}
+
 class Command : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,9 +54,10 @@ TEST_F(Command, ListPrintsOneLinePerEntryInArchiveOrder)
     for (std::string line; std::getline(lines, line);)
         got.push_back(line);
     ASSERT_EQ(got.size(), 4u);
-    EXPECT_EQ(got[0], "0\t50\t3\t3\t图片\\\\乗.png");
+    // Each name as the path it stands for, with this system's separator.
+    EXPECT_EQ(got[0], std::string("0\t50\t3\t3\t").append(test::Shown("图片/乗.png")));
     EXPECT_EQ(got[1], "1\t53\t3\t200\tb.txt");
-    EXPECT_EQ(got[2].substr(got[2].rfind('\t') + 1), "..\\\\evil");
+    EXPECT_EQ(got[2].substr(got[2].rfind('\t') + 1), test::Shown("../evil"));
     EXPECT_NE(r.err.find("1 entries have data outside"), std::string::npos);
 }
 
@@ -76,7 +82,7 @@ TEST_F(Command, ExtractWritesWhatTheExportWritesAndReportsTheRest)
 {
     const Result r = Qov({"extract", archive, dir / "out"});
     EXPECT_EQ(r.code, kExitIncomplete);
-    EXPECT_NE(r.err.find("\"..\\\\evil\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(Quoted(test::Shown("../evil"))), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\"damaged\""), std::string::npos) << r.err;
 
     TArchiveState state;
@@ -148,6 +154,50 @@ TEST_F(Command, CatWritesOneEntryAsExtractWouldWriteIt)
     }
 }
 
+// One rule for where an entry lands: `cat` of every path `extract` wrote,
+// and of every name `list` printed, gives that file's bytes. On Windows,
+// names that differ only in letter case are one file there, the later's.
+TEST(EntryPaths, CatOfWhatExtractWroteAndOfWhatListPrintedGivesTheSameBytes)
+{
+    TempDir dir;
+    WriteArchive(dir / "p.qov", 1,
+                 {Entry("a\\b.txt", "first"), Entry("a\\.\\b.txt", "second, at a/b.txt"), Entry("a\\.\\b2.txt", "b2"),
+                  Entry("c\\\\d.txt", "empty component"), Entry("e/f.txt", "forward slash"),
+                  Entry("Mix\\Up.TXT", "upper"), Entry("mix\\up.txt", "lower"), Entry("%41.txt", "percent"),
+                  Entry("tab\there", "control"), Entry("..\\up", "refused")});
+    test::MakeDir(dir / "out");
+    Qov({"extract", dir / "p.qov", dir / "out"});
+    std::vector<std::string> files;
+    for (const std::string& path : test::PathsBelow(dir / "out"))
+        if (!test::IsDirectory(dir / ("out/" + path)))
+            files.push_back(path);
+    ASSERT_GE(files.size(), 6u);
+    EXPECT_EQ(test::ReadFile(dir / "out/a/b.txt"), "second, at a/b.txt");
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const Result cat = Qov({"cat", dir / "p.qov", file});
+        EXPECT_EQ(cat.code, kExitOk) << cat.err;
+        EXPECT_EQ(cat.out, test::ReadFile(dir / ("out/" + file)));
+    }
+    const Result names = Qov({"list", "--names", dir / "p.qov"});
+    std::istringstream lines(names.out);
+    for (std::string name; std::getline(lines, name);) {
+        SCOPED_TRACE(name);
+        const std::string file = dir / ("out/" + UnescapeName(name));
+        const Result cat = Qov({"cat", dir / "p.qov", name});
+        if (name.find("..") != std::string::npos || !test::Exists(file)) {
+            EXPECT_EQ(cat.code, kExitFailed);  // written nowhere, so at no path
+            continue;
+        }
+        EXPECT_EQ(cat.code, kExitOk) << cat.err;
+        EXPECT_EQ(cat.out, test::ReadFile(file));
+    }
+    // `extract PATH` takes the same paths, as list shows them or as typed.
+    test::MakeDir(dir / "some");
+    EXPECT_EQ(Qov({"extract", dir / "p.qov", dir / "some", test::Shown("a/b2.txt"), "%2541.txt"}).code, kExitOk);
+    EXPECT_EQ(test::PathsBelow(dir / "some"), (std::vector<std::string>{"%41.txt", "a", "a/b2.txt"}));
+}
+
 // A name is untrusted text: whatever control characters it holds, it is one
 // line, and it sends nothing to the terminal.
 TEST(ControlCharacters, NamesAreEscapedInTheListingAndInMessages)
@@ -162,8 +212,10 @@ TEST(ControlCharacters, NamesAreEscapedInTheListingAndInMessages)
     std::istringstream lines(list.out);
     for (std::string line; std::getline(lines, line);)
         names.push_back(line.substr(line.rfind('\t') + 1));
-    EXPECT_EQ(names, (std::vector<std::string>{"two\\nlines.txt", "tab\\there", "\\x1b[31mred",
-                                               "..\\\\\\x1b]0;title\\x07", "quote\"back\\\\\\x7f\\x08\\x0c"}));
+    // Control characters as %XX, '%' too: an escape neither system takes
+    // for a separator.
+    EXPECT_EQ(names, (std::vector<std::string>{"two%0Alines.txt", "tab%09here", "%1B[31mred",
+                                               test::Shown("../%1B]0;title%07"), test::Shown("quote\"back/%7F%08%0C")}));
 
     // JSON by its own rules, read back exactly.
     const auto json = nlohmann::json::parse(Qov({"list", "--json", dir / "c.qov"}).out);
@@ -177,7 +229,7 @@ TEST(ControlCharacters, NamesAreEscapedInTheListingAndInMessages)
     test::MakeDir(dir / "out");
     const Result extract = Qov({"extract", dir / "c.qov", dir / "out"});
     EXPECT_EQ(extract.code, kExitIncomplete);
-    EXPECT_NE(extract.err.find("\"..\\\\\\x1b]0;title\\x07\""), std::string::npos) << extract.err;
+    EXPECT_NE(extract.err.find(Quoted(test::Shown("../%1B]0;title%07"))), std::string::npos) << extract.err;
     EXPECT_EQ(extract.err.find('\x1b'), std::string::npos);
     // Written under their real names all the same, where the system takes them.
     if (!RefusedName("two\nlines.txt")) {

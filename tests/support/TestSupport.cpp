@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "archive/Format.h"
+#include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
@@ -176,6 +177,18 @@ std::vector<SkipReason> Reasons(const ExportReport& report)
     for (const auto& s : report.Skipped)
         reasons.push_back(s.Reason);
     return reasons;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(PathOf(path), error);
+}
+
+std::string Shown(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', kNativeSeparator);
+    return path;
 }
 
 void Put32(std::string& bytes, size_t offset, uint32_t value)

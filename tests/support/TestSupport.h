@@ -33,6 +33,7 @@ std::filesystem::path PathOf(const std::string& utf8);
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);  // a link counts, whatever it points to
+bool IsDirectory(const std::string& path);
 void MakeDir(const std::string& path);
 void RenameFile(const std::string& from, const std::string& to);
 void ResizeFile(const std::string& path, uint64_t size);
@@ -62,6 +63,10 @@ std::vector<SkipReason> Reasons(const ExportReport& report);
 
 // Patches a little-endian 32-bit value into `bytes` at `offset`.
 void Put32(std::string& bytes, size_t offset, uint32_t value);
+
+// An entry's path as the commands show it: `path` with each '/' as this
+// system's separator.
+std::string Shown(std::string path);
 uint32_t Get32(const std::string& bytes, size_t offset);
 
 }  // namespace qov::test

@@ -34,6 +34,11 @@ run() {  # NAME ARGS...: runs both, compares standard output and exit codes
   local lc=0 wc=0
   "$linux/qov" "$@" > linux.out 2> linux.err || lc=$?
   wine "$windows/qov.exe" "$@" > windows.out 2> windows.err || wc=$?
+  # Names are shown with each system's separator ('\' only ever separates
+  # there, '/' here); JSON keeps them exactly as stored.
+  if [ "$2" != --json ]; then
+    tr '\\' / < windows.out > windows.shown && mv windows.shown windows.out
+  fi
   [ "$lc" = "$wc" ] || fail "$name: exit $lc on Linux, $wc on Windows"
   cmp -s linux.out windows.out || fail "$name: the output differs"
   [ "$(wc -l < linux.err)" = "$(wc -l < windows.err)" ] || fail "$name: the messages differ in number"

@@ -21,7 +21,7 @@ ln -s ../outside "$work/out/link"
 status=0
 qov extract -q "$work/links.qov" "$work/out" 2> "$work/err.txt" || status=$?
 [ "$status" = 1 ] || fail "the link: exit $status, not 1: $(cat "$work/err.txt")"
-grep -q 'link\\\\x.txt.*symbolic link' "$work/err.txt" || fail "the link is not named: $(cat "$work/err.txt")"
+grep -qF 'link\x.txt": the path passes' "$work/err.txt" || fail "the link is not named: $(cat "$work/err.txt")"
 [ -z "$(ls -A "$work/outside")" ] || fail "a file landed through the link: $(ls -A "$work/outside")"
 [ "$(cat "$work/out/a.txt")" = a ] || fail "a.txt was not written"
 

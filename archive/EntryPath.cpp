@@ -1,0 +1,100 @@
+#include "archive/EntryPath.h"
+
+#include "archive/Entries.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+
+namespace qov {
+namespace {
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// Calls `part` for each component of `text`, empty ones included.
+template <class F>
+void ForEachComponent(std::string_view text, F&& part)
+{
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || IsSeparator(text[i])) {
+            part(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+}
+
+}  // namespace
+
+TEntryPath ParseEntryPath(std::string_view name)
+{
+    TEntryPath path;
+    std::string_view last;
+    ForEachComponent(name, [&](std::string_view part) {
+        last = part;
+        if (part.empty() || part == ".")
+            return;
+        path.Components.push_back(part);
+        if (part == ".." && path.Problem == EntryPathProblem::None)
+            path.Problem = EntryPathProblem::ParentComponent;
+    });
+    if (path.Problem != EntryPathProblem::None)
+        return path;
+    if (last.empty() || last == ".") {
+        path.Problem = EntryPathProblem::NoFileName;
+        return path;
+    }
+    for (std::string_view part : path.Components) {
+        if (auto refused = RefusedName(part)) {
+            path.Problem = EntryPathProblem::NameNotAllowed;
+            path.Detail = std::move(*refused);
+            break;
+        }
+    }
+    return path;
+}
+
+std::vector<std::string_view> PathComponents(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    ForEachComponent(path, [&](std::string_view part) {
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+    });
+    return parts;
+}
+
+PathReach Reach(const std::vector<std::string_view>& path, const std::vector<std::string_view>& entry)
+{
+    if (path.size() > entry.size())
+        return PathReach::None;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (path[i] != entry[i] && !SameName(path[i], entry[i]))
+            return PathReach::None;
+    return path.size() == entry.size() ? PathReach::Exact : PathReach::Below;
+}
+
+std::optional<int32_t> LastEntryLandingAt(const TArchiveState& state, const TextCodec& codec,
+                                          const std::vector<std::string_view>& path, bool* folder)
+{
+    if (folder)
+        *folder = false;
+    if (path.empty())
+        return std::nullopt;
+    std::string name;
+    for (size_t i = state.EntryList.size(); i-- > 0;) {
+        name = codec.ToUtf8(state.EntryList.NameText(i));
+        const TEntryPath entry = ParseEntryPath(name);
+        if (!entry.Lands())
+            continue;
+        const PathReach reach = Reach(path, entry.Components);
+        if (reach == PathReach::Exact)
+            return int32_t(i);
+        if (reach == PathReach::Below && folder)
+            *folder = true;
+    }
+    return std::nullopt;
+}
+
+}  // namespace qov

@@ -1,0 +1,58 @@
+#pragma once
+// Where an entry lands: the one rule that the export, the PATH selection of
+// `qov extract`, `qov cat`, the window's preview and its "export the chosen"
+// all follow, so "the entry that extract leaves at this path" has one
+// meaning everywhere.
+//
+// A decoded name (UTF-8) is split at '\' and at '/'; empty and "."
+// components are dropped. It lands nowhere when a component is "..", when
+// its last component is empty or "." (it names no file), or when this
+// system would not store a component as it is (Windows' device names,
+// characters, trailing dots and spaces).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qov {
+
+class TextCodec;
+struct TArchiveState;
+
+enum class EntryPathProblem {
+    None,
+    ParentComponent,  // a ".." component
+    NoFileName,       // empty, or ending with a separator or a "." component
+    NameNotAllowed,   // a component this system would not store as it is
+};
+
+struct TEntryPath {
+    EntryPathProblem Problem = EntryPathProblem::None;
+    std::string Detail;  // NameNotAllowed: why, in English
+    // The components (views into the name given), empty and "." ones left
+    // out; ".." kept, so a selection can still reach a name it refuses.
+    std::vector<std::string_view> Components;
+
+    bool Lands() const { return Problem == EntryPathProblem::None; }
+};
+
+// The path of a decoded name (UTF-8).
+TEntryPath ParseEntryPath(std::string_view name);
+
+// The components of a path typed by a user (UTF-8): split at '\' and '/',
+// empty and "." components dropped; no other check.
+std::vector<std::string_view> PathComponents(std::string_view path);
+
+// Whether `path` (a user's components) is `entry`'s components or leads
+// to them (a folder of it), component by component as this system compares.
+enum class PathReach { None, Below, Exact };
+PathReach Reach(const std::vector<std::string_view>& path, const std::vector<std::string_view>& entry);
+
+// The entry `extract` leaves at `path` (a user's components): the last one
+// that lands there; nothing when none does. `folder` is set when entries
+// land below it instead.
+std::optional<int32_t> LastEntryLandingAt(const TArchiveState& state, const TextCodec& codec,
+                                          const std::vector<std::string_view>& path, bool* folder = nullptr);
+
+}  // namespace qov
