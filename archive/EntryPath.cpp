@@ -65,6 +65,17 @@ std::vector<std::string_view> PathComponents(std::string_view path)
     return parts;
 }
 
+std::string LandingKey(const TEntryPath& path)
+{
+    std::string key;
+    for (std::string_view part : path.Components) {
+        if (!key.empty())
+            key.push_back('/');
+        key += NameKey(part);
+    }
+    return key;
+}
+
 PathReach Reach(const std::vector<std::string_view>& path, const std::vector<std::string_view>& entry)
 {
     if (path.size() > entry.size())

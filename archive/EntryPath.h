@@ -44,6 +44,11 @@ TEntryPath ParseEntryPath(std::string_view name);
 // empty and "." components dropped; no other check.
 std::vector<std::string_view> PathComponents(std::string_view path);
 
+// The key of where an entry lands: its components as this system compares
+// them, '/' between them. Two entries land on one file when their keys are
+// equal.
+std::string LandingKey(const TEntryPath& path);
+
 // Whether `path` (a user's components) is `entry`'s components or leads
 // to them (a folder of it), component by component as this system compares.
 enum class PathReach { None, Below, Exact };

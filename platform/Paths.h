@@ -27,5 +27,8 @@ bool PathIsBelow(std::string_view path, std::string_view folder);
 // Whether two names in one folder are the same file here: the same text, or
 // on Windows the same but for letter case.
 bool SameName(std::string_view a, std::string_view b);
+// A name as this system compares it: as it is, or on Windows with its
+// letter case folded. Two names are the same file here when their keys are equal.
+std::string NameKey(std::string_view name);
 
 }  // namespace qov

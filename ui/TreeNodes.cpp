@@ -100,8 +100,11 @@ TNodeId TTreeNodes::FindOrAddChild(TNodeId parent, std::u16string_view text)
     return node;
 }
 
-void TTreeNodes::CountEntry(TNodeId leaf, int64_t size)
+void TTreeNodes::AddEntry(TNodeId leaf, int32_t entry, int64_t size)
 {
+    if (size_t(entry) >= leafOfEntry_.size())
+        leafOfEntry_.resize(size_t(entry) + 1, kTop);
+    leafOfEntry_[size_t(entry)] = leaf;
     if (entries_.size() < nodes_.size()) {
         const size_t size = std::max(nodes_.capacity(), nodes_.size());
         entries_.reserve(size);
@@ -118,6 +121,28 @@ void TTreeNodes::CountEntry(TNodeId leaf, int64_t size)
         ++entries_[size_t(n)];
         bytes_[size_t(n)] += bytes;
     }
+}
+
+std::vector<int32_t> TTreeNodes::EntriesAtOrBelow(TNodeId node) const
+{
+    std::vector<int32_t> entries;
+    entries.reserve(EntriesBelow(node));
+    for (size_t i = 0; i < leafOfEntry_.size(); ++i) {
+        TNodeId n = leafOfEntry_[i];
+        while (n > node)  // a node's descendants are made after it
+            n = nodes_[size_t(n)].parent;
+        if (n == node)
+            entries.push_back(int32_t(i));
+    }
+    return entries;
+}
+
+std::optional<int32_t> TTreeNodes::LastEntryAt(TNodeId node) const
+{
+    for (size_t i = leafOfEntry_.size(); i-- > 0;)
+        if (leafOfEntry_[i] == node)
+            return int32_t(i);
+    return std::nullopt;
 }
 
 void TTreeNodes::Seal()
@@ -265,6 +290,7 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
     TNodeId lastFolderNode = root;
     FolderIndex folders;
     size_t sinceYield = 0;
+    int32_t index = 0;
     for (const TArchiveEntry& entry : state.EntryList) {
         name.clear();
         codec.AppendUtf16(name, state.EntryList.NameText(entry));
@@ -293,7 +319,7 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
         }
         const TNodeId file = FindOrAddChild(nodes, lastFolderNode, std::u16string_view(name).substr(leaf));
         const bool sound = CheckEntryData(entry, state.ArchiveSize) == EntryDamage::None;
-        nodes.CountEntry(file, sound ? entry.Size : 0);
+        nodes.AddEntry(file, index++, sound ? entry.Size : 0);
     }
     nodes.Seal();
     return nodes;
@@ -306,66 +332,6 @@ std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node)
     for (TNodeId n = node; n > TTreeNodes::kTop; n = nodes.Parent(n))
         path.insert(path.begin(), std::u16string(nodes.Text(n)));
     return path;
-}
-
-namespace {
-
-enum class PathMatch { None, Below, Exact };
-
-// How a decoded entry name stands to a node's path: not on it, at or below
-// it, or exactly at it (the path ends with the name's last component). The
-// components are those AddEntryPath makes nodes for: the non-empty ones
-// before each backslash, then the last one, empty or not.
-PathMatch Match(const std::vector<std::u16string>& path, std::u16string_view name)
-{
-    size_t matched = 0;
-    size_t start = 0;
-    bool last = false;
-    while (matched < path.size()) {
-        const size_t end = name.find(u'\\', start);
-        const std::u16string_view part = name.substr(start, end == name.npos ? name.npos : end - start);
-        last = end == name.npos;
-        if (!part.empty() || last) {
-            if (part != path[matched])
-                return PathMatch::None;
-            ++matched;
-        }
-        if (last)
-            break;
-        start = end + 1;
-    }
-    if (matched < path.size())
-        return PathMatch::None;
-    return last ? PathMatch::Exact : PathMatch::Below;
-}
-
-}  // namespace
-
-std::vector<int32_t> EntriesBelow(const std::vector<std::u16string>& path, const TArchiveState& state,
-                                  const TextCodec& codec)
-{
-    std::vector<int32_t> entries;
-    std::u16string name;
-    for (size_t i = 0; i < state.EntryList.size(); ++i) {
-        name.clear();
-        codec.AppendUtf16(name, state.EntryList.NameText(i));
-        if (Match(path, name) != PathMatch::None)
-            entries.push_back(static_cast<int32_t>(i));
-    }
-    return entries;
-}
-
-std::optional<int32_t> LastEntryAt(const std::vector<std::u16string>& path, const TArchiveState& state,
-                                   const TextCodec& codec)
-{
-    std::u16string name;
-    for (size_t i = state.EntryList.size(); i-- > 0;) {
-        name.clear();
-        codec.AppendUtf16(name, state.EntryList.NameText(i));
-        if (!path.empty() && Match(path, name) == PathMatch::Exact)
-            return static_cast<int32_t>(i);
-    }
-    return std::nullopt;
 }
 
 std::u16string DisplayText(std::u16string_view text)

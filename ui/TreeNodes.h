@@ -42,15 +42,21 @@ public:
     // Every node but the invisible top.
     size_t Count() const { return nodes_.size() - 1; }
 
-    // Counts an entry of `size` bytes at `leaf`: the leaf takes its size
-    // (the last entry of a name is the one an export leaves), and the leaf
-    // and every node above it count it among the entries below them.
-    void CountEntry(TNodeId leaf, int64_t size);
+    // Records entry `entry` (the next in archive order) of `size` bytes at
+    // `leaf`: the leaf takes its size (the last entry of a name is the one
+    // an export leaves), and the leaf and every node above it count it among
+    // the entries below them.
+    void AddEntry(TNodeId leaf, int32_t entry, int64_t size);
     // Entries at or below a node, and the bytes of their data; for a file,
     // the size of its (last) entry.
     bool HasCounts() const { return !entries_.empty(); }
     uint32_t EntriesBelow(TNodeId node) const { return node < TNodeId(entries_.size()) ? entries_[size_t(node)] : 0; }
     uint64_t BytesBelow(TNodeId node) const { return node < TNodeId(bytes_.size()) ? bytes_[size_t(node)] : 0; }
+    // The entries a node stands for, at it or below it, in archive order.
+    std::vector<int32_t> EntriesAtOrBelow(TNodeId node) const;
+    // The last entry whose name ends at the node (a file's); nothing for a
+    // folder's alone.
+    std::optional<int32_t> LastEntryAt(TNodeId node) const;
 
     // Room for this many more nodes and UTF-16 units of text.
     void Reserve(size_t nodes, size_t textUnits);
@@ -84,6 +90,7 @@ private:
     // Entries counted per node (empty when none were).
     std::vector<uint32_t> entries_;
     std::vector<uint64_t> bytes_;
+    std::vector<TNodeId> leafOfEntry_;  // by entry index
     // Once sealed: where each node's children start in childList_.
     std::vector<int32_t> childStart_;
     std::vector<TNodeId> childList_;
@@ -107,16 +114,6 @@ TNodeId FindOrAddChild(TTreeNodes& nodes, TNodeId parent, std::u16string_view te
 // when a stop was requested.
 std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const TextCodec& codec,
                                           const TBuildHooks& hooks = {});
-
-// The entries whose nodes lie at or below the node reached by `path` (its
-// texts below the archive's own node, top first) of a tree built from
-// `state` with `codec`, in archive order; every entry for an empty path.
-std::vector<int32_t> EntriesBelow(const std::vector<std::u16string>& path, const TArchiveState& state,
-                                  const TextCodec& codec);
-// The entry whose node the path reaches exactly (a file's), the last of
-// several with that name (the one an export leaves); nothing for a folder.
-std::optional<int32_t> LastEntryAt(const std::vector<std::u16string>& path, const TArchiveState& state,
-                                   const TextCodec& codec);
 
 // The texts of `node` and the nodes above it, the top-level node's first.
 std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node);

@@ -2,6 +2,7 @@
 
 #include "archive/Analysis.h"
 #include "archive/EntryData.h"
+#include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "platform/Dialogs.h"
 #include "platform/Directories.h"
@@ -9,6 +10,8 @@
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "ui/Texts.h"
+
+#include <unordered_set>
 
 namespace qov {
 
@@ -68,7 +71,8 @@ void TForm1::FormCreate()
     ClearEntries(state_.EntryList);
     state_.LoadedArchive.clear();
     codec_ = std::make_unique<TextCodec>("GBK");
-    view_.ShowTree(IntroductoryNodes());
+    tree_ = std::make_shared<const TTreeNodes>(IntroductoryNodes());
+    view_.ShowTree(tree_);
     view_.SetProgress(0, 100);
 }
 
@@ -213,10 +217,10 @@ void TForm1::RunExport(bool selectedOnly)
     std::vector<int32_t> selection;
     if (selectedOnly) {
         // Only the nodes of an analysed archive's tree stand for entries.
-        const auto path = view_.CurrentNodePath();
-        if (!path || path->empty() || !treeBuilt_)
+        const auto node = view_.CurrentNode();
+        if (!node || !treeBuilt_)
             return say(kTextSelectFirst);
-        selection = EntriesBelow(std::vector<std::u16string>(path->begin() + 1, path->end()), state_, *codec_);
+        selection = EntriesOf(*node);
     }
     const bool all = !selectedOnly || selection.size() == state_.EntryList.size();
     view_.SetProgress(0, std::max(all ? state_.EntryCount : int32_t(selection.size()), 1));
@@ -261,15 +265,15 @@ void TForm1::Preview(bool askForAFile)
     Guarded([&] {
         if (busy_)
             return;
-        const auto path = view_.CurrentNodePath();
-        const std::optional<int32_t> index = path && path->size() > 1 && treeBuilt_
-            ? LastEntryAt(std::vector<std::u16string>(path->begin() + 1, path->end()), state_, *codec_)
-            : std::nullopt;
-        if (!index) {
+        const auto node = view_.CurrentNode();
+        const std::optional<int32_t> chosen = node && treeBuilt_ ? tree_->LastEntryAt(*node) : std::nullopt;
+        if (!chosen) {
             if (askForAFile)
                 dialogs_.ShowMessage(kTextChooseFile);
             return;
         }
+        // What an export leaves where the chosen entry lands.
+        const std::optional<int32_t> index = EntryLeftWhere(*chosen);
         const TArchiveEntry& entry = state_.EntryList[size_t(*index)];
         TPreview preview;
         preview.Name = codec_->ToUtf8(state_.EntryList.NameText(entry));
@@ -322,8 +326,50 @@ bool TForm1::RebuildTree()
     if (!nodes)
         return false;
     treeBuilt_ = true;
-    view_.ShowTree(std::move(*nodes));
+    tree_ = std::make_shared<const TTreeNodes>(std::move(*nodes));
+    view_.ShowTree(tree_);
     return true;
+}
+
+std::vector<int32_t> TForm1::EntriesOf(TNodeId node) const
+{
+    const std::vector<int32_t> chosen = tree_->EntriesAtOrBelow(node);
+    if (chosen.size() == state_.EntryList.size())
+        return chosen;
+    // Components are views into the name: it lives as long as they do.
+    std::string name;
+    const auto placeOf = [&](size_t i) -> std::optional<std::string> {
+        name = codec_->ToUtf8(state_.EntryList.NameText(i));
+        const TEntryPath path = ParseEntryPath(name);
+        return path.Lands() ? std::optional(LandingKey(path)) : std::nullopt;
+    };
+    std::unordered_set<std::string> places;
+    for (int32_t i : chosen)
+        if (auto place = placeOf(size_t(i)))
+            places.insert(std::move(*place));
+    std::vector<int32_t> entries;
+    auto next = chosen.begin();
+    for (size_t i = 0; i < state_.EntryList.size(); ++i) {
+        const bool isChosen = next != chosen.end() && *next == int32_t(i);
+        if (isChosen)
+            ++next;
+        if (!isChosen) {
+            const auto place = placeOf(i);
+            if (!place || !places.count(*place))
+                continue;
+        }
+        entries.push_back(int32_t(i));
+    }
+    return entries;
+}
+
+int32_t TForm1::EntryLeftWhere(int32_t index) const
+{
+    const std::string name = codec_->ToUtf8(state_.EntryList.NameText(size_t(index)));
+    const TEntryPath path = ParseEntryPath(name);
+    if (!path.Lands())
+        return index;
+    return LastEntryLandingAt(state_, *codec_, path.Components).value_or(index);
 }
 
 }  // namespace qov

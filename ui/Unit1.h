@@ -36,12 +36,11 @@ public:
     virtual void SetText(TControl edit, const std::string& text) = 0;
     // ProgressBar1: the position and where it ends.
     virtual void SetProgress(int position, int maximum) = 0;
-    // TreeView1: shows `nodes` instead of what it showed, every node
-    // expanded, the first line in view.
-    virtual void ShowTree(TTreeNodes nodes) = 0;
-    // The texts of the node chosen in TreeView1 and of the nodes above it,
-    // the top-level node's first; nothing when no node is chosen.
-    virtual std::optional<std::vector<std::u16string>> CurrentNodePath() const = 0;
+    // TreeView1: shows `nodes` (sealed) instead of what it showed, every
+    // node expanded, the first line in view.
+    virtual void ShowTree(std::shared_ptr<const TTreeNodes> nodes) = 0;
+    // The node chosen in TreeView1; nothing when no node is chosen.
+    virtual std::optional<TNodeId> CurrentNode() const = 0;
     // Analyse, Export and the tree's commands, on or off.
     virtual void SetCommandsEnabled(bool enabled) = 0;
     virtual TControl Focused() const = 0;
@@ -103,6 +102,13 @@ private:
     void RunExport(bool selectedOnly);
     void Preview(bool askForAFile);
     bool RebuildTree();
+    // The entries a node of the tree stands for, widened to every entry
+    // that lands where they land (an export of them leaves what a whole
+    // export leaves there).
+    std::vector<int32_t> EntriesOf(TNodeId node) const;
+    // The entry an export leaves where entry `index` lands: itself, or a
+    // later one of the same path.
+    int32_t EntryLeftWhere(int32_t index) const;
     void FormCreate();
     void FormDestroy();
 
@@ -110,6 +116,7 @@ private:
     TDialogs& dialogs_;
     TArchiveState state_;
     std::unique_ptr<TextCodec> codec_;
+    std::shared_ptr<const TTreeNodes> tree_;  // what TreeView1 shows
     bool treeBuilt_ = false;  // the tree shows an archive (not the introductory text)
     std::chrono::milliseconds yieldInterval_{30};
     std::chrono::steady_clock::time_point lastYield_;

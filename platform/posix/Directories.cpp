@@ -11,6 +11,11 @@ namespace qov {
 
 const char kNativeSeparator = '/';
 
+std::string NameKey(std::string_view name)
+{
+    return std::string(name);
+}
+
 std::string_view FileNameOf(std::string_view path)
 {
     const auto slash = path.find_last_of('/');

@@ -44,6 +44,13 @@ std::optional<std::string> RefusedName(std::string_view name)
     return std::nullopt;
 }
 
+std::string NameKey(std::string_view name)
+{
+    std::wstring wide = win32::Wide(name);
+    ::CharUpperBuffW(wide.data(), DWORD(wide.size()));
+    return win32::Narrow(wide);
+}
+
 bool SameName(std::string_view a, std::string_view b)
 {
     const std::wstring wa = win32::Wide(a);

@@ -47,8 +47,8 @@ public:
         position = p;
         maximum = m;
     }
-    void ShowTree(TTreeNodes nodes) override { tree = std::move(nodes); }
-    std::optional<std::vector<std::u16string>> CurrentNodePath() const override { return current; }
+    void ShowTree(std::shared_ptr<const TTreeNodes> nodes) override { shown = std::move(nodes); }
+    std::optional<TNodeId> CurrentNode() const override { return current; }
     void SetCommandsEnabled(bool enabled) override
     {
         commandsEnabled = enabled;
@@ -70,21 +70,28 @@ public:
             closed = true;
     }
 
-    // The node whose texts, top first, are `path`.
+    const TTreeNodes& Tree() const { return *shown; }
+    // The node whose texts, top first, are `path`, as a user clicks it.
     void Choose(const Lines& path)
     {
-        std::vector<std::u16string> texts;
-        for (const auto& t : path)
-            texts.push_back(Utf8ToUtf16(t));
-        current = texts;
+        TNodeId node = TTreeNodes::kTop;
+        for (const auto& text : path) {
+            TNodeId found = TTreeNodes::kTop;
+            for (int32_t row = 0; row < shown->ChildCount(node) && found == TTreeNodes::kTop; ++row)
+                if (shown->Text(shown->Child(node, row)) == Utf8ToUtf16(text))
+                    found = shown->Child(node, row);
+            ASSERT_NE(found, TTreeNodes::kTop) << "no node " << text;
+            node = found;
+        }
+        current = node;
     }
 
     std::string edit1;
     std::string edit2;
     int position = 0;
     int maximum = 0;
-    TTreeNodes tree;
-    std::optional<std::vector<std::u16string>> current;
+    std::optional<TNodeId> current;
+    std::shared_ptr<const TTreeNodes> shown;
     bool commandsEnabled = true;
     TControl focused = TControl::Edit1;
     std::function<void()> onProcessEvents;
@@ -125,7 +132,7 @@ protected:
 
 TEST_F(Handlers, StartsWithTheIntroductoryTextAndAnEmptyState)
 {
-    EXPECT_EQ(TreeLines(view.tree), IntroductoryText());
+    EXPECT_EQ(TreeLines(view.Tree()), IntroductoryText());
     EXPECT_TRUE(form->State().LoadedArchive.empty());
     EXPECT_TRUE(form->State().EntryList.empty());
     EXPECT_EQ(form->EncodingName(), "GBK");
@@ -160,7 +167,7 @@ TEST_F(Handlers, AnalyseAnswersEachCaseWithItsMessage)
         EXPECT_EQ(dialogs.Messages(), Lines{c.message});
         EXPECT_TRUE(view.commandsEnabled);
     }
-    EXPECT_EQ(TreeLines(view.tree), (Lines{"bad-entry.qov", "  x", "  z"}));
+    EXPECT_EQ(TreeLines(view.Tree()), (Lines{"bad-entry.qov", "  x", "  z"}));
 }
 
 TEST_F(Handlers, UnopenableFileGoesToTheErrorBoxAndTheWindowGoesOn)
@@ -292,9 +299,9 @@ TEST_F(Handlers, RejectedFileLeavesTreeProgressAndStateInPlace)
 {
     Analyse(dir / "good.qov");
     Export(dir / "out");
-    const Lines tree = TreeLines(view.tree);
+    const Lines tree = TreeLines(view.Tree());
     Analyse(dir / "not.qov");
-    EXPECT_EQ(TreeLines(view.tree), tree);
+    EXPECT_EQ(TreeLines(view.Tree()), tree);
     EXPECT_EQ(view.position, 2);
     EXPECT_EQ(form->State().LoadedArchive, dir / "good.qov");
     // Putting the analysed path back allows the export again.
@@ -365,11 +372,11 @@ TEST_F(Handlers, CloseAsksCancelKeepsEverythingOkCloses)
 {
     Analyse(dir / "good.qov");
     view.edit2 = "/some/dir";
-    const Lines tree = TreeLines(view.tree);
+    const Lines tree = TreeLines(view.Tree());
     dialogs.confirmAnswers = {false, true};
     EXPECT_FALSE(form->FormCloseQuery());
     EXPECT_EQ(view.edit2, "/some/dir");
-    EXPECT_EQ(TreeLines(view.tree), tree);
+    EXPECT_EQ(TreeLines(view.Tree()), tree);
     EXPECT_EQ(form->State().LoadedArchive, dir / "good.qov");
     EXPECT_TRUE(form->FormCloseQuery());
     const auto& shown = dialogs.shown;
@@ -473,10 +480,10 @@ TEST_F(Handlers, ChoosingAnEncodingDecodesTheNamesAgainForTreeAndExport)
     const TextCodec big5("BIG5");
     WriteArchive(dir / "tw.qov", 1, {Entry(*big5.FromUtf8("許\\功.txt"), "x")});
     Analyse(dir / "tw.qov");
-    EXPECT_NE(TreeLines(view.tree).at(1), "  許");
+    EXPECT_NE(TreeLines(view.Tree()).at(1), "  許");
     form->EncodingClick("BIG5");
     EXPECT_EQ(form->EncodingName(), "BIG5");
-    EXPECT_EQ(TreeLines(view.tree), (Lines{"tw.qov", "  許", "    功.txt"}));
+    EXPECT_EQ(TreeLines(view.Tree()), (Lines{"tw.qov", "  許", "    功.txt"}));
     Export(dir / "out");
     EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"許", "許/功.txt"}));
 }
@@ -490,7 +497,8 @@ TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
         bytes.push_back(char(i));
     std::string archive = BuildArchive(3, {Entry("img\\a.png", png, 0x33), Entry("doc\\readme.txt", gbk, 0xC5),
                                            Entry("bin\\x.dat", bytes), Entry("dup.txt", "first"),
-                                           Entry("dup.txt", "second"), Entry("bad.dat", "lost")});
+                                           Entry("dup.txt", "second"), Entry("bad.dat", "lost"),
+                                           Entry("a\\b.txt", "earlier"), Entry("a\\.\\b.txt", "later, at a/b.txt too")});
     test::Put32(archive, test::Get32(archive, 12) + 4 + 16 * 5 + 4, 0x7FFFFFF0);
     test::WriteFile(dir / "p.qov", archive);
     Analyse(dir / "p.qov");
@@ -509,6 +517,10 @@ TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
         {"bytes", {"p.qov", "bin", "x.dat"}, TPreviewKind::Bytes, "", bytes, ""},
         {"a name twice: the last one", {"p.qov", "dup.txt"}, TPreviewKind::Text, "UTF-8", "second", ""},
         {"a damaged entry", {"p.qov", "bad.dat"}, TPreviewKind::Problem, "", "", kPreviewDamaged},
+        // The tree shows names as they are; the preview, what an export
+        // leaves at the path a node's entry lands on.
+        {"a later twin of the same path", {"p.qov", "a", "b.txt"}, TPreviewKind::Text, "UTF-8", "later, at a/b.txt too", ""},
+        {"the twin's own node", {"p.qov", "a", ".", "b.txt"}, TPreviewKind::Text, "UTF-8", "later, at a/b.txt too", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -523,7 +535,15 @@ TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
         EXPECT_EQ(p.Problem, c.problem);
         EXPECT_FALSE(p.Truncated);
     }
-    EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed + "\n共 6 个条目，其中 1 个的数据超出了文件范围，导出时将跳过它们。"});
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed + "\n共 8 个条目，其中 1 个的数据超出了文件范围，导出时将跳过它们。"});
+
+    // 导出选中项 on that node leaves what a whole export leaves there.
+    test::TempDir out;
+    view.edit2 = out.Path();
+    view.Choose({"p.qov", "a", "b.txt"});
+    form->ExportSelectedClick();
+    EXPECT_EQ(test::ReadFile(out / "a/b.txt"), "later, at a/b.txt too");
+    dialogs.shown.clear();
 
     // A folder: the menu asks for a file; a double click leaves it to the tree.
     view.Choose({"p.qov", "img"});
@@ -554,16 +574,16 @@ TEST_F(Handlers, ArchiveNamedAtStartIsAnalysed)
     form->OpenAtStart(dir / "good.qov");
     EXPECT_EQ(view.edit1, dir / "good.qov");
     EXPECT_EQ(dialogs.Messages(), Lines{kGoodAnalysed});
-    EXPECT_EQ(TreeLines(view.tree), (Lines{"good.qov", "  a", "    b.txt", "  c.txt"}));
+    EXPECT_EQ(TreeLines(view.Tree()), (Lines{"good.qov", "  a", "    b.txt", "  c.txt"}));
 }
 
 TEST_F(Handlers, TooltipsGiveThePathAndWhatLiesBelow)
 {
-    EXPECT_EQ(NodeTooltip(view.tree, view.tree.Child(TTreeNodes::kTop, 0)), "");  // the introductory text
+    EXPECT_EQ(NodeTooltip(view.Tree(), view.Tree().Child(TTreeNodes::kTop, 0)), "");  // the introductory text
     WriteArchive(dir / "t.qov", 1, {Entry("a\\b.txt", "bee"), Entry("a\\c\\d.bin", std::string(1500, 'd')),
                                     Entry("a\\b.txt", "bees"), Entry("e\x01.txt", "")});
     Analyse(dir / "t.qov");
-    const TTreeNodes& nodes = view.tree;
+    const TTreeNodes& nodes = view.Tree();
     const TNodeId root = nodes.Child(TTreeNodes::kTop, 0);
     const TNodeId a = nodes.Child(root, 0);
     struct Case {

@@ -6,13 +6,13 @@ namespace qov {
 
 TEntryTreeModel::TEntryTreeModel(QObject* parent) : QAbstractItemModel(parent)
 {
-    nodes_.Seal();
+    TTreeNodes empty;
+    empty.Seal();
+    nodes_ = std::make_shared<const TTreeNodes>(std::move(empty));
 }
 
-void TEntryTreeModel::Replace(TTreeNodes nodes)
+void TEntryTreeModel::Replace(std::shared_ptr<const TTreeNodes> nodes)
 {
-    if (!nodes.Sealed())
-        nodes.Seal();
     beginResetModel();
     nodes_ = std::move(nodes);
     endResetModel();
@@ -22,7 +22,7 @@ QModelIndex TEntryTreeModel::IndexOf(TNodeId node) const
 {
     if (node <= TTreeNodes::kTop)
         return {};
-    return createIndex(nodes_.Row(node), 0, quintptr(node));
+    return createIndex(nodes_->Row(node), 0, quintptr(node));
 }
 
 TNodeId TEntryTreeModel::NodeOf(const QModelIndex& index) const
@@ -33,19 +33,19 @@ TNodeId TEntryTreeModel::NodeOf(const QModelIndex& index) const
 QModelIndex TEntryTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
     const TNodeId node = NodeOf(parent);
-    if (column != 0 || row < 0 || row >= nodes_.ChildCount(node))
+    if (column != 0 || row < 0 || row >= nodes_->ChildCount(node))
         return {};
-    return createIndex(row, 0, quintptr(nodes_.Child(node, row)));
+    return createIndex(row, 0, quintptr(nodes_->Child(node, row)));
 }
 
 QModelIndex TEntryTreeModel::parent(const QModelIndex& child) const
 {
-    return child.isValid() ? IndexOf(nodes_.Parent(NodeOf(child))) : QModelIndex();
+    return child.isValid() ? IndexOf(nodes_->Parent(NodeOf(child))) : QModelIndex();
 }
 
 int TEntryTreeModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.column() > 0 ? 0 : nodes_.ChildCount(NodeOf(parent));
+    return parent.column() > 0 ? 0 : nodes_->ChildCount(NodeOf(parent));
 }
 
 int TEntryTreeModel::columnCount(const QModelIndex&) const
@@ -63,11 +63,11 @@ QVariant TEntryTreeModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole) {
-        const std::u16string text = DisplayText(nodes_.Text(NodeOf(index)));
+        const std::u16string text = DisplayText(nodes_->Text(NodeOf(index)));
         return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
     }
     if (role == Qt::ToolTipRole) {
-        const std::string tip = NodeTooltip(nodes_, NodeOf(index));
+        const std::string tip = NodeTooltip(*nodes_, NodeOf(index));
         return tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip));
     }
     return {};
@@ -80,7 +80,7 @@ Qt::ItemFlags TEntryTreeModel::flags(const QModelIndex& index) const
     // Said of every leaf, so expanding the whole tree remembers only the
     // folders, not a million files, as expanded.
     const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    return nodes_.ChildCount(NodeOf(index)) == 0 ? flags | Qt::ItemNeverHasChildren : flags;
+    return nodes_->ChildCount(NodeOf(index)) == 0 ? flags | Qt::ItemNeverHasChildren : flags;
 }
 
 bool BuildEntryTree(const TArchiveState& state, const TextCodec& codec, TEntryTreeModel& model, QTreeView& view,
@@ -89,7 +89,7 @@ bool BuildEntryTree(const TArchiveState& state, const TextCodec& codec, TEntryTr
     std::optional<TTreeNodes> nodes = BuildEntryNodes(state, codec, hooks);
     if (!nodes)
         return false;
-    model.Replace(std::move(*nodes));
+    model.Replace(std::make_shared<const TTreeNodes>(std::move(*nodes)));
     view.expandAll();
     view.scrollToTop();
     return true;

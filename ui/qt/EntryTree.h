@@ -6,6 +6,8 @@
 
 #include <QAbstractItemModel>
 
+#include <memory>
+
 class QTreeView;
 
 namespace qov {
@@ -15,10 +17,9 @@ class TEntryTreeModel : public QAbstractItemModel {
 public:
     explicit TEntryTreeModel(QObject* parent = nullptr);
 
-    // Shows `nodes` (sealed here if they are not) instead of what was
-    // shown, in one reset.
-    void Replace(TTreeNodes nodes);
-    const TTreeNodes& Nodes() const { return nodes_; }
+    // Shows `nodes` (sealed) instead of what was shown, in one reset.
+    void Replace(std::shared_ptr<const TTreeNodes> nodes);
+    const TTreeNodes& Nodes() const { return *nodes_; }
     QModelIndex IndexOf(TNodeId node) const;
     TNodeId NodeOf(const QModelIndex& index) const;
 
@@ -31,7 +32,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    TTreeNodes nodes_;
+    std::shared_ptr<const TTreeNodes> nodes_;
 };
 
 // Rebuilds the view's tree from the state: one top-level node named after the

@@ -172,19 +172,19 @@ void TQtForm1::SetProgress(int position, int maximum)
     ProgressBar1->setValue(position);
 }
 
-void TQtForm1::ShowTree(TTreeNodes nodes)
+void TQtForm1::ShowTree(std::shared_ptr<const TTreeNodes> nodes)
 {
     treeModel_->Replace(std::move(nodes));
     TreeView1->expandAll();
     TreeView1->scrollToTop();
 }
 
-std::optional<std::vector<std::u16string>> TQtForm1::CurrentNodePath() const
+std::optional<TNodeId> TQtForm1::CurrentNode() const
 {
     const TNodeId node = treeModel_->NodeOf(TreeView1->currentIndex());
     if (node <= TTreeNodes::kTop)
         return std::nullopt;
-    return PathOf(treeModel_->Nodes(), node);
+    return node;
 }
 
 void TQtForm1::SetCommandsEnabled(bool enabled)

@@ -59,8 +59,8 @@ public:
     std::string Text(TControl edit) const override;
     void SetText(TControl edit, const std::string& text) override;
     void SetProgress(int position, int maximum) override;
-    void ShowTree(TTreeNodes nodes) override;
-    std::optional<std::vector<std::u16string>> CurrentNodePath() const override;
+    void ShowTree(std::shared_ptr<const TTreeNodes> nodes) override;
+    std::optional<TNodeId> CurrentNode() const override;
     void SetCommandsEnabled(bool enabled) override;
     TControl Focused() const override;
     void Focus(TControl control) override;

@@ -173,23 +173,23 @@ void TWin32Form1::SetProgress(int position, int maximum)
     ::SendMessageW(ProgressBar1, PBM_SETPOS, WPARAM(position), 0);
 }
 
-void TWin32Form1::ShowTree(TTreeNodes nodes)
+void TWin32Form1::ShowTree(std::shared_ptr<const TTreeNodes> nodes)
 {
     nodes_ = std::move(nodes);
     ::SendMessageW(TreeView1, WM_SETREDRAW, FALSE, 0);
     TreeView_DeleteAllItems(TreeView1);
     // Each item asks for its text when shown (from nodes_), and comes
     // expanded; nodes come parents first, so each parent's item exists.
-    std::vector<HTREEITEM> items(nodes_.Count() + 1, TVI_ROOT);
-    for (TNodeId node = 1; node <= TNodeId(nodes_.Count()); ++node) {
+    std::vector<HTREEITEM> items(nodes_->Count() + 1, TVI_ROOT);
+    for (TNodeId node = 1; node <= TNodeId(nodes_->Count()); ++node) {
         TVINSERTSTRUCTW insert{};
-        insert.hParent = items[size_t(nodes_.Parent(node))];
+        insert.hParent = items[size_t(nodes_->Parent(node))];
         insert.hInsertAfter = TVI_LAST;
         insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE | TVIF_CHILDREN;
         insert.item.pszText = LPSTR_TEXTCALLBACKW;
         insert.item.lParam = node;
-        insert.item.cChildren = nodes_.ChildCount(node) > 0 ? 1 : 0;
-        insert.item.state = nodes_.ChildCount(node) > 0 ? TVIS_EXPANDED : 0;
+        insert.item.cChildren = nodes_->ChildCount(node) > 0 ? 1 : 0;
+        insert.item.state = nodes_->ChildCount(node) > 0 ? TVIS_EXPANDED : 0;
         insert.item.stateMask = TVIS_EXPANDED;
         items[size_t(node)] = TreeView_InsertItem(TreeView1, &insert);
     }
@@ -198,7 +198,7 @@ void TWin32Form1::ShowTree(TTreeNodes nodes)
     ::InvalidateRect(TreeView1, nullptr, TRUE);
 }
 
-std::optional<std::vector<std::u16string>> TWin32Form1::CurrentNodePath() const
+std::optional<TNodeId> TWin32Form1::CurrentNode() const
 {
     const HTREEITEM chosen = TreeView_GetSelection(TreeView1);
     if (!chosen)
@@ -208,7 +208,7 @@ std::optional<std::vector<std::u16string>> TWin32Form1::CurrentNodePath() const
     item.hItem = chosen;
     if (!TreeView_GetItem(TreeView1, &item))
         return std::nullopt;
-    return PathOf(nodes_, TNodeId(item.lParam));
+    return TNodeId(item.lParam);
 }
 
 void TWin32Form1::SetCommandsEnabled(bool enabled)
@@ -368,13 +368,13 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (header->code == TVN_GETDISPINFOW) {
             auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
             if ((info->item.mask & TVIF_TEXT) && info->item.cchTextMax > 0)
-                copy(DisplayText(nodes_.Text(TNodeId(info->item.lParam))), info->item.pszText, info->item.cchTextMax);
+                copy(DisplayText(nodes_->Text(TNodeId(info->item.lParam))), info->item.pszText, info->item.cchTextMax);
             return 0;
         }
         if (header->code == TVN_GETINFOTIPW) {
             auto* tip = reinterpret_cast<NMTVGETINFOTIPW*>(lParam);
             if (tip->cchTextMax > 0)
-                copy(Utf8ToUtf16(NodeTooltip(nodes_, TNodeId(tip->lParam))), tip->pszText, tip->cchTextMax);
+                copy(Utf8ToUtf16(NodeTooltip(*nodes_, TNodeId(tip->lParam))), tip->pszText, tip->cchTextMax);
             return 0;
         }
         if (header->code == NM_DBLCLK) {

@@ -49,8 +49,8 @@ public:
     std::string Text(TControl edit) const override;
     void SetText(TControl edit, const std::string& text) override;
     void SetProgress(int position, int maximum) override;
-    void ShowTree(TTreeNodes nodes) override;
-    std::optional<std::vector<std::u16string>> CurrentNodePath() const override;
+    void ShowTree(std::shared_ptr<const TTreeNodes> nodes) override;
+    std::optional<TNodeId> CurrentNode() const override;
     void SetCommandsEnabled(bool enabled) override;
     TControl Focused() const override;
     void Focus(TControl control) override;
@@ -77,7 +77,7 @@ private:
     HWND window_ = nullptr;
     HFONT windowFont_ = nullptr;
     HFONT captionFont_ = nullptr;
-    TTreeNodes nodes_;  // what the tree shows; its items hold their node's number
+    std::shared_ptr<const TTreeNodes> nodes_;  // what the tree shows; its items hold their node's number
     bool commandsEnabled_ = true;
     HWND lastFocus_ = nullptr;  // while the window is not active
     std::string startArchive_;  // OpenAtStart's, until the loop runs
