@@ -1,0 +1,103 @@
+#include "archive/EntryWriter.h"
+
+#include "archive/Format.h"
+#include "platform/Directories.h"
+
+#include <algorithm>
+
+namespace qov::exporting {
+
+TEntryWriter::TEntryWriter(const TArchiveState& state, const ExportOptions& options)
+    : state_(state), options_(options), source_(OpenAnalysedArchive(state))
+{
+    const FileStream::Status status = source_.Stat();
+    sourceId_ = status.Identity;
+    sourceSize_ = status.Size;
+    // The archive can only be replaced where one of its names stands: in
+    // the folder that holds it, unless it has names elsewhere too.
+    if (status.Links <= 1)
+        archiveFolder_ = ContainingFolder(state.LoadedArchive);
+}
+
+EntryOutcome TEntryWriter::Write(const Job& job, TWriteBuffers& writer)
+{
+    const OutputFolderRef& folder = job.folder;
+    const std::string& file = job.file;
+    if (options_.KeepExisting && folder->Find(file))
+        return Skip(SkipReason::AlreadyExists);
+    if (MayBeTheArchive(*folder) && folder->Find(file) == sourceId_)
+        return Skip(SkipReason::WouldOverwriteArchive);
+
+    std::vector<unsigned char>& buffer = writer.buffer;
+    const auto size = static_cast<size_t>(job.size);
+    const size_t first = std::min(size, buffer.size());
+    // The first block is read before the file is made, so an entry the
+    // archive cannot deliver leaves nothing behind.
+    if (!ReadSource(job.offset, buffer.data(), first))
+        return Skip(SkipReason::DataEndsEarly);
+    ScrambleHead(buffer.data(), first, job.key);
+
+    try {
+        // Nothing to be cut short: made in place when the name is free.
+        if (size == 0 && folder->CreateEmpty(file))
+            return {};
+        if (size == 0 && options_.KeepExisting)
+            return Skip(SkipReason::AlreadyExists);
+        OutputFile out(folder, file);
+        out.Write(buffer.data(), first);
+        bytesWritten_ += int64_t(first);
+        int64_t position = int64_t(job.offset) + int64_t(first);
+        size_t remaining = size - first;
+        while (remaining > 0) {
+            if (writer.stopRequested && writer.stopRequested())
+                return {EntryOutcome::Stopped, {}, {}};
+            if (writer.yield)
+                writer.yield();
+            size_t step = 0;
+            if (writer.systemCopy) {
+                const auto copied = out.CopyFrom(source_, position, std::min(remaining, kSystemCopyChunk));
+                if (!copied) {
+                    writer.systemCopy = false;  // the buffer takes over
+                    continue;
+                }
+                if (*copied == 0) {
+                    CheckStillAnalysed(source_, state_);
+                    return Skip(SkipReason::DataEndsEarly);
+                }
+                step = *copied;
+            } else {
+                step = std::min(remaining, buffer.size());
+                if (!ReadSource(position, buffer.data(), step))
+                    return Skip(SkipReason::DataEndsEarly);
+                out.Write(buffer.data(), step);
+            }
+            position += int64_t(step);
+            remaining -= step;
+            bytesWritten_ += int64_t(step);
+        }
+        out.Commit(!options_.KeepExisting);
+    } catch (const FileCreateError& error) {
+        if (const auto reason = EntryProblem(error, *folder))
+            return Skip(*reason, PlaceDetail(*reason, error));
+        throw;
+    }
+    return {};
+}
+
+// Reads `count` bytes of the archive at `position`; false when the
+// archive ends first. A read error ends the export, and so does an
+// archive cut short since the analysis.
+bool TEntryWriter::ReadSource(int64_t position, unsigned char* into, size_t count)
+{
+    if (source_.ReadAt(position, into, count) == count)
+        return true;
+    CheckStillAnalysed(source_, state_);
+    return false;
+}
+
+bool TEntryWriter::MayBeTheArchive(const OutputFolder& folder) const
+{
+    return !archiveFolder_ || folder.Identity() == *archiveFolder_;
+}
+
+}  // namespace qov::exporting

@@ -1,0 +1,58 @@
+#pragma once
+// The writer of one entry: its data read from the archive, its head
+// unscrambled, written under a temporary name in its folder and renamed
+// into place when whole. Any number of threads write at once, each with a
+// TWriteBuffers of its own.
+
+#include "archive/Analysis.h"
+#include "archive/ExportJob.h"
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qov::exporting {
+
+// Entries up to this size are read whole into the buffer and written with one
+// call; larger ones go through the system's own copy, this much per call, so
+// the stop request and the window are looked at every few milliseconds.
+inline constexpr size_t kCopyBufferSize = 256 * 1024;
+inline constexpr size_t kSystemCopyChunk = 8 * 1024 * 1024;
+
+// What writing one file needs of its own: a buffer, and how to ask whether
+// to stop and to let the window breathe between blocks.
+struct TWriteBuffers {
+    std::vector<unsigned char> buffer = std::vector<unsigned char>(kCopyBufferSize);
+    bool systemCopy = true;
+    std::function<bool()> stopRequested;
+    std::function<void()> yield;
+};
+
+class TEntryWriter {
+public:
+    // Opens the archive: ArchiveChangedError when it is not the file
+    // analysed, a PlatformError when it cannot be opened.
+    TEntryWriter(const TArchiveState& state, const ExportOptions& options);
+
+    int64_t SourceSize() const { return sourceSize_; }
+    EntryOutcome Write(const Job& job, TWriteBuffers& writer);
+    int64_t BytesWritten() const { return bytesWritten_.load(std::memory_order_relaxed); }
+    // Raises ArchiveChangedError when the archive was rewritten or cut while
+    // it was read: what was written may hold bytes the analysis never saw.
+    void CheckSourceUnchanged() const { CheckStillAnalysed(source_, state_); }
+
+private:
+    bool ReadSource(int64_t position, unsigned char* into, size_t count);
+    bool MayBeTheArchive(const OutputFolder& folder) const;
+
+    const TArchiveState& state_;
+    const ExportOptions& options_;
+    FileStream source_;
+    FileIdentity sourceId_;
+    int64_t sourceSize_ = 0;
+    std::optional<FileIdentity> archiveFolder_;
+    std::atomic<int64_t> bytesWritten_{0};
+};
+
+}  // namespace qov::exporting
