@@ -33,7 +33,7 @@ EntryOutcome TEntryWriter::Write(const Job& job, TWriteBuffers& writer)
     const size_t first = std::min(size, buffer.size());
     // The first block is read before the file is made, so an entry the
     // archive cannot deliver leaves nothing behind.
-    if (!ReadSource(job.offset, buffer.data(), first))
+    if (!ReadHead(job, buffer.data(), first, writer))
         return Skip(SkipReason::DataEndsEarly);
     ScrambleHead(buffer.data(), first, job.key);
 
@@ -93,6 +93,54 @@ bool TEntryWriter::ReadSource(int64_t position, unsigned char* into, size_t coun
         return true;
     CheckStillAnalysed(source_, state_);
     return false;
+}
+
+namespace {
+
+// Read ahead at once: at most this much, and only where at least half of it
+// is entries' data.
+constexpr int64_t kReadAheadBytes = 1 << 20;
+
+}  // namespace
+
+void TEntryWriter::ReadAhead(const std::vector<const Job*>& jobs, TWriteBuffers& writer)
+{
+    writer.ahead.clear();
+    int64_t start = -1;
+    int64_t end = 0;
+    int64_t data = 0;
+    for (const Job* job : jobs) {
+        if (job->size <= 0 || size_t(job->size) > writer.buffer.size())
+            continue;
+        const int64_t from = job->offset;
+        const int64_t to = from + job->size;
+        if (start < 0)
+            start = from;
+        if (from < start || to - start > kReadAheadBytes)
+            break;
+        end = std::max(end, to);
+        data += job->size;
+    }
+    if (start < 0 || data * 2 < end - start)
+        return;
+    writer.ahead.resize(size_t(end - start));
+    try {
+        writer.ahead.resize(source_.ReadAt(start, writer.ahead.data(), writer.ahead.size()));
+    } catch (const PlatformError&) {
+        // Each entry asks again, and the one whose data cannot be read says so.
+        writer.ahead.clear();
+    }
+    writer.aheadStart = start;
+}
+
+bool TEntryWriter::ReadHead(const Job& job, unsigned char* into, size_t count, TWriteBuffers& writer)
+{
+    const int64_t at = int64_t(job.offset) - writer.aheadStart;
+    if (at >= 0 && at + int64_t(count) <= int64_t(writer.ahead.size())) {
+        std::copy_n(writer.ahead.data() + at, count, into);
+        return true;
+    }
+    return ReadSource(job.offset, into, count);
 }
 
 bool TEntryWriter::MayBeTheArchive(const OutputFolder& folder) const

@@ -24,6 +24,9 @@ inline constexpr size_t kSystemCopyChunk = 8 * 1024 * 1024;
 // to stop and to let the window breathe between blocks.
 struct TWriteBuffers {
     std::vector<unsigned char> buffer = std::vector<unsigned char>(kCopyBufferSize);
+    // The data of several small entries, read with one request (ReadAhead).
+    std::vector<unsigned char> ahead;
+    int64_t aheadStart = 0;
     bool systemCopy = true;
     std::function<bool()> stopRequested;
     std::function<void()> yield;
@@ -37,6 +40,10 @@ public:
 
     int64_t SourceSize() const { return sourceSize_; }
     EntryOutcome Write(const Job& job, TWriteBuffers& writer);
+    // Reads the data of the small entries among `jobs` (those about to be
+    // written, in order) with one request where it lies close together, so
+    // each does not ask the system again.
+    void ReadAhead(const std::vector<const Job*>& jobs, TWriteBuffers& writer);
     int64_t BytesWritten() const { return bytesWritten_.load(std::memory_order_relaxed); }
     // Raises ArchiveChangedError when the archive was rewritten or cut while
     // it was read: what was written may hold bytes the analysis never saw.
@@ -44,6 +51,8 @@ public:
 
 private:
     bool ReadSource(int64_t position, unsigned char* into, size_t count);
+    // The first bytes of an entry, from what was read ahead or from the archive.
+    bool ReadHead(const Job& job, unsigned char* into, size_t count, TWriteBuffers& writer);
     bool MayBeTheArchive(const OutputFolder& folder) const;
 
     const TArchiveState& state_;

@@ -92,7 +92,8 @@ class ParallelExport {
 public:
     ParallelExport(Exporter& exporter, const ExportHooks& hooks, ExportReport& report, int workers)
         : exporter_(exporter), hooks_(hooks), report_(report),
-          pool_(size_t(workers), [this](const Job& job, const std::function<bool()>& dropped) { return Write(job, dropped); })
+          pool_(size_t(workers), [this](const Job& job, const std::function<bool()>& dropped) { return Write(job, dropped); },
+                [this](const std::vector<const Job*>& jobs) { exporter_.writer.ReadAhead(jobs, Buffers()); })
     {
     }
 
@@ -164,9 +165,16 @@ private:
         EntryOutcome outcome;
     };
 
+    // Each worker's own buffers.
+    static TWriteBuffers& Buffers()
+    {
+        thread_local TWriteBuffers buffers;
+        return buffers;
+    }
+
     std::optional<Outcome> Write(const Job& job, const std::function<bool()>& dropped)
     {
-        thread_local TWriteBuffers writer;
+        TWriteBuffers& writer = Buffers();
         writer.stopRequested = dropped;
         EntryOutcome outcome = exporter_.writer.Write(job, writer);
         if (outcome.kind == EntryOutcome::Stopped)

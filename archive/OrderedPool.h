@@ -30,11 +30,15 @@ public:
     // Called every few milliseconds while the caller waits; false gives up
     // the wait (the caller is to stop).
     using Patience = std::function<bool()>;
+    // Called on a worker with the items it is about to run, in order, before
+    // it runs them (to read what they need at once, say).
+    using Prepare = std::function<void(const std::vector<const Item*>& batch)>;
 
     static constexpr size_t kWindow = 4096;  // items between the first not taken back and the last given
     static constexpr size_t kBatch = 64;     // items handed to a worker at once
 
-    TOrderedPool(size_t lanes, Run run) : run_(std::move(run)), lanes_(lanes), slots_(kWindow)
+    TOrderedPool(size_t lanes, Run run, Prepare prepare = {})
+        : run_(std::move(run)), prepare_(std::move(prepare)), lanes_(lanes), slots_(kWindow)
     {
         for (size_t w = 0; w < lanes_.size(); ++w)
             threads_.emplace_back([this, w] { Work(lanes_[w]); });
@@ -213,6 +217,7 @@ private:
         int32_t current = 0;
         const std::function<bool()> dropped = [this, &current] { return Dropped(current); };
         std::vector<int32_t> items;
+        std::vector<const Item*> batch;
         for (;;) {
             {
                 std::unique_lock lock(lane.mutex);
@@ -220,6 +225,13 @@ private:
                 if (lane.items.empty())
                     return;
                 items.swap(lane.items);
+            }
+            if (prepare_) {
+                batch.clear();
+                for (int32_t n : items)
+                    if (!Dropped(n))
+                        batch.push_back(&SlotOf(n).item);
+                prepare_(batch);
             }
             for (int32_t n : items) {
                 Slot& slot = SlotOf(n);
@@ -272,6 +284,7 @@ private:
     }
 
     Run run_;
+    Prepare prepare_;
     std::vector<Lane> lanes_;
     std::vector<Slot> slots_;
     std::vector<std::thread> threads_;

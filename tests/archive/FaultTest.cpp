@@ -27,7 +27,8 @@ namespace {
 // While armed, the Nth read from now (1 = the next) fails with EIO; one read only.
 std::atomic<int> g_readsUntilFailure{0};
 std::atomic<bool> g_failKernelCopy{false};
-// While not -1, every read at exactly this position fails with EIO.
+// While not -1, every read that covers this position fails with EIO, as a
+// bad block of the disk would.
 std::atomic<int64_t> g_failAtOffset{-1};
 std::atomic<bool> g_trackAllocations{false};
 std::atomic<size_t> g_largestAllocation{0};
@@ -48,7 +49,8 @@ F Real(const char* name)
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
 {
     static const auto real = Real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-    if (ReadFails() || offset == g_failAtOffset.load()) {
+    const int64_t bad = g_failAtOffset.load();
+    if (ReadFails() || (bad >= 0 && offset <= bad && bad < offset + off_t(count))) {
         errno = EIO;
         return -1;
     }
