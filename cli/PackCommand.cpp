@@ -1,348 +1,45 @@
 #include "archive/Analysis.h"
-#include "archive/Format.h"
+#include "archive/PackPlan.h"
 #include "archive/Writer.h"
 #include "cli/Commands.h"
 #include "platform/Directories.h"
 #include "platform/Interrupt.h"
-#include "platform/OutputTree.h"
-#include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
-#include "platform/Unicode.h"
 
-#include <algorithm>
 #include <memory>
 #include <ostream>
-#include <unordered_map>
 
 namespace qov {
 namespace {
 
-// Problems of one kind, named one by one up to a point, then counted.
-constexpr size_t kNamedProblems = 20;
-constexpr size_t kNamedLinks = 3;
-
-uint32_t Fnv1a(std::string_view bytes, uint32_t hash = 2166136261u)
+// What the plan found on the way: each file left out, the links not
+// followed in one line, and the names the archive cannot hold (the first
+// ones, then a count). False when a name was refused: nothing is written.
+bool ReportProblems(const TPackPlan& plan, Io& io)
 {
-    for (unsigned char b : bytes)
-        hash = (hash ^ b) * 16777619u;
-    return hash;
+    for (const TPackProblem& problem : plan.Problems()) {
+        io.err << "qov: " << (problem.Refusal ? "" : "warning: ") << PrintablePath(problem.Path) << ": "
+               << problem.Reason << "\n";
+    }
+    if (const size_t links = plan.LinksLeftOut()) {
+        io.err << "qov: warning: " << links << (links == 1 ? " symbolic link" : " symbolic links")
+               << " left out (--follow-links packs what they point to): ";
+        const auto& named = plan.LinksNamed();
+        for (size_t i = 0; i < named.size(); ++i)
+            io.err << (i ? ", " : "") << PrintablePath(named[i]);
+        io.err << (links > named.size() ? ", ...\n" : "\n");
+    }
+    if (const size_t refused = plan.Refused()) {
+        if (refused > TPackPlan::kNamedRefusals)
+            io.err << "qov: ... and " << refused - TPackPlan::kNamedRefusals << " more names the archive cannot hold\n";
+        io.err << "qov: nothing written: " << refused << (refused == 1 ? " name" : " names")
+               << " cannot be put in the archive\n";
+        return false;
+    }
+    return true;
 }
-
-// One file to pack. Names live in blocks, so a file costs a few dozen bytes
-// besides its name.
-struct PackedFile {
-    uint32_t name = 0;        // in the block of archive names
-    uint32_t leaf = 0;        // in the block of file names, to open it by
-    uint32_t folder = 0;      // the folder it is in
-    uint16_t leafLength = 0;
-    uint8_t nameLength = 0;
-    bool viaLink = false;     // reached through a symbolic link (--follow-links)
-    // The file as listed: what is read must be this very file, unchanged.
-    int64_t size = 0;
-    int64_t modifiedNs = 0;
-    std::optional<FileIdentity> identity;  // where the listing tells
-};
-
-struct PackedFolder {
-    uint32_t parent = 0;  // the source folder itself is its own parent
-    std::string leaf;     // its name in the parent
-    bool viaLink = false; // reached through a symbolic link
-};
-
-// The files below the source folder, in the order of their paths (compared
-// one component at a time), with their names in the archive's code page.
-class Collector {
-public:
-    Collector(const TextCodec& codec, const PackOptions& options, std::optional<ExistingFileInfo> archive, Io& io)
-        : codec_(codec), options_(options), archive_(archive), io_(io)
-    {
-    }
-
-    // False, with the reason on standard error, when a folder cannot be
-    // read or a name cannot be put in the archive.
-    bool Collect(const SourceFolder& root)
-    {
-        root_ = ResolvedPath(root.Path()).value_or(root.Path());
-        folders_.push_back({0, {}, false});
-        std::vector<FileIdentity> stack = {root.Identity()};
-        try {
-            Walk(root, 0, {}, {}, stack);
-        } catch (const PlatformError& e) {
-            io_.err << "qov: " << PrintablePath(e.what()) << "\n";
-            return false;
-        }
-        ReportLinks();
-        if (refused_ > 0) {
-            if (refused_ > kNamedProblems)
-                io_.err << "qov: ... and " << refused_ - kNamedProblems << " more names the archive cannot hold\n";
-            io_.err << "qov: nothing written: " << refused_ << (refused_ == 1 ? " name" : " names")
-                    << " cannot be put in the archive\n";
-            return false;
-        }
-        return true;
-    }
-
-    std::vector<PackedFile> files;
-    std::string names;   // archive names, one after another
-    std::string leaves;  // file names in the file system, one after another
-    std::vector<PackedFolder> folders_;
-
-private:
-    void Walk(const SourceFolder& dir, uint32_t folder, const std::string& prefix, const std::string& shown,
-              std::vector<FileIdentity>& stack)
-    {
-        std::vector<SourceItem> items = dir.List();
-        // The same folder, the same archive: each folder's entries by name,
-        // byte for byte, which orders the whole by path.
-        std::sort(items.begin(), items.end(), [](const SourceItem& a, const SourceItem& b) { return a.Name < b.Name; });
-        for (SourceItem& item : items) {
-            const std::string path = shown.empty() ? item.Name : shown + "/" + item.Name;
-            bool followed = false;
-            if (item.Kind == SourceKind::Link) {
-                if (!options_.followLinks) {
-                    if (links_.size() < kNamedLinks)
-                        links_.push_back(path);
-                    ++linkCount_;
-                    continue;
-                }
-                const auto target = Follow(dir, item, stack);
-                if (!target)
-                    continue;
-                item = *target;
-                followed = true;
-            }
-            if (item.Kind == SourceKind::Folder) {
-                const auto encoded = Encode(item.Name, path);
-                const std::unique_ptr<SourceFolder> child = dir.OpenFolder(item.Name, followed);
-                const auto index = static_cast<uint32_t>(folders_.size());
-                folders_.push_back({folder, item.Name, followed});
-                stack.push_back(child->Identity());
-                Walk(*child, index, prefix + encoded.value_or(std::string()) + "\\", path, stack);
-                stack.pop_back();
-            } else if (item.Kind == SourceKind::File) {
-                // The archive being written is not packed into itself. A
-                // file named like our temporary files is most likely left
-                // by a run that was killed, but may be the user's: it is
-                // named as it is left out.
-                if (IsTheArchive(dir, item))
-                    continue;
-                if (IsTemporaryName(item.Name)) {
-                    io_.err << "qov: warning: " << PrintablePath(dir.PathOf(item.Name))
-                            << ": named like qov's temporary files (left by an interrupted run), left out; "
-                               "rename it to pack it\n";
-                    continue;
-                }
-                Add(item, folder, prefix, path, followed);
-            } else {
-                io_.err << "qov: warning: " << PrintablePath(dir.PathOf(item.Name)) << ": not a regular file, left out\n";
-            }
-        }
-    }
-
-    bool IsTheArchive(const SourceFolder& dir, const SourceItem& item) const
-    {
-        if (!archive_ || item.Size != archive_->Size)
-            return false;
-        const auto identity = item.Identity ? item.Identity : dir.IdentityOf(item.Name);
-        return identity == archive_->Identity;
-    }
-
-    // What a link leads to, when it may be packed: inside the source folder,
-    // and not a folder around itself.
-    std::optional<SourceItem> Follow(const SourceFolder& dir, const SourceItem& link,
-                                     const std::vector<FileIdentity>& stack)
-    {
-        const auto warn = [&](const char* why) {
-            io_.err << "qov: warning: " << PrintablePath(dir.PathOf(link.Name)) << ": " << why << ", left out\n";
-            return std::nullopt;
-        };
-        auto target = dir.Follow(link.Name);
-        const auto resolved = ResolvedPath(dir.PathOf(link.Name));
-        if (!target || !resolved)
-            return warn("a symbolic link that leads nowhere");
-        if (target->Kind == SourceKind::Folder
-            && std::find(stack.begin(), stack.end(), target->Identity) != stack.end())
-            return warn("a symbolic link to a folder it is in");
-        if (!PathIsBelow(*resolved, root_))
-            return warn("a symbolic link to outside the folder packed");
-        target->Name = link.Name;
-        return target;
-    }
-
-    std::optional<std::string> Encode(const std::string& name, const std::string& path)
-    {
-        const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
-            if (++refused_ <= kNamedProblems)
-                io_.err << "qov: " << PrintablePath(path) << ": " << why << "\n";
-            return std::nullopt;
-        };
-        if (Utf16ToUtf8(Utf8ToUtf16(name)) != name)
-            return refuse("the file name is not valid UTF-8");
-        if (name.find('\\') != std::string::npos)
-            return refuse("the name holds a backslash, which the archive would read as a folder separator");
-        auto encoded = codec_.FromUtf8(name);
-        if (!encoded)
-            return refuse("the name cannot be written in the " + codec_.Name() + " code page");
-        return encoded;
-    }
-
-    void Add(const SourceItem& item, uint32_t folder, const std::string& prefix, const std::string& path, bool viaLink)
-    {
-        const auto encoded = Encode(item.Name, path);
-        if (!encoded)
-            return;
-        const size_t length = prefix.size() + encoded->size();
-        if (length > kMaxNameLength) {
-            if (++refused_ <= kNamedProblems)
-                io_.err << "qov: " << PrintablePath(path) << ": the name is " << length << " bytes long in "
-                        << codec_.Name() << "; an archive holds at most 255\n";
-            return;
-        }
-        // Nothing will be written; the walk goes on only to name every problem.
-        if (refused_ > 0)
-            return;
-        PackedFile file;
-        file.name = static_cast<uint32_t>(names.size());
-        file.nameLength = static_cast<uint8_t>(length);
-        names += prefix;
-        names += *encoded;
-        file.folder = folder;
-        file.viaLink = viaLink;
-        file.size = item.Size;
-        file.modifiedNs = item.ModifiedNs;
-        file.identity = item.Identity;
-        file.leaf = static_cast<uint32_t>(leaves.size());
-        file.leafLength = static_cast<uint16_t>(item.Name.size());
-        leaves += item.Name;
-        files.push_back(file);
-    }
-
-    void ReportLinks()
-    {
-        if (linkCount_ == 0)
-            return;
-        io_.err << "qov: warning: " << linkCount_ << (linkCount_ == 1 ? " symbolic link" : " symbolic links")
-                << " left out (--follow-links packs what they point to): ";
-        for (size_t i = 0; i < links_.size(); ++i)
-            io_.err << (i ? ", " : "") << PrintablePath(links_[i]);
-        io_.err << (linkCount_ > links_.size() ? ", ...\n" : "\n");
-    }
-
-    const TextCodec& codec_;
-    const PackOptions& options_;
-    std::optional<ExistingFileInfo> archive_;
-    Io& io_;
-    std::string root_;
-    size_t refused_ = 0;
-    size_t linkCount_ = 0;
-    std::vector<std::string> links_;
-};
-
-// The collected files as the writer takes them, in the chosen order. Each
-// file is opened through its folder; the folders of the last few files stay
-// open.
-class CollectedSource final : public TPackSource {
-public:
-    CollectedSource(Collector& collected, const SourceFolder& root, std::vector<uint32_t> order,
-                    std::vector<uint8_t> keys)
-        : c_(collected), root_(root), order_(std::move(order)), keys_(std::move(keys))
-    {
-    }
-
-    size_t Count() const override { return order_.size(); }
-    std::string_view Name(size_t i) const override
-    {
-        const PackedFile& f = File(i);
-        return std::string_view(c_.names).substr(f.name, f.nameLength);
-    }
-    int64_t Size(size_t i) const override { return File(i).size; }
-    uint8_t Key(size_t i) const override { return keys_[i]; }
-
-    std::unique_ptr<TDataStream> Open(size_t i) override
-    {
-        const PackedFile& f = File(i);
-        const SourceFolder& folder = Folder(f.folder);
-        const std::string_view leaf = Leaf(f);
-        // Opened through its folder, a link not followed unless it was
-        // listed as one: what is read is the file listed, or nothing.
-        std::optional<FileStream> file;
-        try {
-            file.emplace(folder.OpenFile(leaf, f.viaLink));
-        } catch (const PlatformError& e) {
-            if (e.Kind() == ErrorKind::SymbolicLink)
-                throw Changed(folder.PathOf(leaf));
-            throw;
-        }
-        const FileStream::Status status = file->Stat();
-        if (status.Size != f.size || status.ModifiedNs != f.modifiedNs || (f.identity && status.Identity != *f.identity))
-            throw Changed(file->Path());
-        return std::make_unique<Data>(std::move(*file), f.modifiedNs);
-    }
-
-    // Empty files are never opened: each is looked at once more, so one
-    // that got content (or was swapped) during the pack is not packed empty.
-    void Finish() override
-    {
-        for (const PackedFile& f : c_.files) {
-            if (f.size != 0)
-                continue;
-            const SourceFolder& folder = Folder(f.folder);
-            const auto now = folder.Look(Leaf(f), f.viaLink);
-            if (!now || now->Kind != SourceKind::File || now->Size != 0 || now->ModifiedNs != f.modifiedNs
-                || (f.identity && now->Identity != f.identity))
-                throw Changed(folder.PathOf(Leaf(f)));
-        }
-    }
-
-private:
-    static FileReadError Changed(const std::string& path)
-    {
-        return FileReadError(FileOperation::Read, path, std::string("the file changed while it was packed"));
-    }
-
-    std::string_view Leaf(const PackedFile& f) const { return std::string_view(c_.leaves).substr(f.leaf, f.leafLength); }
-
-    class Data final : public TDataStream {
-    public:
-        Data(FileStream file, int64_t modifiedNs) : file_(std::move(file)), modifiedNs_(modifiedNs) {}
-        size_t Read(void* buffer, size_t count) override { return file_.ReadSome(buffer, count); }
-        void Finish() override
-        {
-            // A file rewritten in place keeps its size; its time tells.
-            if (file_.Stat().ModifiedNs != modifiedNs_)
-                throw Changed(file_.Path());
-        }
-        const std::string& Path() const override { return file_.Path(); }
-
-    private:
-        FileStream file_;
-        int64_t modifiedNs_;
-    };
-
-    const PackedFile& File(size_t i) const { return c_.files[order_[i]]; }
-
-    const SourceFolder& Folder(uint32_t index)
-    {
-        if (index == 0)
-            return root_;
-        if (const auto found = open_.find(index); found != open_.end())
-            return *found->second;
-        if (open_.size() >= 64)
-            open_.clear();
-        const PackedFolder& folder = c_.folders_[index];
-        const SourceFolder& parent = Folder(folder.parent);
-        auto opened = parent.OpenFolder(folder.leaf, folder.viaLink);
-        return *open_.emplace(index, std::move(opened)).first->second;
-    }
-
-    Collector& c_;
-    const SourceFolder& root_;
-    std::vector<uint32_t> order_;
-    std::vector<uint8_t> keys_;
-    std::unordered_map<uint32_t, std::unique_ptr<SourceFolder>> open_;
-};
 
 }  // namespace
 
@@ -358,8 +55,11 @@ int PackCommand(const PackOptions& options, Io& io)
         io.err << "qov: " << PrintablePath(options.sourceDir) << ": not an existing directory\n";
         return 2;
     }
-    const std::optional<ExistingFileInfo> target = ExistingFile(options.archive);
-    if (!target && DirectoryExists(options.archive)) {
+    TPackPlanOptions planOptions;
+    planOptions.FollowLinks = options.followLinks;
+    planOptions.Archive = ExistingFile(options.archive);
+    planOptions.NameKey = options.nameKey;
+    if (!planOptions.Archive && DirectoryExists(options.archive)) {
         io.err << "qov: " << PrintablePath(options.archive) << ": is a folder; give the path of the archive to write\n";
         return 2;
     }
@@ -370,65 +70,30 @@ int PackCommand(const PackOptions& options, Io& io)
         AnalysisResult result;
         if (!Analyse(options.like, like, result, io))
             return 2;
+        planOptions.Like = &like;
     }
 
-    Collector collected(*codec, options, target, io);
-    if (!collected.Collect(*root))
+    std::unique_ptr<TPackPlan> plan;
+    try {
+        plan = std::make_unique<TPackPlan>(*root, *codec, planOptions);
+    } catch (const PlatformError& e) {
+        io.err << "qov: " << PrintablePath(e.what()) << "\n";
         return 2;
-    const std::vector<PackedFile>& files = collected.files;
-    const auto nameOf = [&](const PackedFile& f) { return std::string_view(collected.names).substr(f.name, f.nameLength); };
-
-    // Names the earlier archive holds come first, in its order and with its
-    // keys; the rest follow in path order.
-    std::vector<uint32_t> order;
-    std::vector<uint8_t> keys;
-    order.reserve(files.size());
-    keys.reserve(files.size());
-    if (!options.like.empty()) {
-        std::unordered_map<std::string_view, size_t> earlier;  // name -> first index in `like`
-        for (size_t i = 0; i < like.EntryList.size(); ++i)
-            earlier.try_emplace(like.EntryList.NameText(i), i);
-        std::vector<std::pair<size_t, uint32_t>> kept;
-        std::vector<uint32_t> added;
-        for (uint32_t i = 0; i < files.size(); ++i) {
-            if (const auto it = earlier.find(nameOf(files[i])); it != earlier.end())
-                kept.emplace_back(it->second, i);
-            else
-                added.push_back(i);
-        }
-        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [index, i] : kept) {
-            order.push_back(i);
-            keys.push_back(like.EntryList[index].Key);
-        }
-        for (uint32_t i : added) {
-            order.push_back(i);
-            keys.push_back(static_cast<uint8_t>(Fnv1a(nameOf(files[i]))));
-        }
-    } else {
-        for (uint32_t i = 0; i < files.size(); ++i) {
-            order.push_back(i);
-            keys.push_back(static_cast<uint8_t>(Fnv1a(nameOf(files[i]))));
-        }
     }
-    uint32_t namesHash = 2166136261u;
-    int64_t totalBytes = 0;
-    for (uint32_t i : order) {
-        namesHash = Fnv1a(nameOf(files[i]), Fnv1a("\\", namesHash));
-        totalBytes += files[i].size;
-    }
-    const uint32_t nameKey = options.nameKey ? *options.nameKey : !options.like.empty() ? like.NameKey : namesHash;
+    const bool writable = ReportProblems(*plan, io);
+    if (!writable)
+        return 2;
 
-    const size_t count = order.size();
-    CollectedSource source(collected, *root, std::move(order), std::move(keys));
-    ProgressLine progress(io, !options.quiet, int64_t(count), totalBytes);
+    TPackSource& source = plan->Source();
+    const size_t count = source.Count();
+    ProgressLine progress(io, !options.quiet, int64_t(count), plan->TotalBytes());
     TWriteOptions write;
     write.Progress = [&](int64_t done, int64_t bytes) { progress.Update(done, bytes); };
     write.StopRequested = [] { return InterruptSignal() != 0; };
     if (io.handleInterrupts)
         CatchInterrupts();
     try {
-        WriteArchive(options.archive, nameKey, source, write);
+        WriteArchive(options.archive, plan->NameKey(), source, write);
     } catch (const ArchiveLayoutError& e) {
         io.err << "qov: " << PrintablePath(options.archive) << ": " << e.what() << "\n";
         return 2;
@@ -441,7 +106,7 @@ int PackCommand(const PackOptions& options, Io& io)
         io.err << "qov: " << PrintablePath(e.what()) << "\n";
         return 2;
     }
-    progress.Update(int64_t(count), totalBytes);
+    progress.Update(int64_t(count), plan->TotalBytes());
     progress.Finish();
     return 0;
 }

@@ -1,0 +1,378 @@
+#include "archive/PackPlan.h"
+
+#include "archive/Format.h"
+#include "platform/OutputTree.h"
+#include "platform/Paths.h"
+#include "platform/PlatformError.h"
+#include "platform/TextCodec.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace qov {
+namespace {
+
+uint32_t Fnv1a(std::string_view bytes, uint32_t hash = 2166136261u)
+{
+    for (unsigned char b : bytes)
+        hash = (hash ^ b) * 16777619u;
+    return hash;
+}
+
+// One file to pack. Names live in blocks, so a file costs a few dozen bytes
+// besides its name.
+struct PackedFile {
+    uint32_t name = 0;        // in the block of archive names
+    uint32_t leaf = 0;        // in the block of file names, to open it by
+    uint32_t folder = 0;      // the folder it is in
+    uint16_t leafLength = 0;
+    uint8_t nameLength = 0;
+    bool viaLink = false;     // reached through a symbolic link (--follow-links)
+    // The file as listed: what is read must be this very file, unchanged.
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    std::optional<FileIdentity> identity;  // where the listing tells
+};
+
+struct PackedFolder {
+    uint32_t parent = 0;  // the source folder itself is its own parent
+    std::string leaf;     // its name in the parent
+    bool viaLink = false; // reached through a symbolic link
+};
+
+// What the walk finds.
+struct Collected {
+    std::vector<PackedFile> files;
+    std::string names;   // archive names, one after another
+    std::string leaves;  // file names in the file system, one after another
+    std::vector<PackedFolder> folders;
+};
+
+}  // namespace
+
+// The files below the source folder, in the order of their paths (compared
+// one component at a time), with their names in the archive's code page.
+class TPackPlan::Walker {
+public:
+    Walker(TPackPlan& plan, const TextCodec& codec, const TPackPlanOptions& options, Collected& out)
+        : plan_(plan), codec_(codec), options_(options), out_(out)
+    {
+    }
+
+    void Collect(const SourceFolder& root)
+    {
+        root_ = ResolvedPath(root.Path()).value_or(root.Path());
+        out_.folders.push_back({0, {}, false});
+        std::vector<FileIdentity> stack = {root.Identity()};
+        Walk(root, 0, {}, {}, stack);
+    }
+
+private:
+    void Warn(const std::string& path, std::string reason)
+    {
+        plan_.problems_.push_back({false, path, std::move(reason)});
+    }
+    void Refuse(const std::string& path, std::string reason)
+    {
+        if (++plan_.refused_ <= kNamedRefusals)
+            plan_.problems_.push_back({true, path, std::move(reason)});
+    }
+
+    void Walk(const SourceFolder& dir, uint32_t folder, const std::string& prefix, const std::string& shown,
+              std::vector<FileIdentity>& stack)
+    {
+        std::vector<SourceItem> items = dir.List();
+        // The same folder, the same archive: each folder's entries by name,
+        // byte for byte, which orders the whole by path.
+        std::sort(items.begin(), items.end(), [](const SourceItem& a, const SourceItem& b) { return a.Name < b.Name; });
+        for (SourceItem& item : items) {
+            const std::string path = shown.empty() ? item.Name : shown + "/" + item.Name;
+            bool followed = false;
+            if (item.Kind == SourceKind::Link) {
+                if (!options_.FollowLinks) {
+                    if (plan_.links_.size() < kNamedLinks)
+                        plan_.links_.push_back(path);
+                    ++plan_.linkCount_;
+                    continue;
+                }
+                const auto target = Follow(dir, item, stack);
+                if (!target)
+                    continue;
+                item = *target;
+                followed = true;
+            }
+            if (item.Kind == SourceKind::Folder) {
+                const auto encoded = Encode(item.Name, path);
+                const std::unique_ptr<SourceFolder> child = dir.OpenFolder(item.Name, followed);
+                const auto index = static_cast<uint32_t>(out_.folders.size());
+                out_.folders.push_back({folder, item.Name, followed});
+                stack.push_back(child->Identity());
+                Walk(*child, index, prefix + encoded.value_or(std::string()) + "\\", path, stack);
+                stack.pop_back();
+            } else if (item.Kind == SourceKind::File) {
+                // The archive being written is not packed into itself. A
+                // file named like our temporary files is most likely left
+                // by a run that was killed, but may be the user's: it is
+                // named as it is left out.
+                if (IsTheArchive(dir, item))
+                    continue;
+                if (IsTemporaryName(item.Name)) {
+                    Warn(dir.PathOf(item.Name),
+                         "named like qov's temporary files (left by an interrupted run), left out; rename it to pack it");
+                    continue;
+                }
+                Add(item, folder, prefix, path, followed);
+            } else {
+                Warn(dir.PathOf(item.Name), "not a regular file, left out");
+            }
+        }
+    }
+
+    bool IsTheArchive(const SourceFolder& dir, const SourceItem& item) const
+    {
+        if (!options_.Archive || item.Size != options_.Archive->Size)
+            return false;
+        const auto identity = item.Identity ? item.Identity : dir.IdentityOf(item.Name);
+        return identity == options_.Archive->Identity;
+    }
+
+    // What a link leads to, when it may be packed: inside the source folder,
+    // and not a folder around itself.
+    std::optional<SourceItem> Follow(const SourceFolder& dir, const SourceItem& link,
+                                     const std::vector<FileIdentity>& stack)
+    {
+        const auto warn = [&](const char* why) {
+            Warn(dir.PathOf(link.Name), std::string(why) + ", left out");
+            return std::nullopt;
+        };
+        auto target = dir.Follow(link.Name);
+        const auto resolved = ResolvedPath(dir.PathOf(link.Name));
+        if (!target || !resolved)
+            return warn("a symbolic link that leads nowhere");
+        if (target->Kind == SourceKind::Folder
+            && std::find(stack.begin(), stack.end(), target->Identity) != stack.end())
+            return warn("a symbolic link to a folder it is in");
+        if (!PathIsBelow(*resolved, root_))
+            return warn("a symbolic link to outside the folder packed");
+        target->Name = link.Name;
+        return target;
+    }
+
+    std::optional<std::string> Encode(const std::string& name, const std::string& path)
+    {
+        const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
+            Refuse(path, why);
+            return std::nullopt;
+        };
+        if (Utf16ToUtf8(Utf8ToUtf16(name)) != name)
+            return refuse("the file name is not valid UTF-8");
+        if (name.find('\\') != std::string::npos)
+            return refuse("the name holds a backslash, which the archive would read as a folder separator");
+        auto encoded = codec_.FromUtf8(name);
+        if (!encoded)
+            return refuse("the name cannot be written in the " + codec_.Name() + " code page");
+        return encoded;
+    }
+
+    void Add(const SourceItem& item, uint32_t folder, const std::string& prefix, const std::string& path, bool viaLink)
+    {
+        const auto encoded = Encode(item.Name, path);
+        if (!encoded)
+            return;
+        const size_t length = prefix.size() + encoded->size();
+        if (length > kMaxNameLength) {
+            Refuse(path, "the name is " + std::to_string(length) + " bytes long in " + codec_.Name()
+                             + "; an archive holds at most 255");
+            return;
+        }
+        // Nothing will be written; the walk goes on only to name every problem.
+        if (plan_.refused_ > 0)
+            return;
+        PackedFile file;
+        file.name = static_cast<uint32_t>(out_.names.size());
+        file.nameLength = static_cast<uint8_t>(length);
+        out_.names += prefix;
+        out_.names += *encoded;
+        file.folder = folder;
+        file.viaLink = viaLink;
+        file.size = item.Size;
+        file.modifiedNs = item.ModifiedNs;
+        file.identity = item.Identity;
+        file.leaf = static_cast<uint32_t>(out_.leaves.size());
+        file.leafLength = static_cast<uint16_t>(item.Name.size());
+        out_.leaves += item.Name;
+        out_.files.push_back(file);
+    }
+
+    TPackPlan& plan_;
+    const TextCodec& codec_;
+    const TPackPlanOptions& options_;
+    Collected& out_;
+    std::string root_;
+};
+
+
+// The collected files as the writer takes them, in the chosen order. Each
+// file is opened through its folder; the folders of the last few files stay
+// open.
+class TPackPlan::Files final : public TPackSource {
+public:
+    explicit Files(const SourceFolder& root) : root_(root) {}
+
+    Collected c_;                // what the walk found
+    std::vector<uint32_t> order_;  // files in the archive's order
+    std::vector<uint8_t> keys_;    // their keys, in that order
+
+    size_t Count() const override { return order_.size(); }
+    std::string_view Name(size_t i) const override
+    {
+        const PackedFile& f = File(i);
+        return std::string_view(c_.names).substr(f.name, f.nameLength);
+    }
+    int64_t Size(size_t i) const override { return File(i).size; }
+    uint8_t Key(size_t i) const override { return keys_[i]; }
+
+    std::unique_ptr<TDataStream> Open(size_t i) override
+    {
+        const PackedFile& f = File(i);
+        const SourceFolder& folder = Folder(f.folder);
+        const std::string_view leaf = Leaf(f);
+        // Opened through its folder, a link not followed unless it was
+        // listed as one: what is read is the file listed, or nothing.
+        std::optional<FileStream> file;
+        try {
+            file.emplace(folder.OpenFile(leaf, f.viaLink));
+        } catch (const PlatformError& e) {
+            if (e.Kind() == ErrorKind::SymbolicLink)
+                throw Changed(folder.PathOf(leaf));
+            throw;
+        }
+        const FileStream::Status status = file->Stat();
+        if (status.Size != f.size || status.ModifiedNs != f.modifiedNs || (f.identity && status.Identity != *f.identity))
+            throw Changed(file->Path());
+        return std::make_unique<Data>(std::move(*file), f.modifiedNs);
+    }
+
+    // Empty files are never opened: each is looked at once more, so one
+    // that got content (or was swapped) during the pack is not packed empty.
+    void Finish() override
+    {
+        for (const PackedFile& f : c_.files) {
+            if (f.size != 0)
+                continue;
+            const SourceFolder& folder = Folder(f.folder);
+            const auto now = folder.Look(Leaf(f), f.viaLink);
+            if (!now || now->Kind != SourceKind::File || now->Size != 0 || now->ModifiedNs != f.modifiedNs
+                || (f.identity && now->Identity != f.identity))
+                throw Changed(folder.PathOf(Leaf(f)));
+        }
+    }
+
+private:
+    static FileReadError Changed(const std::string& path)
+    {
+        return FileReadError(FileOperation::Read, path, std::string("the file changed while it was packed"));
+    }
+
+    std::string_view Leaf(const PackedFile& f) const { return std::string_view(c_.leaves).substr(f.leaf, f.leafLength); }
+
+    class Data final : public TDataStream {
+    public:
+        Data(FileStream file, int64_t modifiedNs) : file_(std::move(file)), modifiedNs_(modifiedNs) {}
+        size_t Read(void* buffer, size_t count) override { return file_.ReadSome(buffer, count); }
+        void Finish() override
+        {
+            // A file rewritten in place keeps its size; its time tells.
+            if (file_.Stat().ModifiedNs != modifiedNs_)
+                throw Changed(file_.Path());
+        }
+        const std::string& Path() const override { return file_.Path(); }
+
+    private:
+        FileStream file_;
+        int64_t modifiedNs_;
+    };
+
+    const PackedFile& File(size_t i) const { return c_.files[order_[i]]; }
+
+    const SourceFolder& Folder(uint32_t index)
+    {
+        if (index == 0)
+            return root_;
+        if (const auto found = open_.find(index); found != open_.end())
+            return *found->second;
+        if (open_.size() >= 64)
+            open_.clear();
+        const PackedFolder& folder = c_.folders[index];
+        const SourceFolder& parent = Folder(folder.parent);
+        auto opened = parent.OpenFolder(folder.leaf, folder.viaLink);
+        return *open_.emplace(index, std::move(opened)).first->second;
+    }
+
+    const SourceFolder& root_;
+    std::unordered_map<uint32_t, std::unique_ptr<SourceFolder>> open_;
+};
+
+
+TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPackPlanOptions& options)
+    : files_(std::make_unique<Files>(root))
+{
+    Walker(*this, codec, options, files_->c_).Collect(root);
+    const std::vector<PackedFile>& files = files_->c_.files;
+    const auto nameOf = [&](const PackedFile& f) { return std::string_view(files_->c_.names).substr(f.name, f.nameLength); };
+
+    // Names the earlier archive holds come first, in its order and with its
+    // keys; the rest follow in path order.
+    std::vector<uint32_t> order;
+    std::vector<uint8_t> keys;
+    order.reserve(files.size());
+    keys.reserve(files.size());
+    if (options.Like) {
+        std::unordered_map<std::string_view, size_t> earlier;  // name -> first index in `like`
+        for (size_t i = 0; i < options.Like->EntryList.size(); ++i)
+            earlier.try_emplace(options.Like->EntryList.NameText(i), i);
+        std::vector<std::pair<size_t, uint32_t>> kept;
+        std::vector<uint32_t> added;
+        for (uint32_t i = 0; i < files.size(); ++i) {
+            if (const auto it = earlier.find(nameOf(files[i])); it != earlier.end())
+                kept.emplace_back(it->second, i);
+            else
+                added.push_back(i);
+        }
+        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [index, i] : kept) {
+            order.push_back(i);
+            keys.push_back(options.Like->EntryList[index].Key);
+        }
+        for (uint32_t i : added) {
+            order.push_back(i);
+            keys.push_back(static_cast<uint8_t>(Fnv1a(nameOf(files[i]))));
+        }
+    } else {
+        for (uint32_t i = 0; i < files.size(); ++i) {
+            order.push_back(i);
+            keys.push_back(static_cast<uint8_t>(Fnv1a(nameOf(files[i]))));
+        }
+    }
+    uint32_t namesHash = 2166136261u;
+    int64_t totalBytes = 0;
+    for (uint32_t i : order) {
+        namesHash = Fnv1a(nameOf(files[i]), Fnv1a("\\", namesHash));
+        totalBytes += files[i].size;
+    }
+    nameKey_ = options.NameKey ? *options.NameKey : options.Like ? options.Like->NameKey : namesHash;
+
+    totalBytes_ = totalBytes;
+    files_->order_ = std::move(order);
+    files_->keys_ = std::move(keys);
+}
+
+TPackPlan::~TPackPlan() = default;
+
+TPackSource& TPackPlan::Source()
+{
+    return *files_;
+}
+
+}  // namespace qov

@@ -1,0 +1,84 @@
+#pragma once
+// The plan of a pack: which files below a folder become which entries, in
+// which order and with which keys, and what is left out or refused and why.
+// The command that packs only prints the problems and writes the plan.
+//
+// Folders are walked from the source folder one name at a time; symbolic
+// links are left out unless followed (and then only those that lead inside
+// the folder, and not to a folder they are in); files named like our
+// temporary files are left out, each named. Names are encoded in the
+// archive's code page and must fit its 255 bytes. With an earlier archive as
+// the model (`like`), the names it holds come first, in its order and with
+// its keys; the rest follow in path order.
+
+#include "archive/Entries.h"
+#include "archive/Writer.h"
+#include "platform/Directories.h"
+#include "platform/SourceTree.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qov {
+
+class TextCodec;
+
+struct TPackProblem {
+    // A name the archive cannot hold (nothing is written), or else a file
+    // left out (the pack goes on without it).
+    bool Refusal = false;
+    std::string Path;    // the file system's, or as found below the source folder for a refusal
+    std::string Reason;  // English
+};
+
+struct TPackPlanOptions {
+    bool FollowLinks = false;
+    std::optional<ExistingFileInfo> Archive;  // the archive being written, when it exists already
+    const TArchiveState* Like = nullptr;      // the model's order and keys
+    std::optional<uint32_t> NameKey;          // otherwise the model's, or one derived from the names
+};
+
+class TPackPlan {
+public:
+    // Problems of one kind named one by one, up to these; the rest counted.
+    static constexpr size_t kNamedRefusals = 20;
+    static constexpr size_t kNamedLinks = 3;
+
+    // Walks `root` (held open for the plan's life). Raises a PlatformError
+    // when a folder cannot be read.
+    TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPackPlanOptions& options);
+    ~TPackPlan();
+    TPackPlan(const TPackPlan&) = delete;
+    TPackPlan& operator=(const TPackPlan&) = delete;
+
+    // In the order met; refusals past kNamedRefusals only counted.
+    const std::vector<TPackProblem>& Problems() const { return problems_; }
+    size_t Refused() const { return refused_; }
+    // Symbolic links left out (not followed), the first kNamedLinks named.
+    size_t LinksLeftOut() const { return linkCount_; }
+    const std::vector<std::string>& LinksNamed() const { return links_; }
+
+    // What the writer takes, once nothing is refused: the files in the
+    // archive's order, each opened through its folder and checked to be the
+    // very file listed, unchanged.
+    TPackSource& Source();
+    uint32_t NameKey() const { return nameKey_; }
+    int64_t TotalBytes() const { return totalBytes_; }
+
+private:
+    class Walker;
+    class Files;
+
+    std::vector<TPackProblem> problems_;
+    size_t refused_ = 0;
+    size_t linkCount_ = 0;
+    std::vector<std::string> links_;
+    std::unique_ptr<Files> files_;
+    uint32_t nameKey_ = 0;
+    int64_t totalBytes_ = 0;
+};
+
+}  // namespace qov
