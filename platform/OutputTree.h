@@ -128,4 +128,18 @@ bool IsTemporaryName(std::string_view name);
 // A temporary name no other in this process has had: ".qovtmp-PID-N".
 std::string NextTemporaryName();
 
+// Makes something under a fresh temporary name: calls `create(name)` with
+// new names while it answers that the name is taken (true), a hundred
+// times at most; `create` keeps what it made, or the error it met.
+template <class Create>
+void CreateUnderFreshName(Create&& create)
+{
+    for (int attempt = 0; attempt < 100 && create(NextTemporaryName()); ++attempt) {
+    }
+}
+
+// A new file for writing under a temporary name beside `path` (in its
+// folder); a FileCreateError naming `path` when none can be made.
+FileStream CreateBeside(const std::string& path);
+
 }  // namespace qov

@@ -10,6 +10,9 @@ namespace qov {
 // The separator of this system's paths: '/' here, '\\' on Windows.
 extern const char kNativeSeparator;
 
+// `name` below `folder`, with this system's separator between them.
+std::string PathBelow(std::string_view folder, std::string_view name);
+
 // The last component of a path: the text after its last separator; the
 // whole path when it has none.
 std::string_view FileNameOf(std::string_view path);

@@ -1,5 +1,4 @@
 #include "platform/Directories.h"
-#include "platform/Paths.h"
 
 #include <climits>
 #include <cstdlib>
@@ -8,38 +7,6 @@
 #include <unistd.h>
 
 namespace qov {
-
-const char kNativeSeparator = '/';
-
-std::string NameKey(std::string_view name)
-{
-    return std::string(name);
-}
-
-std::string_view FileNameOf(std::string_view path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::optional<std::string> RefusedName(std::string_view)
-{
-    return std::nullopt;
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    return a == b;
-}
-
-bool PathIsBelow(std::string_view path, std::string_view folder)
-{
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.remove_suffix(1);
-    if (folder == "/")
-        return path.size() > 1 && path[0] == '/';
-    return path.size() > folder.size() + 1 && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
-}
 
 bool DirectoryExists(const std::string& path)
 {

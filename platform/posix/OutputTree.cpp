@@ -1,5 +1,6 @@
 #include "platform/OutputTree.h"
 
+#include "platform/Paths.h"
 #include "platform/PlatformError.h"
 
 #include <atomic>
@@ -27,12 +28,13 @@ int Fd(intptr_t handle)
 // A new, empty file under a fresh temporary name in the folder `dir`.
 int CreateTemporary(int dir, std::string& name)
 {
-    for (int attempt = 0;; ++attempt) {
-        name = NextTemporaryName();
-        const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST || attempt >= 100)
-            return fd;
-    }
+    int fd = -1;
+    CreateUnderFreshName([&](const std::string& fresh) {
+        name = fresh;
+        fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return fd < 0 && errno == EEXIST;
+    });
+    return fd;
 }
 
 }  // namespace
@@ -69,11 +71,7 @@ OutputFolderRef OutputFolder::OpenRoot(const std::string& path)
 
 std::string OutputFolder::PathOf(std::string_view name) const
 {
-    std::string out = path_;
-    if (out.empty() || out.back() != '/')
-        out.push_back('/');
-    out.append(name);
-    return out;
+    return PathBelow(path_, name);
 }
 
 OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
@@ -206,30 +204,6 @@ void OutputFile::Commit(bool replace)
     committed_ = true;
 }
 
-namespace {
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-FileStream CreateBeside(const std::string& path)
-{
-    const std::string folder = FolderOf(path);
-    for (int attempt = 0;; ++attempt) {
-        try {
-            return FileStream(folder + "/" + NextTemporaryName(), FileMode::CreateNew);
-        } catch (const FileCreateError& e) {
-            if (e.Kind() != ErrorKind::Exists || attempt >= 100)
-                throw FileCreateError(FileOperation::Create, path, e.Code());
-        }
-    }
-}
-
-}  // namespace
 
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path), stream_(CreateBeside(path))
 {

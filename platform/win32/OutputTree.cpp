@@ -1,5 +1,6 @@
 #include "platform/OutputTree.h"
 
+#include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/win32/Win32.h"
 
@@ -134,11 +135,7 @@ OutputFolderRef OutputFolder::OpenRoot(const std::string& path)
 
 std::string OutputFolder::PathOf(std::string_view name) const
 {
-    std::string out = path_;
-    if (out.empty() || (out.back() != '/' && out.back() != '\\'))
-        out.push_back('\\');
-    out.append(name);
-    return out;
+    return PathBelow(path_, name);
 }
 
 OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
@@ -211,20 +208,23 @@ bool OutputFolder::CreateEmpty(std::string_view name) const
 OutputFile::OutputFile(OutputFolderRef folder, std::string name) : folder_(std::move(folder)), name_(std::move(name))
 {
     const OutputFolder::Native* extra = folder_->native_.get();
-    for (int attempt = 0;; ++attempt) {
-        temporary_ = NextTemporaryName();
-        const std::wstring path = win32::Below(extra->longPath, temporary_);
+    DWORD err = ERROR_SUCCESS;
+    std::wstring path;
+    CreateUnderFreshName([&](const std::string& fresh) {
+        temporary_ = fresh;
+        path = win32::Below(extra->longPath, temporary_);
         // Renamed by its handle when complete, hence the right to delete.
         HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                  nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<intptr_t>(h);
-            return;
+            return false;
         }
-        const DWORD err = ::GetLastError();
-        if (err != ERROR_FILE_EXISTS || attempt >= 100)
-            throw FileCreateError(FileOperation::Create, Path(), int(CreateError(err, path)));
-    }
+        err = ::GetLastError();
+        return err == ERROR_FILE_EXISTS;
+    });
+    if (handle_ == -1)
+        throw FileCreateError(FileOperation::Create, Path(), int(CreateError(err, path)));
 }
 
 OutputFile::~OutputFile()
@@ -271,33 +271,6 @@ void OutputFile::Commit(bool replace)
         throw FileWriteError(FileOperation::Write, Path(), int(::GetLastError()));
 }
 
-namespace {
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of("\\/");
-    if (slash == std::string::npos)
-        return ".";
-    return path.substr(0, slash + 1);
-}
-
-FileStream CreateBeside(const std::string& path)
-{
-    const std::string folder = FolderOf(path);
-    for (int attempt = 0;; ++attempt) {
-        try {
-            std::string name = folder;
-            if (name.back() != '\\' && name.back() != '/')
-                name.push_back('\\');
-            return FileStream(name + NextTemporaryName(), FileMode::CreateNew);
-        } catch (const FileCreateError& e) {
-            if (e.Kind() != ErrorKind::Exists || attempt >= 100)
-                throw FileCreateError(FileOperation::Create, path, e.Code());
-        }
-    }
-}
-
-}  // namespace
 
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path), stream_(CreateBeside(path))
 {

@@ -1,5 +1,6 @@
 #include "platform/SourceTree.h"
 
+#include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/win32/Win32.h"
 
@@ -80,11 +81,7 @@ std::unique_ptr<SourceFolder> SourceFolder::Open(const std::string& path)
 
 std::string SourceFolder::PathOf(std::string_view name) const
 {
-    std::string out = path_;
-    if (out.empty() || (out.back() != '/' && out.back() != '\\'))
-        out.push_back('\\');
-    out.append(name);
-    return out;
+    return PathBelow(path_, name);
 }
 
 std::vector<SourceItem> SourceFolder::List() const
