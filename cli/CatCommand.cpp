@@ -9,11 +9,11 @@
 
 namespace qov {
 
-int CatCommand(const CatOptions& options, Io& io)
+ExitCode CatCommand(const CatOptions& options, Io& io)
 {
     auto archive = OpenArchive(options.archive, options.encoding, io);
     if (!archive)
-        return 2;
+        return ExitCode::Failed;
     const TArchiveState& state = archive->state;
     // The entry an extract leaves at that path, as typed or as `list` shows it.
     bool folder = false;
@@ -29,7 +29,7 @@ int CatCommand(const CatOptions& options, Io& io)
         io.err << "qov: " << PrintablePath(options.name) << ": "
                << (folder ? "a folder, not an entry," : "no such entry") << " in " << PrintablePath(options.archive)
                << "\n";
-        return 2;
+        return ExitCode::Failed;
     }
     const TArchiveEntry& entry = state.EntryList[size_t(*found)];
     const std::string printable = "entry " + std::to_string(*found) + " \""
@@ -42,21 +42,21 @@ int CatCommand(const CatOptions& options, Io& io)
         io.out.flush();
         if (result.Damage != EntryDamage::None) {
             io.err << "qov: " << printable << ": " << DescribeEntryDamage(result.Damage) << "\n";
-            return 2;
+            return ExitCode::Failed;
         }
         if (result.EndsEarly) {
             io.err << "qov: " << printable << ": the archive ends before the entry's data does\n";
-            return 2;
+            return ExitCode::Failed;
         }
     } catch (const ArchiveChangedError& e) {
         io.err << "qov: " << PrintablePath(e.what()) << "\n";
-        return 2;
+        return ExitCode::Failed;
     }
     if (!io.out) {
         io.err << "qov: standard output could not be written\n";
-        return 2;
+        return ExitCode::Failed;
     }
-    return 0;
+    return ExitCode::Ok;
 }
 
 }  // namespace qov

@@ -2,6 +2,7 @@
 // The `qov` subcommands, each given its parsed options.
 
 #include "cli/CommandSupport.h"
+#include "cli/QovCommand.h"
 
 #include <optional>
 #include <string>
@@ -15,20 +16,20 @@ struct ListOptions {
     bool json = false;
     bool namesOnly = false;  // one decoded name per line and nothing else
 };
-int ListCommand(const ListOptions& options, Io& io);
+ExitCode ListCommand(const ListOptions& options, Io& io);
 
 struct InfoOptions {
     std::string archive;
     std::string encoding = "GBK";
 };
-int InfoCommand(const InfoOptions& options, Io& io);
+ExitCode InfoCommand(const InfoOptions& options, Io& io);
 
 struct CatOptions {
     std::string archive;
     std::string name;  // as `qov list` shows it; '\' or '/' separate
     std::string encoding = "GBK";
 };
-int CatCommand(const CatOptions& options, Io& io);
+ExitCode CatCommand(const CatOptions& options, Io& io);
 
 struct ExtractOptions {
     std::string archive;
@@ -37,9 +38,9 @@ struct ExtractOptions {
     std::string encoding = "GBK";
     bool quiet = false;
     bool keep = false;  // leave existing files as they are
-    int jobs = 0;       // files written at once; 0 for one per core
+    int jobs = 0;       // files written at once; 0 for the default (four per core, at most 32)
 };
-int ExtractCommand(const ExtractOptions& options, Io& io);
+ExitCode ExtractCommand(const ExtractOptions& options, Io& io);
 
 struct PackOptions {
     std::string sourceDir;
@@ -50,7 +51,7 @@ struct PackOptions {
     bool quiet = false;
     bool followLinks = false;  // pack what symbolic links point to, inside SRCDIR
 };
-int PackCommand(const PackOptions& options, Io& io);
+ExitCode PackCommand(const PackOptions& options, Io& io);
 
 // The entries at or below each of `paths`, in archive order. A path is a
 // folder or a file as `qov list` shows it; '\' and '/' both separate, empty

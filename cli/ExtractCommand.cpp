@@ -87,19 +87,19 @@ void PrintSkipped(const ExportReport& report, Io& io)
 
 }  // namespace
 
-int ExtractCommand(const ExtractOptions& options, Io& io)
+ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
 {
     if (!DirectoryExists(options.outDir)) {
         io.err << "qov: " << PrintablePath(options.outDir) << ": not an existing directory\n";
-        return 2;
+        return ExitCode::Failed;
     }
     auto opened = OpenArchive(options.archive, options.encoding, io);
     if (!opened)
-        return 2;
+        return ExitCode::Failed;
     const TextCodec& codec = *opened->codec;
     const TArchiveState& state = opened->state;
     if (ReportNegativeCount(options.archive, state.EntryCount, io))
-        return 1;
+        return ExitCode::Incomplete;
 
     std::vector<int32_t> selection;
     if (!options.paths.empty()) {
@@ -109,7 +109,7 @@ int ExtractCommand(const ExtractOptions& options, Io& io)
             io.err << "qov: " << PrintablePath(path) << ": no such entry or folder in " << PrintablePath(options.archive)
                    << "\n";
         if (!unmatched.empty())
-            return 2;
+            return ExitCode::Failed;
     }
     ExportOptions exportOptions;
     exportOptions.Only = options.paths.empty() ? nullptr : &selection;
@@ -145,7 +145,7 @@ int ExtractCommand(const ExtractOptions& options, Io& io)
         io.err << "qov: " << PrintablePath(e.what()) << "\n";
         io.err << "qov: stopped after " << report.Handled << " of " << totalEntries << " entries: "
                << report.Written << " written, " << report.SkippedCount << " not written\n";
-        return 2;
+        return ExitCode::Failed;
     };
     try {
         ExportEntries(state, options.outDir, codec, hooks, report, exportOptions);
@@ -159,14 +159,14 @@ int ExtractCommand(const ExtractOptions& options, Io& io)
     PrintSkipped(report, io);
     if (report.Stopped) {
         io.err << "qov: interrupted after " << report.Handled << " of " << totalEntries << " entries\n";
-        return 2;
+        return ExitCode::Failed;
     }
     if (report.SkippedCount > 0) {
         io.err << "qov: " << report.Written << " of " << report.Handled << " entries written, "
                << report.SkippedCount << " not written\n";
-        return 1;
+        return ExitCode::Incomplete;
     }
-    return 0;
+    return ExitCode::Ok;
 }
 
 }  // namespace qov

@@ -43,14 +43,14 @@ std::string Hex32(uint32_t value)
 
 }  // namespace
 
-int InfoCommand(const InfoOptions& options, Io& io)
+ExitCode InfoCommand(const InfoOptions& options, Io& io)
 {
     const auto codec = MakeCodec(options.encoding, io);
     if (!codec)
-        return 2;
+        return ExitCode::Failed;
     const auto reader = OpenReader(options.archive, io);
     if (!reader)
-        return 2;
+        return ExitCode::Failed;
     const int64_t fileSize = reader->FileSize();
 
     // Where each entry's data lies: all that is kept per entry. The names
@@ -133,7 +133,7 @@ int InfoCommand(const InfoOptions& options, Io& io)
     }
     if (!reader->Unchanged()) {
         io.err << "qov: " << PrintablePath(options.archive) << ": the archive changed while it was read\n";
-        return 2;
+        return ExitCode::Failed;
     }
     const auto nameOf = [&](uint32_t i) { return "entry " + std::to_string(i) + " \"" + names[i] + "\""; };
 
@@ -148,7 +148,7 @@ int InfoCommand(const InfoOptions& options, Io& io)
     out << "unused bytes:       " << Uncovered(std::move(ranges), fileSize)
         << " (in no header, name record, directory or entry data)\n";
     const bool negative = ReportNegativeCount(options.archive, reader->EntryCount(), io);
-    return damaged.empty() && !negative ? 0 : 1;
+    return damaged.empty() && !negative ? ExitCode::Ok : ExitCode::Incomplete;
 }
 
 }  // namespace qov

@@ -8,14 +8,14 @@ namespace qov {
 
 // Entries are printed as they are read: nothing is kept per entry, so a
 // listing costs the same memory for ten entries or ten million.
-int ListCommand(const ListOptions& options, Io& io)
+ExitCode ListCommand(const ListOptions& options, Io& io)
 {
     const auto codec = MakeCodec(options.encoding, io);
     if (!codec)
-        return 2;
+        return ExitCode::Failed;
     const auto reader = OpenReader(options.archive, io);
     if (!reader)
-        return 2;
+        return ExitCode::Failed;
 
     LineWriter w(io.out);
     if (options.json) {
@@ -51,7 +51,7 @@ int ListCommand(const ListOptions& options, Io& io)
     w.Flush();
     if (damaged > 0)
         io.err << "qov: warning: " << damaged << " entries have data outside the file\n";
-    return ReportNegativeCount(options.archive, reader->EntryCount(), io) ? 1 : 0;
+    return ReportNegativeCount(options.archive, reader->EntryCount(), io) ? ExitCode::Incomplete : ExitCode::Ok;
 }
 
 }  // namespace qov

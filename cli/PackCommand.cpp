@@ -43,17 +43,17 @@ bool ReportProblems(const TPackPlan& plan, Io& io)
 
 }  // namespace
 
-int PackCommand(const PackOptions& options, Io& io)
+ExitCode PackCommand(const PackOptions& options, Io& io)
 {
     const auto codec = MakeCodec(options.encoding, io);
     if (!codec)
-        return 2;
+        return ExitCode::Failed;
     std::unique_ptr<SourceFolder> root;
     try {
         root = SourceFolder::Open(options.sourceDir);
     } catch (const PlatformError&) {
         io.err << "qov: " << PrintablePath(options.sourceDir) << ": not an existing directory\n";
-        return 2;
+        return ExitCode::Failed;
     }
     TPackPlanOptions planOptions;
     planOptions.FollowLinks = options.followLinks;
@@ -61,7 +61,7 @@ int PackCommand(const PackOptions& options, Io& io)
     planOptions.NameKey = options.nameKey;
     if (!planOptions.Archive && DirectoryExists(options.archive)) {
         io.err << "qov: " << PrintablePath(options.archive) << ": is a folder; give the path of the archive to write\n";
-        return 2;
+        return ExitCode::Failed;
     }
 
     // The order and keys of an earlier archive, for the names it shares.
@@ -69,7 +69,7 @@ int PackCommand(const PackOptions& options, Io& io)
     if (!options.like.empty()) {
         AnalysisResult result;
         if (!Analyse(options.like, like, result, io))
-            return 2;
+            return ExitCode::Failed;
         planOptions.Like = &like;
     }
 
@@ -78,11 +78,11 @@ int PackCommand(const PackOptions& options, Io& io)
         plan = std::make_unique<TPackPlan>(*root, *codec, planOptions);
     } catch (const PlatformError& e) {
         io.err << "qov: " << PrintablePath(e.what()) << "\n";
-        return 2;
+        return ExitCode::Failed;
     }
     const bool writable = ReportProblems(*plan, io);
     if (!writable)
-        return 2;
+        return ExitCode::Failed;
 
     TPackSource& source = plan->Source();
     const size_t count = source.Count();
@@ -96,19 +96,19 @@ int PackCommand(const PackOptions& options, Io& io)
         WriteArchive(options.archive, plan->NameKey(), source, write);
     } catch (const ArchiveLayoutError& e) {
         io.err << "qov: " << PrintablePath(options.archive) << ": " << e.what() << "\n";
-        return 2;
+        return ExitCode::Failed;
     } catch (const WriteStopped&) {
         progress.Finish();
         io.err << "qov: interrupted; " << PrintablePath(options.archive) << " was not written\n";
-        return 2;
+        return ExitCode::Failed;
     } catch (const PlatformError& e) {
         progress.Finish();
         io.err << "qov: " << PrintablePath(e.what()) << "\n";
-        return 2;
+        return ExitCode::Failed;
     }
     progress.Update(int64_t(count), plan->TotalBytes());
     progress.Finish();
-    return 0;
+    return ExitCode::Ok;
 }
 
 }  // namespace qov

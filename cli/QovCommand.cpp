@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <ostream>
 
 namespace qov {
@@ -31,6 +33,110 @@ int UsageError(const std::string& message, const CLI::App* command, std::ostream
     err << who << ": " << message << "\n";
     err << "qov: run '" << who << " --help' for how to use it\n";
     return 2;
+}
+
+// One command of `qov`: its options, set up on the parser, and what runs it.
+struct Command {
+    CLI::App* app;
+    std::function<ExitCode(Io&)> run;
+};
+
+Command DefineList(CLI::App& app, ListOptions& o)
+{
+    CLI::App* command = app.add_subcommand("list", "List the entries of an archive in archive order, one per line:\n"
+                                               "INDEX<TAB>OFFSET<TAB>SIZE<TAB>KEY<TAB>NAME");
+    command->add_flag("--json", o.json, "print one JSON object instead");
+    command->add_flag("-1,--names", o.namesOnly, "print the names only, one per line");
+    command->add_option("--encoding", o.encoding, kEncodingHelp);
+    command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
+    command->footer("Example: qov list --encoding BIG5 data.qov\n"
+                    "Exit status: 0 listed (damaged entries are marked), 1 the header counts fewer than no\n"
+                    "entries, 2 the archive could not be read.");
+    return {command, [&o](Io& io) { return ListCommand(o, io); }};
+}
+
+Command DefineInfo(CLI::App& app, InfoOptions& o)
+{
+    CLI::App* command = app.add_subcommand("info", "Describe an archive: its header, the size of its data, damaged\n"
+                                               "entries, entries whose data overlap, and unused bytes");
+    command->add_option("--encoding", o.encoding, kEncodingHelp);
+    command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
+    command->footer("Example: qov info data.qov\n"
+                    "Exit status: 0 sound, 1 some entries are damaged, 2 the archive could not be read.");
+    return {command, [&o](Io& io) { return InfoCommand(o, io); }};
+}
+
+Command DefineCat(CLI::App& app, CatOptions& o)
+{
+    CLI::App* command = app.add_subcommand("cat", "Write the data of one entry to standard output, as extract would\n"
+                                             "write its file");
+    command->add_option("--encoding", o.encoding, kEncodingHelp);
+    command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
+    command->add_option("NAME", o.name, "the entry's name as 'qov list' shows it ('\\' or '/')")->required();
+    command->footer("When several entries have the name, the last one (the one extract leaves in place).\n"
+                   "Example: qov cat data.qov 'text\\story.txt' > story.txt\n"
+                   "Exit status: 0 written, 2 no entry has the name, its data are damaged, or the archive\n"
+                   "could not be read.");
+    return {command, [&o](Io& io) { return CatCommand(o, io); }};
+}
+
+Command DefineExtract(CLI::App& app, ExtractOptions& o)
+{
+    CLI::App* command = app.add_subcommand("extract", "Write the entries of an archive as files below OUTDIR, recreating\n"
+                                                     "the folders their names hold; with PATHs, only the entries at or\n"
+                                                     "below them");
+    command->add_option("--encoding", o.encoding, kEncodingHelp);
+    command->add_flag("-q,--quiet", o.quiet, "no progress line");
+    command->add_option("-j,--jobs", o.jobs, "files written at once, each by its own thread (default: four\n"
+                                                      "per core, at most 32); 1 writes one after another")
+        ->check(CLI::Range(1, 256));
+    command->add_flag("-k,--keep", o.keep, "leave files that already exist as they are (each is named,\n"
+                                                   "exit status 1); by default they are replaced");
+    command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
+    command->add_option("OUTDIR", o.outDir, "an existing directory")->required();
+    command->add_option("PATH", o.paths, "a folder or a file as 'qov list' shows it ('\\' or '/')");
+    command->footer("Nothing is ever written outside OUTDIR. Each file is written under a temporary name\n"
+                       "and renamed into place, so a file, link or hard link already at its path is replaced,\n"
+                       "never written through. Not written, each named on standard error with the reason:\n"
+                       "  names with a '..' component, or giving no file name;\n"
+                       "  entries whose data lies outside the archive;\n"
+                       "  paths through a symbolic link in OUTDIR (links are never followed);\n"
+                       "  paths where a file stands in place of a folder, or a folder in place of the file;\n"
+                       "  names too long for the file system.\n"
+                       "Examples: qov extract data.qov out/\n"
+                       "          qov extract data.qov out/ 'ui\\icons' ui/title.png\n"
+                       "Exit status: 0 all written, 1 some entries not written (named on standard error),\n"
+                       "2 failed: the archive could not be read or changed since, or OUTDIR cannot be written\n"
+                       "(entries left out before that are named too).");
+    return {command, [&o](Io& io) { return ExtractCommand(o, io); }};
+}
+
+Command DefinePack(CLI::App& app, PackOptions& o)
+{
+    auto nameKey = std::make_shared<std::string>();
+    CLI::App* command = app.add_subcommand("pack", "Build an archive from the files below SRCDIR, named by their paths.\n"
+                                               "The same folder always gives the same archive.");
+    command->add_option("--encoding", o.encoding, kEncodingHelp);
+    command->add_option("--name-key", *nameKey, "the name key, in hexadecimal (default: derived from the names)");
+    command->add_option("--like", o.like, "keep the entry order and keys of this archive for the names it\n"
+                                              "shares; new files come after them");
+    command->add_flag("-q,--quiet", o.quiet, "no progress line");
+    command->add_flag("-L,--follow-links", o.followLinks, "pack what symbolic links point to (links that lead out of\n"
+                                                            "SRCDIR, or to a folder they are in, are left out)");
+    command->add_option("SRCDIR", o.sourceDir, "the folder to pack")->required();
+    command->add_option("ARCHIVE", o.archive, "the .qov file to write (replaced when it exists)")->required();
+    command->footer("Example: qov extract data.qov work/ && (edit work/) && qov pack --like data.qov work/ new.qov\n"
+                    "Exit status: 0 written, 2 refused or failed (the reason names the file).");
+    return {command, [&o, nameKey](Io& io) {
+                if (!nameKey->empty()) {
+                    o.nameKey = ParseHex32(*nameKey);
+                    if (!o.nameKey) {
+                        io.err << "qov: --name-key: \"" << *nameKey << "\" is not a 32-bit hexadecimal number\n";
+                        return ExitCode::Failed;
+                    }
+                }
+                return PackCommand(o, io);
+            }};
 }
 
 }  // namespace
@@ -68,81 +174,18 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
                "Run 'qov COMMAND --help' for the options of a command.");
 
     ListOptions list;
-    auto* listCmd = app.add_subcommand("list", "List the entries of an archive in archive order, one per line:\n"
-                                               "INDEX<TAB>OFFSET<TAB>SIZE<TAB>KEY<TAB>NAME");
-    listCmd->add_flag("--json", list.json, "print one JSON object instead");
-    listCmd->add_flag("-1,--names", list.namesOnly, "print the names only, one per line");
-    listCmd->add_option("--encoding", list.encoding, kEncodingHelp);
-    listCmd->add_option("ARCHIVE", list.archive, "the .qov file")->required();
-    listCmd->footer("Example: qov list --encoding BIG5 data.qov\n"
-                    "Exit status: 0 listed (damaged entries are marked), 2 the archive could not be read.");
-
     InfoOptions info;
-    auto* infoCmd = app.add_subcommand("info", "Describe an archive: its header, the size of its data, damaged\n"
-                                               "entries, entries whose data overlap, and unused bytes");
-    infoCmd->add_option("--encoding", info.encoding, kEncodingHelp);
-    infoCmd->add_option("ARCHIVE", info.archive, "the .qov file")->required();
-    infoCmd->footer("Example: qov info data.qov\n"
-                    "Exit status: 0 sound, 1 some entries are damaged, 2 the archive could not be read.");
-
     CatOptions cat;
-    auto* catCmd = app.add_subcommand("cat", "Write the data of one entry to standard output, as extract would\n"
-                                             "write its file");
-    catCmd->add_option("--encoding", cat.encoding, kEncodingHelp);
-    catCmd->add_option("ARCHIVE", cat.archive, "the .qov file")->required();
-    catCmd->add_option("NAME", cat.name, "the entry's name as 'qov list' shows it ('\\' or '/')")->required();
-    catCmd->footer("When several entries have the name, the last one (the one extract leaves in place).\n"
-                   "Example: qov cat data.qov 'text\\story.txt' > story.txt\n"
-                   "Exit status: 0 written, 2 no entry has the name, its data are damaged, or the archive\n"
-                   "could not be read.");
-
     ExtractOptions extract;
-    auto* extractCmd = app.add_subcommand("extract", "Write the entries of an archive as files below OUTDIR, recreating\n"
-                                                     "the folders their names hold; with PATHs, only the entries at or\n"
-                                                     "below them");
-    extractCmd->add_option("--encoding", extract.encoding, kEncodingHelp);
-    extractCmd->add_flag("-q,--quiet", extract.quiet, "no progress line");
-    extractCmd->add_option("-j,--jobs", extract.jobs, "files written at once, each by its own thread (default: four\n"
-                                                      "per core, at most 32); 1 writes one after another")
-        ->check(CLI::Range(1, 256));
-    extractCmd->add_flag("-k,--keep", extract.keep, "leave files that already exist as they are (each is named,\n"
-                                                   "exit status 1); by default they are replaced");
-    extractCmd->add_option("ARCHIVE", extract.archive, "the .qov file")->required();
-    extractCmd->add_option("OUTDIR", extract.outDir, "an existing directory")->required();
-    extractCmd->add_option("PATH", extract.paths, "a folder or a file as 'qov list' shows it ('\\' or '/')");
-    extractCmd->footer("Nothing is ever written outside OUTDIR. Each file is written under a temporary name\n"
-                       "and renamed into place, so a file, link or hard link already at its path is replaced,\n"
-                       "never written through. Not written, each named on standard error with the reason:\n"
-                       "  names with a '..' component, or giving no file name;\n"
-                       "  entries whose data lies outside the archive;\n"
-                       "  paths through a symbolic link in OUTDIR (links are never followed);\n"
-                       "  paths where a file stands in place of a folder, or a folder in place of the file;\n"
-                       "  names too long for the file system.\n"
-                       "Examples: qov extract data.qov out/\n"
-                       "          qov extract data.qov out/ 'ui\\icons' ui/title.png\n"
-                       "Exit status: 0 all written, 1 some entries not written (named on standard error),\n"
-                       "2 failed: the archive could not be read or changed since, or OUTDIR cannot be written\n"
-                       "(entries left out before that are named too).");
-
     PackOptions pack;
-    std::string nameKey;
-    auto* packCmd = app.add_subcommand("pack", "Build an archive from the files below SRCDIR, named by their paths.\n"
-                                               "The same folder always gives the same archive.");
-    packCmd->add_option("--encoding", pack.encoding, kEncodingHelp);
-    packCmd->add_option("--name-key", nameKey, "the name key, in hexadecimal (default: derived from the names)");
-    packCmd->add_option("--like", pack.like, "keep the entry order and keys of this archive for the names it\n"
-                                              "shares; new files come after them");
-    packCmd->add_flag("-q,--quiet", pack.quiet, "no progress line");
-    packCmd->add_flag("-L,--follow-links", pack.followLinks, "pack what symbolic links point to (links that lead out of\n"
-                                                            "SRCDIR, or to a folder they are in, are left out)");
-    packCmd->add_option("SRCDIR", pack.sourceDir, "the folder to pack")->required();
-    packCmd->add_option("ARCHIVE", pack.archive, "the .qov file to write (replaced when it exists)")->required();
-    packCmd->footer("Example: qov extract data.qov work/ && (edit work/) && qov pack --like data.qov work/ new.qov\n"
-                    "Exit status: 0 written, 2 refused or failed (the reason names the file).");
+    const Command defined[] = {DefineList(app, list), DefineInfo(app, info), DefineCat(app, cat),
+                               DefineExtract(app, extract), DefinePack(app, pack)};
+    std::vector<CLI::App*> commands;
+    for (const Command& c : defined)
+        commands.push_back(c.app);
 
     // The first word names the command; one that names none is said so,
     // with the commands there are. "help" is --help in other words.
-    const std::vector<CLI::App*> commands = {listCmd, infoCmd, catCmd, extractCmd, packCmd};
     const auto named = [&](const std::string& word) -> CLI::App* {
         const auto found = std::find_if(commands.begin(), commands.end(), [&](CLI::App* c) { return c->get_name() == word; });
         return found == commands.end() ? nullptr : *found;
@@ -183,24 +226,9 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
 
     try {
-        if (listCmd->parsed())
-            return ListCommand(list, io);
-        if (infoCmd->parsed())
-            return InfoCommand(info, io);
-        if (catCmd->parsed())
-            return CatCommand(cat, io);
-        if (extractCmd->parsed())
-            return ExtractCommand(extract, io);
-        if (packCmd->parsed()) {
-            if (!nameKey.empty()) {
-                pack.nameKey = ParseHex32(nameKey);
-                if (!pack.nameKey) {
-                    err << "qov: --name-key: \"" << nameKey << "\" is not a 32-bit hexadecimal number\n";
-                    return 2;
-                }
-            }
-            return PackCommand(pack, io);
-        }
+        for (const Command& c : defined)
+            if (c.app->parsed())
+                return int(c.run(io));
     } catch (const std::bad_alloc&) {
         err << "qov: out of memory\n";
     } catch (const std::exception& e) {

@@ -8,10 +8,15 @@
 
 namespace qov {
 
-// Exit codes.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitIncomplete = 1;  // finished, but some entries were not written
-inline constexpr int kExitFailed = 2;      // usage error, unreadable or invalid archive, I/O failure
+// How a command ended, as the program's exit status.
+enum class ExitCode : int {
+    Ok = 0,
+    Incomplete = 1,  // finished, but some entries were not written, or the archive is damaged
+    Failed = 2,      // usage error, unreadable or invalid archive, I/O failure
+};
+inline constexpr int kExitOk = int(ExitCode::Ok);
+inline constexpr int kExitIncomplete = int(ExitCode::Incomplete);
+inline constexpr int kExitFailed = int(ExitCode::Failed);
 
 // `args` are the arguments after the program name. Progress lines are drawn
 // on `err` only when `errIsTerminal`. With `handleInterrupts`, the commands
