@@ -41,6 +41,19 @@ inline const TDesignedControl kDesignedControls[] = {
     {"ProgressBar1", TDesignKind::Progress, 16, 104, 521, 21, TDesignFont::Window, nullptr, TControl::ProgressBar1},
 };
 
+// The tree's menu, in its order: each command, and the submenu of the code
+// pages the names can be read with (TextCodec::KnownNames).
+enum class TTreeCommand { Preview, ExportSelected, Encoding };
+struct TDesignedMenuItem {
+    TTreeCommand Command;
+    const std::string* Caption;
+};
+inline const TDesignedMenuItem kTreeMenu[] = {
+    {TTreeCommand::Preview, &kMenuPreview},
+    {TTreeCommand::ExportSelected, &kMenuExportSelected},
+    {TTreeCommand::Encoding, &kMenuEncoding},
+};
+
 struct TDesignedWindow {
     int Left = 144;  // the window's outer top-left corner on the screen
     int Top = 147;

@@ -123,11 +123,19 @@ void TQtForm1::BuildTreeMenu()
 {
     TreeMenu = new QMenu(this);
     TreeMenu->setObjectName("TreeMenu");
-    PreviewAction = TreeMenu->addAction(Q(kMenuPreview));
-    connect(PreviewAction, &QAction::triggered, this, [this] { form_->PreviewClick(); });
-    ExportSelectedAction = TreeMenu->addAction(Q(kMenuExportSelected));
-    connect(ExportSelectedAction, &QAction::triggered, this, [this] { form_->ExportSelectedClick(); });
-    EncodingMenu = TreeMenu->addMenu(Q(kMenuEncoding));
+    for (const TDesignedMenuItem& item : kTreeMenu) {
+        switch (item.Command) {
+        case TTreeCommand::Preview:
+            PreviewAction = TreeMenu->addAction(Q(*item.Caption));
+            connect(PreviewAction, &QAction::triggered, this, [this] { form_->PreviewClick(); });
+            break;
+        case TTreeCommand::ExportSelected:
+            ExportSelectedAction = TreeMenu->addAction(Q(*item.Caption));
+            connect(ExportSelectedAction, &QAction::triggered, this, [this] { form_->ExportSelectedClick(); });
+            break;
+        case TTreeCommand::Encoding: EncodingMenu = TreeMenu->addMenu(Q(*item.Caption)); break;
+        }
+    }
     auto* group = new QActionGroup(EncodingMenu);
     for (const std::string& name : TextCodec::KnownNames()) {
         QAction* action = EncodingMenu->addAction(Q(name));

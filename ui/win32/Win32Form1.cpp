@@ -313,14 +313,22 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
     HMENU menu = ::CreatePopupMenu();
     HMENU encodings = ::CreatePopupMenu();
     const UINT enabled = commandsEnabled_ ? MF_ENABLED : MF_GRAYED;
-    ::AppendMenuW(menu, MF_STRING | enabled, kPreview, W(kMenuPreview).c_str());
-    ::AppendMenuW(menu, MF_STRING | enabled, kExportSelected, W(kMenuExportSelected).c_str());
     const auto& names = TextCodec::KnownNames();
     for (size_t i = 0; i < names.size(); ++i) {
         const UINT checked = names[i] == form_->EncodingName() ? MF_CHECKED : MF_UNCHECKED;
         ::AppendMenuW(encodings, MF_STRING | checked | enabled, UINT_PTR(kEncodingFirst + int(i)), W(names[i]).c_str());
     }
-    ::AppendMenuW(menu, MF_POPUP | enabled, reinterpret_cast<UINT_PTR>(encodings), W(kMenuEncoding).c_str());
+    for (const TDesignedMenuItem& item : kTreeMenu) {
+        switch (item.Command) {
+        case TTreeCommand::Preview: ::AppendMenuW(menu, MF_STRING | enabled, kPreview, W(*item.Caption).c_str()); break;
+        case TTreeCommand::ExportSelected:
+            ::AppendMenuW(menu, MF_STRING | enabled, kExportSelected, W(*item.Caption).c_str());
+            break;
+        case TTreeCommand::Encoding:
+            ::AppendMenuW(menu, MF_POPUP | enabled, reinterpret_cast<UINT_PTR>(encodings), W(*item.Caption).c_str());
+            break;
+        }
+    }
     const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, where.x, where.y, 0, window_, nullptr);
     ::DestroyMenu(menu);
     if (chosen == kPreview)
