@@ -122,10 +122,12 @@ std::string NotQovText(const AnalysisResult& result)
 
 std::string AnalysedText(const AnalysisResult& result, int32_t entries)
 {
-    std::string text = kTextAnalysed + "\n共 " + std::to_string(std::max(entries, 0)) + " 个条目";
+    // As designed; a second line only when entries are damaged, which an
+    // analysis must not pass over in silence.
     if (result.DamagedEntries == 0)
-        return text + "，没有损坏的条目。";
-    return text + "，其中 " + std::to_string(result.DamagedEntries) + " 个的数据超出了文件范围，导出时将跳过它们。";
+        return kTextAnalysed;
+    return kTextAnalysed + "\n共 " + std::to_string(std::max(entries, 0)) + " 个条目，其中 "
+           + std::to_string(result.DamagedEntries) + " 个的数据超出了文件范围，导出时将跳过它们。";
 }
 
 std::string TooLargeImageText(int width, int height)

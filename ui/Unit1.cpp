@@ -272,6 +272,11 @@ void TForm1::Preview(bool askForAFile)
                 dialogs_.ShowMessage(kTextChooseFile);
             return;
         }
+        // The tree shows the archive analysed; Edit1 names another now.
+        if (view_.Text(TControl::Edit1) != state_.LoadedArchive) {
+            dialogs_.ShowMessage(kTextAnalyseFirst);
+            return;
+        }
         // What an export leaves where the chosen entry lands.
         const std::optional<int32_t> index = EntryLeftWhere(*chosen);
         const TArchiveEntry& entry = state_.EntryList[size_t(*index)];

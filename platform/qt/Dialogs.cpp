@@ -21,6 +21,8 @@ int ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
             QWidget* owner)
 {
     QMessageBox box(icon, caption, text, buttons, owner);
+    // Texts name archives and entries: markup in a name is shown as it is.
+    box.setTextFormat(Qt::PlainText);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const int width = box.fontMetrics().horizontalAdvance(caption) + 120;
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,

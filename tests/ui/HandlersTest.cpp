@@ -23,7 +23,7 @@ using Kind = test::FakeDialogs::Kind;
 using Lines = std::vector<std::string>;
 
 // What Analyse says of good.qov, the fixture of two sound entries.
-const std::string kGoodAnalysed = kTextAnalysed + "\n共 2 个条目，没有损坏的条目。";
+const std::string kGoodAnalysed = kTextAnalysed;  // exactly as designed when nothing is damaged
 
 // One line per node, indented two spaces per level, in display order.
 Lines TreeLines(const TTreeNodes& nodes, TNodeId parent = TTreeNodes::kTop, int depth = 0)
@@ -536,6 +536,15 @@ TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
         EXPECT_FALSE(p.Truncated);
     }
     EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed + "\n共 8 个条目，其中 1 个的数据超出了文件范围，导出时将跳过它们。"});
+
+    // Edit1 names another archive now: the preview says to analyse first.
+    view.edit1 = dir / "other.qov";
+    view.previews.clear();
+    dialogs.shown.clear();
+    form->PreviewClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalyseFirst});
+    EXPECT_TRUE(view.previews.empty());
+    view.edit1 = dir / "p.qov";
 
     // 导出选中项 on that node leaves what a whole export leaves there.
     test::TempDir out;

@@ -145,7 +145,7 @@ TEST_F(TreeMenu, MakesTheExportCommandsChecks)
     form->TreeView1->setCurrentIndex({});
     OpenMenuAt({5, form->TreeView1->viewport()->height() - 5});
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
-    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{kTextAnalyseFirst, kTextAnalysed + "\n共 1 个条目，没有损坏的条目。",
+    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{kTextAnalyseFirst, kTextAnalysed,
                                                             kTextBoxesEmpty, kTextSelectFirst}));
     EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
     EXPECT_TRUE(form->Button4->isEnabled());

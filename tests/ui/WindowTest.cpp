@@ -33,7 +33,7 @@ using Kind = test::FakeDialogs::Kind;
 using Lines = std::vector<std::string>;
 
 // What Analyse says of good.qov, the fixture of two sound entries.
-const std::string kGoodAnalysed = kTextAnalysed + "\n共 2 个条目，没有损坏的条目。";
+const std::string kGoodAnalysed = kTextAnalysed;  // exactly as designed when nothing is damaged
 
 class Window : public ::testing::Test {
 protected:
@@ -225,6 +225,7 @@ struct BoxSeen {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
+    Qt::TextFormat format = Qt::AutoText;
 };
 
 // Waits from the event loop for the next modal message box, notes what it
@@ -240,6 +241,7 @@ void AnswerNextBox(QObject* owner, QMessageBox::StandardButton press, BoxSeen& s
         seen.caption = box->windowTitle();
         seen.text = box->text();
         seen.icon = box->icon();
+        seen.format = box->textFormat();
         for (QAbstractButton* b : box->buttons())
             seen.buttons << b->text();
         seen.buttons.sort();
@@ -272,6 +274,8 @@ TEST(WindowBoxes, CloseConfirmationAndMessagesAreChineseBoxes)
     EXPECT_EQ(message.caption, QString::fromStdString(kTitle));
     EXPECT_EQ(message.text, QString::fromStdString(kTextWhichFile));
     EXPECT_EQ(message.buttons, QStringList({QStringLiteral("确定")}));
+    // Names in a message (of a skipped entry "<b>x</b>", say) are never markup.
+    EXPECT_EQ(message.format, Qt::PlainText);
     // The window's focus stays where it was (offscreen nothing is active
     // once the box has gone, so the window's own is what tells).
     EXPECT_EQ(form.focusWidget(), form.Button3);
