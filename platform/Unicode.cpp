@@ -231,8 +231,6 @@ char* WriteEscapedCodePoint(char* out, char32_t codePoint, TextEscape escape)
     return WriteHexEscape(out, "", unsigned(codePoint & 0xFF));
 }
 
-namespace {
-
 // The length of the UTF-8 sequence at the start of `text` (below 0x80
 // excluded), or 0 when it is not a valid one.
 size_t Utf8SequenceAt(std::string_view text, char32_t& c)
@@ -261,7 +259,6 @@ size_t Utf8SequenceAt(std::string_view text, char32_t& c)
     return extra + 1;
 }
 
-}  // namespace
 
 std::string UnescapeName(std::string_view shown)
 {

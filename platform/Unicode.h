@@ -36,6 +36,10 @@ enum class TextEscape {
     Name,
 };
 
+// The length of the valid UTF-8 sequence of two to four bytes at the start
+// of `text`, its code point in `c`; 0 when there is none.
+size_t Utf8SequenceAt(std::string_view text, char32_t& c);
+
 // A name as shown with TextEscape::Name (or typed by a user), its %XX
 // escapes read back; a '%' not followed by two hexadecimal digits is itself.
 std::string UnescapeName(std::string_view shown);

@@ -41,41 +41,25 @@ bool IsUtf8(std::string_view data, bool truncated)
 {
     size_t i = 0;
     while (i < data.size()) {
-        const auto b0 = static_cast<unsigned char>(data[i]);
-        size_t extra = 0;
-        char32_t c = 0;
-        char32_t min = 0;
-        if (b0 < 0x80) {
+        if (static_cast<unsigned char>(data[i]) < 0x80) {
             ++i;
             continue;
         }
-        if ((b0 & 0xE0) == 0xC0)
-            extra = 1, c = b0 & 0x1F, min = 0x80;
-        else if ((b0 & 0xF0) == 0xE0)
-            extra = 2, c = b0 & 0x0F, min = 0x800;
-        else if ((b0 & 0xF8) == 0xF0)
-            extra = 3, c = b0 & 0x07, min = 0x10000;
-        else
-            return false;
-        if (i + extra >= data.size()) {
-            // Cut at the end: allowed only where the data is, its bytes so
-            // far continuations.
-            if (!truncated)
-                return false;
-            for (size_t k = i + 1; k < data.size(); ++k)
-                if ((static_cast<unsigned char>(data[k]) & 0xC0) != 0x80)
-                    return false;
-            return true;
+        char32_t c = 0;
+        if (const size_t length = Utf8SequenceAt(data.substr(i), c)) {
+            i += length;
+            continue;
         }
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(data[i + k]);
-            if ((b & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (b & 0x3F);
-        }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+        // Cut at the end, where the data was cut: a lead byte and the
+        // continuations that came with it.
+        const auto lead = static_cast<unsigned char>(data[i]);
+        const size_t needed = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (!truncated || needed == 0 || data.size() - i >= needed)
             return false;
-        i += extra + 1;
+        for (size_t k = i + 1; k < data.size(); ++k)
+            if ((static_cast<unsigned char>(data[k]) & 0xC0) != 0x80)
+                return false;
+        return true;
     }
     return true;
 }
