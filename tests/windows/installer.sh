@@ -35,12 +35,8 @@ done
 wrestool -x --raw --type=24 "$build/qov-unpacker.exe" | grep -q 'PerMonitorV2' || fail "the window is not per-monitor DPI aware"
 
 # A display of our own, for the window the association opens.
-for n in $(seq 121 150); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 121 150
 
 rm -rf "$WINEPREFIX"
 wineboot --init >/dev/null 2>&1 || true

@@ -31,17 +31,11 @@ fail() { echo "window-smoke: $*" >&2; exit 1; }
 
 source "$(dirname "$0")/wine-fonts.sh"
 
-# A display of our own.
-for n in $(seq 90 120); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
-done
-# Without a window manager the keys go to the window under the pointer,
-# which stays in the middle of the screen: there the window stands, at 96
-# dpi and at 144, and so do its message boxes.
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+# A display of our own. Without a window manager the keys go to the window
+# under the pointer, which stays in the middle of the screen: there the
+# window stands, at 96 dpi and at 144, and so do its message boxes.
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 90 120
 
 # The archive, packed by qov.exe from a folder with a Chinese name in it.
 mkdir -p "$work/src/资源" "$work/out"
