@@ -81,7 +81,6 @@ struct ExportReport {
     bool Stopped = false;  // a stop request ended the export early
 
     void AddSkipped(SkippedEntry skipped);
-    int32_t Unlisted() const { return SkippedCount - int32_t(Skipped.size()); }
 };
 
 const char* DescribeSkipReason(SkipReason reason);
