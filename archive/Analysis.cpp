@@ -174,6 +174,7 @@ bool TArchiveReader::NextEntry(TEntryView& view)
     ScrambleName(name_, size, nameKey_);
     const auto* zero = static_cast<const unsigned char*>(std::memchr(name_, 0, size));
     view.Name = std::string_view(reinterpret_cast<const char*>(name_), zero ? size_t(zero - name_) : size);
+    view.StoredName = std::string_view(reinterpret_cast<const char*>(name_), size);
     view.NameLength = static_cast<uint8_t>(size);
     view.Offset = static_cast<int32_t>(LoadLE32(record + kDataPositionField));
     view.Size = static_cast<int32_t>(LoadLE32(record + kDataSizeField));

@@ -50,6 +50,7 @@ struct AnalysisLimits {
 struct TEntryView {
     int32_t Index = 0;
     std::string_view Name;  // unscrambled, up to its first zero
+    std::string_view StoredName;  // unscrambled, every stored byte (zeros and what follows them too)
     uint8_t NameLength = 0; // the stored length
     int32_t Offset = 0;
     int32_t Size = 0;

@@ -16,21 +16,9 @@ ExitCode CatCommand(const CatOptions& options, Io& io)
         return ExitCode::Failed;
     const TArchiveState& state = archive->state;
     // The entry an extract leaves at that path, as typed or as `list` shows it.
-    bool folder = false;
-    std::optional<int32_t> found;
-    for (const std::string& reading : PathReadings(options.name)) {
-        bool below = false;
-        found = LastEntryLandingAt(state, *archive->codec, PathComponents(reading), &below);
-        folder = folder || below;
-        if (found)
-            break;
-    }
-    if (!found) {
-        io.err << "qov: " << PrintablePath(options.name) << ": "
-               << (folder ? "a folder, not an entry," : "no such entry") << " in " << PrintablePath(options.archive)
-               << "\n";
+    const std::optional<int32_t> found = EntryNamed(*archive, options.archive, options.name, io);
+    if (!found)
         return ExitCode::Failed;
-    }
     const TArchiveEntry& entry = state.EntryList[size_t(*found)];
     const std::string printable = "entry " + std::to_string(*found) + " \""
         + Printable(archive->codec->ToUtf8(state.EntryList.NameText(entry))) + "\"";

@@ -1,5 +1,6 @@
 #include "cli/CommandSupport.h"
 
+#include "archive/EntryPath.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
@@ -140,6 +141,21 @@ std::vector<std::string> PathReadings(const std::string& typed)
     if (std::string unescaped = UnescapeName(typed); unescaped != typed)
         readings.push_back(std::move(unescaped));
     return readings;
+}
+
+std::optional<int32_t> EntryNamed(const OpenedArchive& archive, const std::string& archivePath,
+                                  const std::string& name, Io& io)
+{
+    bool folder = false;
+    for (const std::string& reading : PathReadings(name)) {
+        bool below = false;
+        if (auto found = LastEntryLandingAt(archive.state, *archive.codec, PathComponents(reading), &below))
+            return found;
+        folder = folder || below;
+    }
+    io.err << "qov: " << PrintablePath(name) << ": " << (folder ? "a folder, not an entry," : "no such entry") << " in "
+           << PrintablePath(archivePath) << "\n";
+    return std::nullopt;
 }
 
 std::string JsonString(const std::string& text)

@@ -73,6 +73,11 @@ struct OpenedArchive {
 // or the archive cannot be analysed.
 std::optional<OpenedArchive> OpenArchive(const std::string& path, const std::string& encoding, Io& io);
 
+// The entry `extract` leaves at `name` (as typed, or as `list` prints it);
+// nothing, with the reason on standard error, when none lands there.
+std::optional<int32_t> EntryNamed(const OpenedArchive& archive, const std::string& archivePath,
+                                  const std::string& name, Io& io);
+
 // An archive opened to be read entry by entry; nothing, with the reason on
 // standard error, when it cannot be read or is not a sound QOV file.
 std::unique_ptr<TArchiveReader> OpenReader(const std::string& path, Io& io);

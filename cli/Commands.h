@@ -53,6 +53,15 @@ struct PackOptions {
 };
 ExitCode PackCommand(const PackOptions& options, Io& io);
 
+struct ReplaceOptions {
+    std::string archive;
+    std::vector<std::string> pairs;  // NAME FILE, NAME FILE, ...
+    std::string output;              // empty: the archive itself
+    std::string encoding = "GBK";
+    bool quiet = false;
+};
+ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io);
+
 // The entries at or below each of `paths`, in archive order. A path is a
 // folder or a file as `qov list` shows it; '\' and '/' both separate, empty
 // components count for nothing. `unmatched` receives the paths that match

@@ -23,7 +23,7 @@ std::optional<uint32_t> ParseHex32(std::string text)
     return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
 }
 
-const char* const kCommandList = "qov: the commands are list, info, cat, extract and pack; 'qov help COMMAND' tells more\n";
+const char* const kCommandList = "qov: the commands are list, info, cat, extract, pack and replace; 'qov help COMMAND' tells more\n";
 
 // What the parser says went wrong, as a message of this program: the command
 // it concerns in front, and where to read more after.
@@ -139,6 +139,25 @@ Command DefinePack(CLI::App& app, PackOptions& o)
             }};
 }
 
+Command DefineReplace(CLI::App& app, ReplaceOptions& o)
+{
+    CLI::App* command = app.add_subcommand("replace", "Give entries new data, each from a file: the archive is written\n"
+                                                  "again with every other entry as it was");
+    command->add_option("--encoding", o.encoding, kEncodingHelp);
+    command->add_option("-o,--output", o.output, "write the new archive here instead of over ARCHIVE");
+    command->add_flag("-q,--quiet", o.quiet, "no progress line");
+    command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
+    command->add_option("NAME FILE", o.pairs, "an entry as 'qov list' shows it ('\\' or '/'), then the file\n"
+                                                 "with its new data; as many pairs as wanted")
+        ->required();
+    command->footer("The entry replaced is the one extract leaves at NAME (the last of that name). Names,\n"
+                    "keys, order and the stored bytes of the other entries stay as they were. The archive is\n"
+                    "written under a temporary name and renamed into place, keeping its permissions.\n"
+                    "Example: qov replace data.qov 'text\\story.txt' story.txt -o data-new.qov\n"
+                    "Exit status: 0 written, 2 refused or failed (nothing written).");
+    return {command, [&o](Io& io) { return ReplaceCommand(o, io); }};
+}
+
 }  // namespace
 
 const char* const kOpenedByDoubleClick =
@@ -171,6 +190,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
                "  qov cat data.qov ui/title.png     one entry's data on standard output\n"
                "  qov extract data.qov out/         every entry as a file below out/\n"
                "  qov pack out/ new.qov             an archive of the folder\n"
+               "  qov replace data.qov a.txt b.txt  entry a.txt given the data of b.txt\n"
                "Run 'qov COMMAND --help' for the options of a command.");
 
     ListOptions list;
@@ -178,8 +198,9 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     CatOptions cat;
     ExtractOptions extract;
     PackOptions pack;
-    const Command defined[] = {DefineList(app, list), DefineInfo(app, info), DefineCat(app, cat),
-                               DefineExtract(app, extract), DefinePack(app, pack)};
+    ReplaceOptions replace;
+    const Command defined[] = {DefineList(app, list),       DefineInfo(app, info), DefineCat(app, cat),
+                               DefineExtract(app, extract), DefinePack(app, pack), DefineReplace(app, replace)};
     std::vector<CLI::App*> commands;
     for (const Command& c : defined)
         commands.push_back(c.app);

@@ -1,0 +1,182 @@
+#include "archive/Replace.h"
+
+#include "archive/Analysis.h"
+#include "archive/Format.h"
+#include "platform/FileStream.h"
+#include "platform/PlatformError.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+namespace qov {
+namespace {
+
+// One new data file, measured when the replacement was asked for.
+struct NewData {
+    std::string Path;
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0;
+};
+
+class ReplacedData final : public TDataStream {
+public:
+    explicit ReplacedData(const NewData& data) : data_(data), file_(data.Path, FileMode::OpenRead) {}
+    size_t Read(void* buffer, size_t count) override { return file_.ReadSome(buffer, count); }
+    void Finish() override
+    {
+        if (file_.Stat().ModifiedNs != data_.ModifiedNs)
+            throw FileReadError(FileOperation::Read, data_.Path, std::string("the file changed while it was read"));
+    }
+    const std::string& Path() const override { return data_.Path; }
+
+private:
+    const NewData& data_;
+    FileStream file_;
+};
+
+// An entry kept: its bytes as stored, their head unscrambled (the writer
+// scrambles it again with the same key).
+class KeptData final : public TDataStream {
+public:
+    KeptData(const FileStream& archive, const TArchiveState& state, const TArchiveEntry& entry)
+        : archive_(archive), state_(state), position_(entry.Offset), left_(entry.Size), key_(entry.Key)
+    {
+    }
+    size_t Read(void* buffer, size_t count) override
+    {
+        const size_t want = size_t(std::min<int64_t>(int64_t(count), left_));
+        const size_t got = want ? archive_.ReadAt(position_, buffer, want) : 0;
+        if (got < want)
+            CheckStillAnalysed(archive_, state_);  // cut short since the analysis
+        // The head's bytes are each xored with the key alike, wherever a read starts.
+        if (done_ < kHeadSize)
+            ScrambleHead(static_cast<unsigned char*>(buffer), std::min<size_t>(got, size_t(kHeadSize - done_)), key_);
+        position_ += int64_t(got);
+        left_ -= int64_t(got);
+        done_ += int64_t(got);
+        return got;
+    }
+    const std::string& Path() const override { return state_.LoadedArchive; }
+
+private:
+    const FileStream& archive_;
+    const TArchiveState& state_;
+    int64_t position_;
+    int64_t left_;
+    int64_t done_ = 0;
+    uint8_t key_;
+};
+
+class ReplaceSource final : public TPackSource {
+public:
+    ReplaceSource(const TArchiveState& state, FileStream& archive, std::string names, std::vector<uint32_t> nameStarts,
+                  std::unordered_map<int32_t, NewData> replaced)
+        : state_(state), archive_(archive), names_(std::move(names)), nameStarts_(std::move(nameStarts)),
+          replaced_(std::move(replaced))
+    {
+    }
+    size_t Count() const override { return state_.EntryList.size(); }
+    std::string_view Name(size_t i) const override
+    {
+        return std::string_view(names_).substr(nameStarts_[i], nameStarts_[i + 1] - nameStarts_[i]);
+    }
+    int64_t Size(size_t i) const override
+    {
+        const auto found = replaced_.find(int32_t(i));
+        return found != replaced_.end() ? found->second.Size : state_.EntryList[i].Size;
+    }
+    uint8_t Key(size_t i) const override { return state_.EntryList[i].Key; }
+    std::unique_ptr<TDataStream> Open(size_t i) override
+    {
+        const auto found = replaced_.find(int32_t(i));
+        if (found != replaced_.end())
+            return std::make_unique<ReplacedData>(found->second);
+        return std::make_unique<KeptData>(archive_, state_, state_.EntryList[i]);
+    }
+    void Finish() override
+    {
+        // Every byte kept was read from the archive as analysed; closed
+        // before the new one takes its place.
+        CheckStillAnalysed(archive_, state_);
+        archive_.Close();
+    }
+
+private:
+    const TArchiveState& state_;
+    FileStream& archive_;
+    std::string names_;
+    std::vector<uint32_t> nameStarts_;
+    std::unordered_map<int32_t, NewData> replaced_;
+};
+
+std::string EntryLabel(size_t i)
+{
+    return "entry " + std::to_string(i);
+}
+
+}  // namespace
+
+void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>& replacements,
+                    const std::string& output, const TWriteOptions& options)
+{
+    if (replacements.empty())
+        throw ReplaceRefused("no entry to replace");
+    std::unordered_map<int32_t, NewData> replaced;
+    for (const TReplacement& r : replacements) {
+        if (r.Index < 0 || size_t(r.Index) >= state.EntryList.size())
+            throw ReplaceRefused("entry " + std::to_string(r.Index) + " is not in the archive");
+        if (replaced.count(r.Index))
+            throw ReplaceRefused(EntryLabel(size_t(r.Index)) + " is to be replaced twice");
+        FileStream file(r.Path, FileMode::OpenRead);
+        const FileStream::Status status = file.Stat();
+        if (status.Size > kMaxPosition)
+            throw ArchiveLayoutError("\"" + r.Path + "\" is larger than an entry can be (2 GiB)");
+        replaced.emplace(r.Index, NewData{r.Path, status.Size, status.ModifiedNs});
+    }
+
+    FileStream archive = OpenAnalysedArchive(state);
+    // The stored names, every byte of them, read again from the archive.
+    std::string names;
+    std::vector<uint32_t> nameStarts;
+    nameStarts.reserve(state.EntryList.size() + 1);
+    {
+        TArchiveReader reader(state.LoadedArchive);
+        const AnalysisResult result = reader.Open();
+        if (!result.Succeeded() || reader.EntryCount() != state.EntryCount || reader.FileSize() != state.ArchiveSize)
+            throw ArchiveChangedError(state.LoadedArchive);
+        reader.ForEach([&](const TEntryView& entry) {
+            const TArchiveEntry& known = state.EntryList[size_t(entry.Index)];
+            if (entry.Offset != known.Offset || entry.Size != known.Size || entry.Key != known.Key)
+                throw ArchiveChangedError(state.LoadedArchive);
+            nameStarts.push_back(uint32_t(names.size()));
+            names.append(entry.StoredName);
+        });
+        nameStarts.push_back(uint32_t(names.size()));
+        if (!reader.Unchanged())
+            throw ArchiveChangedError(state.LoadedArchive);
+    }
+    if (nameStarts.size() != state.EntryList.size() + 1)
+        throw ArchiveChangedError(state.LoadedArchive);
+
+    // Data whose place is unknown cannot be carried over.
+    for (size_t i = 0; i < state.EntryList.size(); ++i)
+        if (!replaced.count(int32_t(i)) && CheckEntryData(state.EntryList[i], state.ArchiveSize) != EntryDamage::None)
+        {
+            const EntryDamage damage = CheckEntryData(state.EntryList[i], state.ArchiveSize);
+            throw ReplaceRefused(EntryLabel(i) + ": " + DescribeEntryDamage(damage)
+                                 + "; an archive with damaged entries cannot be written again");
+        }
+
+    // The data blocks in the order they were stored.
+    TWriteOptions write = options;
+    write.DataOrder.resize(state.EntryList.size());
+    std::iota(write.DataOrder.begin(), write.DataOrder.end(), size_t(0));
+    std::stable_sort(write.DataOrder.begin(), write.DataOrder.end(),
+                     [&](size_t a, size_t b) { return state.EntryList[a].Offset < state.EntryList[b].Offset; });
+
+    ReplaceSource source(state, archive, std::move(names), std::move(nameStarts), std::move(replaced));
+    WriteArchive(output, state.NameKey, source, write);
+}
+
+}  // namespace qov

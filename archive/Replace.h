@@ -1,0 +1,41 @@
+#pragma once
+// Gives entries of an archive new data, each from a file: the archive is
+// written again with every other entry's name, key and stored bytes as they
+// were, the entries in their order and their data blocks in the order they
+// had; the replaced entries keep their names and keys, and the archive its
+// name key.
+
+#include "archive/Entries.h"
+#include "archive/Writer.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qov {
+
+struct TReplacement {
+    int32_t Index = 0;   // the entry
+    std::string Path;    // the file holding its new data
+};
+
+// The archive cannot be written again as it is: an entry's data lies
+// outside it, or an entry was named twice or not at all.
+class ReplaceRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes `state`'s archive with the replacements to `output`, which may be
+// the archive itself. Written under a temporary name and renamed into place,
+// as WriteArchive does: a failure leaves `output` as it was. Raises
+// ReplaceRefused or ArchiveLayoutError (a file too large, an archive past
+// 2 GiB) before anything is written, ArchiveChangedError when the archive is
+// not the file analysed any more (before, while or after it is read), and a
+// PlatformError when a file cannot be read or changes while it is read, or
+// `output` cannot be written; WriteStopped when a stop was requested.
+void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>& replacements,
+                    const std::string& output, const TWriteOptions& options = {});
+
+}  // namespace qov

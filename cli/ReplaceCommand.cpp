@@ -1,0 +1,66 @@
+#include "archive/Replace.h"
+#include "cli/Commands.h"
+#include "platform/Interrupt.h"
+#include "platform/PlatformError.h"
+#include "platform/TextCodec.h"
+
+#include <ostream>
+
+namespace qov {
+
+ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io)
+{
+    if (options.pairs.size() % 2 != 0) {
+        io.err << "qov: each NAME needs the FILE that replaces it; " << PrintablePath(options.pairs.back())
+               << " has none\n";
+        return ExitCode::Failed;
+    }
+    auto archive = OpenArchive(options.archive, options.encoding, io);
+    if (!archive)
+        return ExitCode::Failed;
+    std::vector<TReplacement> replacements;
+    for (size_t i = 0; i < options.pairs.size(); i += 2) {
+        const std::optional<int32_t> found = EntryNamed(*archive, options.archive, options.pairs[i], io);
+        if (!found)
+            return ExitCode::Failed;
+        for (const TReplacement& earlier : replacements)
+            if (earlier.Index == *found) {
+                io.err << "qov: " << PrintablePath(options.pairs[i]) << ": named twice\n";
+                return ExitCode::Failed;
+            }
+        replacements.push_back({*found, options.pairs[i + 1]});
+    }
+
+    const std::string& output = options.output.empty() ? options.archive : options.output;
+    int64_t bytes = 0;
+    for (const TArchiveEntry& entry : archive->state.EntryList)
+        bytes += entry.Size;
+    ProgressLine progress(io, !options.quiet, int64_t(archive->state.EntryList.size()), bytes);
+    TWriteOptions write;
+    write.Progress = [&](int64_t done, int64_t written) { progress.Update(done, written); };
+    write.StopRequested = [] { return InterruptSignal() != 0; };
+    if (io.handleInterrupts)
+        CatchInterrupts();
+    const auto fail = [&](const std::string& what) {
+        progress.Finish();
+        io.err << "qov: " << what << "\n";
+        return ExitCode::Failed;
+    };
+    try {
+        ReplaceEntries(archive->state, replacements, output, write);
+    } catch (const ReplaceRefused& e) {
+        return fail(PrintablePath(options.archive) + ": " + e.what() + "; nothing written");
+    } catch (const ArchiveLayoutError& e) {
+        return fail(PrintablePath(e.what()) + "; nothing written");
+    } catch (const WriteStopped&) {
+        return fail("interrupted; " + PrintablePath(output) + " was not written");
+    } catch (const ArchiveChangedError& e) {
+        return fail(PrintablePath(e.what()) + "; nothing written");
+    } catch (const PlatformError& e) {
+        return fail(PrintablePath(e.what()) + "; " + PrintablePath(output) + " was not written");
+    }
+    progress.Finish();
+    return ExitCode::Ok;
+}
+
+}  // namespace qov
