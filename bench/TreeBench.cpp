@@ -33,7 +33,9 @@ public:
     void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
     bool Confirm(const std::string&, const std::string&) override { return true; }
     std::optional<std::string> OpenFile(const std::string&) override { return std::nullopt; }
-    std::optional<std::string> SelectDirectory(const std::string&) override { return std::nullopt; }
+    std::vector<std::string> OpenFiles(const std::string&) override { return {}; }
+    std::optional<std::string> SaveFile(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<std::string> SelectDirectory(const std::string&, const std::string&) override { return std::nullopt; }
 };
 
 // The same nodes as BuildEntryTree, as QTreeWidgetItems.

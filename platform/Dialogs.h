@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qov {
 
@@ -22,8 +23,14 @@ public:
     // Open-file dialog with a filter of "shown|pattern|shown|pattern..."
     // pairs; the chosen file's full path, or nothing when cancelled.
     virtual std::optional<std::string> OpenFile(const std::string& filter) = 0;
-    // Folder picker showing `prompt`, starting at the desktop, folders only.
-    virtual std::optional<std::string> SelectDirectory(const std::string& prompt) = 0;
+    // The same, where several files may be chosen at once; none when cancelled.
+    virtual std::vector<std::string> OpenFiles(const std::string& filter) = 0;
+    // Save-file dialog with the same filter, `suggested` (a full path) filled
+    // in; asks before an existing file is replaced. Nothing when cancelled.
+    virtual std::optional<std::string> SaveFile(const std::string& filter, const std::string& suggested) = 0;
+    // Folder picker showing `prompt`, folders only, starting at `start` (the
+    // desktop when empty).
+    virtual std::optional<std::string> SelectDirectory(const std::string& prompt, const std::string& start = {}) = 0;
 };
 
 }  // namespace qov

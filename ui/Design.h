@@ -43,14 +43,17 @@ inline const TDesignedControl kDesignedControls[] = {
 
 // The tree's menu, in its order: each command, and the submenu of the code
 // pages the names can be read with (TextCodec::KnownNames).
-enum class TTreeCommand { Preview, ExportSelected, Encoding };
+enum class TTreeCommand { Preview, Find, Replace, ExportSelected, PackLike, Encoding };
 struct TDesignedMenuItem {
     TTreeCommand Command;
     const std::string* Caption;
 };
 inline const TDesignedMenuItem kTreeMenu[] = {
     {TTreeCommand::Preview, &kMenuPreview},
+    {TTreeCommand::Find, &kMenuFind},
+    {TTreeCommand::Replace, &kMenuReplace},
     {TTreeCommand::ExportSelected, &kMenuExportSelected},
+    {TTreeCommand::PackLike, &kMenuPackLike},
     {TTreeCommand::Encoding, &kMenuEncoding},
 };
 

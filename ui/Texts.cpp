@@ -2,6 +2,8 @@
 
 #include "archive/Analysis.h"
 #include "archive/Export.h"
+#include "archive/PackPlan.h"
+#include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Unicode.h"
 
@@ -82,9 +84,7 @@ std::string SkippedLines(const ExportReport& report)
     std::string text = "有 " + std::to_string(report.SkippedCount) + " 个条目没有导出：";
     const size_t shown = std::min<size_t>(report.Skipped.size(), kReportedEntries);
     for (size_t i = 0; i < shown; ++i) {
-        const SkippedEntry& s = report.Skipped[i];
-        // A name is one line whatever control characters it holds.
-        text += "\n“" + EscapeControls(s.Name, false) + "”：" + SkipText(s.Reason);
+        text += "\n" + SkipLine(report.Skipped[i]);
     }
     if (size_t(report.SkippedCount) > shown)
         text += "\n……另有 " + std::to_string(size_t(report.SkippedCount) - shown) + " 个未列出。";
@@ -166,6 +166,99 @@ std::string ExportFailedText(const std::string& error, const ExportReport& repor
 std::string ArchiveChangedText()
 {
     return kTextAnalyseFirst + "\n资源文件在分析之后已经改变。";
+}
+
+std::string FindPositionText(size_t position, size_t count)
+{
+    return "第 " + GroupedNumber(position) + " 个，共 " + GroupedNumber(count) + " 个";
+}
+
+std::string ReplacedText(const std::string& archive)
+{
+    return "替换完毕，已重新分析资源文件：\n" + EscapeControls(archive, false);
+}
+
+std::string ReplaceFailedText(const std::string& reason)
+{
+    return "没有替换，资源文件保持原样。\n" + reason;
+}
+
+namespace {
+
+// The problems a pack met, the first kReportedEntries of them.
+std::string ProblemLines(const TPackPlan& plan, bool refusals)
+{
+    std::string text;
+    size_t shown = 0, all = 0;
+    for (const TPackProblem& p : plan.Problems()) {
+        if (p.Refusal != refusals)
+            continue;
+        ++all;
+        if (shown++ < size_t(kReportedEntries))
+            text += "\n“" + EscapeControls(p.Path, false) + "”：" + p.Reason;
+    }
+    if (refusals && plan.Refused() > all)
+        all = plan.Refused();
+    if (all > size_t(kReportedEntries))
+        text += "\n……另有 " + std::to_string(all - size_t(kReportedEntries)) + " 个未列出。";
+    if (!refusals && plan.LinksLeftOut() > 0)
+        text += "\n有 " + std::to_string(plan.LinksLeftOut()) + " 个符号链接没有打包。";
+    return text;
+}
+
+}  // namespace
+
+std::string PackRefusedText(const TPackPlan& plan)
+{
+    return "没有打包：以下名称无法写入资源文件。" + ProblemLines(plan, true);
+}
+
+std::string PackedText(const TPackPlan& plan, const std::string& archive)
+{
+    std::string text = "打包完毕：\n" + EscapeControls(archive, false);
+    const std::string left = ProblemLines(plan, false);
+    if (!left.empty())
+        text += "\n以下文件没有打包：" + left;
+    return text + "\n" + kTextAnalyseNew;
+}
+
+std::string PackFailedText(const std::string& reason)
+{
+    return reason + "\n打包已停止，没有写出新的资源文件。";
+}
+
+std::string ExportedArchivesText(const std::vector<TArchiveExport>& exports)
+{
+    std::string text = kTextExported;
+    for (const TArchiveExport& e : exports) {
+        text += "\n\n" + EscapeControls(std::string(FileNameOf(e.Archive)), false) + " → "
+                + EscapeControls(e.Folder, false) + "\n";
+        if (!e.Failure.empty())
+            text += "失败：" + e.Failure + "\n";
+        text += "导出 " + GroupedNumber(uint64_t(std::max(e.Written, 0))) + " 个文件";
+        if (e.Skipped > 0) {
+            text += "，跳过 " + GroupedNumber(uint64_t(e.Skipped)) + " 个：";
+            for (const std::string& line : e.SkipLines)
+                text += "\n" + line;
+            if (size_t(e.Skipped) > e.SkipLines.size())
+                text += "\n……另有 " + std::to_string(size_t(e.Skipped) - e.SkipLines.size()) + " 个未列出。";
+        } else {
+            text += "。";
+        }
+    }
+    return text;
+}
+
+std::string BatchTitle(size_t current, size_t count, const std::string& archive)
+{
+    return kTitle + " - 正在导出第 " + std::to_string(current) + " 个，共 " + std::to_string(count) + " 个："
+           + EscapeControls(std::string(FileNameOf(archive)), false);
+}
+
+std::string SkipLine(const SkippedEntry& s)
+{
+    // A name is one line whatever control characters it holds.
+    return "“" + EscapeControls(s.Name, false) + "”：" + SkipText(s.Reason);
 }
 
 std::string DescribeError(std::exception_ptr error)

@@ -11,6 +11,17 @@ namespace qov {
 
 struct AnalysisResult;
 struct ExportReport;
+class TPackPlan;
+
+// What became of one archive of several exported at once.
+struct TArchiveExport {
+    std::string Archive;  // its path
+    std::string Folder;   // the folder it was exported into
+    int32_t Written = 0;
+    int32_t Skipped = 0;
+    std::vector<std::string> SkipLines;  // the first few, each "name: reason"
+    std::string Failure;                 // why it stopped; empty when it did not
+};
 
 inline const std::string kTitle = "QOV资源文件解包器";
 inline const std::string kTextWhichFile = "你想分析哪个文件？";
@@ -33,6 +44,18 @@ inline const std::string kButtonExport = "开始导出";
 inline const std::string kMenuExportSelected = "导出选中项";
 inline const std::string kMenuEncoding = "文件名编码";
 inline const std::string kMenuPreview = "预览";
+inline const std::string kMenuFind = "查找…";
+inline const std::string kMenuReplace = "替换…";
+inline const std::string kMenuPackLike = "按原样打包…";
+inline const std::string kFindTitle = "查找";
+inline const std::string kFindLabel = "查找内容：";
+inline const std::string kFindNext = "下一个";
+inline const std::string kFindPrevious = "上一个";
+inline const std::string kTextFindNothing = "没有找到匹配的条目。";
+inline const std::string kTextChooseFileToReplace = "请先在列表中选中要替换的文件。";
+inline const std::string kTextChoosePackDir = "请选择要打包的文件夹";
+inline const std::string kAnyFileFilter = "*.*|*.*";
+inline const std::string kTextAnalyseNew = "是否分析新的资源文件？";
 inline const std::string kPreviewTitle = "预览";
 inline const std::string kTextChooseFile = "请先在列表中选中要预览的文件。";
 inline const std::string kPreviewChanged = "资源文件在分析之后已经改变，请重新分析后再预览。";
@@ -65,6 +88,25 @@ std::string ExportedText(const ExportReport& report);
 std::string ExportFailedText(const std::string& error, const ExportReport& report);
 // "analyse first", with the reason that the archive changed since.
 std::string ArchiveChangedText();
+// "3 of 120", as the find box says where it is.
+std::string FindPositionText(size_t position, size_t count);
+// "replaced", and that the archive was analysed again.
+std::string ReplacedText(const std::string& archive);
+// Why a replacement was not made; the archive is as it was.
+std::string ReplaceFailedText(const std::string& reason);
+// A pack's files left out, or the names it refused (nothing written).
+std::string PackRefusedText(const TPackPlan& plan);
+// "packed", with the files left out, and the question whether to analyse it.
+std::string PackedText(const TPackPlan& plan, const std::string& archive);
+// Why a pack stopped; nothing was written.
+std::string PackFailedText(const std::string& reason);
+// One summary of several archives exported at once.
+std::string ExportedArchivesText(const std::vector<TArchiveExport>& exports);
+// The window's title while several archives are exported: which one, of how many.
+struct SkippedEntry;
+// One skipped entry as the window lists it: its name and why.
+std::string SkipLine(const SkippedEntry& skipped);
+std::string BatchTitle(size_t current, size_t count, const std::string& archive);
 // The text an error box shows for an error a handler raised.
 std::string DescribeError(std::exception_ptr error);
 

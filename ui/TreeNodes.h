@@ -54,6 +54,9 @@ public:
     uint64_t BytesBelow(TNodeId node) const { return node < TNodeId(bytes_.size()) ? bytes_[size_t(node)] : 0; }
     // The entries a node stands for, at it or below it, in archive order.
     std::vector<int32_t> EntriesAtOrBelow(TNodeId node) const;
+    // The entries recorded, and the node each one's name ends at.
+    size_t EntryCount() const { return leafOfEntry_.size(); }
+    TNodeId LeafOf(int32_t entry) const { return leafOfEntry_[size_t(entry)]; }
     // The last entry whose name ends at the node (a file's); nothing for a
     // folder's alone.
     std::optional<int32_t> LastEntryAt(TNodeId node) const;

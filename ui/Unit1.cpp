@@ -4,13 +4,19 @@
 #include "archive/EntryData.h"
 #include "archive/EntryPath.h"
 #include "archive/Export.h"
+#include "archive/PackPlan.h"
+#include "archive/Replace.h"
 #include "platform/Dialogs.h"
 #include "platform/Directories.h"
+#include "platform/OutputTree.h"
+#include "platform/Paths.h"
+#include "platform/SourceTree.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "ui/Texts.h"
 
+#include <set>
 #include <unordered_set>
 
 namespace qov {
@@ -130,11 +136,16 @@ bool TForm1::FormCloseQuery()
     return true;
 }
 
-void TForm1::FilesDropped(const std::string& path, bool onEdit2)
+void TForm1::FilesDropped(const std::vector<std::string>& paths, bool onEdit2)
 {
     Guarded([&] {
+        if (paths.empty() || busy_)
+            return;
+        if (paths.size() > 1)
+            return ExportArchives(paths);
         // A folder dropped on the export box is the export folder; anything
         // else dropped is the archive.
+        const std::string& path = paths.front();
         if (onEdit2 && DirectoryExists(path))
             view_.SetText(TControl::Edit2, path);
         else
@@ -151,8 +162,12 @@ void TForm1::OpenAtStart(const std::string& path)
 void TForm1::Button1Click()
 {
     Guarded([&] {
-        if (const auto file = dialogs_.OpenFile(kOpenFilter))
-            view_.SetText(TControl::Edit1, *file);
+        // One archive to analyse, or several to export at once.
+        const std::vector<std::string> files = dialogs_.OpenFiles(kOpenFilter);
+        if (files.size() == 1)
+            view_.SetText(TControl::Edit1, files.front());
+        else if (files.size() > 1)
+            ExportArchives(files);
     });
 }
 
@@ -173,20 +188,43 @@ void TForm1::Button3Click()
             return;
         }
         BusyScope busy(*this);
-        const AnalysisResult result = AnalyseArchive(path, state_);
-        if (!result.Succeeded()) {
-            busy.End();
-            dialogs_.ShowMessage(NotQovText(result));
-            return;
-        }
-        // A bar cannot end below zero, and one that ends at zero would spin.
-        view_.SetProgress(0, std::max(state_.EntryCount, 1));
-        if (!RebuildTree())
+        if (!AnalyseShown(path, busy))
             return;
         // The closing message is shown with the commands enabled again.
         busy.End();
-        dialogs_.ShowMessage(AnalysedText(result, state_.EntryCount));
+        dialogs_.ShowMessage(AnalysedText(lastAnalysis_, state_.EntryCount));
     });
+}
+
+bool TForm1::AnalyseShown(const std::string& path, BusyScope& busy)
+{
+    lastAnalysis_ = AnalyseArchive(path, state_);
+    if (!lastAnalysis_.Succeeded()) {
+        busy.End();
+        dialogs_.ShowMessage(NotQovText(lastAnalysis_));
+        return false;
+    }
+    // A bar cannot end below zero, and one that ends at zero would spin.
+    view_.SetProgress(0, std::max(state_.EntryCount, 1));
+    return RebuildTree();
+}
+
+bool TForm1::AnalysedStillNamed() const
+{
+    return !state_.LoadedArchive.empty() && view_.Text(TControl::Edit1) == state_.LoadedArchive;
+}
+
+TWriteOptions TForm1::WriteHooks(int64_t entries)
+{
+    TWriteOptions write;
+    const int maximum = int(std::clamp<int64_t>(entries, 1, INT32_MAX));
+    view_.SetProgress(0, maximum);
+    write.Progress = [this, maximum](int64_t done, int64_t) {
+        view_.SetProgress(int(std::min<int64_t>(done, maximum)), maximum);
+        YieldToWindow();
+    };
+    write.StopRequested = [this] { return stopRequested_; };
+    return write;
 }
 
 void TForm1::Button4Click()
@@ -204,9 +242,12 @@ void TForm1::RunExport(bool selectedOnly)
     BusyScope busy(*this);
     const std::string source = view_.Text(TControl::Edit1);
     const std::string target = view_.Text(TControl::Edit2);
+    // The closing message comes before the commands are on again (the
+    // focus returns once it is closed); none when the window is closing.
     const auto say = [&](const std::string& text) {
+        if (!closeConfirmed_)
+            dialogs_.ShowMessage(text);
         busy.End();
-        dialogs_.ShowMessage(text);
     };
     if (source.empty() || target.empty())
         return say(kTextBoxesEmpty);
@@ -241,8 +282,8 @@ void TForm1::RunExport(bool selectedOnly)
             return say(ArchiveChangedText());
         return say(ExportFailedText(ArchiveChangedText(), report));
     } catch (const PlatformError&) {
-        busy.End();
-        dialogs_.ShowError(ExportFailedText(DescribeError(std::current_exception()), report));
+        if (!closeConfirmed_)
+            dialogs_.ShowError(ExportFailedText(DescribeError(std::current_exception()), report));
         return;
     }
     if (report.Stopped)
@@ -273,7 +314,7 @@ void TForm1::Preview(bool askForAFile)
             return;
         }
         // The tree shows the archive analysed; Edit1 names another now.
-        if (view_.Text(TControl::Edit1) != state_.LoadedArchive) {
+        if (!AnalysedStillNamed()) {
             dialogs_.ShowMessage(kTextAnalyseFirst);
             return;
         }
@@ -332,8 +373,202 @@ bool TForm1::RebuildTree()
         return false;
     treeBuilt_ = true;
     tree_ = std::make_shared<const TTreeNodes>(std::move(*nodes));
+    finder_.reset();
     view_.ShowTree(tree_);
     return true;
+}
+
+std::string TForm1::FindStep(const std::string& text, bool forward)
+{
+    if (text.empty())
+        return {};
+    if (!treeBuilt_)
+        return kTextFindNothing;
+    if (!finder_)
+        finder_ = std::make_unique<TTreeFinder>(tree_);
+    const TTreeFinder::TStep step = finder_->Next(text, view_.CurrentNode(), forward);
+    if (!step.Node)
+        return kTextFindNothing;
+    view_.SelectNode(*step.Node);
+    return FindPositionText(step.Position, step.Count);
+}
+
+void TForm1::ReplaceClick()
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        const auto node = view_.CurrentNode();
+        const std::optional<int32_t> chosen = node && treeBuilt_ ? tree_->LastEntryAt(*node) : std::nullopt;
+        if (!chosen)
+            return dialogs_.ShowMessage(kTextChooseFileToReplace);
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        const auto file = dialogs_.OpenFile(kAnyFileFilter);
+        if (!file)
+            return;
+        // Over the archive itself unless saved as another.
+        const auto target = dialogs_.SaveFile(kOpenFilter, state_.LoadedArchive);
+        if (!target)
+            return;
+        // The entry an export leaves where the chosen one lands.
+        const int32_t index = EntryLeftWhere(*chosen);
+        BusyScope busy(*this);
+        const auto fail = [&](const std::string& text) {
+            if (!closeConfirmed_)
+                dialogs_.ShowError(ReplaceFailedText(text));
+        };
+        try {
+            ReplaceEntries(state_, {{index, *file}}, *target, WriteHooks(int64_t(state_.EntryList.size())));
+        } catch (const WriteStopped&) {
+            return;
+        } catch (const ArchiveChangedError&) {
+            return fail(ArchiveChangedText());
+        } catch (const PlatformError&) {
+            return fail(DescribeError(std::current_exception()));
+        } catch (const ReplaceRefused& e) {
+            return fail(e.what());
+        } catch (const ArchiveLayoutError& e) {
+            return fail(e.what());
+        }
+        view_.SetText(TControl::Edit1, *target);
+        if (!AnalyseShown(*target, busy))
+            return;
+        if (!closeConfirmed_)
+            dialogs_.ShowMessage(ReplacedText(*target));
+    });
+}
+
+namespace {
+
+// "<name>-new.qov" beside an archive.
+std::string NewArchiveBeside(const std::string& archive)
+{
+    const std::string_view name = FileNameOf(archive);
+    const std::string folder = archive.substr(0, archive.size() - name.size());
+    const size_t dot = name.rfind('.');
+    return folder + std::string(name.substr(0, dot == 0 ? name.size() : dot)) + "-new.qov";
+}
+
+// The folder below the export folder that one of several archives is
+// exported into: its name without the extension, made unique among them.
+std::string FolderNameFor(const std::string& archive, std::set<std::string>& used)
+{
+    const std::string_view name = FileNameOf(archive);
+    const size_t dot = name.rfind('.');
+    std::string stem(name.substr(0, dot == 0 || dot == std::string_view::npos ? name.size() : dot));
+    if (stem.empty() || stem == "." || stem == ".." || RefusedName(stem))
+        stem = "archive";
+    std::string folder = stem;
+    for (int n = 2; !used.insert(NameKey(folder)).second; ++n)
+        folder = stem + "-" + std::to_string(n);
+    return folder;
+}
+
+}  // namespace
+
+void TForm1::PackLikeClick()
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        const auto folder = dialogs_.SelectDirectory(kTextChoosePackDir, view_.Text(TControl::Edit2));
+        if (!folder)
+            return;
+        const auto target = dialogs_.SaveFile(kOpenFilter, NewArchiveBeside(state_.LoadedArchive));
+        if (!target)
+            return;
+        BusyScope busy(*this);
+        const auto fail = [&](const std::string& text) {
+            if (!closeConfirmed_)
+                dialogs_.ShowError(PackFailedText(text));
+        };
+        std::unique_ptr<TPackPlan> plan;
+        try {
+            const std::unique_ptr<SourceFolder> root = SourceFolder::Open(*folder);
+            TPackPlanOptions options;
+            options.Like = &state_;
+            options.Archive = ExistingFile(*target);
+            plan = std::make_unique<TPackPlan>(*root, *codec_, options);
+            if (plan->Refused() > 0)
+                return fail(PackRefusedText(*plan));
+            WriteArchive(*target, plan->NameKey(), plan->Source(), WriteHooks(int64_t(plan->Source().Count())));
+        } catch (const WriteStopped&) {
+            return;
+        } catch (const PlatformError&) {
+            return fail(DescribeError(std::current_exception()));
+        } catch (const ArchiveLayoutError& e) {
+            return fail(e.what());
+        }
+        busy.End();
+        if (closeConfirmed_)
+            return;
+        if (dialogs_.Confirm(PackedText(*plan, *target), kCaptionNotice)) {
+            view_.SetText(TControl::Edit1, *target);
+            BusyScope analysing(*this);
+            if (!AnalyseShown(*target, analysing))
+                return;
+            analysing.End();
+            dialogs_.ShowMessage(AnalysedText(lastAnalysis_, state_.EntryCount));
+        }
+    });
+}
+
+void TForm1::ExportArchives(const std::vector<std::string>& archives)
+{
+    BusyScope busy(*this);
+    const auto say = [&](const std::string& text) {
+        if (!closeConfirmed_)
+            dialogs_.ShowMessage(text);
+        busy.End();
+    };
+    const std::string target = view_.Text(TControl::Edit2);
+    if (target.empty())
+        return say(kTextBoxesEmpty);
+    if (!DirectoryExists(target))
+        return say(kTextNoExportDir);
+    const OutputFolderRef root = OutputFolder::OpenRoot(target);
+    std::vector<TArchiveExport> results;
+    std::set<std::string> used;
+    for (size_t i = 0; i < archives.size() && !stopRequested_; ++i) {
+        view_.SetCaption(BatchTitle(i + 1, archives.size(), archives[i]));
+        TArchiveExport& result = results.emplace_back();
+        result.Archive = archives[i];
+        const std::string folder = FolderNameFor(archives[i], used);
+        result.Folder = PathBelow(target, folder);
+        ExportReport report;
+        try {
+            TArchiveState state;
+            const AnalysisResult analysis = AnalyseArchive(archives[i], state);
+            if (!analysis.Succeeded()) {
+                result.Failure = NotQovText(analysis);
+                continue;
+            }
+            // Made when missing; a link or a file at its name is refused.
+            root->OpenChild(folder);
+            const int maximum = std::max(state.EntryCount, 1);
+            view_.SetProgress(0, maximum);
+            ExportHooks hooks;
+            hooks.Progress = [&](int32_t handled) { view_.SetProgress(handled, maximum); };
+            hooks.Yield = [this] { YieldToWindow(); };
+            hooks.StopRequested = [this] { return stopRequested_; };
+            ExportEntries(state, result.Folder, *codec_, hooks, report);
+        } catch (const ArchiveChangedError&) {
+            result.Failure = "资源文件在分析之后已经改变。";
+        } catch (...) {
+            result.Failure = DescribeError(std::current_exception());
+        }
+        result.Written = report.Written;
+        result.Skipped = report.SkippedCount;
+        for (size_t s = 0; s < report.Skipped.size() && s < size_t(kReportedEntries); ++s)
+            result.SkipLines.push_back(SkipLine(report.Skipped[s]));
+    }
+    view_.SetCaption(kTitle);
+    if (stopRequested_)
+        return;
+    say(ExportedArchivesText(results));
 }
 
 std::vector<int32_t> TForm1::EntriesOf(TNodeId node) const

@@ -5,8 +5,11 @@
 // Win32 on Windows) is a view on this: widgets, layout and the wiring of
 // their events to the handlers below.
 
+#include "archive/Analysis.h"
 #include "archive/Entries.h"
+#include "archive/Writer.h"
 #include "ui/Preview.h"
+#include "ui/TreeFind.h"
 #include "ui/TreeNodes.h"
 
 #include <chrono>
@@ -41,6 +44,10 @@ public:
     virtual void ShowTree(std::shared_ptr<const TTreeNodes> nodes) = 0;
     // The node chosen in TreeView1; nothing when no node is chosen.
     virtual std::optional<TNodeId> CurrentNode() const = 0;
+    // Chooses `node` in TreeView1 and scrolls it into view.
+    virtual void SelectNode(TNodeId node) = 0;
+    // The window's title.
+    virtual void SetCaption(const std::string& text) = 0;
     // Analyse, Export and the tree's commands, on or off.
     virtual void SetCommandsEnabled(bool enabled) = 0;
     virtual TControl Focused() const = 0;
@@ -80,8 +87,20 @@ public:
     // The archive named when the program was started: Analyse runs on it,
     // once the window is shown.
     void OpenAtStart(const std::string& path);
-    // A file or folder dropped on the window, on Edit2 or elsewhere.
-    void FilesDropped(const std::string& path, bool onEdit2);
+    // Files or folders dropped on the window, on Edit2 or elsewhere. One
+    // fills a box; several archives are exported one after another.
+    void FilesDropped(const std::vector<std::string>& paths, bool onEdit2);
+    // The tree's "replace": the chosen file's entry given the data of a file
+    // from disk, the archive written again (over itself, or saved as
+    // another) and analysed again.
+    void ReplaceClick();
+    // The tree's "pack like the original": a folder packed into a new
+    // archive with the analysed one as the model, then analysed if wished.
+    void PackLikeClick();
+    // A step of the find box: the next (or previous) file whose path holds
+    // `text` is chosen and shown. What the box says: where it is among the
+    // matches, that nothing matches, or nothing for an empty text.
+    std::string FindStep(const std::string& text, bool forward);
     // FormCloseQuery: true when the window may close now. A close asked for
     // during long work stops it, and the window closes once it has.
     bool FormCloseQuery();
@@ -100,6 +119,14 @@ private:
     void Guarded(Handler&& handler);
     void YieldToWindow();
     void RunExport(bool selectedOnly);
+    void ExportArchives(const std::vector<std::string>& archives);
+    // Analyses `path` within `busy` and shows its tree; false, said so, when
+    // it is no archive, or when a stop came.
+    bool AnalyseShown(const std::string& path, BusyScope& busy);
+    // Progress, yields and stops of a write, on the window.
+    TWriteOptions WriteHooks(int64_t entries);
+    // The analysed archive is still the one Edit1 names.
+    bool AnalysedStillNamed() const;
     void Preview(bool askForAFile);
     bool RebuildTree();
     // The entries a node of the tree stands for, widened to every entry
@@ -117,9 +144,11 @@ private:
     TArchiveState state_;
     std::unique_ptr<TextCodec> codec_;
     std::shared_ptr<const TTreeNodes> tree_;  // what TreeView1 shows
+    std::unique_ptr<TTreeFinder> finder_;     // for tree_, made at the first find
     bool treeBuilt_ = false;  // the tree shows an archive (not the introductory text)
     std::chrono::milliseconds yieldInterval_{30};
     std::chrono::steady_clock::time_point lastYield_;
+    AnalysisResult lastAnalysis_;  // what AnalyseShown last found
     bool busy_ = false;
     bool stopRequested_ = false;  // the user closed the window during long work
     bool closeConfirmed_ = false;

@@ -68,9 +68,29 @@ std::optional<std::string> TQtDialogs::OpenFile(const std::string& filter)
     return file.toStdString();
 }
 
-std::optional<std::string> TQtDialogs::SelectDirectory(const std::string& prompt)
+std::vector<std::string> TQtDialogs::OpenFiles(const std::string& filter)
 {
-    const QString dir = QFileDialog::getExistingDirectory(owner_, Q(prompt), StartFolder(), QFileDialog::ShowDirsOnly);
+    const QStringList files = QFileDialog::getOpenFileNames(owner_, QString(), QString(), ToQtNameFilters(Q(filter)).join(";;"),
+                                                            nullptr, QFileDialog::HideNameFilterDetails);
+    std::vector<std::string> out;
+    for (const QString& file : files)
+        out.push_back(file.toStdString());
+    return out;
+}
+
+std::optional<std::string> TQtDialogs::SaveFile(const std::string& filter, const std::string& suggested)
+{
+    const QString file = QFileDialog::getSaveFileName(owner_, QString(), Q(suggested), ToQtNameFilters(Q(filter)).join(";;"),
+                                                      nullptr, QFileDialog::HideNameFilterDetails);
+    if (file.isEmpty())
+        return std::nullopt;
+    return file.toStdString();
+}
+
+std::optional<std::string> TQtDialogs::SelectDirectory(const std::string& prompt, const std::string& start)
+{
+    const QString from = !start.empty() && QFileInfo(Q(start)).isDir() ? Q(start) : StartFolder();
+    const QString dir = QFileDialog::getExistingDirectory(owner_, Q(prompt), from, QFileDialog::ShowDirsOnly);
     if (dir.isEmpty())
         return std::nullopt;
     return dir.toStdString();

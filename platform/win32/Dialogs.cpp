@@ -3,6 +3,8 @@
 
 #include <commdlg.h>
 #include <shlobj.h>
+#include <algorithm>
+#include <cwchar>
 #include <vector>
 
 namespace qov {
@@ -23,16 +25,86 @@ bool TWin32Dialogs::Confirm(const std::string& text, const std::string& caption)
         == IDOK;
 }
 
-std::optional<std::string> TWin32Dialogs::OpenFile(const std::string& filter)
+namespace {
+
+// "shown|pattern|shown|pattern" as the dialogs take it: each part ended by a
+// zero, the whole by another.
+std::wstring Filters(const std::string& filter)
 {
-    // "shown|pattern|shown|pattern" as the dialog takes it: each part ended
-    // by a zero, the whole by another.
     std::wstring filters = win32::Wide(filter);
     for (wchar_t& c : filters)
         if (c == L'|')
             c = L'\0';
     filters.append(2, L'\0');
+    return filters;
+}
+
+// The files an open dialog chose: one full path, or (several chosen) the
+// folder then each name, every part ended by a zero and the list by another.
+std::vector<std::string> Chosen(const std::vector<wchar_t>& buffer)
+{
+    std::vector<std::wstring> parts;
+    for (const wchar_t* p = buffer.data(); *p; p += wcslen(p) + 1)
+        parts.emplace_back(p);
+    std::vector<std::string> files;
+    if (parts.size() == 1)
+        files.push_back(win32::Narrow(parts[0]));
+    for (size_t i = 1; i < parts.size(); ++i) {
+        std::wstring path = parts[0];
+        if (!path.empty() && path.back() != L'\\')
+            path += L'\\';
+        files.push_back(win32::Narrow(path + parts[i]));
+    }
+    return files;
+}
+
+std::vector<std::string> RunOpenDialog(HWND owner, const std::string& filter, bool several)
+{
+    const std::wstring filters = Filters(filter);
+    std::vector<wchar_t> file(several ? 1 << 20 : 32768, L'\0');
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filters.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = DWORD(file.size());
+    dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY
+        | (several ? OFN_ALLOWMULTISELECT : 0);
+    if (!::GetOpenFileNameW(&dialog))
+        return {};
+    return Chosen(file);
+}
+
+// Starts the folder browser at the folder given as its data.
+int CALLBACK StartAt(HWND window, UINT message, LPARAM, LPARAM data)
+{
+    if (message == BFFM_INITIALIZED && data)
+        ::SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> TWin32Dialogs::OpenFile(const std::string& filter)
+{
+    std::vector<std::string> files = RunOpenDialog(owner_, filter, false);
+    if (files.empty())
+        return std::nullopt;
+    return files.front();
+}
+
+std::vector<std::string> TWin32Dialogs::OpenFiles(const std::string& filter)
+{
+    return RunOpenDialog(owner_, filter, true);
+}
+
+std::optional<std::string> TWin32Dialogs::SaveFile(const std::string& filter, const std::string& suggested)
+{
+    const std::wstring filters = Filters(filter);
     std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring given = win32::Wide(suggested);
+    std::copy_n(given.begin(), std::min(given.size(), file.size() - 1), file.begin());
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner_;
@@ -40,15 +112,17 @@ std::optional<std::string> TWin32Dialogs::OpenFile(const std::string& filter)
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = DWORD(file.size());
-    dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!::GetOpenFileNameW(&dialog))
+    dialog.lpstrDefExt = L"qov";
+    dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOREADONLYRETURN;
+    if (!::GetSaveFileNameW(&dialog))
         return std::nullopt;
     return win32::Narrow(file.data());
 }
 
-std::optional<std::string> TWin32Dialogs::SelectDirectory(const std::string& prompt)
+std::optional<std::string> TWin32Dialogs::SelectDirectory(const std::string& prompt, const std::string& start)
 {
     const std::wstring title = win32::Wide(prompt);
+    const std::wstring from = win32::Wide(start);
     BROWSEINFOW browse{};
     browse.hwndOwner = owner_;
     browse.pidlRoot = nullptr;  // the desktop
@@ -56,6 +130,10 @@ std::optional<std::string> TWin32Dialogs::SelectDirectory(const std::string& pro
     // The resizable browser with a box to type a path in and a button for
     // a new folder.
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+    if (!from.empty()) {
+        browse.lpfn = StartAt;
+        browse.lParam = reinterpret_cast<LPARAM>(from.c_str());
+    }
     PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&browse);
     if (!chosen)
         return std::nullopt;

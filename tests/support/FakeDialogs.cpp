@@ -50,9 +50,28 @@ std::optional<std::string> FakeDialogs::OpenFile(const std::string& filter)
     return Next(fileAnswers);
 }
 
-std::optional<std::string> FakeDialogs::SelectDirectory(const std::string& prompt)
+std::vector<std::string> FakeDialogs::OpenFiles(const std::string& filter)
+{
+    if (manyFileAnswers.empty()) {
+        const auto one = OpenFile(filter);
+        return one ? std::vector<std::string>{*one} : std::vector<std::string>{};
+    }
+    shown.push_back({Kind::OpenFile, filter, {}});
+    auto answer = manyFileAnswers.front();
+    manyFileAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> FakeDialogs::SaveFile(const std::string& filter, const std::string& suggested)
+{
+    shown.push_back({Kind::SaveFile, suggested, filter});
+    return Next(saveAnswers);
+}
+
+std::optional<std::string> FakeDialogs::SelectDirectory(const std::string& prompt, const std::string& start)
 {
     shown.push_back({Kind::SelectDirectory, prompt, {}});
+    directoryStarts.push_back(start);
     return Next(directoryAnswers);
 }
 

@@ -13,7 +13,7 @@ namespace qov::test {
 
 class FakeDialogs final : public TDialogs {
 public:
-    enum class Kind { Message, Error, Confirm, OpenFile, SelectDirectory };
+    enum class Kind { Message, Error, Confirm, OpenFile, SaveFile, SelectDirectory };
     struct Shown {
         Kind kind;
         std::string text;  // the message, or the prompt or filter of a dialog
@@ -24,7 +24,9 @@ public:
     void ShowError(const std::string& text) override;
     bool Confirm(const std::string& text, const std::string& caption) override;
     std::optional<std::string> OpenFile(const std::string& filter) override;
-    std::optional<std::string> SelectDirectory(const std::string& prompt) override;
+    std::vector<std::string> OpenFiles(const std::string& filter) override;
+    std::optional<std::string> SaveFile(const std::string& filter, const std::string& suggested) override;
+    std::optional<std::string> SelectDirectory(const std::string& prompt, const std::string& start = {}) override;
 
     // The texts shown of one kind, in order.
     std::vector<std::string> Texts(Kind kind) const;
@@ -35,6 +37,14 @@ public:
     // Answers of the file dialogs; nothing cancels.
     std::deque<std::optional<std::string>> fileAnswers;
     std::deque<std::optional<std::string>> directoryAnswers;
+    // Answers of the dialog that takes several files; when none is queued,
+    // the next file answer (one file, or none).
+    std::deque<std::vector<std::string>> manyFileAnswers;
+    // Answers of the save dialog; nothing cancels. Its text is the path
+    // suggested, the caption the filter.
+    std::deque<std::optional<std::string>> saveAnswers;
+    // Where each folder picker started.
+    std::vector<std::string> directoryStarts;
     // Called as each box is shown, before it is answered.
     std::function<void(const Shown&)> onShow;
 };

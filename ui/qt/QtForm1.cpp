@@ -5,6 +5,7 @@
 #include "ui/Design.h"
 #include "ui/Texts.h"
 #include "ui/qt/EntryTree.h"
+#include "ui/qt/FindBox.h"
 #include "ui/qt/PreviewWindow.h"
 
 #include <QActionGroup>
@@ -12,12 +13,14 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
@@ -30,11 +33,14 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// The local file or folder a drag carries, if it carries one.
-QString DroppedPath(const QMimeData* mime)
+// The local files and folders a drag carries.
+std::vector<std::string> DroppedPaths(const QMimeData* mime)
 {
-    const QList<QUrl> urls = mime ? mime->urls() : QList<QUrl>();
-    return !urls.isEmpty() && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
+    std::vector<std::string> paths;
+    for (const QUrl& url : mime ? mime->urls() : QList<QUrl>())
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    return paths;
 }
 
 }  // namespace
@@ -111,6 +117,9 @@ void TQtForm1::BuildLayout()
     setAcceptDrops(true);
     Edit1->setAcceptDrops(false);
     Edit2->setAcceptDrops(false);
+    // While work runs, keys typed meet neither box.
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
 
     connect(Button1, &QPushButton::clicked, this, [this] { form_->Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { form_->Button2Click(); });
@@ -129,6 +138,18 @@ void TQtForm1::BuildTreeMenu()
             PreviewAction = TreeMenu->addAction(Q(*item.Caption));
             connect(PreviewAction, &QAction::triggered, this, [this] { form_->PreviewClick(); });
             break;
+        case TTreeCommand::Find:
+            FindAction = TreeMenu->addAction(Q(*item.Caption));
+            connect(FindAction, &QAction::triggered, this, [this] { OpenFindBox(); });
+            break;
+        case TTreeCommand::Replace:
+            ReplaceAction = TreeMenu->addAction(Q(*item.Caption));
+            connect(ReplaceAction, &QAction::triggered, this, [this] { form_->ReplaceClick(); });
+            break;
+        case TTreeCommand::PackLike:
+            PackLikeAction = TreeMenu->addAction(Q(*item.Caption));
+            connect(PackLikeAction, &QAction::triggered, this, [this] { form_->PackLikeClick(); });
+            break;
         case TTreeCommand::ExportSelected:
             ExportSelectedAction = TreeMenu->addAction(Q(*item.Caption));
             connect(ExportSelectedAction, &QAction::triggered, this, [this] { form_->ExportSelectedClick(); });
@@ -144,8 +165,17 @@ void TQtForm1::BuildTreeMenu()
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, name] { form_->EncodingClick(name); });
     }
-    // Double click or Enter on a file's node previews it.
-    connect(TreeView1, &QAbstractItemView::activated, this, [this] { form_->TreeNodeActivated(); });
+    // Double click or Enter on a file's node previews it; not "activated",
+    // which some desktops give for a single click.
+    connect(TreeView1, &QAbstractItemView::doubleClicked, this, [this] { form_->TreeNodeActivated(); });
+    TreeView1->installEventFilter(this);
+    // Ctrl+F opens the find box, F3 and Shift+F3 step through its matches.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] { OpenFindBox(); });
+    auto* next = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(next, &QShortcut::activated, this, [this] { if (FindBox) FindBox->Find(true); else OpenFindBox(); });
+    auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(previous, &QShortcut::activated, this, [this] { if (FindBox) FindBox->Find(false); else OpenFindBox(); });
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { TreeMenu->popup(TreeView1->viewport()->mapToGlobal(pos)); });
@@ -157,6 +187,30 @@ void TQtForm1::OpenArguments(const QStringList& arguments)
         return;
     const std::string path = arguments[1].toStdString();
     QTimer::singleShot(0, this, [this, path] { form_->OpenAtStart(path); });
+}
+
+void TQtForm1::OpenFindBox()
+{
+    if (!FindBox)
+        FindBox = new TQtFindBox(this, [this](const std::string& text, bool forward) { return form_->FindStep(text, forward); });
+    FindBox->Open();
+}
+
+bool TQtForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod
+                     || type == QEvent::ShortcutOverride;
+    if ((watched == Edit1 || watched == Edit2) && key && form_ && form_->Busy())
+        return true;
+    if (watched == TreeView1 && type == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        if ((press->key() == Qt::Key_Return || press->key() == Qt::Key_Enter) && TreeView1->currentIndex().isValid()) {
+            form_->TreeNodeActivated();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* TQtForm1::WidgetOf(TControl control) const
@@ -195,12 +249,31 @@ std::optional<TNodeId> TQtForm1::CurrentNode() const
     return node;
 }
 
+void TQtForm1::SelectNode(TNodeId node)
+{
+    const QModelIndex index = treeModel_->IndexOf(node);
+    TreeView1->setCurrentIndex(index);
+    TreeView1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void TQtForm1::SetCaption(const std::string& text)
+{
+    setWindowTitle(Q(text));
+}
+
 void TQtForm1::SetCommandsEnabled(bool enabled)
 {
+    // A button turned off would pass the focus along the tab chain, to Edit1
+    // in the end: while work runs the focus rests nowhere, and the keys typed
+    // meet no control.
+    if (!enabled && (focusWidget() == Button3 || focusWidget() == Button4))
+        focusWidget()->clearFocus();
     Button3->setEnabled(enabled);
     Button4->setEnabled(enabled);
     ExportSelectedAction->setEnabled(enabled);
     PreviewAction->setEnabled(enabled);
+    ReplaceAction->setEnabled(enabled);
+    PackLikeAction->setEnabled(enabled);
     EncodingMenu->setEnabled(enabled);
 }
 
@@ -244,6 +317,8 @@ void TQtForm1::closeEvent(QCloseEvent* event)
     if (form_->FormCloseQuery()) {
         if (Preview)
             Preview->close();
+        if (FindBox)
+            FindBox->close();
         event->accept();
     }
     else
@@ -252,17 +327,17 @@ void TQtForm1::closeEvent(QCloseEvent* event)
 
 void TQtForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DroppedPath(event->mimeData()).isEmpty())
+    if (!DroppedPaths(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void TQtForm1::dropEvent(QDropEvent* event)
 {
-    const QString path = DroppedPath(event->mimeData());
-    if (path.isEmpty())
+    const std::vector<std::string> paths = DroppedPaths(event->mimeData());
+    if (paths.empty())
         return;
     const bool onEdit2 = Edit2->geometry().contains(event->position().toPoint());
-    form_->FilesDropped(path.toStdString(), onEdit2);
+    form_->FilesDropped(paths, onEdit2);
     event->acceptProposedAction();
 }
 

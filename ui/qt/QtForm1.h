@@ -45,6 +45,11 @@ public:
     QMenu* TreeMenu;
     QAction* ExportSelectedAction;
     QAction* PreviewAction;
+    QAction* FindAction;
+    QAction* ReplaceAction;
+    QAction* PackLikeAction;
+    // The find box, once asked for (the menu or Ctrl+F).
+    class TQtFindBox* FindBox = nullptr;
     QMenu* EncodingMenu;
     // The preview window, once a preview has been asked for.
     TQtPreview* Preview = nullptr;
@@ -61,6 +66,8 @@ public:
     void SetProgress(int position, int maximum) override;
     void ShowTree(std::shared_ptr<const TTreeNodes> nodes) override;
     std::optional<TNodeId> CurrentNode() const override;
+    void SelectNode(TNodeId node) override;
+    void SetCaption(const std::string& text) override;
     void SetCommandsEnabled(bool enabled) override;
     TControl Focused() const override;
     void Focus(TControl control) override;
@@ -72,11 +79,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
     void BuildTreeMenu();
     QWidget* WidgetOf(TControl control) const;
+    void OpenFindBox();
 
     QWidget* controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
     TEntryTreeModel* treeModel_ = nullptr;
