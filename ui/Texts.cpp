@@ -84,7 +84,8 @@ std::string SkippedLines(const ExportReport& report)
     std::string text = "有 " + std::to_string(report.SkippedCount) + " 个条目没有导出：";
     const size_t shown = std::min<size_t>(report.Skipped.size(), kReportedEntries);
     for (size_t i = 0; i < shown; ++i) {
-        text += "\n" + SkipLine(report.Skipped[i]);
+        text += '\n';
+        text += SkipLine(report.Skipped[i]);
     }
     if (size_t(report.SkippedCount) > shown)
         text += "\n……另有 " + std::to_string(size_t(report.SkippedCount) - shown) + " 个未列出。";

@@ -6,6 +6,7 @@
 #include "ui/Design.h"
 #include "ui/Texts.h"
 #include "ui/win32/Dpi.h"
+#include "ui/win32/Win32FindBox.h"
 #include "ui/win32/Win32Preview.h"
 
 #include <commctrl.h>
@@ -25,6 +26,9 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 enum : int {
     kExportSelected = 201,
     kPreview,
+    kFind,
+    kReplace,
+    kPackLike,
     kEncodingFirst = 210,
 };
 
@@ -69,6 +73,7 @@ TWin32Form1::TWin32Form1(HINSTANCE instance, TDialogs& dialogs) : instance_(inst
 TWin32Form1::~TWin32Form1()
 {
     form_.reset();
+    findBox_.reset();
     preview_.reset();
     if (window_)
         ::DestroyWindow(window_);
@@ -180,7 +185,8 @@ void TWin32Form1::ShowTree(std::shared_ptr<const TTreeNodes> nodes)
     TreeView_DeleteAllItems(TreeView1);
     // Each item asks for its text when shown (from nodes_), and comes
     // expanded; nodes come parents first, so each parent's item exists.
-    std::vector<HTREEITEM> items(nodes_->Count() + 1, TVI_ROOT);
+    std::vector<HTREEITEM>& items = items_;
+    items.assign(nodes_->Count() + 1, TVI_ROOT);
     for (TNodeId node = 1; node <= TNodeId(nodes_->Count()); ++node) {
         TVINSERTSTRUCTW insert{};
         insert.hParent = items[size_t(nodes_->Parent(node))];
@@ -211,6 +217,28 @@ std::optional<TNodeId> TWin32Form1::CurrentNode() const
     return TNodeId(item.lParam);
 }
 
+void TWin32Form1::SelectNode(TNodeId node)
+{
+    if (node <= 0 || size_t(node) >= items_.size())
+        return;
+    TreeView_SelectItem(TreeView1, items_[size_t(node)]);
+    TreeView_EnsureVisible(TreeView1, items_[size_t(node)]);
+}
+
+void TWin32Form1::SetCaption(const std::string& text)
+{
+    ::SetWindowTextW(window_, W(text).c_str());
+}
+
+void TWin32Form1::OpenFindBox()
+{
+    if (!findBox_)
+        findBox_ = std::make_unique<TWin32FindBox>(instance_, window_, [this](const std::string& text, bool forward) {
+            return form_->FindStep(text, forward);
+        });
+    findBox_->Open();
+}
+
 void TWin32Form1::SetCommandsEnabled(bool enabled)
 {
     commandsEnabled_ = enabled;
@@ -239,10 +267,28 @@ bool TWin32Form1::Dispatch(MSG& message)
 {
     if (message.message == WM_QUIT)
         return false;
-    // Tab and Enter move and press in whichever window they are meant for.
+    const auto inside = [&](HWND window) { return window && (message.hwnd == window || ::IsChild(window, message.hwnd)); };
     const HWND previewWindow = preview_ ? preview_->Window() : nullptr;
-    const bool forPreview = previewWindow && (message.hwnd == previewWindow || ::IsChild(previewWindow, message.hwnd));
-    if (forPreview ? !::IsDialogMessageW(previewWindow, &message) : !::IsDialogMessageW(window_, &message)) {
+    const HWND findWindow = findBox_ ? findBox_->Window() : nullptr;
+    // Ctrl+F opens the find box, F3 and Shift+F3 step through its matches,
+    // from the window or the box.
+    if (message.message == WM_KEYDOWN && (inside(window_) || inside(findWindow))) {
+        const bool control = ::GetKeyState(VK_CONTROL) < 0;
+        if (message.wParam == 'F' && control) {
+            OpenFindBox();
+            return true;
+        }
+        if (message.wParam == VK_F3) {
+            if (findBox_)
+                findBox_->Find(::GetKeyState(VK_SHIFT) >= 0);
+            else
+                OpenFindBox();
+            return true;
+        }
+    }
+    // Tab and Enter move and press in whichever window they are meant for.
+    const HWND dialog = inside(previewWindow) ? previewWindow : inside(findWindow) ? findWindow : window_;
+    if (!::IsDialogMessageW(dialog, &message)) {
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
@@ -324,6 +370,9 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         case TTreeCommand::ExportSelected:
             ::AppendMenuW(menu, MF_STRING | enabled, kExportSelected, W(*item.Caption).c_str());
             break;
+        case TTreeCommand::Find: ::AppendMenuW(menu, MF_STRING, kFind, W(*item.Caption + "\tCtrl+F").c_str()); break;
+        case TTreeCommand::Replace: ::AppendMenuW(menu, MF_STRING | enabled, kReplace, W(*item.Caption).c_str()); break;
+        case TTreeCommand::PackLike: ::AppendMenuW(menu, MF_STRING | enabled, kPackLike, W(*item.Caption).c_str()); break;
         case TTreeCommand::Encoding:
             ::AppendMenuW(menu, MF_POPUP | enabled, reinterpret_cast<UINT_PTR>(encodings), W(*item.Caption).c_str());
             break;
@@ -335,6 +384,12 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         form_->PreviewClick();
     else if (chosen == kExportSelected)
         form_->ExportSelectedClick();
+    else if (chosen == kFind)
+        OpenFindBox();
+    else if (chosen == kReplace)
+        form_->ReplaceClick();
+    else if (chosen == kPackLike)
+        form_->PackLikeClick();
     else if (chosen >= kEncodingFirst && chosen < kEncodingFirst + int(names.size()))
         form_->EncodingClick(names[size_t(chosen - kEncodingFirst)]);
 }
@@ -404,14 +459,20 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         const auto drop = reinterpret_cast<HDROP>(wParam);
         POINT at{};
         ::DragQueryPoint(drop, &at);
-        std::wstring path(size_t(::DragQueryFileW(drop, 0, nullptr, 0)) + 1, L'\0');
-        path.resize(::DragQueryFileW(drop, 0, path.data(), UINT(path.size())));
+        std::vector<std::string> paths;
+        const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::wstring path(size_t(::DragQueryFileW(drop, i, nullptr, 0)) + 1, L'\0');
+            path.resize(::DragQueryFileW(drop, i, path.data(), UINT(path.size())));
+            if (!path.empty())
+                paths.push_back(win32::Narrow(path));
+        }
         ::DragFinish(drop);
         RECT edit2{};
         ::GetWindowRect(Edit2, &edit2);
         ::MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&edit2), 2);
-        if (!path.empty())
-            form_->FilesDropped(win32::Narrow(path), ::PtInRect(&edit2, at) != FALSE);
+        if (!paths.empty())
+            form_->FilesDropped(paths, ::PtInRect(&edit2, at) != FALSE);
         return 0;
     }
     case WM_ACTIVATE:

@@ -8,6 +8,7 @@
 #include "ui/win32/WindowProc.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@ namespace qov {
 
 class TDialogs;
 class TWin32Preview;
+class TWin32FindBox;
 
 class TWin32Form1 final : public TForm1View {
 public:
@@ -51,6 +53,8 @@ public:
     void SetProgress(int position, int maximum) override;
     void ShowTree(std::shared_ptr<const TTreeNodes> nodes) override;
     std::optional<TNodeId> CurrentNode() const override;
+    void SelectNode(TNodeId node) override;
+    void SetCaption(const std::string& text) override;
     void SetCommandsEnabled(bool enabled) override;
     TControl Focused() const override;
     void Focus(TControl control) override;
@@ -70,6 +74,7 @@ private:
     void ShowTreeMenu(LPARAM at);
     HWND HandleOf(TControl control) const;
     bool Dispatch(MSG& message);
+    void OpenFindBox();
 
     HWND controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
     std::vector<HWND> designed_;  // as the design lists them
@@ -78,10 +83,12 @@ private:
     HFONT windowFont_ = nullptr;
     HFONT captionFont_ = nullptr;
     std::shared_ptr<const TTreeNodes> nodes_;  // what the tree shows; its items hold their node's number
+    std::vector<HTREEITEM> items_;             // by node
     bool commandsEnabled_ = true;
     HWND lastFocus_ = nullptr;  // while the window is not active
     std::string startArchive_;  // OpenAtStart's, until the loop runs
     std::unique_ptr<TWin32Preview> preview_;
+    std::unique_ptr<TWin32FindBox> findBox_;
     std::unique_ptr<TForm1> form_;
 };
 
