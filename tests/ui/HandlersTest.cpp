@@ -8,6 +8,7 @@
 #include "tests/support/TestSupport.h"
 #include "ui/Preview.h"
 #include "ui/Texts.h"
+#include "platform/PlatformError.h"
 #include "ui/Unit1.h"
 
 #include <csignal>
@@ -401,14 +402,19 @@ TEST_F(Handlers, ClosingDuringLongWorkStopsItAndCloses)
     struct Case {
         const char* name;
         std::function<void()> work;
+        bool atTheEnd = false;  // closed once every entry is written: nothing to stop, nothing to say
+    };
+    const auto exportOf = [&](const std::string& archive) {
+        return [&, archive] {
+            Analyse(archive);
+            dialogs.shown.clear();
+            Export(dir / "out");
+        };
     };
     const Case cases[] = {
         {"an analysis and its tree", [&] { Analyse(dir / "many.qov"); }},
-        {"an export", [&] {
-             Analyse(dir / "big.qov");
-             dialogs.shown.clear();
-             Export(dir / "out");
-         }},
+        {"an export", exportOf(dir / "big.qov")},
+        {"an export at its last entry", exportOf(dir / "good.qov"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -420,7 +426,7 @@ TEST_F(Handlers, ClosingDuringLongWorkStopsItAndCloses)
         dialogs.confirmAnswers = {true};
         bool asked = false;
         view.onProcessEvents = [&] {
-            if (asked)
+            if (asked || (c.atTheEnd && (!form->Busy() || view.position < view.maximum)))
                 return;
             asked = true;
             EXPECT_TRUE(form->Busy());
@@ -433,7 +439,7 @@ TEST_F(Handlers, ClosingDuringLongWorkStopsItAndCloses)
         EXPECT_TRUE(view.closed);
         EXPECT_EQ(dialogs.Texts(Kind::Confirm), Lines{ReallyQuitText(true)});
         EXPECT_TRUE(dialogs.Messages().empty());
-        EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
+        EXPECT_EQ(test::PathsBelow(dir / "out").empty(), !c.atTheEnd);
         dialogs.shown.clear();
     }
 }
@@ -617,6 +623,217 @@ TEST_F(Handlers, TooltipsGiveThePathAndWhatLiesBelow)
         EXPECT_EQ(NodeTooltip(nodes, c.node), c.tooltip);
     }
     EXPECT_EQ(Utf16ToUtf8(DisplayText(nodes.Text(nodes.Child(root, 1)))), "e\\x01.txt");
+}
+
+}  // namespace
+}  // namespace qov
+
+namespace qov {
+namespace {
+
+std::string PathText(const TTreeNodes& nodes, TNodeId node)
+{
+    std::string path;
+    for (const std::u16string& text : PathOf(nodes, node))
+        path += (path.empty() ? "" : "\\") + Utf16ToUtf8(text);
+    return path;
+}
+
+// Find goes through the file nodes whose entry's path holds the text, in the
+// order the tree shows them, letter case ignored and '/' the same as '\',
+// round at both ends; folders alone never match.
+TEST_F(Handlers, FindStepsThroughTheMatchesInTheTreesOrder)
+{
+    WriteArchive(dir / "f.qov", 1, {Entry("Data\\Ui\\Title.PNG", "1"), Entry("data\\readme.txt", "2"),
+                                    Entry("ui\\title.png", "3"), Entry("Other\\data/ui/x.png", "4"),
+                                    Entry("data\\ui", "5")});
+    EXPECT_EQ(form->FindStep("title", true), kTextFindNothing);  // no archive yet
+    Analyse(dir / "f.qov");
+    struct Step {
+        const char* text;
+        bool forward;
+        std::string said;
+        std::string chosen;  // the node's path, archive first; empty when none is chosen
+    };
+    const Step steps[] = {
+        {"DATA/UI", true, FindPositionText(1, 3), "f.qov\\Data\\Ui\\Title.PNG"},
+        {"DATA/UI", true, FindPositionText(2, 3), "f.qov\\data\\ui"},
+        {"DATA/UI", true, FindPositionText(3, 3), "f.qov\\Other\\data/ui/x.png"},
+        {"DATA/UI", true, FindPositionText(1, 3), "f.qov\\Data\\Ui\\Title.PNG"},
+        {"data\\ui", false, FindPositionText(3, 3), "f.qov\\Other\\data/ui/x.png"},
+        {"title.png", false, FindPositionText(2, 2), "f.qov\\ui\\title.png"},
+        {"title.png", false, FindPositionText(1, 2), "f.qov\\Data\\Ui\\Title.PNG"},
+        {"other", true, FindPositionText(1, 1), "f.qov\\Other\\data/ui/x.png"},
+        {"nowhere", true, kTextFindNothing, "f.qov\\Other\\data/ui/x.png"},
+        {"", true, "", "f.qov\\Other\\data/ui/x.png"},
+    };
+    view.current.reset();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.text) + (s.forward ? " forward" : " back"));
+        EXPECT_EQ(form->FindStep(s.text, s.forward), s.said);
+        EXPECT_EQ(view.current ? PathText(view.Tree(), *view.current) : "", s.chosen);
+    }
+}
+
+// Replace writes the entry an export leaves at the chosen file, every other
+// byte of the archive as it was, and analyses the archive again.
+TEST_F(Handlers, ReplaceWritesTheChosenEntryAndAnalysesAgain)
+{
+    WriteArchive(dir / "r.qov", 7, {Entry("a\\story.txt", "old story!", 0x21), Entry("b.bin", test::Pattern(5000), 0x42),
+                                    Entry("a\\story.txt", "later same", 0x63)});
+    const std::string before = test::ReadFile(dir / "r.qov");
+    test::WriteFile(dir / "new.txt", "NEW STORY!");
+    Analyse(dir / "r.qov");
+    dialogs.shown.clear();
+
+    view.current.reset();
+    form->ReplaceClick();
+    view.Choose({"r.qov", "a"});
+    form->ReplaceClick();
+    view.Choose({"r.qov", "a", "story.txt"});
+    dialogs.fileAnswers = {std::nullopt, dir / "new.txt"};
+    dialogs.saveAnswers = {std::nullopt};
+    form->ReplaceClick();  // no file chosen
+    form->ReplaceClick();  // not saved
+    EXPECT_EQ(dialogs.Messages(), (Lines{kTextChooseFileToReplace, kTextChooseFileToReplace}));
+    EXPECT_EQ(test::ReadFile(dir / "r.qov"), before);
+
+    dialogs.fileAnswers = {dir / "new.txt"};
+    dialogs.saveAnswers = {dir / "r.qov"};
+    form->ReplaceClick();
+    EXPECT_EQ(dialogs.Texts(Kind::OpenFile).back(), kAnyFileFilter);
+    EXPECT_EQ(dialogs.Texts(Kind::SaveFile).back(), dir / "r.qov");  // over itself unless saved as another
+    EXPECT_EQ(dialogs.Messages().back(), ReplacedText(dir / "r.qov"));
+    EXPECT_TRUE(view.commandsEnabled);
+    const std::string after = test::ReadFile(dir / "r.qov");
+    ASSERT_EQ(after.size(), before.size());
+    const TArchiveEntry replaced = form->State().EntryList[2];
+    EXPECT_EQ(replaced.Key, 0x63);
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i])
+            ASSERT_TRUE(int64_t(i) >= replaced.Offset && int64_t(i) < replaced.Offset + replaced.Size) << i;
+    Export(dir / "out");
+    EXPECT_EQ(test::ReadFile(dir / "out/a/story.txt"), "NEW STORY!");
+    EXPECT_EQ(test::ReadFile(dir / "out/b.bin"), test::Pattern(5000));
+}
+
+TEST_F(Handlers, AReplacementThatCannotBeMadeLeavesTheArchiveAsItWas)
+{
+    const std::string good = test::ReadFile(dir / "good.qov");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::function<void()> before;  // after the analysis
+        std::string said;              // the start of the error box
+    };
+    const Case cases[] = {
+        {"a missing file", dir / "missing.txt", [] {}, ReplaceFailedText(DescribeError(std::make_exception_ptr(
+                                                            FileOpenError(FileOperation::Open, dir / "missing.txt", ENOENT))))},
+        {"the archive changed since", dir / "not.qov",
+         [&] {
+             std::string changed = good;
+             changed.back() ^= 1;
+             test::SleepMs(20);
+             test::WriteFile(dir / "good.qov", changed);
+         },
+         ReplaceFailedText(ArchiveChangedText())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(dir / "good.qov", good);
+        Analyse(dir / "good.qov");
+        c.before();
+        const std::string archive = test::ReadFile(dir / "good.qov");
+        dialogs.shown.clear();
+        view.Choose({"good.qov", "c.txt"});
+        dialogs.fileAnswers = {c.file};
+        dialogs.saveAnswers = {dir / "good.qov"};
+        form->ReplaceClick();
+        EXPECT_EQ(dialogs.Texts(Kind::Error), Lines{c.said});
+        EXPECT_EQ(test::ReadFile(dir / "good.qov"), archive);
+        EXPECT_TRUE(view.commandsEnabled);
+    }
+    // Edit1 names another archive than the tree shows.
+    Analyse(dir / "good.qov");
+    view.edit1 = dir / "not.qov";
+    view.Choose({"good.qov", "c.txt"});
+    dialogs.shown.clear();
+    form->ReplaceClick();
+    form->PackLikeClick();
+    EXPECT_EQ(dialogs.Messages(), (Lines{kTextAnalyseFirst, kTextAnalyseFirst}));
+}
+
+// Pack like the original: the folder (the export folder first offered)
+// into "<name>-new.qov" beside it, the original's order and keys kept, new
+// files after them; then the new archive analysed if wished.
+TEST_F(Handlers, PackLikeTheOriginalKeepsItsOrderAndKeysAndAnalysesTheNewArchive)
+{
+    WriteArchive(dir / "g.qov", 0xABCD, {Entry("z\\last.txt", "z", 0x11), Entry("a.txt", "a", 0x22)});
+    Analyse(dir / "g.qov");
+    Export(dir / "out");
+    test::WriteFile(dir / "out/a.txt", "changed a");
+    test::WriteFile(dir / "out/new.txt", "n");
+    dialogs.shown.clear();
+    dialogs.directoryAnswers = {dir / "out"};
+    dialogs.saveAnswers = {dir / "g-new.qov"};
+    dialogs.confirmAnswers = {true};
+    form->PackLikeClick();
+    EXPECT_EQ(dialogs.directoryStarts.back(), dir / "out");
+    EXPECT_EQ(dialogs.Texts(Kind::SaveFile), Lines{dir / "g-new.qov"});
+    ASSERT_EQ(dialogs.Texts(Kind::Confirm).size(), 1u);
+    EXPECT_EQ(dialogs.Texts(Kind::Confirm)[0], "打包完毕：\n" + dir / "g-new.qov" + "\n" + kTextAnalyseNew);
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed});
+    EXPECT_EQ(view.edit1, dir / "g-new.qov");
+    const TArchiveState& state = form->State();
+    ASSERT_EQ(state.LoadedArchive, dir / "g-new.qov");
+    EXPECT_EQ(state.NameKey, 0xABCDu);
+    ASSERT_EQ(state.EntryList.size(), 3u);
+    EXPECT_EQ(state.EntryList.NameText(0), "z\\last.txt");
+    EXPECT_EQ(state.EntryList.NameText(1), "a.txt");
+    EXPECT_EQ(state.EntryList.NameText(2), "new.txt");
+    EXPECT_EQ(state.EntryList[0].Key, 0x11);
+    EXPECT_EQ(state.EntryList[1].Key, 0x22);
+    EXPECT_EQ(TreeLines(view.Tree()), (Lines{"g-new.qov", "  z", "    last.txt", "  a.txt", "  new.txt"}));
+
+    // A name the archive's code page cannot hold: refused, nothing written.
+    test::WriteFile(dir / "out/\xED\x95\x9C.txt", "x");
+    dialogs.shown.clear();
+    dialogs.directoryAnswers = {dir / "out"};
+    dialogs.saveAnswers = {dir / "h.qov"};
+    form->PackLikeClick();
+    ASSERT_EQ(dialogs.Texts(Kind::Error).size(), 1u);
+    EXPECT_EQ(dialogs.Texts(Kind::Error)[0].rfind("没有打包", 0), 0u) << dialogs.Texts(Kind::Error)[0];
+    EXPECT_FALSE(test::Exists(dir / "h.qov"));
+    EXPECT_TRUE(view.commandsEnabled);
+}
+
+// Several archives at once: each into a folder of its own below the export
+// folder, one after another; one that fails does not stop the others, and
+// one summary tells what became of each.
+TEST_F(Handlers, SeveralArchivesAreExportedEachIntoAFolderOfItsOwn)
+{
+    test::MakeDir(dir / "sub");
+    WriteArchive(dir / "one.qov", 1, {Entry("a.txt", "1"), Entry("..\\escape.txt", "x")});
+    WriteArchive(dir / "sub/one.qov", 1, {Entry("b.txt", "2")});
+    view.edit2 = dir / "out";
+    form->FilesDropped({dir / "one.qov", dir / "not.qov", dir / "sub/one.qov"}, false);
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"one", "one-2", "one-2/b.txt", "one/a.txt"}));
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    const std::string summary = dialogs.Messages()[0];
+    EXPECT_EQ(summary, kTextExported + "\n\none.qov → " + dir / "out/one" + "\n导出 1 个文件，跳过 1 个：\n“..\\escape.txt”："
+                           + "名称含有“..”，会写到导出目录之外" + "\n\nnot.qov → " + dir / "out/not" + "\n失败："
+                           + kTextNotQov + "\n导出 0 个文件。\n\none.qov → " + dir / "out/one-2" + "\n导出 1 个文件。");
+    EXPECT_EQ(view.captions, (Lines{BatchTitle(1, 3, dir / "one.qov"), BatchTitle(2, 3, dir / "not.qov"),
+                                    BatchTitle(3, 3, dir / "sub/one.qov"), kTitle}));
+    EXPECT_TRUE(form->State().LoadedArchive.empty());  // the window's own archive is left alone
+    EXPECT_TRUE(view.edit1.empty());
+
+    // Chosen together in the open dialog; no export folder yet.
+    dialogs.shown.clear();
+    view.edit2.clear();
+    dialogs.manyFileAnswers = {{dir / "one.qov", dir / "sub/one.qov"}};
+    form->Button1Click();
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextBoxesEmpty});
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -171,6 +172,34 @@ TEST_F(TreeMenu, ChoosingAnEncodingDecodesTheNamesAgainForTreeAndExport)
 
     QTest::mouseClick(form->Button4, Qt::LeftButton);
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"許", "許/功.txt"}));
+}
+
+// Under a desktop style whose "activate" is a single click, a single click
+// only chooses the node; the preview waits for a double click or Enter.
+TEST_F(TreeMenu, ASingleClickNeverOpensThePreview)
+{
+    class SingleClickStyle : public QProxyStyle {
+    public:
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override
+        {
+            if (hint == SH_ItemView_ActivateItemOnSingleClick)
+                return 1;
+            return QProxyStyle::styleHint(hint, option, widget, returned);
+        }
+    };
+    SingleClickStyle style;
+    form->TreeView1->setStyle(&style);
+    WriteArchive(dir / "s.qov", 1, {Entry("a.txt", "text")});
+    Analyse(dir / "s.qov");
+    QTest::mouseClick(form->TreeView1->viewport(), Qt::LeftButton, {},
+                      form->TreeView1->visualRect(Node({"s.qov", "a.txt"})).center());
+    EXPECT_EQ(form->TreeView1->currentIndex(), Node({"s.qov", "a.txt"}));
+    EXPECT_EQ(form->Preview, nullptr);
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    ASSERT_NE(form->Preview, nullptr);
+    EXPECT_TRUE(form->Preview->isVisible());
+    form->TreeView1->setStyle(nullptr);
 }
 
 TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)

@@ -8,6 +8,7 @@
 #include "tests/ui/UiSupport.h"
 #include "ui/Texts.h"
 #include "ui/qt/EntryTree.h"
+#include "ui/qt/FindBox.h"
 #include "ui/qt/QtForm1.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QAbstractButton>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -62,10 +64,13 @@ protected:
 
     bool ButtonsEnabled() const { return form->Button3->isEnabled() && form->Button4->isEnabled(); }
 
-    void Drop(const std::string& path, QPointF at)
+    void Drop(const std::vector<std::string>& paths, QPointF at)
     {
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QList<QUrl> urls;
+        for (const std::string& path : paths)
+            urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        mime.setUrls(urls);
         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &enter);
         EXPECT_TRUE(enter.isAccepted());
@@ -177,13 +182,100 @@ TEST_F(Window, DropsFillTheBoxTheyLandOn)
 {
     const QPointF onEdit2 = form->Edit2->geometry().center();
     const QPointF onTree = form->TreeView1->geometry().center();
-    Drop(dir / "good.qov", onTree);
+    Drop({dir / "good.qov"}, onTree);
     EXPECT_EQ(form->Edit1->text().toStdString(), dir / "good.qov");
-    Drop(dir / "out", onEdit2);
+    Drop({dir / "out"}, onEdit2);
     EXPECT_EQ(form->Edit2->text().toStdString(), dir / "out");
     EXPECT_EQ(form->Edit1->text().toStdString(), dir / "good.qov");
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(test::TreeLines(form->TreeModel()), test::Q(IntroductoryText()));
+}
+
+// Several archives dropped at once are exported, each into its own folder
+// below the export folder, with one summary; the title tells which one is
+// at hand meanwhile and is the program's again after.
+TEST_F(Window, SeveralArchivesDroppedAreExportedOneAfterAnother)
+{
+    test::WriteFile(dir / "second.qov", BuildArchive(1, {Entry("x\\y.txt", "why")}));
+    form->Edit2->setText(QString::fromStdString(dir / "out"));
+    QStringList titles;
+    form->Form().SetYieldInterval(std::chrono::milliseconds(0));
+    QObject::connect(form.get(), &QWidget::windowTitleChanged, [&](const QString& title) { titles << title; });
+    Drop({dir / "good.qov", dir / "second.qov"}, form->TreeView1->geometry().center());
+    EXPECT_EQ(test::PathsBelow(dir / "out"),
+              (Lines{"good", "good/a", "good/a/b.txt", "good/c.txt", "second", "second/x", "second/x/y.txt"}));
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_NE(dialogs.Messages()[0].find("second.qov → " + dir / "out/second"), std::string::npos);
+    EXPECT_EQ(titles, (QStringList{QString::fromStdString(BatchTitle(1, 2, dir / "good.qov")),
+                                   QString::fromStdString(BatchTitle(2, 2, dir / "second.qov")),
+                                   QString::fromStdString(kTitle)}));
+    EXPECT_TRUE(ButtonsEnabled());
+    EXPECT_TRUE(form->Edit1->text().isEmpty());
+}
+
+// While an export runs, keys typed (to whatever has the focus, or to Edit1
+// itself) change neither box; the focus is back on the button after.
+TEST_F(Window, KeysTypedDuringWorkMeetNeitherBox)
+{
+    test::WriteFile(dir / "big.qov", BuildArchive(1, {Entry("big.bin", test::Pattern(40 << 20))}));
+    Analyse(dir / "big.qov");
+    form->Edit2->setText(QString::fromStdString(dir / "out"));
+    form->Form().SetYieldInterval(std::chrono::milliseconds(0));
+    QTimer::singleShot(0, form.get(), [this] {
+        ASSERT_TRUE(form->Form().Busy());
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClicks(focused ? focused : form.get(), "typed");
+        QTest::keyClick(form.get(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), "more");
+        QTest::keyClicks(form->Edit1, "into");
+    });
+    form->Button4->setFocus();
+    QTest::keyClick(form->Button4, Qt::Key_Space);
+    EXPECT_EQ(form->Edit1->text().toStdString(), dir / "big.qov");
+    EXPECT_EQ(form->Edit2->text().toStdString(), dir / "out");
+    EXPECT_EQ(dialogs.Messages().back(), kTextExported);
+    EXPECT_EQ(QApplication::focusWidget(), form->Button4);
+}
+
+// An analysis shows its tree from the top, wherever the last one was scrolled.
+TEST_F(Window, AnAnalysisShowsTheTreeFromItsTop)
+{
+    std::vector<TPackEntry> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(Entry("d\\f" + std::to_string(i), ""));
+    test::WriteFile(dir / "many.qov", BuildArchive(1, many));
+    Analyse(dir / "many.qov");
+    QScrollBar* bar = form->TreeView1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 0);
+    Analyse(dir / "many.qov");
+    EXPECT_EQ(bar->value(), 0);
+}
+
+// Ctrl+F opens the find box; Enter and F3 go to the next match, Shift+F3 to
+// the one before, each chosen in the tree, and the box says where it is.
+TEST_F(Window, TheFindBoxChoosesEachMatchInTheTree)
+{
+    Analyse(dir / "good.qov");
+    form->TreeView1->setFocus();
+    QTest::keyClick(form->TreeView1, Qt::Key_F, Qt::ControlModifier);
+    TQtFindBox* box = form->FindBox;
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    QTest::keyClicks(box->Text, ".TXT");
+    QTest::keyClick(box->Text, Qt::Key_Return);
+    const auto chosen = [this] { return form->TreeView1->currentIndex().data().toString(); };
+    EXPECT_EQ(chosen(), "b.txt");
+    EXPECT_EQ(box->Status->text(), QStringLiteral("第 1 个，共 2 个"));
+    QTest::keyClick(box->Text, Qt::Key_F3);
+    EXPECT_EQ(chosen(), "c.txt");
+    QTest::keyClick(form->TreeView1, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(chosen(), "b.txt");
+    EXPECT_EQ(box->Status->text(), QStringLiteral("第 1 个，共 2 个"));
+    box->Text->setText("nothing like it");
+    QTest::keyClick(box->Text, Qt::Key_Return);
+    EXPECT_EQ(box->Status->text(), QString::fromStdString(kTextFindNothing));
+    EXPECT_EQ(chosen(), "b.txt");
 }
 
 TEST_F(Window, CloseAsksCancelKeepsTheWindowOkCloses)

@@ -1,0 +1,131 @@
+#include "ui/win32/Win32FindBox.h"
+
+#include "platform/win32/Win32.h"
+#include "ui/Design.h"
+#include "ui/Texts.h"
+#include "ui/win32/Dpi.h"
+
+#include <utility>
+
+namespace qov {
+namespace {
+
+constexpr wchar_t kFindClass[] = L"QovUnpackerFind";
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr int kPreviousId = 101;
+// Designed in 96-dpi pixels.
+constexpr int kWidth = 330;
+constexpr int kHeight = 72;
+
+}  // namespace
+
+TWin32FindBox::TWin32FindBox(HINSTANCE instance, HWND owner, Step step) : step_(std::move(step))
+{
+    static const bool registered = [instance] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = ObjectWindowProc<TWin32FindBox>;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kFindClass;
+        return ::RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+    window_ = ::CreateWindowExW(WS_EX_DLGMODALFRAME, kFindClass, win32::Wide(kFindTitle).c_str(), kStyle, CW_USEDEFAULT,
+                                CW_USEDEFAULT, kWidth, kHeight, owner, nullptr, instance, this);
+    const auto make = [&](const wchar_t* kind, const std::string& text, DWORD style, DWORD exStyle, int id) {
+        return ::CreateWindowExW(exStyle, kind, win32::Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10,
+                                 window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    };
+    label_ = make(L"STATIC", kFindLabel, SS_NOPREFIX, 0, 0);
+    text_ = make(L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 0);
+    previous_ = make(L"BUTTON", kFindPrevious, WS_TABSTOP | BS_PUSHBUTTON, 0, kPreviousId);
+    next_ = make(L"BUTTON", kFindNext, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, IDOK);
+    status_ = make(L"STATIC", "", SS_NOPREFIX, 0, 0);
+    LayOut(DpiOf(window_));
+    // Beside the main window's top right corner.
+    RECT ownerRect{};
+    ::GetWindowRect(owner, &ownerRect);
+    RECT box{};
+    ::GetWindowRect(window_, &box);
+    const RECT work = WorkAreaOf(owner);
+    const int width = box.right - box.left;
+    const int left = std::max<int>(work.left, std::min<int>(ownerRect.right - width, work.right - width));
+    ::SetWindowPos(window_, nullptr, left, std::max<int>(work.top, ownerRect.top - (box.bottom - box.top)), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TWin32FindBox::~TWin32FindBox()
+{
+    if (window_)
+        ::DestroyWindow(window_);
+    ::DeleteObject(font_);
+}
+
+void TWin32FindBox::LayOut(UINT dpi)
+{
+    const int d = int(dpi);
+    HFONT font = ::CreateFontW(-Scaled(12, d), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                               L"宋体");
+    const SIZE frame = FrameSize(Scaled(kWidth, d), Scaled(kHeight, d), kStyle, WS_EX_DLGMODALFRAME, dpi);
+    ::SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const auto place = [&](HWND control, int left, int top, int width, int height) {
+        ::MoveWindow(control, Scaled(left, d), Scaled(top, d), Scaled(width, d), Scaled(height, d), TRUE);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    };
+    place(label_, 8, 11, 70, 16);
+    place(text_, 80, 8, 242, 21);
+    place(status_, 8, 42, 150, 16);
+    place(previous_, 166, 38, 75, 25);
+    place(next_, 247, 38, 75, 25);
+    ::DeleteObject(std::exchange(font_, font));
+}
+
+void TWin32FindBox::Open()
+{
+    ::ShowWindow(window_, SW_SHOW);
+    ::SetForegroundWindow(window_);
+    ::SetFocus(text_);
+    ::SendMessageW(text_, EM_SETSEL, 0, -1);
+}
+
+void TWin32FindBox::Find(bool forward)
+{
+    std::wstring text(size_t(::GetWindowTextLengthW(text_)) + 1, L'\0');
+    text.resize(size_t(::GetWindowTextW(text_, text.data(), int(text.size()))));
+    ::SetWindowTextW(status_, win32::Wide(step_(win32::Narrow(text), forward)).c_str());
+}
+
+LRESULT TWin32FindBox::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            Find(true);
+            return 0;
+        }
+        if (LOWORD(wParam) == kPreviousId) {
+            Find(false);
+            return 0;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            ::ShowWindow(window_, SW_HIDE);
+            return 0;
+        }
+        if (HIWORD(wParam) == EN_CHANGE)
+            ::SetWindowTextW(status_, L"");
+        break;
+    case WM_DPICHANGED:
+        LayOut(HIWORD(wParam));
+        return 0;
+    case WM_CLOSE:
+        ::ShowWindow(window_, SW_HIDE);
+        return 0;
+    default: break;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+}  // namespace qov
