@@ -7,6 +7,7 @@
 //   qov-benchgen folder N DIR  N empty entries in one folder
 //   qov-benchgen skips N DIR   N entries with empty names, which an export skips
 //   qov-benchgen huge    DIR   one entry of 1.5 GiB
+//   qov-benchgen gig     DIR   4,096 files of 256 KiB (1 GiB) in 64 folders
 //
 // Everything is deterministic, so runs compare like with like.
 
@@ -74,6 +75,14 @@ std::string FolderName(int i)
     char buf[64];
     std::snprintf(buf, sizeof buf, i % 2 ? "资源%03d" : "data%03d", i);
     return buf;
+}
+
+void Gig(const fs::path& dir)
+{
+    std::vector<std::pair<std::string, size_t>> files;
+    for (int i = 0; i < 4096; ++i)
+        files.push_back({FolderName(i % 64) + "/file" + std::to_string(i) + ".bin", size_t(256) << 10});
+    Tree(dir, "gig", files);
 }
 
 void Small(const fs::path& dir)
@@ -210,7 +219,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "usage: qov-benchgen small|large|million|huge DIR | folder N DIR | skips N DIR\n";
+        std::cerr << "usage: qov-benchgen small|large|million|huge|gig DIR | folder N DIR | skips N DIR\n";
         return 2;
     }
     const std::string what = argv[1];
@@ -224,6 +233,8 @@ int main(int argc, char** argv)
         Million(dir);
     else if (what == "huge")
         Huge(dir);
+    else if (what == "gig")
+        Gig(dir);
     else {
         std::cerr << "unknown workload " << what << "\n";
         return 2;

@@ -2,7 +2,7 @@
 # Speed and memory of `qov` beside tar, bsdtar and unzip on the same files,
 # and of the window's tree. Medians of hyperfine runs; ratios are qov's time
 # over the best peer's.
-# Usage: bench/run.sh [RUNS] [extract|pack|list|tree|memory ...]   (all by default)
+# Usage: bench/run.sh [RUNS] [extract|pack|list|tree|find|replace|memory ...]   (all by default)
 # Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
 # them again. Extraction goes to a folder on the same disk, and to tmpfs
 # (/dev/shm) when there is one.
@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 shift || true
-sections=${*:-extract pack list tree memory}
+sections=${*:-extract pack list tree find replace memory}
 want() { [[ " $sections " == *" $1 "* ]]; }
 scripts/deps.sh hyperfine libarchive-tools unzip tar time
 scripts/build.sh >/dev/null
@@ -122,6 +122,22 @@ if want tree; then
         print v["analyse_ms"] + v["tree_ms"], $0 }' | sort -n | awk -v n="${#lines[@]}" 'NR == int((n + 1) / 2)')
     printf '  %-14s %s total_ms=%s\n' "$archive" "${median#* }" "${median%% *}"
   done
+fi
+if want find; then
+  echo
+  echo "== window: the find box's steps (each must answer within 100 ms) =="
+  for archive in million folder1000000; do
+    echo "  $archive.qov:"
+    "$PWD/build/qov-find-bench" "$work/$archive.qov" 0 .txt 资源 "no such text" | sed 's/^/    /'
+  done
+fi
+if want replace; then
+  [ -f "$work/gig.qov" ] || { echo "making the 1 GiB workload..." >&2; "$gen" gig "$work"; }
+  head -c 300000 /dev/urandom > "$work/new.bin"
+  compare "one entry of a 1 GiB archive (4,096 files) replaced, against packing the folder again" \
+    "rm -f '$work/packed.qov' && sync" \
+    "qov replace" "'$qov' replace -q '$work/gig.qov' 'data000/file0.bin' '$work/new.bin' -o '$work/packed.qov'" \
+    "qov pack --like" "'$qov' pack -q --like '$work/gig.qov' '$work/src-gig' '$work/packed.qov'"
 fi
 if want memory; then
   [ -f "$work/huge.qov" ] || { echo "making the 1.5 GiB workload..." >&2; "$gen" huge "$work"; }

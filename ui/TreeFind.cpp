@@ -31,27 +31,68 @@ std::u16string FoldForFind(std::u16string_view text)
     return folded;
 }
 
+namespace {
+
+// Whether `text`, folded, holds `part` (folded).
+bool Holds(std::u16string_view text, std::u16string_view part)
+{
+    if (part.size() > text.size())
+        return false;
+    for (size_t at = 0; at + part.size() <= text.size(); ++at) {
+        size_t i = 0;
+        while (i < part.size() && Fold(text[at + i]) == part[i])
+            ++i;
+        if (i == part.size())
+            return true;
+    }
+    return false;
+}
+
+bool StartsWith(std::u16string_view text, std::u16string_view part)
+{
+    if (part.size() > text.size())
+        return false;
+    for (size_t i = 0; i < part.size(); ++i)
+        if (Fold(text[i]) != part[i])
+            return false;
+    return true;
+}
+
+bool HasSeparator(std::u16string_view text)
+{
+    for (char16_t c : text)
+        if (Fold(c) == u'\\')
+            return true;
+    return false;
+}
+
+}  // namespace
+
 TTreeFinder::TTreeFinder(std::shared_ptr<const TTreeNodes> nodes) : nodes_(std::move(nodes))
 {
+    // Nodes are numbered as they were made, each after its parent, and a
+    // parent's children are in the order of their rows: a node's place in
+    // the tree's order follows from how many nodes each subtree holds, in
+    // passes through the nodes in number order, with no search.
     const size_t count = nodes_->Count() + 1;
+    std::vector<int32_t> sizes(count, 1);
+    for (size_t node = count; node-- > 1;)
+        sizes[size_t(nodes_->Parent(TNodeId(node)))] += sizes[node];
     place_.assign(count, -1);
-    shown_.reserve(count - 1);
+    for (size_t node = 0; node < count; ++node) {
+        int32_t next = place_[node] + 1;
+        for (int32_t row = 0; row < nodes_->ChildCount(TNodeId(node)); ++row) {
+            const TNodeId child = nodes_->Child(TNodeId(node), row);
+            place_[size_t(child)] = next;
+            next += sizes[size_t(child)];
+        }
+    }
+    shown_.assign(count - 1, 0);
+    for (size_t node = 1; node < count; ++node)
+        shown_[size_t(place_[node])] = TNodeId(node);
     file_.assign(count, false);
     for (size_t e = 0; e < nodes_->EntryCount(); ++e)
         file_[size_t(nodes_->LeafOf(int32_t(e)))] = true;
-    // Depth first, each node's children in their rows: the order shown.
-    std::vector<std::pair<TNodeId, int32_t>> stack{{TTreeNodes::kTop, 0}};
-    while (!stack.empty()) {
-        auto& [node, row] = stack.back();
-        if (row == nodes_->ChildCount(node)) {
-            stack.pop_back();
-            continue;
-        }
-        const TNodeId child = nodes_->Child(node, row++);
-        place_[size_t(child)] = int32_t(shown_.size());
-        shown_.push_back(child);
-        stack.push_back({child, 0});
-    }
 }
 
 void TTreeFinder::Match(const std::u16string& folded)
@@ -60,30 +101,57 @@ void TTreeFinder::Match(const std::u16string& folded)
     matches_.clear();
     if (folded.empty())
         return;
-    // The path of the node at hand below the archive's own node, folded;
-    // `ends` holds where each level's text ends in it.
-    std::u16string path;
-    std::vector<size_t> ends;
-    std::vector<TNodeId> chain;
-    for (size_t at = 0; at < shown_.size(); ++at) {
-        const TNodeId node = shown_[at];
-        const TNodeId parent = nodes_->Parent(node);
-        while (!chain.empty() && chain.back() != parent) {
-            chain.pop_back();
-            ends.pop_back();
+    // A node's path holds the text when its parent's does, or when the text
+    // ends in the node's own name: within it, or reaching back across the
+    // separators before it. So each node is looked at once, after its
+    // parent. The archive's own node is no part of any path.
+    const size_t count = nodes_->Count() + 1;
+    const auto inPath = [&](TNodeId node) { return node != TTreeNodes::kTop && nodes_->Parent(node) != TTreeNodes::kTop; };
+    const size_t lastSeparator = folded.rfind(u'\\');
+    const bool crosses = lastSeparator != std::u16string::npos;
+    const std::u16string_view lastPart = crosses ? std::u16string_view(folded).substr(lastSeparator + 1) : folded;
+    std::u16string window;
+    std::vector<std::u16string_view> above;
+    const auto endsAt = [&](TNodeId node) {
+        const std::u16string_view text = nodes_->Text(node);
+        if (!crosses)
+            return Holds(text, folded);
+        // A name with no separator of its own is reached across the one
+        // before it, so it starts with what follows the text's last one.
+        if (!StartsWith(text, lastPart) && !HasSeparator(text))
+            return false;
+        // The path's last characters before the name (as many as the text
+        // holds: a match may end at the separator before it), then the name.
+        above.clear();
+        size_t before = 0;
+        for (TNodeId up = nodes_->Parent(node); before < folded.size() && inPath(up); up = nodes_->Parent(up)) {
+            above.push_back(nodes_->Text(up));
+            before += above.back().size() + 1;
         }
-        path.resize(ends.empty() ? 0 : ends.back());
-        if (parent != TTreeNodes::kTop) {  // the archive's node is not part of a path
-            if (!path.empty() || ends.size() > 1)
-                path.push_back(u'\\');
-            for (char16_t c : nodes_->Text(node))
-                path.push_back(Fold(c));
+        window.clear();
+        for (auto it = above.rbegin(); it != above.rend(); ++it) {
+            window.append(*it);
+            window.push_back(u'\\');
         }
-        chain.push_back(node);
-        ends.push_back(path.size());
-        if (file_[size_t(node)] && path.find(folded) != std::u16string::npos)
-            matches_.push_back(int32_t(at));
+        if (window.size() > folded.size())
+            window.erase(0, window.size() - folded.size());
+        window.append(text);
+        for (char16_t& c : window)
+            c = Fold(c);
+        return window.find(folded) != std::u16string::npos;
+    };
+    std::vector<bool> holds(count, false);
+    std::vector<bool> matchAt(count - 1, false);  // by place
+    for (size_t node = 1; node < count; ++node) {
+        if (!inPath(TNodeId(node)))
+            continue;
+        holds[node] = holds[size_t(nodes_->Parent(TNodeId(node)))] || endsAt(TNodeId(node));
+        if (holds[node] && file_[node])
+            matchAt[size_t(place_[node])] = true;
     }
+    for (size_t at = 0; at < matchAt.size(); ++at)
+        if (matchAt[at])
+            matches_.push_back(int32_t(at));
 }
 
 TTreeFinder::TStep TTreeFinder::Next(std::string_view text, std::optional<TNodeId> from, bool forward)
