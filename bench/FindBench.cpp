@@ -4,6 +4,8 @@
 // works out the matches), then 200 steps forward and 200 back. Prints one
 // line per text:
 //   text=T matches=M first_ms=F step_ms_max=S
+// first_ms includes making the finder of the tree, which the window does at
+// its first step on a tree.
 // Each step must answer within 100 ms over 1,000,000 entries.
 
 #include "archive/Analysis.h"
@@ -32,11 +34,12 @@ int main(int argc, char** argv)
     auto nodes = std::make_shared<const TTreeNodes>(*BuildEntryNodes(state, codec));
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    auto start = Clock::now();
-    TTreeFinder finder(nodes);
-    std::printf("entries=%zu nodes=%zu prepare_ms=%.1f\n", state.EntryList.size(), nodes->Count(), ms(Clock::now() - start));
+    std::printf("entries=%zu nodes=%zu\n", state.EntryList.size(), nodes->Count());
     for (int i = 2; i < argc; ++i) {
-        start = Clock::now();
+        // The window makes its finder at the first step on a tree: that
+        // step pays for it.
+        auto start = Clock::now();
+        TTreeFinder finder(nodes);
         TTreeFinder::TStep step = finder.Next(argv[i], std::nullopt, true);
         const double first = ms(Clock::now() - start);
         double worst = 0;

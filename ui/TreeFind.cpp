@@ -112,14 +112,24 @@ void TTreeFinder::Match(const std::u16string& folded)
     const std::u16string_view lastPart = crosses ? std::u16string_view(folded).substr(lastSeparator + 1) : folded;
     std::u16string window;
     std::vector<std::u16string_view> above;
+    // By folder, once known: whether its path and a separator end with the
+    // text (-1 before).
+    std::vector<int8_t> folderEnds(lastPart.empty() ? count : 0, -1);
     const auto endsAt = [&](TNodeId node) {
         const std::u16string_view text = nodes_->Text(node);
         if (!crosses)
             return Holds(text, folded);
         // A name with no separator of its own is reached across the one
-        // before it, so it starts with what follows the text's last one.
-        if (!StartsWith(text, lastPart) && !HasSeparator(text))
+        // before it, so it starts with what follows the text's last one;
+        // when nothing does, the match ends at that separator, the same for
+        // every child of a folder.
+        const bool ownSeparator = HasSeparator(text);
+        if (!ownSeparator && !StartsWith(text, lastPart))
             return false;
+        const size_t parent = size_t(nodes_->Parent(node));
+        const bool byFolder = !ownSeparator && lastPart.empty();
+        if (byFolder && folderEnds[parent] >= 0)
+            return folderEnds[parent] == 1;
         // The path's last characters before the name (as many as the text
         // holds: a match may end at the separator before it), then the name.
         above.clear();
@@ -138,7 +148,10 @@ void TTreeFinder::Match(const std::u16string& folded)
         window.append(text);
         for (char16_t& c : window)
             c = Fold(c);
-        return window.find(folded) != std::u16string::npos;
+        const bool found = window.find(folded) != std::u16string::npos;
+        if (byFolder)
+            folderEnds[parent] = found ? 1 : 0;
+        return found;
     };
     std::vector<bool> holds(count, false);
     std::vector<bool> matchAt(count - 1, false);  // by place

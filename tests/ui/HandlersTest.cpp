@@ -666,6 +666,8 @@ TEST_F(Handlers, FindStepsThroughTheMatchesInTheTreesOrder)
         {"other", true, FindPositionText(1, 1), "f.qov\\Other\\data/ui/x.png"},
         {"nowhere", true, kTextFindNothing, "f.qov\\Other\\data/ui/x.png"},
         {"", true, "", "f.qov\\Other\\data/ui/x.png"},
+        {"ui/", true, FindPositionText(1, 3), "f.qov\\Data\\Ui\\Title.PNG"},
+        {"ui/", true, FindPositionText(2, 3), "f.qov\\ui\\title.png"},
     };
     view.current.reset();
     for (const Step& s : steps) {
