@@ -8,7 +8,8 @@
 # scale. Leaves screenshots in the build folder: the analysed window at 96
 # and 144 dpi (window-analysed.png, window-144dpi.png), and the preview of a
 # text, a DDS and a TGA texture (window-preview.png, preview-dds.png,
-# preview-tga.png).
+# preview-tga.png), and the find box (window-find.png). In between, an entry
+# found, replaced and exported again, all from the keyboard.
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
 build=$(realpath "$1")
@@ -27,7 +28,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "window-smoke: $*" >&2; exit 1; }
+fail() {
+  # What the screen showed, for whoever reads the failure.
+  xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-failed.png" 2>/dev/null || true
+  echo "window-smoke: $* (the screen then: $build/window-failed.png; its windows:" \
+    "$(for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do printf '"%s" ' "$(xdotool getwindowname "$w")"; done))" >&2
+  exit 1
+}
 
 source "$(dirname "$0")/wine-fonts.sh"
 
@@ -139,6 +146,61 @@ wait_for 预览 1
 sleep 0.5
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-tga.png"
 close_preview
+
+# Find and replace from the keyboard. Ctrl+F opens the find box; the name
+# typed and Enter choose its file in the tree, Escape hides the box. Then
+# the tree's menu (Shift+F10) and its third line, 替换…: the new file's path
+# typed in the open dialog, the archive itself kept in the save dialog and
+# its replacement confirmed. The window analyses the archive again and says
+# so; an export then writes the new content.
+focus() { xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "$1" | head -1)"; sleep 0.3; }
+wait_re() {  # REGEX COUNT: until COUNT visible windows have a name matching it
+  for _ in $(seq 300); do
+    [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "no window named like $1 (wanted $2)"
+}
+printf 'replaced from the window' > "$work/new.txt"
+key ctrl+f
+wait_re '^查找$' 1
+focus '^查找$'
+type_text "TOP.TXT"
+key Return
+sleep 0.5
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-find.png"
+key Escape
+focus "^$title\$"
+key shift+F10
+key Down Down Down Return
+open_re='^(Open|打开)$' save_re='^(Save As|另存为)$'
+wait_re "$open_re" 1
+focus "$open_re"
+type_text "$(winpath "$work/new.txt")"
+key Return
+wait_re "$save_re" 1
+focus "$save_re"
+key Return
+# The archive exists: replace it? (Wine captions that box "Error".)
+confirm_re='^(Error|错误|Confirm Save As|确认另存为)$'
+wait_re "$confirm_re" 1
+focus "$confirm_re"
+key Return
+wait_for "$title" 2                   # replaced, and analysed again
+focus "^$title\$"
+key Return
+wait_gone "$title" 2
+[ "$(wine "$build/qov.exe" cat "$(winpath "$work/a.qov")" top.txt)" = "replaced from the window" ] \
+  || fail "the replacement did not reach the archive"
+focus "^$title\$"
+key Tab Tab Tab Tab                   # from the tree: Edit2, Button2, Button3, Button4
+key space
+wait_for "$title" 2                   # "导出完毕！"
+key Return
+wait_gone "$title" 2
+[ "$(cat "$work/out/top.txt" 2>/dev/null)" = "replaced from the window" ] || fail "the export did not write the new top.txt"
+key shift+Tab shift+Tab shift+Tab shift+Tab   # back to the tree
+
 # The focus is back in the tree; under Wine the tree view keeps Alt+F4 to
 # itself, so ask from the next control (Edit2).
 key Tab

@@ -257,9 +257,12 @@ TControl TWin32Form1::Focused() const
 
 void TWin32Form1::Focus(TControl control)
 {
+    // Kept for when the window is active again, too: a message box closed
+    // just now may give the activation back after this.
     if (HWND h = HandleOf(control)) {
-        ::SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(h), TRUE);
         lastFocus_ = h;
+        if (::GetActiveWindow() == window_)
+            ::SetFocus(h);
     }
 }
 
@@ -285,6 +288,14 @@ bool TWin32Form1::Dispatch(MSG& message)
                 OpenFindBox();
             return true;
         }
+    }
+    // Shift+F10 and the menu key open the tree's menu where its item is
+    // chosen, whichever way the tree control would pass them on.
+    const bool menuKey = (message.message == WM_KEYDOWN && message.wParam == VK_APPS)
+                         || (message.message == WM_SYSKEYDOWN && message.wParam == VK_F10 && ::GetKeyState(VK_SHIFT) < 0);
+    if (menuKey && message.hwnd == TreeView1) {
+        ShowTreeMenu(-1);
+        return true;
     }
     // Tab and Enter move and press in whichever window they are meant for.
     const HWND dialog = inside(previewWindow) ? previewWindow : inside(findWindow) ? findWindow : window_;
