@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # qov.exe under Wine against the Linux qov, on the same archives: the same
-# listings byte for byte, the same exit codes, the same files extracted, and
-# the same archive packed from the same folder.
+# listings byte for byte, the same exit codes, the same files extracted, the
+# same archive packed from the same folder and the same one after a replace.
 # Usage: tests/windows/compare.sh LINUX_BUILD WINDOWS_BUILD
 set -euo pipefail
 linux=$(realpath "$1")
@@ -61,5 +61,12 @@ for archive in linux.qov seeds/*.qov; do
     rm -rf out linux-out
   done
 done
+# One entry given new data, over a copy of the archive on each: the same bytes.
+printf 'new data, longer than the twenty bytes of the head' > new.bin
+cp linux.qov linux-replaced.qov && cp linux.qov windows-replaced.qov
+"$linux/qov" replace -q linux-replaced.qov 'data/deep/er/twenty' new.bin
+wine "$windows/qov.exe" replace -q windows-replaced.qov 'data\deep\er\twenty' new.bin
+cmp -s linux-replaced.qov windows-replaced.qov || fail "replace: the archives differ"
+[ "$("$linux/qov" cat windows-replaced.qov data/deep/er/twenty)" = "$(cat new.bin)" ] || fail "replace: the entry is not the new data"
 [ "$failed" = 0 ] && echo "compare: qov.exe and qov agree on $(ls seeds | wc -l) seed archives and a packed folder"
 exit "$failed"
