@@ -634,8 +634,11 @@ namespace {
 std::string PathText(const TTreeNodes& nodes, TNodeId node)
 {
     std::string path;
-    for (const std::u16string& text : PathOf(nodes, node))
-        path += (path.empty() ? "" : "\\") + Utf16ToUtf8(text);
+    for (const std::u16string& text : PathOf(nodes, node)) {
+        if (!path.empty())
+            path += '\\';
+        path += Utf16ToUtf8(text);
+    }
     return path;
 }
 
@@ -711,9 +714,11 @@ TEST_F(Handlers, ReplaceWritesTheChosenEntryAndAnalysesAgain)
     ASSERT_EQ(after.size(), before.size());
     const TArchiveEntry replaced = form->State().EntryList[2];
     EXPECT_EQ(replaced.Key, 0x63);
-    for (size_t i = 0; i < after.size(); ++i)
-        if (after[i] != before[i])
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i] != before[i]) {
             ASSERT_TRUE(int64_t(i) >= replaced.Offset && int64_t(i) < replaced.Offset + replaced.Size) << i;
+        }
+    }
     Export(dir / "out");
     EXPECT_EQ(test::ReadFile(dir / "out/a/story.txt"), "NEW STORY!");
     EXPECT_EQ(test::ReadFile(dir / "out/b.bin"), test::Pattern(5000));

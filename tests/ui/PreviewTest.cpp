@@ -7,6 +7,7 @@
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Preview.h"
+#include "ui/TreeFind.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,14 @@ TEST(Preview, EveryLineEndingIsALineAndAnImageFitsItsRoom)
     EXPECT_EQ(shrunk.X, 0);
     EXPECT_EQ(shrunk.Y, 0);
     EXPECT_EQ(shrunk.Width, 1024);
+    // The find box: above the window's right end, or beside it when the
+    // window stands at the top; never over the tree.
+    const TPlace above = FindBoxPlace({144, 147, 560, 410}, 330, 100, 0, 0, 1920, 1040);
+    EXPECT_EQ(above.X, 144 + 560 - 330);
+    EXPECT_EQ(above.Y, 47);
+    const TPlace beside = FindBoxPlace({0, 20, 560, 410}, 330, 100, 0, 0, 1920, 1040);
+    EXPECT_EQ(beside.X, 560);
+    EXPECT_EQ(beside.Y, 20);
 }
 
 TEST(Preview, TextIsReadInTheChosenCodePage)

@@ -174,6 +174,38 @@ TEST_F(TreeMenu, ChoosingAnEncodingDecodesTheNamesAgainForTreeAndExport)
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"許", "許/功.txt"}));
 }
 
+// The round trip from the menu: a file replaced (the tree shows the archive
+// analysed again), then the exported folder packed back like the original
+// and the new archive analysed.
+TEST_F(TreeMenu, ReplaceAndPackLikeTheOriginalFromTheMenu)
+{
+    WriteArchive(dir / "t.qov", 3, {Entry("a\\b.txt", "old", 0x44), Entry("c.txt", "sea")});
+    test::WriteFile(dir / "b.txt", "new and longer");
+    Analyse(dir / "t.qov");
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {dir / "b.txt"};
+    dialogs.saveAnswers = {dir / "t.qov"};
+    OpenMenuOn(Node({"t.qov", "a", "b.txt"}));
+    ClickInMenu(form->TreeMenu, form->ReplaceAction);
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{ReplacedText(dir / "t.qov")});
+    EXPECT_TRUE(Node({"t.qov", "a", "b.txt"}).data(Qt::ToolTipRole).toString().contains(QStringLiteral("14 字节")));
+    EXPECT_TRUE(form->ReplaceAction->isEnabled());
+
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    EXPECT_EQ(test::ReadFile(dir / "out/a/b.txt"), "new and longer");
+    test::WriteFile(dir / "out/d.txt", "dee");
+    dialogs.shown.clear();
+    dialogs.directoryAnswers = {dir / "out"};
+    dialogs.saveAnswers = {dir / "t-new.qov"};
+    dialogs.confirmAnswers = {true};
+    OpenMenuOn(Node({"t.qov"}));
+    ClickInMenu(form->TreeMenu, form->PackLikeAction);
+    EXPECT_EQ(form->Edit1->text().toStdString(), dir / "t-new.qov");
+    EXPECT_EQ(test::TreeLines(form->TreeModel()),
+              QStringList({"t-new.qov", "  a", "    b.txt", "  c.txt", "  d.txt"}));
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextAnalysed});
+}
+
 // Under a desktop style whose "activate" is a single click, a single click
 // only chooses the node; the preview waits for a double click or Enter.
 TEST_F(TreeMenu, ASingleClickNeverOpensThePreview)

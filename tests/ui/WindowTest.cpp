@@ -205,7 +205,7 @@ TEST_F(Window, SeveralArchivesDroppedAreExportedOneAfterAnother)
     EXPECT_EQ(test::PathsBelow(dir / "out"),
               (Lines{"good", "good/a", "good/a/b.txt", "good/c.txt", "second", "second/x", "second/x/y.txt"}));
     ASSERT_EQ(dialogs.Messages().size(), 1u);
-    EXPECT_NE(dialogs.Messages()[0].find("second.qov → " + dir / "out/second"), std::string::npos);
+    EXPECT_NE(dialogs.Messages()[0].find(std::string("second.qov → ").append(dir / "out/second")), std::string::npos);
     EXPECT_EQ(titles, (QStringList{QString::fromStdString(BatchTitle(1, 2, dir / "good.qov")),
                                    QString::fromStdString(BatchTitle(2, 2, dir / "second.qov")),
                                    QString::fromStdString(kTitle)}));
@@ -242,7 +242,7 @@ TEST_F(Window, AnAnalysisShowsTheTreeFromItsTop)
 {
     std::vector<TPackEntry> many;
     for (int i = 0; i < 300; ++i)
-        many.push_back(Entry("d\\f" + std::to_string(i), ""));
+        many.push_back(Entry(std::string("d\\f").append(std::to_string(i)), ""));
     test::WriteFile(dir / "many.qov", BuildArchive(1, many));
     Analyse(dir / "many.qov");
     QScrollBar* bar = form->TreeView1->verticalScrollBar();

@@ -1,12 +1,14 @@
 #include "ui/qt/FindBox.h"
 
 #include "ui/Texts.h"
+#include "ui/TreeFind.h"
 
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace qov {
 
@@ -15,7 +17,6 @@ TQtFindBox::TQtFindBox(QWidget* owner, Step step) : QDialog(owner), step_(std::m
     setObjectName("FindBox");
     setWindowTitle(QString::fromStdString(kFindTitle));
     setModal(false);
-    auto* layout = new QGridLayout(this);
     auto* label = new QLabel(QString::fromStdString(kFindLabel), this);
     Text = new QLineEdit(this);
     Text->setObjectName("FindText");
@@ -28,12 +29,20 @@ TQtFindBox::TQtFindBox(QWidget* owner, Step step) : QDialog(owner), step_(std::m
     Status = new QLabel(this);
     Status->setObjectName("FindStatus");
     Status->setTextFormat(Qt::PlainText);
-    Status->setMinimumWidth(220);
-    layout->addWidget(label, 0, 0);
-    layout->addWidget(Text, 0, 1, 1, 2);
-    layout->addWidget(Status, 1, 0, 1, 1);
-    layout->addWidget(Previous, 1, 1);
-    layout->addWidget(Next, 1, 2);
+    Text->setMinimumWidth(240);
+    Status->setMinimumWidth(150);
+    // The text to find across the top; below it what was found, then the
+    // two directions.
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(label);
+    top->addWidget(Text, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Status, 1);
+    bottom->addWidget(Previous);
+    bottom->addWidget(Next);
+    layout->addLayout(top);
+    layout->addLayout(bottom);
     connect(Next, &QPushButton::clicked, this, [this] { Find(true); });
     connect(Previous, &QPushButton::clicked, this, [this] { Find(false); });
     connect(Text, &QLineEdit::textChanged, this, [this] { Status->clear(); });
@@ -41,6 +50,19 @@ TQtFindBox::TQtFindBox(QWidget* owner, Step step) : QDialog(owner), step_(std::m
 
 void TQtFindBox::Open()
 {
+    if (!placed_) {
+        // Where the tree stays in view.
+        adjustSize();
+        const QWidget* owner = parentWidget();
+        const QRect frame = owner->frameGeometry();
+        const QRect area = owner->screen()->availableGeometry();
+        const QSize extra = frameGeometry().size() - size();
+        const TPlace place = FindBoxPlace({frame.x(), frame.y(), frame.width(), frame.height()}, width() + extra.width(),
+                                          height() + extra.height(), area.left(), area.top(), area.right() + 1,
+                                          area.bottom() + 1);
+        move(place.X, place.Y);
+        placed_ = true;
+    }
     show();
     raise();
     activateWindow();

@@ -36,6 +36,7 @@ protected:
 
 private:
     Step step_;
+    bool placed_ = false;
 };
 
 }  // namespace qov

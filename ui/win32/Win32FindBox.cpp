@@ -3,6 +3,7 @@
 #include "platform/win32/Win32.h"
 #include "ui/Design.h"
 #include "ui/Texts.h"
+#include "ui/TreeFind.h"
 #include "ui/win32/Dpi.h"
 
 #include <utility>
@@ -44,16 +45,17 @@ TWin32FindBox::TWin32FindBox(HINSTANCE instance, HWND owner, Step step) : step_(
     next_ = make(L"BUTTON", kFindNext, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, IDOK);
     status_ = make(L"STATIC", "", SS_NOPREFIX, 0, 0);
     LayOut(DpiOf(window_));
-    // Beside the main window's top right corner.
+    // Where the tree stays in view.
     RECT ownerRect{};
     ::GetWindowRect(owner, &ownerRect);
     RECT box{};
     ::GetWindowRect(window_, &box);
     const RECT work = WorkAreaOf(owner);
-    const int width = box.right - box.left;
-    const int left = std::max<int>(work.left, std::min<int>(ownerRect.right - width, work.right - width));
-    ::SetWindowPos(window_, nullptr, left, std::max<int>(work.top, ownerRect.top - (box.bottom - box.top)), 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const TPlace place = FindBoxPlace({ownerRect.left, ownerRect.top, ownerRect.right - ownerRect.left,
+                                       ownerRect.bottom - ownerRect.top},
+                                      box.right - box.left, box.bottom - box.top, work.left, work.top, work.right,
+                                      work.bottom);
+    ::SetWindowPos(window_, nullptr, place.X, place.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TWin32FindBox::~TWin32FindBox()
