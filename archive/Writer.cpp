@@ -262,6 +262,10 @@ void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source
     FileSink sink(file.Stream());
     Emit(sink, nameKey, source, layout, options);
     sink.Flush();
+    // A stop asked for as the last bytes went out still leaves things as
+    // they were.
+    if (options.StopRequested && options.StopRequested())
+        throw WriteStopped();
     source.Finish();
     file.Commit();
 }

@@ -59,7 +59,8 @@ struct TWriteOptions {
     // Called as data is written: entries whose data is complete, and bytes
     // of entry data written so far.
     std::function<void(int64_t entries, int64_t bytes)> Progress;
-    // Asked between blocks; true abandons the archive (WriteStopped).
+    // Asked between blocks and once more before the archive is put in
+    // place; true abandons it (WriteStopped).
     std::function<bool()> StopRequested;
 };
 

@@ -12,6 +12,7 @@
 #include "ui/Unit1.h"
 
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -399,34 +400,64 @@ TEST_F(Handlers, ClosingDuringLongWorkStopsItAndCloses)
         many.push_back(Entry("d\\e\\f" + std::to_string(i), ""));
     test::WriteFile(dir / "many.qov", BuildArchive(1, many));
     test::WriteFile(dir / "big.qov", BuildArchive(1, {Entry("big.bin", test::Pattern(40 << 20))}));
+    // The close comes at the first yield once the work is under way (armed),
+    // or once every entry is written (atTheEnd).
+    bool armed = false;
     struct Case {
         const char* name;
         std::function<void()> work;
-        bool atTheEnd = false;  // closed once every entry is written: nothing to stop, nothing to say
+        std::function<void()> check;
+        bool atTheEnd = false;  // nothing left to stop, nothing to say
     };
-    const auto exportOf = [&](const std::string& archive) {
-        return [&, archive] {
-            Analyse(archive);
-            dialogs.shown.clear();
-            Export(dir / "out");
-        };
+    const auto analysed = [&](const std::string& archive) {
+        Analyse(archive);
+        dialogs.shown.clear();
+        armed = true;
     };
+    const auto outIsEmpty = [&](bool empty) {
+        return [&, empty] { EXPECT_EQ(test::PathsBelow(dir / "out").empty(), empty); };
+    };
+    const std::string big = test::ReadFile(dir / "big.qov");
+    test::WriteFile(dir / "new.bin", test::Pattern(1000));
+    test::MakeDir(dir / "src");
+    test::WriteFile(dir / "src/big.bin", big);
     const Case cases[] = {
-        {"an analysis and its tree", [&] { Analyse(dir / "many.qov"); }},
-        {"an export", exportOf(dir / "big.qov")},
-        {"an export at its last entry", exportOf(dir / "good.qov"), true},
+        {"an analysis and its tree", [&] { armed = true, Analyse(dir / "many.qov"); }, outIsEmpty(true)},
+        {"an export", [&] { analysed(dir / "big.qov"), Export(dir / "out"); }, outIsEmpty(true)},
+        {"an export at its last entry", [&] { analysed(dir / "good.qov"), Export(dir / "out"); }, outIsEmpty(false), true},
+        // The archive written again, or packed anew: nothing is written,
+        // even when every byte was.
+        {"a replacement",
+         [&] {
+             analysed(dir / "big.qov");
+             view.Choose({"big.qov", "big.bin"});
+             dialogs.fileAnswers = {dir / "new.bin"};
+             dialogs.saveAnswers = {dir / "big.qov"};
+             form->ReplaceClick();
+         },
+         [&] { EXPECT_TRUE(test::ReadFile(dir / "big.qov") == big); }},
+        {"a pack like the original",
+         [&] {
+             analysed(dir / "big.qov");
+             dialogs.directoryAnswers = {dir / "src"};
+             dialogs.saveAnswers = {dir / "packed.qov"};
+             form->PackLikeClick();
+         },
+         [&] { EXPECT_FALSE(test::Exists(dir / "packed.qov")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir fresh;
+        std::filesystem::remove_all(test::PathOf(dir / "out"));
+        test::MakeDir(dir / "out");
         form = std::make_unique<TForm1>(view, dialogs);
         view.form = form.get();
         view.closed = false;
         form->SetYieldInterval(std::chrono::milliseconds(0));
         dialogs.confirmAnswers = {true};
+        armed = false;
         bool asked = false;
         view.onProcessEvents = [&] {
-            if (asked || (c.atTheEnd && (!form->Busy() || view.position < view.maximum)))
+            if (!armed || asked || (c.atTheEnd && (!form->Busy() || view.position < view.maximum)))
                 return;
             asked = true;
             EXPECT_TRUE(form->Busy());
@@ -436,10 +467,12 @@ TEST_F(Handlers, ClosingDuringLongWorkStopsItAndCloses)
         };
         c.work();
         view.onProcessEvents = nullptr;
+        EXPECT_TRUE(asked);
         EXPECT_TRUE(view.closed);
         EXPECT_EQ(dialogs.Texts(Kind::Confirm), Lines{ReallyQuitText(true)});
         EXPECT_TRUE(dialogs.Messages().empty());
-        EXPECT_EQ(test::PathsBelow(dir / "out").empty(), !c.atTheEnd);
+        EXPECT_TRUE(dialogs.Texts(Kind::Error).empty());
+        c.check();
         dialogs.shown.clear();
     }
 }
@@ -760,14 +793,19 @@ TEST_F(Handlers, AReplacementThatCannotBeMadeLeavesTheArchiveAsItWas)
         EXPECT_EQ(test::ReadFile(dir / "good.qov"), archive);
         EXPECT_TRUE(view.commandsEnabled);
     }
-    // Edit1 names another archive than the tree shows.
+    // Edit1 names another archive than the tree shows: each command of the
+    // tree says to analyse first.
     Analyse(dir / "good.qov");
     view.edit1 = dir / "not.qov";
+    view.edit2 = dir / "out";
     view.Choose({"good.qov", "c.txt"});
     dialogs.shown.clear();
     form->ReplaceClick();
     form->PackLikeClick();
-    EXPECT_EQ(dialogs.Messages(), (Lines{kTextAnalyseFirst, kTextAnalyseFirst}));
+    form->PreviewClick();
+    form->ExportSelectedClick();
+    EXPECT_EQ(dialogs.Messages(), Lines(4, kTextAnalyseFirst));
+    EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
 }
 
 // Pack like the original: the folder (the export folder first offered)
