@@ -87,6 +87,10 @@ private:
         // byte for byte, which orders the whole by path.
         std::sort(items.begin(), items.end(), [](const SourceItem& a, const SourceItem& b) { return a.Name < b.Name; });
         for (SourceItem& item : items) {
+            if (options_.Yield)
+                options_.Yield();
+            if (options_.StopRequested && options_.StopRequested())
+                throw WriteStopped();
             const std::string path = shown.empty() ? item.Name : shown + "/" + item.Name;
             bool followed = false;
             if (item.Kind == SourceKind::Link) {

@@ -17,6 +17,7 @@
 #include "platform/SourceTree.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ struct TPackPlanOptions {
     std::optional<ExistingFileInfo> Archive;  // the archive being written, when it exists already
     const TArchiveState* Like = nullptr;      // the model's order and keys
     std::optional<uint32_t> NameKey;          // otherwise the model's, or one derived from the names
+    // Called for each name met, so a window stays live during a long walk;
+    // a stop asked for ends the walk with WriteStopped.
+    std::function<void()> Yield;
+    std::function<bool()> StopRequested;
 };
 
 class TPackPlan {
@@ -48,7 +53,7 @@ public:
     static constexpr size_t kNamedLinks = 3;
 
     // Walks `root` (held open for the plan's life). Raises a PlatformError
-    // when a folder cannot be read.
+    // when a folder cannot be read, WriteStopped when a stop was asked for.
     TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPackPlanOptions& options);
     ~TPackPlan();
     TPackPlan(const TPackPlan&) = delete;

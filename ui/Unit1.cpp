@@ -491,6 +491,8 @@ void TForm1::PackLikeClick()
             TPackPlanOptions options;
             options.Like = &state_;
             options.Archive = ExistingFile(*target);
+            options.Yield = [this] { YieldToWindow(); };
+            options.StopRequested = [this] { return stopRequested_; };
             plan = std::make_unique<TPackPlan>(*root, *codec_, options);
             if (plan->Refused() > 0)
                 return fail(PackRefusedText(*plan));
