@@ -19,22 +19,6 @@ struct NewData {
     int64_t ModifiedNs = 0;
 };
 
-class ReplacedData final : public TDataStream {
-public:
-    explicit ReplacedData(const NewData& data) : data_(data), file_(data.Path, FileMode::OpenRead) {}
-    size_t Read(void* buffer, size_t count) override { return file_.ReadSome(buffer, count); }
-    void Finish() override
-    {
-        if (file_.Stat().ModifiedNs != data_.ModifiedNs)
-            throw FileReadError(FileOperation::Read, data_.Path, std::string("the file changed while it was read"));
-    }
-    const std::string& Path() const override { return data_.Path; }
-
-private:
-    const NewData& data_;
-    FileStream file_;
-};
-
 // An entry kept: its bytes as stored, their head unscrambled (the writer
 // scrambles it again with the same key).
 class KeptData final : public TDataStream {
@@ -91,7 +75,7 @@ public:
     {
         const auto found = replaced_.find(int32_t(i));
         if (found != replaced_.end())
-            return std::make_unique<ReplacedData>(found->second);
+            return OpenFileData(found->second.Path, found->second.ModifiedNs);
         return std::make_unique<KeptData>(archive_, state_, state_.EntryList[i]);
     }
     void Finish() override

@@ -54,23 +54,24 @@ private:
     size_t used_ = 0;
 };
 
-// Data from a file on disk, checked against the size and time it had.
+// Data from a file on disk, checked against the time it had.
 class FileData final : public TDataStream {
 public:
-    explicit FileData(const TPackEntry& entry) : entry_(entry), file_(entry.SourcePath, FileMode::OpenRead) {}
+    FileData(const std::string& path, std::optional<int64_t> modifiedNs)
+        : file_(path, FileMode::OpenRead), modifiedNs_(modifiedNs)
+    {
+    }
     size_t Read(void* buffer, size_t count) override { return file_.ReadSome(buffer, count); }
     void Finish() override
     {
-        // A file rewritten in place keeps its size; its time tells.
-        if (entry_.SourceModifiedNs && file_.Stat().ModifiedNs != *entry_.SourceModifiedNs)
-            throw FileReadError(FileOperation::Read, entry_.SourcePath,
-                                std::string("the file changed while it was packed"));
+        if (modifiedNs_ && file_.Stat().ModifiedNs != *modifiedNs_)
+            throw FileReadError(FileOperation::Read, file_.Path(), std::string("the file changed while it was read"));
     }
-    const std::string& Path() const override { return entry_.SourcePath; }
+    const std::string& Path() const override { return file_.Path(); }
 
 private:
-    const TPackEntry& entry_;
     FileStream file_;
+    std::optional<int64_t> modifiedNs_;
 };
 
 class MemoryData final : public TDataStream {
@@ -106,7 +107,7 @@ public:
         const TPackEntry& e = entries_[i];
         if (e.SourcePath.empty())
             return std::make_unique<MemoryData>(e.Data);
-        return std::make_unique<FileData>(e);
+        return OpenFileData(e.SourcePath, e.SourceModifiedNs);
     }
 
 private:
@@ -254,6 +255,11 @@ void Emit(Sink& sink, uint32_t nameKey, TPackSource& source, const Layout& layou
 }
 
 }  // namespace
+
+std::unique_ptr<TDataStream> OpenFileData(const std::string& path, std::optional<int64_t> modifiedNs)
+{
+    return std::make_unique<FileData>(path, modifiedNs);
+}
 
 void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source, const TWriteOptions& options)
 {

@@ -27,6 +27,11 @@ public:
     virtual const std::string& Path() const = 0;
 };
 
+// A file's data, read front to back, checked once read to still have
+// `modifiedNs` when given (a file rewritten in place keeps its size: its time
+// tells). Raises a PlatformError when it cannot be opened.
+std::unique_ptr<TDataStream> OpenFileData(const std::string& path, std::optional<int64_t> modifiedNs);
+
 // Where the entries of an archive being written come from, in entry order.
 class TPackSource {
 public:

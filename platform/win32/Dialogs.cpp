@@ -58,10 +58,10 @@ std::vector<std::string> Chosen(const std::vector<wchar_t>& buffer)
     return files;
 }
 
-std::vector<std::string> RunOpenDialog(HWND owner, const std::string& filter, bool several)
+// The parts the open and save dialogs share: owner, filters, the buffer the
+// chosen path comes back in.
+OPENFILENAMEW FileDialog(HWND owner, const std::wstring& filters, std::vector<wchar_t>& file)
 {
-    const std::wstring filters = Filters(filter);
-    std::vector<wchar_t> file(several ? 1 << 20 : 32768, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
@@ -69,6 +69,14 @@ std::vector<std::string> RunOpenDialog(HWND owner, const std::string& filter, bo
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = DWORD(file.size());
+    return dialog;
+}
+
+std::vector<std::string> RunOpenDialog(HWND owner, const std::string& filter, bool several)
+{
+    const std::wstring filters = Filters(filter);
+    std::vector<wchar_t> file(several ? 1 << 20 : 32768, L'\0');
+    OPENFILENAMEW dialog = FileDialog(owner, filters, file);
     dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY
         | (several ? OFN_ALLOWMULTISELECT : 0);
     if (!::GetOpenFileNameW(&dialog))
@@ -105,13 +113,7 @@ std::optional<std::string> TWin32Dialogs::SaveFile(const std::string& filter, co
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring given = win32::Wide(suggested);
     std::copy_n(given.begin(), std::min(given.size(), file.size() - 1), file.begin());
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = owner_;
-    dialog.lpstrFilter = filters.c_str();
-    dialog.nFilterIndex = 1;
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = DWORD(file.size());
+    OPENFILENAMEW dialog = FileDialog(owner_, filters, file);
     dialog.lpstrDefExt = L"qov";
     dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOREADONLYRETURN;
     if (!::GetSaveFileNameW(&dialog))

@@ -94,7 +94,7 @@ TEST(Writer, AFileChangedWhileItIsPackedIsRefused)
         ADD_FAILURE() << "no error";
     } catch (const FileReadError& e) {
         EXPECT_EQ(e.Path(), dir / "two");
-        EXPECT_EQ(e.Reason(), "the file changed while it was packed");
+        EXPECT_EQ(e.Reason(), "the file changed while it was read");
     }
     EXPECT_EQ(test::PathsBelow(dir.Path()), (std::vector<std::string>{"one", "two"}));
 }
