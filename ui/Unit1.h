@@ -107,6 +107,9 @@ public:
 
     // What the last successful analysis left; empty LoadedArchive before one.
     const TArchiveState& State() const { return state_; }
+    // Replace and pack like the original need an archive analysed: their
+    // menu items are on only then (and not during work).
+    bool CanRewrite() const { return !busy_ && treeBuilt_ && !state_.LoadedArchive.empty(); }
     const std::string& EncodingName() const;
     // True while an analysis, tree build or export runs.
     bool Busy() const { return busy_; }

@@ -181,6 +181,12 @@ TEST_F(TreeMenu, ReplaceAndPackLikeTheOriginalFromTheMenu)
 {
     WriteArchive(dir / "t.qov", 3, {Entry("a\\b.txt", "old", 0x44), Entry("c.txt", "sea")});
     test::WriteFile(dir / "b.txt", "new and longer");
+    // Before an analysis there is nothing to write again.
+    OpenMenuOn(form->TreeModel().index(0, 0));
+    EXPECT_FALSE(form->ReplaceAction->isEnabled());
+    EXPECT_FALSE(form->PackLikeAction->isEnabled());
+    EXPECT_TRUE(form->FindAction->isEnabled());
+    form->TreeMenu->close();
     Analyse(dir / "t.qov");
     dialogs.shown.clear();
     dialogs.fileAnswers = {dir / "b.txt"};

@@ -176,6 +176,10 @@ void TQtForm1::BuildTreeMenu()
     connect(next, &QShortcut::activated, this, [this] { if (FindBox) FindBox->Find(true); else OpenFindBox(); });
     auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
     connect(previous, &QShortcut::activated, this, [this] { if (FindBox) FindBox->Find(false); else OpenFindBox(); });
+    connect(TreeMenu, &QMenu::aboutToShow, this, [this] {
+        ReplaceAction->setEnabled(form_->CanRewrite());
+        PackLikeAction->setEnabled(form_->CanRewrite());
+    });
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { TreeMenu->popup(TreeView1->viewport()->mapToGlobal(pos)); });

@@ -370,6 +370,7 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
     HMENU menu = ::CreatePopupMenu();
     HMENU encodings = ::CreatePopupMenu();
     const UINT enabled = commandsEnabled_ ? MF_ENABLED : MF_GRAYED;
+    const UINT rewrite = form_->CanRewrite() ? MF_ENABLED : MF_GRAYED;
     const auto& names = TextCodec::KnownNames();
     for (size_t i = 0; i < names.size(); ++i) {
         const UINT checked = names[i] == form_->EncodingName() ? MF_CHECKED : MF_UNCHECKED;
@@ -382,8 +383,8 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
             ::AppendMenuW(menu, MF_STRING | enabled, kExportSelected, W(*item.Caption).c_str());
             break;
         case TTreeCommand::Find: ::AppendMenuW(menu, MF_STRING, kFind, W(*item.Caption + "\tCtrl+F").c_str()); break;
-        case TTreeCommand::Replace: ::AppendMenuW(menu, MF_STRING | enabled, kReplace, W(*item.Caption).c_str()); break;
-        case TTreeCommand::PackLike: ::AppendMenuW(menu, MF_STRING | enabled, kPackLike, W(*item.Caption).c_str()); break;
+        case TTreeCommand::Replace: ::AppendMenuW(menu, MF_STRING | rewrite, kReplace, W(*item.Caption).c_str()); break;
+        case TTreeCommand::PackLike: ::AppendMenuW(menu, MF_STRING | rewrite, kPackLike, W(*item.Caption).c_str()); break;
         case TTreeCommand::Encoding:
             ::AppendMenuW(menu, MF_POPUP | enabled, reinterpret_cast<UINT_PTR>(encodings), W(*item.Caption).c_str());
             break;
