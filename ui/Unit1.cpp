@@ -441,22 +441,27 @@ void TForm1::ReplaceClick()
 
 namespace {
 
+// An archive's file name without its extension (a leading dot starts no
+// extension).
+std::string StemOf(const std::string& archive)
+{
+    const std::string_view name = FileNameOf(archive);
+    const size_t dot = name.rfind('.');
+    return std::string(name.substr(0, dot == 0 ? name.size() : dot));
+}
+
 // "<name>-new.qov" beside an archive.
 std::string NewArchiveBeside(const std::string& archive)
 {
-    const std::string_view name = FileNameOf(archive);
-    const std::string folder = archive.substr(0, archive.size() - name.size());
-    const size_t dot = name.rfind('.');
-    return folder + std::string(name.substr(0, dot == 0 ? name.size() : dot)) + "-new.qov";
+    const std::string folder = archive.substr(0, archive.size() - FileNameOf(archive).size());
+    return folder + StemOf(archive) + "-new.qov";
 }
 
 // The folder below the export folder that one of several archives is
 // exported into: its name without the extension, made unique among them.
 std::string FolderNameFor(const std::string& archive, std::set<std::string>& used)
 {
-    const std::string_view name = FileNameOf(archive);
-    const size_t dot = name.rfind('.');
-    std::string stem(name.substr(0, dot == 0 || dot == std::string_view::npos ? name.size() : dot));
+    std::string stem = StemOf(archive);
     if (stem.empty() || stem == "." || stem == ".." || RefusedName(stem))
         stem = "archive";
     std::string folder = stem;
