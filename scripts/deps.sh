@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n qt6-image-formats-plugins
-  libgtest-dev libcli11-dev nlohmann-json3-dev libstb-dev
+  libgtest-dev libcli11-dev nlohmann-json3-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev
   fonts-wqy-microhei
   "$@"
 )

@@ -5,7 +5,7 @@
 set -euo pipefail
 system=$1
 out=$2
-packages=(libcli11-dev:CLI11 nlohmann-json3-dev:"JSON for Modern C++ (nlohmann-json)" libstb-dev:"stb_image (stb)")
+packages=(libcli11-dev:CLI11 nlohmann-json3-dev:"JSON for Modern C++ (nlohmann-json)")
 if [ "$system" = windows ]; then
   # Linked statically into the .exe files: the C run-time and threads of
   # MinGW-w64, and GCC's own run-time (libgcc, libstdc++), which the GCC
@@ -19,7 +19,12 @@ fi
   echo
   echo "QOV Unpacker itself is under the MIT License (LICENSE.txt). It contains the"
   echo "following software of others, under the licences that follow."
-  [ "$system" = linux ] && echo "On Linux the window uses Qt 6 (LGPL-3), linked from the system's own copy."
+  if [ "$system" = linux ]; then
+    echo "On Linux the window uses Qt 6 (LGPL-3), and pictures are decoded by libpng, libjpeg-turbo,"
+    echo "giflib and libwebp, each linked from the system's own copy."
+  else
+    echo "On Windows pictures are decoded by the system's own Windows Imaging Component."
+  fi
   for entry in "${packages[@]}"; do
     package=${entry%%:*}
     title=${entry#*:}

@@ -163,7 +163,7 @@ uint8_t Channel(uint32_t pixel, uint32_t mask)
 
 }  // namespace
 
-TDecodedImage DecodeDds(std::string_view data)
+TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits)
 {
     TDecodedImage out;
     out.Problem = ImageProblem::Damaged;
@@ -171,14 +171,8 @@ TDecodedImage DecodeDds(std::string_view data)
         return out;
     const uint32_t height = Load32(data, kHeightField);
     const uint32_t width = Load32(data, kWidthField);
-    if (width == 0 || height == 0)
-        return out;
-    if (int64_t(width) * int64_t(height) > kMaxImagePixels || width > INT32_MAX || height > INT32_MAX) {
-        out.Problem = ImageProblem::TooLarge;
-        out.ClaimedWidth = int(std::min<uint32_t>(width, INT32_MAX));
-        out.ClaimedHeight = int(std::min<uint32_t>(height, INT32_MAX));
-        return out;
-    }
+    if (const ImageProblem admitted = limits.Admit(width, height); admitted != ImageProblem::None)
+        return ImageFailure(admitted, width, height);
     const uint32_t flags = Load32(data, kPixelFormatFlagsField);
     const uint32_t fourCc = Load32(data, kFourCcField);
     size_t start = kDataStart;
@@ -249,6 +243,8 @@ TDecodedImage DecodeDds(std::string_view data)
     if (block != Block::None) {
         std::array<Rgba, 16> px;
         for (size_t by = 0; by < blocksHigh; ++by) {
+            if (limits.Stop())
+                return ImageFailure(ImageProblem::Stopped);
             for (size_t bx = 0; bx < blocksWide; ++bx) {
                 DecodeBlock(block, bytes + (by * blocksWide + bx) * BlockBytes(block), px);
                 for (size_t i = 0; i < 16; ++i) {
@@ -263,6 +259,8 @@ TDecodedImage DecodeDds(std::string_view data)
         const size_t step = bits / 8;
         const bool grey = (flags & kLuminanceFlag) != 0;
         for (size_t i = 0; i < size_t(width) * height; ++i) {
+            if (i % width == 0 && limits.Stop())
+                return ImageFailure(ImageProblem::Stopped);
             uint32_t pixel = 0;
             for (size_t b = 0; b < step; ++b)
                 pixel |= uint32_t(bytes[i * step + b]) << (8 * b);

@@ -96,7 +96,7 @@ TPreviewKind KindOf(std::string_view name, std::string_view data, const std::str
     };
     static const Magic images[] = {
         {"\x89PNG\r\n\x1a\n", "PNG"}, {"\xFF\xD8\xFF", "JPEG"}, {"GIF87a", "GIF"}, {"GIF89a", "GIF"},
-        {"BM", "BMP"},                {"DDS ", "DDS"},         {"8BPS", "PSD"},
+        {"BM", "BMP"},                {"DDS ", "DDS"},
     };
     for (const Magic& m : images) {
         if (StartsWith(data, m.bytes)) {
@@ -147,17 +147,31 @@ TPreviewKind KindOf(std::string_view name, std::string_view data, const std::str
     return TPreviewKind::Bytes;
 }
 
-void DecodePreviewImage(TPreview& preview)
+void DecodePreviewImage(TPreview& preview, const std::function<bool()>& stop)
 {
-    TDecodedImage decoded = DecodeImage(preview.Data, preview.Format);
-    preview.Image = std::move(decoded.Image);
+    preview.Decoding = false;
+    // An image is shown whole or not at all: one cut short is not tried.
+    if (preview.Truncated) {
+        preview.ImageProblem = TooLargeImageFileText(preview.Size);
+        return;
+    }
+    TImageLimits limits;
+    limits.MaxPixels = kMaxImagePixels;
+    limits.MaxBytes = kPreviewMemory - int64_t(preview.Data.size());
+    limits.StopRequested = stop;
+    TDecodedImage decoded = DecodeImage(preview.Data, preview.Format, limits);
     switch (decoded.Problem) {
-    case ImageProblem::None: preview.ImageProblem.clear(); break;
+    case ImageProblem::None:
+        preview.Image = std::move(decoded.Image);
+        preview.ImageProblem.clear();
+        std::string().swap(preview.Data);
+        break;
     case ImageProblem::Damaged: preview.ImageProblem = kPreviewDamagedImage; break;
     case ImageProblem::TooLarge:
         preview.ImageProblem = TooLargeImageText(decoded.ClaimedWidth, decoded.ClaimedHeight);
         break;
     case ImageProblem::Unsupported: preview.ImageProblem = kPreviewUnreadableImage; break;
+    case ImageProblem::Stopped: break;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ui/ImageDecode.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,12 +28,17 @@ struct TPreview {
     std::string CodePage;      // the archive's code page, offered first for text
     TImage Image;              // Image: its pixels, when they could be decoded
     std::string ImageProblem;  // Image: why they could not (a line of the window)
+    bool Decoding = false;     // Image: the pixels are on their way; Data is not here
 };
 
 // The most of an entry read for text and bytes.
 inline constexpr int64_t kPreviewBytes = 16 << 20;
 // The most of an entry read for an image, which is shown whole or not at all.
-inline constexpr int64_t kPreviewImageBytes = 256 << 20;
+inline constexpr int64_t kPreviewImageBytes = 128 << 20;
+// The most a preview's picture may take while it decodes: the entry's
+// bytes, the pixels and what the codec needs besides. With the window's
+// own, it stays under 512 MiB.
+inline constexpr int64_t kPreviewMemory = int64_t(384) << 20;
 
 // Sorts out what `data` is: an image by its first bytes (or a .tga name);
 // text when a byte order mark says so, or when it is valid UTF-8, or decodes
@@ -42,9 +48,10 @@ inline constexpr int64_t kPreviewImageBytes = 256 << 20;
 TPreviewKind KindOf(std::string_view name, std::string_view data, const std::string& codePage, bool truncated,
                     std::string& format);
 
-// Decodes the image of `preview` into its Image, or says in ImageProblem
-// why it cannot be.
-void DecodePreviewImage(TPreview& preview);
+// Decodes the image of `preview` into its Image, giving its Data back, or
+// says in ImageProblem why it cannot be (the Data stays, to be shown as
+// bytes). `stop`, asked between rows, abandons the decode.
+void DecodePreviewImage(TPreview& preview, const std::function<bool()>& stop = {});
 
 // The code pages a text can be read with, in the order offered.
 const std::vector<std::string>& PreviewEncodings();

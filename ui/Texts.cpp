@@ -131,10 +131,15 @@ std::string AnalysedText(const AnalysisResult& result, int32_t entries)
            + std::to_string(result.DamagedEntries) + " 个的数据超出了文件范围，导出时将跳过它们。";
 }
 
-std::string TooLargeImageText(int width, int height)
+std::string TooLargeImageText(int64_t width, int64_t height)
 {
     return "这张图片太大（" + GroupedNumber(uint64_t(width)) + " × " + GroupedNumber(uint64_t(height))
            + " 像素），不予显示；下面显示的是它的字节。";
+}
+
+std::string TooLargeImageFileText(int64_t bytes)
+{
+    return "这张图片太大（" + GroupedNumber(uint64_t(bytes)) + " 字节），不予显示；下面显示的是它的开头。";
 }
 
 std::string ReallyQuitText(bool working)

@@ -63,7 +63,10 @@ inline const std::string kPreviewUnreadableImage = "无法读出这张图片，�
 inline const std::string kPreviewDamagedImage = "这张图片已损坏或不完整，下面显示的是它的字节。";
 inline const std::string kPreviewAsText = "以文本查看";
 // An image whose header claims more pixels than are decoded.
-std::string TooLargeImageText(int width, int height);
+std::string TooLargeImageText(int64_t width, int64_t height);
+// An image entry too long to be read whole for the preview.
+std::string TooLargeImageFileText(int64_t bytes);
+inline const std::string kPreviewDecoding = "正在解码图片……";
 inline const std::string kPreviewDamaged = "这个条目已损坏：数据超出了资源文件的范围，无法预览。";
 
 // How many entries an export report names one by one.

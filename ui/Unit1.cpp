@@ -327,11 +327,17 @@ void TForm1::Preview(bool askForAFile)
         preview.Offset = entry.Offset;
         preview.Key = entry.Key;
         const auto read = [&](int64_t most) {
-            preview.Data.clear();
+            // Room for all of it at once: a picture's bytes are not copied
+            // again as they grow.
+            std::string().swap(preview.Data);
+            preview.Data.reserve(size_t(std::clamp<int64_t>(entry.Size, 0, most)));
             return ReadEntryData(state_, *index, most, [&](const unsigned char* data, size_t count) {
                 preview.Data.append(reinterpret_cast<const char*>(data), count);
             });
         };
+        // Whatever another preview was decoding is not wanted any more.
+        if (decoder_)
+            decoder_->Drop();
         try {
             EntryReadResult result = read(kPreviewBytes);
             if (result.Damage != EntryDamage::None) {
@@ -344,15 +350,31 @@ void TForm1::Preview(bool askForAFile)
                 if (preview.Kind == TPreviewKind::Image && result.Truncated)
                     result = read(kPreviewImageBytes);
                 preview.Truncated = result.Truncated || result.EndsEarly;
-                if (preview.Kind == TPreviewKind::Image)
-                    DecodePreviewImage(preview);
             }
         } catch (const ArchiveChangedError&) {
             preview.Kind = TPreviewKind::Problem;
             preview.Problem = kPreviewChanged;
+            preview.Data.clear();
         }
-        view_.ShowPreview(preview);
+        if (preview.Kind != TPreviewKind::Image)
+            return view_.ShowPreview(std::move(preview));
+        // The picture decodes off the window's thread; meanwhile the
+        // preview says so.
+        std::string data = std::move(preview.Data);
+        TPreview waiting = preview;
+        preview.Data = std::move(data);
+        waiting.Decoding = true;
+        view_.ShowPreview(std::move(waiting));
+        if (!decoder_)
+            decoder_ = std::make_unique<TPreviewDecoder>([this](std::function<void()> task) { view_.Post(std::move(task)); });
+        decoder_->Start(std::move(preview), [this](TPreview decoded) { view_.PreviewDecoded(std::move(decoded)); });
     });
+}
+
+void TForm1::PreviewClosed()
+{
+    if (decoder_)
+        decoder_->Drop();
 }
 
 void TForm1::EncodingClick(const std::string& name)

@@ -9,10 +9,12 @@
 #include "archive/Entries.h"
 #include "archive/Writer.h"
 #include "ui/Preview.h"
+#include "ui/PreviewDecoder.h"
 #include "ui/TreeFind.h"
 #include "ui/TreeNodes.h"
 
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -54,8 +56,14 @@ public:
     virtual void Focus(TControl control) = 0;
     // Lets the window process its pending events once.
     virtual void ProcessEvents() = 0;
-    // Shows the preview window (one, reused) with `preview` in it.
-    virtual void ShowPreview(const TPreview& preview) = 0;
+    // Shows the preview window (one, reused) with `preview` in it, in front.
+    virtual void ShowPreview(TPreview preview) = 0;
+    // The picture of the preview shown has been decoded: `preview` takes
+    // its place, the preview window left where it is.
+    virtual void PreviewDecoded(TPreview preview) = 0;
+    // Runs `task` on the window's thread once it is free; may be called
+    // from any thread. A task that comes after the window is gone is dropped.
+    virtual void Post(std::function<void()> task) = 0;
     // Closes the window, asking its close handler as any close would.
     virtual void Close() = 0;
 };
@@ -84,6 +92,8 @@ public:
     // A node double-clicked or Enter pressed on: a file's is previewed, a
     // folder's (which the tree opens or closes) is left alone.
     void TreeNodeActivated();
+    // The preview window was closed: a picture still decoding is dropped.
+    void PreviewClosed();
     // The archive named when the program was started: Analyse runs on it,
     // once the window is shown.
     void OpenAtStart(const std::string& path);
@@ -148,6 +158,7 @@ private:
     std::unique_ptr<TextCodec> codec_;
     std::shared_ptr<const TTreeNodes> tree_;  // what TreeView1 shows
     std::unique_ptr<TTreeFinder> finder_;     // for tree_, made at the first find
+    std::unique_ptr<TPreviewDecoder> decoder_;  // the preview's pictures, made at the first
     bool treeBuilt_ = false;  // the tree shows an archive (not the introductory text)
     std::chrono::milliseconds yieldInterval_{30};
     std::chrono::steady_clock::time_point lastYield_;

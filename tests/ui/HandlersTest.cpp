@@ -11,7 +11,10 @@
 #include "platform/PlatformError.h"
 #include "ui/Unit1.h"
 
+#include <condition_variable>
 #include <csignal>
+#include <deque>
+#include <mutex>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -67,7 +70,35 @@ public:
         if (onProcessEvents)
             onProcessEvents();
     }
-    void ShowPreview(const TPreview& p) override { previews.push_back(p); }
+    void ShowPreview(TPreview p) override { previews.push_back(std::move(p)); }
+    // The decoded picture takes the place of the preview that waited for it.
+    void PreviewDecoded(TPreview p) override
+    {
+        ASSERT_FALSE(previews.empty());
+        ASSERT_TRUE(previews.back().Decoding);
+        previews.back() = std::move(p);
+    }
+    void Post(std::function<void()> task) override
+    {
+        const std::lock_guard lock(postedMutex);
+        posted.push_back(std::move(task));
+        postedWake.notify_one();
+    }
+    // Waits for a task posted from another thread and runs it, as the
+    // window's loop would; false when none came in time.
+    bool RunPosted(std::chrono::seconds wait = std::chrono::seconds(30))
+    {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(postedMutex);
+            if (!postedWake.wait_for(lock, wait, [&] { return !posted.empty(); }))
+                return false;
+            task = std::move(posted.front());
+            posted.pop_front();
+        }
+        task();
+        return true;
+    }
     void Close() override
     {
         if (form->FormCloseQuery())
@@ -102,6 +133,9 @@ public:
     bool closed = false;
     std::vector<TPreview> previews;
     std::vector<std::string> captions;
+    std::mutex postedMutex;
+    std::condition_variable postedWake;
+    std::deque<std::function<void()>> posted;
     TForm1* form = nullptr;
 };
 
@@ -572,6 +606,11 @@ TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
         view.previews.clear();
         form->PreviewClick();
         ASSERT_EQ(view.previews.size(), 1u);
+        // A picture is decoded off the window's thread, and then shown.
+        if (c.kind == TPreviewKind::Image) {
+            EXPECT_TRUE(view.previews[0].Decoding);
+            ASSERT_TRUE(view.RunPosted());
+        }
         const TPreview& p = view.previews[0];
         EXPECT_EQ(p.Kind, c.kind);
         EXPECT_EQ(p.Format, c.format);

@@ -40,13 +40,84 @@ std::string SourcePam(bool alpha)
     return out;
 }
 
-// The largest difference of any channel of any pixel.
+// The largest difference of any channel of any pixel; what a wholly
+// transparent pixel holds besides its alpha is no difference.
 int LargestDifference(const std::vector<uint8_t>& a, const std::string& b)
 {
     int most = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        most = std::max(most, std::abs(int(a[i]) - int(static_cast<unsigned char>(b[i]))));
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        const bool clear = a[i + 3] == 0 && b[i + 3] == 0;
+        for (size_t c = clear ? 3 : 0; c < 4; ++c)
+            most = std::max(most, std::abs(int(a[i + c]) - int(static_cast<unsigned char>(b[i + c]))));
+    }
     return most;
+}
+
+uint32_t Get16(const std::string& bytes, size_t at)
+{
+    return uint32_t(static_cast<unsigned char>(bytes[at])) | (uint32_t(static_cast<unsigned char>(bytes[at + 1])) << 8);
+}
+
+// Rows of `height` × `stride` bytes from `start` put in the other order.
+std::string RowsReversed(std::string bytes, size_t start, size_t stride, size_t height)
+{
+    const std::string rows = bytes.substr(start, stride * height);
+    for (size_t y = 0; y < height; ++y)
+        bytes.replace(start + y * stride, stride, rows.substr((height - 1 - y) * stride, stride));
+    return bytes;
+}
+
+// A bottom-up BMP made top-down: its height below zero, its rows turned over.
+std::string BmpTopDown(std::string bmp)
+{
+    const uint32_t bits = Get16(bmp, 28);
+    const size_t stride = (kWidth * bits / 8 + 3) / 4 * 4;
+    bmp = RowsReversed(bmp, test::Get32(bmp, 10), stride, kHeight);
+    test::Put32(bmp, 22, uint32_t(-kHeight));
+    return bmp;
+}
+
+// A plain TGA's rows (or each row's pixels) stored the other way, and its
+// descriptor saying so.
+std::string TgaTurned(std::string tga, bool topDown)
+{
+    const size_t start = 18 + static_cast<unsigned char>(tga[0]);
+    const size_t pixel = static_cast<unsigned char>(tga[16]) / 8;
+    if (topDown) {
+        tga = RowsReversed(tga, start, kWidth * pixel, kHeight);
+        tga[17] = char(tga[17] | 0x20);
+        return tga;
+    }
+    for (size_t y = 0; y < kHeight; ++y)
+        tga = RowsReversed(tga, start + y * kWidth * pixel, pixel, kWidth);
+    tga[17] = char(tga[17] | 0x10);
+    return tga;
+}
+
+// A run-length coded 4-bit BMP, 6 × 2, which ImageMagick does not write:
+// a run of two alternating colours, then three colours as they are and a
+// run of one.
+std::string Rle4Bmp()
+{
+    std::string bmp(14 + 40 + 16 * 4, '\0');
+    bmp.replace(0, 2, "BM");
+    test::Put32(bmp, 14, 40);
+    test::Put32(bmp, 18, 6);
+    test::Put32(bmp, 22, 2);
+    bmp[26] = 1;
+    bmp[28] = 4;
+    test::Put32(bmp, 30, 2);
+    for (int i = 0; i < 16; ++i) {
+        bmp[size_t(54 + i * 4)] = char(i * 16);
+        bmp[size_t(55 + i * 4)] = char(255 - i * 16);
+        bmp[size_t(56 + i * 4)] = char(i * 5);
+    }
+    test::Put32(bmp, 10, uint32_t(bmp.size()));
+    bmp += std::string("\x06\x12\x00\x00", 4);                  // 1 2 1 2 1 2, end of row
+    bmp += std::string("\x00\x05\x34\x56\x70\x00", 6);          // 3 4 5 6 7, as they are
+    bmp += std::string("\x01\xF0\x00\x00\x00\x01", 6);          // 15; end of row, of picture
+    test::Put32(bmp, 2, uint32_t(bmp.size()));
+    return bmp;
 }
 
 TEST(ImageDecode, PixelsAreImageMagicksOwn)
@@ -60,32 +131,58 @@ TEST(ImageDecode, PixelsAreImageMagicksOwn)
         std::string options;  // for convert, before the output
         const char* file;
         const char* format;
-        int tolerance;        // the block formats round their colours
+        int tolerance;        // the block formats round their colours, JPEG its own way
+        std::string (*turn)(std::string) = nullptr;  // made from the file by hand
     };
     const Case cases[] = {
         {"PNG with alpha", "alpha", "", "a.png", "PNG", 0},
-        {"BMP", "opaque", "", "a.bmp", "BMP", 0},
+        {"PNG, grey, 16 bits, interlaced", "opaque", "-colorspace Gray -depth 16 -interlace PNG", "g16.png", "PNG", 1},
+        {"PNG, palette", "opaque", "-colors 50 -type Palette", "p.png", "PNG", 0},
+        {"JPEG", "opaque", "-quality 90", "a.jpg", "JPEG", 2},
+        {"JPEG, progressive", "opaque", "-quality 90 -interlace JPEG", "p.jpg", "JPEG", 2},
+        {"JPEG, CMYK", "opaque", "-colorspace CMYK -quality 95", "cmyk.jpg", "JPEG", 3},
+        {"GIF with a transparent colour", "alpha", "", "a.gif", "GIF", 0},
+        {"GIF, interlaced", "opaque", "-interlace GIF", "i.gif", "GIF", 0},
+        {"WebP, lossless with alpha", "alpha", "-define webp:lossless=true", "a.webp", "WEBP", 0},
+        {"WebP, lossy", "opaque", "-quality 80", "lossy.webp", "WEBP", 2},
+        {"BMP, 24 bits", "opaque", "", "a.bmp", "BMP", 0},
+        {"BMP, 24 bits, rows from the top", "opaque", "", "top.bmp", "BMP", 0, BmpTopDown},
+        {"BMP, 32 bits with alpha", "alpha", "", "alpha.bmp", "BMP", 0},
+        {"BMP, old header", "opaque", "-define bmp:format=bmp2", "core.bmp", "BMP", 0},
+        {"BMP, 16 bits, 565", "opaque", "-define bmp:subtype=RGB565", "565.bmp", "BMP", 1},
+        {"BMP, 8-bit palette", "opaque", "-colors 200 -type Palette -compress None", "p8.bmp", "BMP", 0},
+        {"BMP, 8-bit palette, run-length coded", "opaque", "-colors 200 -type Palette -compress RLE", "rle8.bmp", "BMP", 0},
+        {"BMP, 4-bit palette", "opaque", "-colors 12 -type Palette -compress None", "p4.bmp", "BMP", 0},
+        {"BMP, 4-bit run-length coded", "opaque", "", "rle4.bmp", "BMP", 0, [](std::string) { return Rle4Bmp(); }},
+        {"BMP, 1 bit", "opaque", "-monochrome", "p1.bmp", "BMP", 0},
         {"TGA, plain", "alpha", "-compress None", "plain.tga", "TGA", 0},
+        {"TGA, rows from the top", "alpha", "-compress None", "top.tga", "TGA", 0, [](std::string t) { return TgaTurned(t, true); }},
+        {"TGA, right to left", "opaque", "-compress None", "rtl.tga", "TGA", 0, [](std::string t) { return TgaTurned(t, false); }},
         {"TGA, run-length coded", "alpha", "-compress RLE", "rle.tga", "TGA", 0},
         {"TGA, RGB, run-length coded", "opaque", "-compress RLE", "rgb-rle.tga", "TGA", 0},
+        {"TGA, colour-mapped", "opaque", "-colors 200 -type Palette -compress None", "map.tga", "TGA", 0},
+        {"TGA, colour-mapped, run-length coded", "opaque", "-colors 200 -type Palette -compress RLE", "map-rle.tga", "TGA", 0},
+        {"TGA, grey", "opaque", "-type Grayscale -compress None", "grey.tga", "TGA", 0},
         {"DDS, uncompressed", "alpha", "-define dds:compression=none -define dds:mipmaps=0", "none.dds", "DDS", 0},
         {"DDS, BC1 (DXT1)", "opaque", "-define dds:compression=dxt1 -define dds:mipmaps=0", "bc1.dds", "DDS", 3},
         {"DDS, BC2 (DXT3)", "alpha", "-define dds:compression=dxt3 -define dds:mipmaps=0", "bc2.dds", "DDS", 3},
         {"DDS, BC3 (DXT5)", "alpha", "-define dds:compression=dxt5 -define dds:mipmaps=0", "bc3.dds", "DDS", 3},
-        {"PSD", "opaque", "", "a.psd", "PSD", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = dir / c.file;
         ASSERT_TRUE(Shell("convert '" + dir / (std::string(c.source) + ".pam") + "' " + c.options + " '" + file + "'"));
+        if (c.turn)
+            test::WriteFile(file, c.turn(test::ReadFile(file)));
         // ImageMagick keeps a TGA's rows as stored unless asked to put them
-        // the right way up; a PSD's first image is the merged one.
+        // the right way up.
         ASSERT_TRUE(Shell("convert '" + file + "[0]' -auto-orient -depth 8 'rgba:" + dir / "expected.rgba" + "'"));
         const std::string expected = test::ReadFile(dir / "expected.rgba");
         const TDecodedImage decoded = DecodeImage(test::ReadFile(file), c.format);
         ASSERT_EQ(decoded.Problem, ImageProblem::None);
-        EXPECT_EQ(decoded.Image.Width, kWidth);
-        EXPECT_EQ(decoded.Image.Height, kHeight);
+        const bool rle4 = std::string(c.file) == "rle4.bmp";
+        EXPECT_EQ(decoded.Image.Width, rle4 ? 6 : kWidth);
+        EXPECT_EQ(decoded.Image.Height, rle4 ? 2 : kHeight);
         ASSERT_EQ(decoded.Image.Rgba.size(), expected.size());
         EXPECT_LE(LargestDifference(decoded.Image.Rgba, expected), c.tolerance);
     }

@@ -38,7 +38,8 @@ TEST(Preview, KindOfTellsImagesTextAndBytesApart)
         {"GIF", "a", "GIF89a..", TPreviewKind::Image, "GIF"},
         {"BMP", "a", "BM\x36\0", TPreviewKind::Image, "BMP"},
         {"DDS", "a", "DDS |", TPreviewKind::Image, "DDS"},
-        {"PSD", "a", "8BPS\0\x01", TPreviewKind::Image, "PSD"},
+        // Not previewed as a picture: its bytes are shown.
+        {"PSD", "a.psd", std::string("8BPS\0\x01\0\0\0\0\0\0\0\x03", 14), TPreviewKind::Bytes, ""},
         {"WebP", "a", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), TPreviewKind::Image, "WEBP"},
         {"TGA by its name", "ui\\LOGO.TGA", std::string("\0\0\x02\0", 4), TPreviewKind::Image, "TGA"},
         {"UTF-8 with a BOM", "a", "\xEF\xBB\xBFhello", TPreviewKind::Text, "UTF-8"},

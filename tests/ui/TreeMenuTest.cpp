@@ -265,7 +265,8 @@ TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)
     TQtPreview* preview = form->Preview;
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewImage");
+    // The picture decodes off the window's thread, and shows once it has.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->Content->currentWidget()->objectName() == "PreviewImage"; }));
     EXPECT_TRUE(preview->Summary->text().startsWith(QStringLiteral("img\\red.png\n大小：")));
     EXPECT_TRUE(preview->Summary->text().endsWith(QStringLiteral("图片：PNG，30 × 20 像素")));
 

@@ -2,6 +2,8 @@
 
 #include "ui/Texts.h"
 
+#include <utility>
+
 #include <QAbstractListModel>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -12,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -20,7 +23,9 @@
 namespace qov {
 
 // An image fitted to the room it has: small ones enlarged with sharp
-// pixels, large ones scaled down smoothly.
+// pixels, large ones scaled down smoothly. It keeps the decoded pixels
+// themselves (premultiplied in place, as Qt scales them without a copy)
+// and a copy only the size of the room.
 class TFittedImage : public QLabel {
 public:
     explicit TFittedImage(QWidget* parent) : QLabel(parent)
@@ -30,12 +35,24 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     }
 
-    void SetImage(const QImage& image)
+    void SetImage(TImage image)
     {
-        image_ = QPixmap::fromImage(image);
+        image_ = QImage();
+        pixels_ = std::move(image.Rgba);
+        if (!pixels_.empty()) {
+            for (size_t i = 0; i < pixels_.size(); i += 4) {
+                const unsigned alpha = pixels_[i + 3];
+                if (alpha == 255)
+                    continue;
+                for (size_t c = 0; c < 3; ++c)
+                    pixels_[i + c] = uint8_t((pixels_[i + c] * alpha + 127) / 255);
+            }
+            image_ = QImage(pixels_.data(), image.Width, image.Height, qsizetype(image.Width) * 4,
+                            QImage::Format_RGBA8888_Premultiplied);
+        }
         Fit();
     }
-    const QPixmap& Image() const { return image_; }
+    const QImage& Image() const { return image_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -52,11 +69,12 @@ private:
             return;
         }
         const TImageScale scale = FitImage(image_.width(), image_.height(), width(), height());
-        setPixmap(image_.scaled(scale.Width, scale.Height, Qt::IgnoreAspectRatio,
-                                scale.Sharp ? Qt::FastTransformation : Qt::SmoothTransformation));
+        setPixmap(QPixmap::fromImage(image_.scaled(scale.Width, scale.Height, Qt::IgnoreAspectRatio,
+                                                   scale.Sharp ? Qt::FastTransformation : Qt::SmoothTransformation)));
     }
 
-    QPixmap image_;
+    std::vector<uint8_t> pixels_;
+    QImage image_;  // over pixels_
 };
 
 // The lines of a hex dump, each made when it is shown.
@@ -149,13 +167,25 @@ void TQtPreview::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-TQtPreview::~TQtPreview() = default;
-
-void TQtPreview::Show(const TPreview& preview)
+void TQtPreview::closeEvent(QCloseEvent* event)
 {
-    preview_ = preview;
+    QWidget::closeEvent(event);
+    // Nothing of the entry is kept while closed.
     hexModel_->SetData(nullptr);
     Image->SetImage({});
+    Text->clear();
+    preview_ = {};
+    if (Closed)
+        Closed();
+}
+
+TQtPreview::~TQtPreview() = default;
+
+void TQtPreview::Show(TPreview preview)
+{
+    hexModel_->SetData(nullptr);
+    Image->SetImage({});
+    preview_ = std::move(preview);
     Text->clear();
     const bool readable = preview_.Kind == TPreviewKind::Text || preview_.Kind == TPreviewKind::Bytes;
     Encoding->setVisible(readable);
@@ -174,19 +204,19 @@ void TQtPreview::Show(const TPreview& preview)
         Content->setCurrentWidget(Problem);
         break;
     case TPreviewKind::Image: {
-        const TImage& pixels = preview_.Image;
-        QImage image;
-        if (!pixels.Rgba.empty())
-            image = QImage(pixels.Rgba.data(), pixels.Width, pixels.Height, pixels.Width * 4, QImage::Format_RGBA8888).copy();
-        else if (preview_.Format == "WEBP")  // where Qt's image plugins read it
-            image = QImage::fromData(QByteArray::fromRawData(preview_.Data.data(), qsizetype(preview_.Data.size())), "WEBP");
-        if (image.isNull()) {
+        if (preview_.Decoding) {
+            Problem->setText(QString::fromStdString(kPreviewDecoding));
+            Content->setCurrentWidget(Problem);
+            break;
+        }
+        if (preview_.Image.Rgba.empty()) {
             ShowBytes();
             summary += "\n" + QString::fromStdString(preview_.ImageProblem.empty() ? kPreviewUnreadableImage : preview_.ImageProblem);
             break;
         }
-        summary += "\n" + QString::fromStdString(ImageSizeText(preview_.Format, image.width(), image.height()));
-        Image->SetImage(image);
+        summary += "\n" + QString::fromStdString(ImageSizeText(preview_.Format, preview_.Image.Width, preview_.Image.Height));
+        // The window keeps one copy of the pixels: its own.
+        Image->SetImage(std::exchange(preview_.Image, {}));
         Content->setCurrentWidget(Image);
         break;
     }

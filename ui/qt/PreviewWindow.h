@@ -6,6 +6,7 @@
 #include "ui/Preview.h"
 
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -25,7 +26,9 @@ public:
     ~TQtPreview() override;
 
     // Shows `preview` instead of what was shown.
-    void Show(const TPreview& preview);
+    void Show(TPreview preview);
+    // Told when the window is closed.
+    std::function<void()> Closed;
 
     QLabel* Summary;
     QComboBox* Encoding;      // the code page of a text, or of bytes read as one
@@ -39,6 +42,7 @@ public:
 protected:
     // Escape closes the preview, as a dialog's would.
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void ShowText();

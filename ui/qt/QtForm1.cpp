@@ -53,7 +53,12 @@ TQtForm1::TQtForm1(TDialogs& dialogs, QWidget* parent)
     form_ = std::make_unique<TForm1>(*this, dialogs);
 }
 
-TQtForm1::~TQtForm1() = default;
+TQtForm1::~TQtForm1()
+{
+    // The behaviour first: a picture still decoding stops before the
+    // window it would be shown in goes.
+    form_.reset();
+}
 
 void TQtForm1::BuildLayout()
 {
@@ -301,14 +306,30 @@ void TQtForm1::ProcessEvents()
     QCoreApplication::processEvents();
 }
 
-void TQtForm1::ShowPreview(const TPreview& preview)
+void TQtForm1::ShowPreview(TPreview preview)
 {
-    if (!Preview)
+    if (!Preview) {
         Preview = new TQtPreview(this);
-    Preview->Show(preview);
+        Preview->Closed = [this] {
+            if (form_)
+                form_->PreviewClosed();
+        };
+    }
+    Preview->Show(std::move(preview));
     Preview->show();
     Preview->raise();
     Preview->activateWindow();
+}
+
+void TQtForm1::PreviewDecoded(TPreview preview)
+{
+    if (Preview && Preview->isVisible())
+        Preview->Show(std::move(preview));
+}
+
+void TQtForm1::Post(std::function<void()> task)
+{
+    QMetaObject::invokeMethod(this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
 }
 
 void TQtForm1::Close()

@@ -72,7 +72,9 @@ public:
     TControl Focused() const override;
     void Focus(TControl control) override;
     void ProcessEvents() override;
-    void ShowPreview(const TPreview& preview) override;
+    void ShowPreview(TPreview preview) override;
+    void PreviewDecoded(TPreview preview) override;
+    void Post(std::function<void()> task) override;
     void Close() override;
 
 protected:

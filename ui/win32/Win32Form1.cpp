@@ -34,6 +34,9 @@ enum : int {
 
 // Posted to the window to analyse the archive named at start-up.
 constexpr UINT kOpenAtStart = WM_APP + 1;
+// Posted with a task to run on the window's thread (a std::function in
+// lParam, owned by the message).
+constexpr UINT kRunTask = WM_APP + 2;
 
 std::wstring W(const std::string& text)
 {
@@ -322,11 +325,29 @@ void TWin32Form1::ProcessEvents()
     }
 }
 
-void TWin32Form1::ShowPreview(const TPreview& preview)
+void TWin32Form1::ShowPreview(TPreview preview)
 {
-    if (!preview_)
+    if (!preview_) {
         preview_ = std::make_unique<TWin32Preview>(instance_, window_);
-    preview_->Show(preview);
+        preview_->Closed = [this] {
+            if (form_)
+                form_->PreviewClosed();
+        };
+    }
+    preview_->Show(std::move(preview), true);
+}
+
+void TWin32Form1::PreviewDecoded(TPreview preview)
+{
+    if (preview_ && ::IsWindowVisible(preview_->Window()))
+        preview_->Show(std::move(preview), false);
+}
+
+void TWin32Form1::Post(std::function<void()> task)
+{
+    auto* posted = new std::function<void()>(std::move(task));
+    if (!::PostMessageW(window_, kRunTask, 0, reinterpret_cast<LPARAM>(posted)))
+        delete posted;
 }
 
 void TWin32Form1::OpenAtStart(const std::string& path)
@@ -457,6 +478,11 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    }
+    case kRunTask: {
+        const std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
+        (*task)();
+        return 0;
     }
     case kOpenAtStart:
         form_->OpenAtStart(startArchive_);

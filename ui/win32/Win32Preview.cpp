@@ -131,10 +131,10 @@ void TWin32Preview::PlaceBesideOwner()
     ::SetWindowPos(window_, nullptr, place.X, place.Y, place.Width, place.Height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TWin32Preview::Show(const TPreview& preview)
+void TWin32Preview::Show(TPreview preview, bool inFront)
 {
-    preview_ = preview;
-    bgr_.clear();
+    image_ = {};
+    preview_ = std::move(preview);
     ListView_SetItemCountEx(hex_, 0, 0);
     ::SetWindowTextW(text_, L"");
     summaryText_ = PreviewSummary(preview_);
@@ -154,23 +154,30 @@ void TWin32Preview::Show(const TPreview& preview)
         addLine(preview_.Problem);
         break;
     case TPreviewKind::Image: {
-        const TImage& image = preview_.Image;
-        if (image.Rgba.empty()) {
+        if (preview_.Decoding) {
+            addLine(kPreviewDecoding);
+            break;
+        }
+        if (preview_.Image.Rgba.empty()) {
             addLine(preview_.ImageProblem.empty() ? kPreviewUnreadableImage : preview_.ImageProblem);
             ShowBytes();
             break;
         }
-        // Drawn over the window's own colour where it is transparent.
+        // The window keeps one copy of the pixels, turned in place into
+        // what GDI draws: BGRA, over the window's own colour where the
+        // picture is transparent.
+        image_ = std::exchange(preview_.Image, {});
         const COLORREF back = ::GetSysColor(COLOR_BTNFACE);
         const int backRgb[3] = {GetRValue(back), GetGValue(back), GetBValue(back)};
-        bgr_.resize(image.Rgba.size());
-        for (size_t i = 0; i < image.Rgba.size(); i += 4) {
-            const int alpha = image.Rgba[i + 3];
+        for (size_t i = 0; i < image_.Rgba.size(); i += 4) {
+            uint8_t* p = &image_.Rgba[i];
+            const int alpha = p[3];
+            int mixed[3];
             for (int c = 0; c < 3; ++c)
-                bgr_[i + 2 - size_t(c)] = uint8_t((image.Rgba[i + size_t(c)] * alpha + backRgb[c] * (255 - alpha) + 127) / 255);
-            bgr_[i + 3] = 255;
+                mixed[c] = (p[c] * alpha + backRgb[c] * (255 - alpha) + 127) / 255;
+            p[0] = uint8_t(mixed[2]), p[1] = uint8_t(mixed[1]), p[2] = uint8_t(mixed[0]), p[3] = 255;
         }
-        addLine(ImageSizeText(preview_.Format, image.Width, image.Height));
+        addLine(ImageSizeText(preview_.Format, image_.Width, image_.Height));
         break;
     }
     case TPreviewKind::Text:
@@ -186,6 +193,13 @@ void TWin32Preview::Show(const TPreview& preview)
     PlaceBesideOwner();
     Layout();
     ::InvalidateRect(window_, nullptr, TRUE);
+    if (!inFront) {
+        // A picture decoded while the user went on elsewhere: shown where
+        // the window stands; the focus stays where it is unless it was here.
+        if (::GetForegroundWindow() == window_)
+            ::SetFocus(::IsWindowVisible(hex_) ? hex_ : window_);
+        return;
+    }
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::SetForegroundWindow(window_);
     // The keys scroll what is shown from the start.
@@ -215,6 +229,12 @@ void TWin32Preview::Hide()
 {
     // Kept for the next preview; the main window goes on where it was.
     ::ShowWindow(window_, SW_HIDE);
+    // Nothing of the entry is kept while hidden.
+    ListView_SetItemCountEx(hex_, 0, 0);
+    image_ = {};
+    preview_ = {};
+    if (Closed)
+        Closed();
     if (HWND owner = ::GetWindow(window_, GW_OWNER))
         ::SetForegroundWindow(owner);
 }
@@ -245,8 +265,8 @@ void TWin32Preview::Layout()
 
 void TWin32Preview::PaintImage(HDC dc)
 {
-    const TImage& image = preview_.Image;
-    if (bgr_.empty() || image.Width <= 0 || image.Height <= 0)
+    const TImage& image = image_;
+    if (image.Rgba.empty() || image.Width <= 0 || image.Height <= 0)
         return;
     const RECT room = ContentRect();
     const int roomWidth = room.right - room.left;
@@ -262,7 +282,7 @@ void TWin32Preview::PaintImage(HDC dc)
     ::SetStretchBltMode(dc, scale.Sharp ? COLORONCOLOR : HALFTONE);
     ::SetBrushOrgEx(dc, 0, 0, nullptr);
     ::StretchDIBits(dc, room.left + (roomWidth - scale.Width) / 2, room.top + (roomHeight - scale.Height) / 2,
-                    scale.Width, scale.Height, 0, 0, image.Width, image.Height, bgr_.data(), &info, DIB_RGB_COLORS,
+                    scale.Width, scale.Height, 0, 0, image.Width, image.Height, image.Rgba.data(), &info, DIB_RGB_COLORS,
                     SRCCOPY);
 }
 

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,11 @@ public:
     TWin32Preview& operator=(const TWin32Preview&) = delete;
 
     HWND Window() const { return window_; }
-    // Shows `preview` instead of what was shown, and the window in front.
-    void Show(const TPreview& preview);
+    // Shows `preview` instead of what was shown; with `inFront`, the window
+    // in front with the keyboard's focus too.
+    void Show(TPreview preview, bool inFront);
+    // Told when the window is closed (hidden, to be shown again).
+    std::function<void()> Closed;
 
 private:
     template <class T>
@@ -55,7 +59,7 @@ private:
     bool placed_ = false;
     TPreview preview_;
     std::string summaryText_;
-    std::vector<uint8_t> bgr_;  // the image as GDI draws it: BGRA, over the window's colour
+    TImage image_;              // the image as GDI draws it: BGRA, over the window's colour
     std::string hexLine_;       // the text of the hex line last asked for
 };
 

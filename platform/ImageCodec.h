@@ -1,0 +1,64 @@
+#pragma once
+// Pictures in the common formats (PNG, JPEG, GIF, BMP, and WebP where the
+// system reads it), decoded by the system's own maintained codecs: libpng,
+// libjpeg-turbo, giflib and libwebp here, the Windows Imaging Component on
+// Windows. Pictures come from archives and are not to be trusted: every
+// decode is bounded before it allocates (the pixels and the codec's own
+// working memory), and can be stopped between rows.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace qov {
+
+struct TImage {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint8_t> Rgba;  // 4 bytes a pixel, not premultiplied, rows from the top
+};
+
+// Why a picture could not be decoded.
+enum class ImageProblem {
+    None,
+    Damaged,      // not a picture of its format, or cut short
+    TooLarge,     // more pixels, or more memory, than the limits allow
+    Unsupported,  // a kind of picture this system does not read
+    Stopped,      // the decode was abandoned
+};
+
+struct TDecodedImage {
+    TImage Image;  // empty unless Problem is None
+    ImageProblem Problem = ImageProblem::None;
+    int64_t ClaimedWidth = 0;  // TooLarge: what the picture claims
+    int64_t ClaimedHeight = 0;
+};
+
+struct TImageLimits {
+    // The most pixels a picture may have.
+    int64_t MaxPixels = int64_t(64) << 20;
+    // The most memory a decode may take: its pixels (4 bytes each) and what
+    // the codec needs besides. A picture that would need more is TooLarge.
+    int64_t MaxBytes = int64_t(384) << 20;
+    // Asked between rows (and between a codec's passes); true abandons the
+    // decode, which then ends as Stopped. May be empty.
+    std::function<bool()> StopRequested;
+
+    bool Stop() const { return StopRequested && StopRequested(); }
+    // A picture of `width` × `height` whose codec needs `working` bytes
+    // besides its pixels: None when it may be decoded, TooLarge when it
+    // is too large, Damaged when a side is not above zero.
+    ImageProblem Admit(int64_t width, int64_t height, int64_t working = 0) const;
+};
+
+// The formats of the system's codecs, by the names the preview gives them.
+bool SystemDecodesImage(std::string_view format);
+// Decodes `data`, a picture in `format` ("PNG", "JPEG", "GIF", "BMP",
+// "WEBP"). A format the system lacks is Unsupported.
+TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, const TImageLimits& limits);
+
+// A decode that ended in `problem`, with the size the picture claims.
+TDecodedImage ImageFailure(ImageProblem problem, int64_t width = 0, int64_t height = 0);
+
+}  // namespace qov

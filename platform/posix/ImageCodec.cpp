@@ -1,0 +1,392 @@
+// The common picture formats through the system's own libraries: libpng,
+// libjpeg-turbo, giflib and libwebp, each with its limits set before it
+// allocates anything sized by the picture. BMP, for which the system has no
+// library of its own outside the toolkits, is read by our own reader.
+//
+// libpng and libjpeg report errors by longjmp: the functions that call
+// setjmp keep nothing with a destructor between the setjmp and the calls
+// that may jump, and what they fill (the pixels) belongs to their caller.
+
+#include "platform/ImageCodecSystem.h"
+#include "platform/posix/Bmp.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/decode.h>
+
+namespace qov {
+namespace {
+
+// The most a PNG's ancillary chunk may take (a colour profile, a text).
+constexpr png_alloc_size_t kPngChunkBytes = png_alloc_size_t(8) << 20;
+// Chunks of unknown kinds kept before any is refused.
+constexpr png_uint_32 kPngChunkCache = 128;
+
+// --- PNG ---------------------------------------------------------------
+
+struct PngInput {
+    std::string_view Data;
+    size_t At = 0;
+};
+
+void PngRead(png_structp png, png_bytep out, size_t count)
+{
+    auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (count > input->Data.size() - input->At)
+        png_error(png, "cut short");
+    std::memcpy(out, input->Data.data() + input->At, count);
+    input->At += count;
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+// Decodes into `out`; the problem, or None.
+ImageProblem DecodePngInto(png_structp png, png_infop info, PngInput& input, const TImageHeader& header,
+                           const TImageLimits& limits, TDecodedImage& out)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return ImageProblem::Damaged;
+    png_set_read_fn(png, &input, PngRead);
+    // The size was judged by our limits already, not libpng's; its own
+    // buffers for chunks are bounded here.
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_set_chunk_malloc_max(png, kPngChunkBytes);
+    png_set_chunk_cache_max(png, kPngChunkCache);
+    // Nothing but the pixels is wanted: texts, profiles and the rest are
+    // skipped unread.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    static const png_byte ignored[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0eXIf\0hIST\0sBIT\0pCAL\0sCAL\0tIME\0";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored, int(sizeof ignored / 5));
+    png_read_info(png, info);
+
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int depth = 0;
+    int colour = 0;
+    int interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+    if (width != header.Width || height != header.Height)
+        return ImageProblem::Damaged;
+    png_set_expand(png);  // palette and low bit depths to 8 bits, tRNS to alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4)
+        return ImageProblem::Unsupported;
+
+    TImage& image = out.Image;
+    image.Rgba.assign(size_t(width) * height * 4, 0);
+    image.Width = int(width);
+    image.Height = int(height);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (limits.Stop())
+                return ImageProblem::Stopped;
+            png_read_row(png, &image.Rgba[size_t(y) * width * 4], nullptr);
+        }
+    }
+    // The rest of the file (more data than the rows needed, chunks after
+    // them) is never read: a picture cannot make us inflate more than it
+    // shows.
+    return ImageProblem::None;
+}
+
+TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, const TImageLimits& limits)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (!png)
+        throw std::bad_alloc();
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        throw std::bad_alloc();
+    }
+    PngInput input{data};
+    TDecodedImage out;
+    out.Problem = DecodePngInto(png, info, input, header, limits, out);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (out.Problem != ImageProblem::None)
+        out.Image = {};
+    return out;
+}
+
+// --- JPEG --------------------------------------------------------------
+
+struct JpegErrors {
+    jpeg_error_mgr Manager;
+    std::jmp_buf Jump;
+    ImageProblem Problem = ImageProblem::Damaged;
+};
+
+struct JpegProgress {
+    jpeg_progress_mgr Manager;
+    const TImageLimits* Limits = nullptr;
+};
+
+void JpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->Jump, 1);
+}
+
+void JpegMessage(j_common_ptr, int) {}
+void JpegOutput(j_common_ptr) {}
+
+// Called between rows of the data as it is taken in, and of the picture
+// as it is put out: a stop asked for ends the decode.
+void JpegMonitor(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    const auto* progress = reinterpret_cast<JpegProgress*>(info->progress);
+    if (progress->Limits->Stop()) {
+        errors->Problem = ImageProblem::Stopped;
+        std::longjmp(errors->Jump, 1);
+    }
+}
+
+ImageProblem DecodeJpegInto(jpeg_decompress_struct& info, JpegErrors& errors, std::string_view data,
+                            const TImageHeader& header, const TImageLimits& limits, TDecodedImage& out)
+{
+    if (setjmp(errors.Jump))
+        return errors.Problem;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width != header.Width
+        || info.image_height != header.Height)
+        return ImageProblem::Damaged;
+    // The library's own bound on its big buffers: what the limits leave
+    // besides the pixels.
+    info.mem->max_memory_to_use = long(std::min<int64_t>(limits.MaxBytes - int64_t(info.image_width) * info.image_height * 4,
+                                                         int64_t(LONG_MAX)));
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    if (info.output_components != 4 || info.output_width != info.image_width || info.output_height != info.image_height)
+        return ImageProblem::Unsupported;
+
+    TImage& image = out.Image;
+    const size_t stride = size_t(info.output_width) * 4;
+    image.Rgba.assign(stride * info.output_height, 0);
+    image.Width = int(info.output_width);
+    image.Height = int(info.output_height);
+    while (info.output_scanline < info.output_height) {
+        if (limits.Stop())
+            return ImageProblem::Stopped;
+        JSAMPROW row = &image.Rgba[stride * info.output_scanline];
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    if (cmyk) {
+        // Adobe's files store CMYK inverted, as most do.
+        const bool inverted = info.saw_Adobe_marker;
+        for (size_t i = 0; i < image.Rgba.size(); i += 4) {
+            uint8_t* p = &image.Rgba[i];
+            const int k = inverted ? p[3] : 255 - p[3];
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t(((inverted ? p[c] : 255 - p[c]) * k + 127) / 255);
+            p[3] = 255;
+        }
+    }
+    // What follows the last row (more scans, other markers) is not read.
+    return ImageProblem::None;
+}
+
+TDecodedImage DecodeJpeg(std::string_view data, const TImageHeader& header, const TImageLimits& limits)
+{
+    TDecodedImage out;
+    if (data.size() > ULONG_MAX)
+        return ImageFailure(ImageProblem::TooLarge);
+    jpeg_decompress_struct info{};
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.Manager);
+    errors.Manager.error_exit = JpegFail;
+    errors.Manager.emit_message = JpegMessage;
+    errors.Manager.output_message = JpegOutput;
+    JpegProgress progress{};
+    progress.Manager.progress_monitor = JpegMonitor;
+    progress.Limits = &limits;
+    info.progress = &progress.Manager;
+    out.Problem = DecodeJpegInto(info, errors, data, header, limits, out);
+    jpeg_destroy_decompress(&info);
+    if (out.Problem != ImageProblem::None)
+        out.Image = {};
+    return out;
+}
+
+// --- GIF: the first picture ----------------------------------------------
+
+struct GifInput {
+    std::string_view Data;
+    size_t At = 0;
+};
+
+int GifRead(GifFileType* gif, GifByteType* out, int count)
+{
+    auto* input = static_cast<GifInput*>(gif->UserData);
+    const size_t n = std::min(size_t(std::max(count, 0)), input->Data.size() - input->At);
+    std::memcpy(out, input->Data.data() + input->At, n);
+    input->At += n;
+    return int(n);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+TDecodedImage DecodeGif(std::string_view data, const TImageHeader& header, const TImageLimits& limits)
+{
+    GifInput input{data};
+    int error = 0;
+    const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, GifRead, &error));
+    if (!gif)
+        return ImageFailure(ImageProblem::Damaged);
+    int transparent = -1;
+    for (;;) {
+        if (limits.Stop())
+            return ImageFailure(ImageProblem::Stopped);
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
+            return ImageFailure(ImageProblem::Damaged);
+        if (record == TERMINATE_RECORD_TYPE)
+            return ImageFailure(ImageProblem::Damaged);  // no picture at all
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
+                return ImageFailure(ImageProblem::Damaged);
+            // The picture's transparent colour, from the control block before it.
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1))
+                transparent = block[4];
+            while (block) {
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
+                    return ImageFailure(ImageProblem::Damaged);
+            }
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE)
+            continue;
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+            return ImageFailure(ImageProblem::Damaged);
+        const GifImageDesc& desc = gif->Image;
+        // Drawn on the canvas the header gave, which holds it.
+        const int64_t width = header.Width;
+        const int64_t height = header.Height;
+        if (desc.Left != header.FrameLeft || desc.Top != header.FrameTop || desc.Width != header.FrameWidth
+            || desc.Height != header.FrameHeight)
+            return ImageFailure(ImageProblem::Damaged);
+        const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+        if (!colours || desc.Width <= 0 || desc.Height <= 0)
+            return ImageFailure(ImageProblem::Damaged);
+
+        TDecodedImage out;
+        TImage& image = out.Image;
+        image.Width = int(width);
+        image.Height = int(height);
+        image.Rgba.assign(size_t(width) * size_t(height) * 4, 0);  // transparent where nothing is drawn
+        std::vector<GifPixelType> line(size_t(desc.Width));
+        // An interlaced picture's rows come in four passes.
+        static const int kStart[] = {0, 4, 2, 1};
+        static const int kStep[] = {8, 8, 4, 2};
+        const int passes = desc.Interlace ? 4 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            for (int y = desc.Interlace ? kStart[pass] : 0; y < desc.Height; y += desc.Interlace ? kStep[pass] : 1) {
+                if (limits.Stop())
+                    return ImageFailure(ImageProblem::Stopped);
+                if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR)
+                    return ImageFailure(ImageProblem::Damaged);
+                uint8_t* row = &image.Rgba[(size_t(desc.Top + y) * size_t(width) + size_t(desc.Left)) * 4];
+                for (int x = 0; x < desc.Width; ++x) {
+                    const int index = line[size_t(x)];
+                    if (index == transparent || index >= colours->ColorCount)
+                        continue;
+                    const GifColorType& c = colours->Colors[index];
+                    uint8_t* p = row + size_t(x) * 4;
+                    p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
+                }
+            }
+        }
+        return out;
+    }
+}
+
+// --- WebP --------------------------------------------------------------
+
+struct WebPDecoderFree {
+    void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
+};
+
+TDecodedImage DecodeWebP(std::string_view data, const TImageHeader& header, const TImageLimits& limits)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    WebPBitstreamFeatures features{};
+    if (WebPGetFeatures(bytes, data.size(), &features) != VP8_STATUS_OK)
+        return ImageFailure(ImageProblem::Damaged);
+    if (features.has_animation)
+        return ImageFailure(ImageProblem::Unsupported);
+    if (features.width != header.Width || features.height != header.Height)
+        return ImageFailure(ImageProblem::Damaged);
+    const int64_t pixels = int64_t(features.width) * features.height;
+    TDecodedImage out;
+    TImage& image = out.Image;
+    image.Width = features.width;
+    image.Height = features.height;
+    image.Rgba.assign(size_t(pixels) * 4, 0);
+    const std::unique_ptr<WebPIDecoder, WebPDecoderFree> decoder(
+        WebPINewRGB(MODE_RGBA, image.Rgba.data(), image.Rgba.size(), features.width * 4));
+    if (!decoder)
+        throw std::bad_alloc();
+    // Fed a piece at a time, so that a stop is heard between pieces.
+    constexpr size_t kPiece = 64 << 10;
+    for (size_t at = 0; at < data.size(); at += kPiece) {
+        if (limits.Stop())
+            return ImageFailure(ImageProblem::Stopped);
+        const VP8StatusCode status = WebPIAppend(decoder.get(), bytes + at, std::min(kPiece, data.size() - at));
+        if (status == VP8_STATUS_OK)
+            return out;
+        if (status != VP8_STATUS_SUSPENDED)
+            return ImageFailure(status == VP8_STATUS_UNSUPPORTED_FEATURE ? ImageProblem::Unsupported : ImageProblem::Damaged);
+    }
+    return ImageFailure(ImageProblem::Damaged);  // cut short
+}
+
+}  // namespace
+
+bool SystemDecodesImage(std::string_view format)
+{
+    return format == "PNG" || format == "JPEG" || format == "GIF" || format == "BMP" || format == "WEBP";
+}
+
+TDecodedImage DecodeAdmittedImage(std::string_view data, std::string_view format, const TImageHeader& header,
+                                  const TImageLimits& limits)
+{
+    if (format == "PNG")
+        return DecodePng(data, header, limits);
+    if (format == "JPEG")
+        return DecodeJpeg(data, header, limits);
+    if (format == "GIF")
+        return DecodeGif(data, header, limits);
+    if (format == "BMP")
+        return DecodeBmp(data, limits);
+    if (format == "WEBP")
+        return DecodeWebP(data, header, limits);
+    return ImageFailure(ImageProblem::Unsupported);
+}
+
+}  // namespace qov
