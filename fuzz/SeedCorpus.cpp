@@ -1,7 +1,10 @@
-// qov-fuzz-seeds DIR: small archives made with our writer, as starting points.
+// qov-fuzz-seeds DIR [images]: small archives made with our writer, as
+// starting points; or, with "images", pictures and texts made byte by byte,
+// each behind the byte that tells the image fuzzer what it is.
 
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
+#include "tests/support/Pictures.h"
 
 #include <fstream>
 #include <string>
@@ -9,8 +12,67 @@
 
 using namespace qov;
 
+namespace {
+
+// The image fuzzer's seeds: the byte choosing the reader (its order of
+// formats; the last is text), then the bytes.
+int WriteImageSeeds(const std::string& dir)
+{
+    using namespace test;
+    constexpr char Tga = 0, Dds = 1, Bmp = 2, Png = 3, Jpeg = 4, Gif = 5, WebP = 6, Text = 7;
+    const TextCodec gbk("GBK");
+    std::string tgaMapped = TgaHeader(1, 3, 2, 8, 0x20);
+    tgaMapped[1] = 1;                                  // a colour map...
+    tgaMapped.replace(5, 2, Little16(4));             // ...of four entries...
+    tgaMapped[7] = 24;                                 // ...of 24 bits
+    tgaMapped += std::string(12, '\x40') + std::string("\x00\x01\x02\x03\x02\x01", 6);
+    std::string bmp24(54, '\0');
+    bmp24.replace(0, 2, "BM");
+    bmp24.replace(10, 4, Little32(54));
+    bmp24.replace(14, 4, Little32(40));
+    bmp24.replace(18, 4, Little32(3));
+    bmp24.replace(22, 4, Little32(uint32_t(-2)));      // rows from the top
+    bmp24[26] = 1;
+    bmp24[28] = 24;
+    bmp24 += std::string(24, '\x7F');
+    std::string bmp16 = bmp24.substr(0, 54) + Little32(0xF800) + Little32(0x7E0) + Little32(0x1F) + std::string(16, '\x33');
+    bmp16[28] = 16;
+    bmp16.replace(30, 4, Little32(3));                 // masks
+    bmp16.replace(10, 4, Little32(66));
+    const std::vector<std::string> seeds = {
+        Tga + TgaHeader(2, 2, 2, 24, 0) + std::string(12, '\x10'),
+        Tga + TgaHeader(10, 4, 2, 32, 0x28) + std::string("\x83\x01\x02\x03\x04\x01", 6) + std::string(8, '\x09'),
+        Tga + TgaHeader(3, 2, 2, 8, 0x10) + std::string("\x00\x40\x80\xFF", 4),
+        Tga + tgaMapped,
+        Dds + DdsHeader("DXT1", 4, 4) + std::string(8, '\x55'),
+        Dds + DdsHeader("DXT5", 8, 4) + std::string(32, '\xA5'),
+        Dds + DdsHeader("ATI2", 4, 4) + std::string(16, '\x0F'),
+        Bmp + bmp24,
+        Bmp + bmp16,
+        Bmp + Rle4Bmp(),
+        Png + PngPlain(3, 2),
+        Jpeg + JpegFrame(0xC0, 8, 8) + JpegSegment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6)) + "\xFF\xD9",
+        Jpeg + JpegOfManyScans(3, 16),
+        Jpeg + JpegHuffmanOverflow(),
+        Gif + GifPixel(),
+        WebP + std::string("RIFF\x1a\x00\x00\x00WEBPVP8L\x0d\x00\x00\x00\x2f\x00\x00\x00\x10\x07\x10\x11\x11\x88\x88\xfe\x07\x00", 34),
+        Text + std::string("名字 = 值\r\n第二行\n"),
+        Text + *gbk.FromUtf8("第一章\r\n说明"),
+        Text + std::string("\xFF\xFEh\0i\0", 6),
+        Text + std::string("bytes\0\x01\x02\xFF", 9),
+    };
+    int n = 0;
+    for (const std::string& seed : seeds)
+        std::ofstream(dir + "/image" + std::to_string(n++), std::ios::binary) << seed;
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[2]) == "images")
+        return WriteImageSeeds(argv[1]);
     if (argc != 2)
         return 2;
     const std::string dir = argv[1];

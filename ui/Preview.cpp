@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace qov {
 namespace {
@@ -85,6 +88,19 @@ bool DecodesIn(const TextCodec& codec, std::string_view data, bool truncated)
 // How much of a text is looked at to tell what it is.
 constexpr size_t kDetectionBytes = 1 << 20;
 
+// A codec is costly to make (its tables): each code page's is made once.
+// Raises std::invalid_argument for a code page this system lacks.
+const TextCodec& CodecFor(const std::string& name)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<TextCodec>> codecs;
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<TextCodec>& codec = codecs[name];
+    if (!codec)
+        codec = std::make_unique<TextCodec>(name);
+    return *codec;
+}
+
 }  // namespace
 
 TPreviewKind KindOf(std::string_view name, std::string_view data, const std::string& codePage, bool truncated,
@@ -135,7 +151,7 @@ TPreviewKind KindOf(std::string_view name, std::string_view data, const std::str
         }
         const std::string page = codePage.empty() || codePage == "UTF-8" ? std::string("GBK") : codePage;
         try {
-            if (DecodesIn(TextCodec(page), head, cut)) {
+            if (DecodesIn(CodecFor(page), head, cut)) {
                 format = page;
                 return TPreviewKind::Text;
             }
@@ -225,7 +241,7 @@ std::string DecodedText(std::string_view data, const std::string& encoding)
         return Utf16ToUtf8(Utf8ToUtf16(data));
     }
     try {
-        return TextCodec(encoding).ToUtf8(data);
+        return CodecFor(encoding).ToUtf8(data);
     } catch (const std::invalid_argument&) {
         return Utf16ToUtf8(Utf8ToUtf16(data));
     }

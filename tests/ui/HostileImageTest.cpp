@@ -4,6 +4,7 @@
 // and a decode stops when asked.
 
 #include "platform/ImageCodec.h"
+#include "tests/support/Pictures.h"
 #include "ui/ImageDecode.h"
 #include "ui/Preview.h"
 #include "ui/Texts.h"
@@ -15,150 +16,12 @@
 namespace qov {
 namespace {
 
-std::string Big16(uint32_t v)
-{
-    return {char(v >> 8), char(v & 0xFF)};
-}
+using namespace test;
 
-std::string Big32(uint32_t v)
-{
-    return Big16(v >> 16) + Big16(v & 0xFFFF);
-}
-
-// A JPEG segment: its marker, its length, its bytes.
-std::string Segment(uint8_t marker, const std::string& bytes)
-{
-    return std::string{char(0xFF), char(marker)} + Big16(uint32_t(bytes.size() + 2)) + bytes;
-}
-
-// A grey JPEG's frame (`marker`: C0 baseline, C2 progressive) of
-// `width` × `height`, with its quantisation table.
-std::string JpegFrame(uint8_t marker, uint32_t width, uint32_t height)
-{
-    return std::string("\xFF\xD8", 2) + Segment(0xDB, std::string(1, '\0') + std::string(64, '\x01'))
-           + Segment(marker, std::string(1, 8) + Big16(height) + Big16(width) + std::string("\x01\x01\x11\x00", 4));
-}
-
-// A Huffman table whose counts add up to more than the 256 symbols a table
-// can have: a decoder that believes them writes past its tables.
-std::string JpegHuffmanOverflow()
-{
-    std::string counts(16, '\0');
-    counts[14] = char(100);
-    counts[15] = char(200);
-    std::string out = JpegFrame(0xC0, 16, 16) + Segment(0xC4, std::string(1, '\0') + counts + std::string(300, '\x05'));
-    out += Segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6)) + std::string(64, '\x55') + "\xFF\xD9";
-    return out;
-}
-
-// A progressive JPEG of `scans` empty scans, each a pass over the whole
-// picture for a decoder: 10 KB that would hold one for a long time.
-std::string JpegOfManyScans(int scans, uint32_t side)
-{
-    std::string out = JpegFrame(0xC2, side, side);
-    // A DC table of one symbol (0: no difference).
-    std::string counts(16, '\0');
-    counts[0] = 1;
-    out += Segment(0xC4, std::string(1, '\0') + counts + std::string(1, '\0'));
-    for (int i = 0; i < scans; ++i)
-        out += Segment(0xDA, std::string("\x01\x01\x00\x00\x00\x00", 6));
-    return out + "\xFF\xD9";
-}
-
-// Bits of a deflate stream, least significant first.
-class BitWriter {
-public:
-    void Put(uint32_t value, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            if (bits_ % 8 == 0)
-                bytes_.push_back('\0');
-            bytes_.back() = char(bytes_.back() | (((value >> i) & 1) << (bits_ % 8)));
-            ++bits_;
-        }
-    }
-    // A Huffman code: its bits from the most significant.
-    void PutCode(uint32_t code, int count)
-    {
-        for (int i = count - 1; i >= 0; --i)
-            Put((code >> i) & 1, 1);
-    }
-    const std::string& Bytes() const { return bytes_; }
-
-private:
-    std::string bytes_;
-    size_t bits_ = 0;
-};
-
-uint32_t Crc32(const std::string& bytes)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-std::string PngChunk(const std::string& type, const std::string& data)
-{
-    return Big32(uint32_t(data.size())) + type + data + Big32(Crc32(type + data));
-}
-
-// A PNG of `width` × `height`, `depth` bits of RGBA, whose data is
-// `compressed` bytes of a zlib stream that inflates to 258 times as much
-// and more.
-std::string PngBomb(uint32_t width, uint32_t height, int depth, size_t compressed)
-{
-    BitWriter deflate;
-    deflate.Put(0, 1);  // not the last block
-    deflate.Put(1, 2);  // fixed codes
-    deflate.PutCode(0x30, 8);  // a zero
-    while (deflate.Bytes().size() < compressed) {
-        deflate.PutCode(0xC5, 8);  // 258 bytes more...
-        deflate.PutCode(0, 5);     // ...from one back
-    }
-    const std::string ihdr = Big32(width) + Big32(height) + std::string{char(depth), 6, 0, 0, 0};
-    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr)
-           + PngChunk("IDAT", std::string("\x78\x01", 2) + deflate.Bytes()) + PngChunk("IEND", "");
-}
-
-// A sound PNG of `width` × `height` RGBA, all transparent black, stored
-// without compression.
-std::string PngPlain(uint32_t width, uint32_t height)
-{
-    const std::string raw(size_t(height) * (1 + width * 4), '\0');  // each row: filter 0, then its pixels
-    uint32_t a = 1;
-    uint32_t b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    const uint32_t length = uint32_t(raw.size());
-    const std::string stored = std::string{char(1), char(length & 0xFF), char(length >> 8), char(~length & 0xFF),
-                                           char((~length >> 8) & 0xFF)};
-    const std::string ihdr = Big32(width) + Big32(height) + std::string{8, 6, 0, 0, 0};
-    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr)
-           + PngChunk("IDAT", std::string("\x78\x01", 2) + stored + raw + Big32((b << 16) | a)) + PngChunk("IEND", "");
-}
-
-// A DDS header claiming `width` × `height`.
+// A DDS claiming `width` × `height`, with a block of data.
 std::string DdsOf(uint32_t width, uint32_t height)
 {
-    std::string h(128 + 16, '\0');
-    const auto put = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            h[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
-    };
-    h.replace(0, 4, "DDS ");
-    put(4, 124);
-    put(12, height);
-    put(16, width);
-    put(76, 32);
-    put(80, 0x4);
-    h.replace(84, 4, "DXT1");
-    return h;
+    return DdsHeader("DXT1", width, height) + std::string(16, '\0');
 }
 
 TEST(HostileImages, AreRefusedOrBoundedAndNeverCrash)

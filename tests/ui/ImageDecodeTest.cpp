@@ -2,6 +2,7 @@
 // from one source, and its pixels must be ImageMagick's own reading of the
 // same file (within the block formats' rounding).
 
+#include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ImageDecode.h"
 
@@ -94,32 +95,6 @@ std::string TgaTurned(std::string tga, bool topDown)
     return tga;
 }
 
-// A run-length coded 4-bit BMP, 6 × 2, which ImageMagick does not write:
-// a run of two alternating colours, then three colours as they are and a
-// run of one.
-std::string Rle4Bmp()
-{
-    std::string bmp(14 + 40 + 16 * 4, '\0');
-    bmp.replace(0, 2, "BM");
-    test::Put32(bmp, 14, 40);
-    test::Put32(bmp, 18, 6);
-    test::Put32(bmp, 22, 2);
-    bmp[26] = 1;
-    bmp[28] = 4;
-    test::Put32(bmp, 30, 2);
-    for (int i = 0; i < 16; ++i) {
-        bmp[size_t(54 + i * 4)] = char(i * 16);
-        bmp[size_t(55 + i * 4)] = char(255 - i * 16);
-        bmp[size_t(56 + i * 4)] = char(i * 5);
-    }
-    test::Put32(bmp, 10, uint32_t(bmp.size()));
-    bmp += std::string("\x06\x12\x00\x00", 4);                  // 1 2 1 2 1 2, end of row
-    bmp += std::string("\x00\x05\x34\x56\x70\x00", 6);          // 3 4 5 6 7, as they are
-    bmp += std::string("\x01\xF0\x00\x00\x00\x01", 6);          // 15; end of row, of picture
-    test::Put32(bmp, 2, uint32_t(bmp.size()));
-    return bmp;
-}
-
 TEST(ImageDecode, PixelsAreImageMagicksOwn)
 {
     TempDir dir;
@@ -153,7 +128,8 @@ TEST(ImageDecode, PixelsAreImageMagicksOwn)
         {"BMP, 8-bit palette", "opaque", "-colors 200 -type Palette -compress None", "p8.bmp", "BMP", 0},
         {"BMP, 8-bit palette, run-length coded", "opaque", "-colors 200 -type Palette -compress RLE", "rle8.bmp", "BMP", 0},
         {"BMP, 4-bit palette", "opaque", "-colors 12 -type Palette -compress None", "p4.bmp", "BMP", 0},
-        {"BMP, 4-bit run-length coded", "opaque", "", "rle4.bmp", "BMP", 0, [](std::string) { return Rle4Bmp(); }},
+        // Which ImageMagick does not write.
+        {"BMP, 4-bit run-length coded", "opaque", "", "rle4.bmp", "BMP", 0, [](std::string) { return test::Rle4Bmp(); }},
         {"BMP, 1 bit", "opaque", "-monochrome", "p1.bmp", "BMP", 0},
         {"TGA, plain", "alpha", "-compress None", "plain.tga", "TGA", 0},
         {"TGA, rows from the top", "alpha", "-compress None", "top.tga", "TGA", 0, [](std::string t) { return TgaTurned(t, true); }},
@@ -195,20 +171,6 @@ TEST(ImageDecode, PixelsAreImageMagicksOwn)
     EXPECT_EQ(withFooter.Image.Rgba, DecodeImage(test::ReadFile(dir / "rle.tga"), "TGA").Image.Rgba);
 }
 
-// A DDS header, `fourCc` compressed, of `width` × `height`.
-std::string DdsHeader(const char* fourCc, uint32_t width, uint32_t height)
-{
-    std::string h(128, '\0');
-    h.replace(0, 4, "DDS ");
-    test::Put32(h, 4, 124);
-    test::Put32(h, 12, height);
-    test::Put32(h, 16, width);
-    test::Put32(h, 76, 32);
-    test::Put32(h, 80, 0x4);
-    h.replace(84, 4, fourCc);
-    return h;
-}
-
 // BC4 and BC5, which ImageMagick does not write: one block each, with end
 // points whose interpolation is easy to work out by hand.
 TEST(ImageDecode, Bc4AndBc5ChannelsInterpolateBetweenTheirEndPoints)
@@ -222,14 +184,14 @@ TEST(ImageDecode, Bc4AndBc5ChannelsInterpolateBetweenTheirEndPoints)
     for (int i = 0; i < 6; ++i)
         block.push_back(char((bits >> (8 * i)) & 0xFF));
 
-    const TDecodedImage bc4 = DecodeImage(DdsHeader("ATI1", 4, 4) + block, "DDS");
+    const TDecodedImage bc4 = DecodeImage(test::DdsHeader("ATI1", 4, 4) + block, "DDS");
     ASSERT_EQ(bc4.Problem, ImageProblem::None);
     const auto& p = bc4.Image.Rgba;
     EXPECT_EQ((std::vector<int>{p[0], p[4], p[8], p[12], p[60], p[63]}), (std::vector<int>{255, 0, 219, 36, 36, 255}));
 
     // BC5: red from the first block, green from the second (all 0), no blue.
     const std::string zero = {char(0), char(0), 0, 0, 0, 0, 0, 0};
-    const TDecodedImage bc5 = DecodeImage(DdsHeader("ATI2", 4, 4) + block + zero, "DDS");
+    const TDecodedImage bc5 = DecodeImage(test::DdsHeader("ATI2", 4, 4) + block + zero, "DDS");
     ASSERT_EQ(bc5.Problem, ImageProblem::None);
     const auto& q = bc5.Image.Rgba;
     EXPECT_EQ((std::vector<int>{q[8], q[9], q[10], q[11]}), (std::vector<int>{219, 0, 0, 255}));
@@ -263,7 +225,7 @@ TEST(ImageDecode, DamagedAndOversizedImagesAreSaidSoAndNothingHugeIsMade)
         {"DDS claiming 100000 x 100000", hugeDds, "DDS", ImageProblem::TooLarge},
         {"TGA claiming 34464 x 34464", hugeTga, "TGA", ImageProblem::TooLarge},
         {"not a picture", "hello", "PNG", ImageProblem::Damaged},
-        {"DDS of an unknown compression", DdsHeader("BC7X", 4, 4) + std::string(16, '\0'), "DDS", ImageProblem::Unsupported},
+        {"DDS of an unknown compression", test::DdsHeader("BC7X", 4, 4) + std::string(16, '\0'), "DDS", ImageProblem::Unsupported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
