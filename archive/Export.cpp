@@ -186,7 +186,7 @@ private:
     {
         if (!Record(report_, taken.index, taken.name, taken.outcome))
             return false;
-        report_.Handled = pool_.Taken();
+        report_.Handled = pool_.HandedBack();
         if (hooks_.Progress)
             hooks_.Progress(report_.Handled);
         return true;
@@ -205,7 +205,7 @@ private:
     {
         report_.Stopped = true;
         pool_.Stop([this](Outcome taken) { Record(report_, taken.index, taken.name, taken.outcome); });
-        report_.Handled = pool_.Taken();
+        report_.Handled = pool_.HandedBack();
         report_.BytesWritten = exporter_.writer.BytesWritten();
     }
 

@@ -4,7 +4,8 @@
 // Items given to one lane run one after another, in order, on one thread.
 // Work is handed out in batches, so a busy worker seldom waits on a lock.
 // An item that fails ends the run there: the items after it are dropped
-// (their worker is told so between blocks), those before it still finish.
+// (their worker is told so between blocks), those before it still finish,
+// and those after it that had finished already are handed back too.
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +50,9 @@ public:
 
     int32_t Given() const { return given_; }
     int32_t Taken() const { return taken_; }
+    // Results handed back: the items taken, and those after a failed item
+    // that had finished.
+    int32_t HandedBack() const { return handedBack_; }
     bool Full() const { return given_ - taken_ >= int32_t(kWindow); }
 
     // Gives the next item, to run on lane `lane` (modulo the lanes).
@@ -82,7 +86,9 @@ public:
     // Hands the finished results, in order, to `take(result)` until the
     // first unfinished item; with `wait`, waits for at least the next one.
     // False when `take` or the patience said to stop. A failed item's error
-    // is raised once reached, the workers stopped first.
+    // is raised once reached, the workers stopped first and the results
+    // they finished after it handed to `take` in order (their work is done:
+    // files written stay written, and are counted).
     template <class Take>
     bool TakeBack(bool wait, Take&& take, const Patience& patience)
     {
@@ -102,12 +108,22 @@ public:
             if (slot.error) {
                 std::exception_ptr error = std::exchange(slot.error, nullptr);
                 Finish();
+                for (int32_t n = taken_ + 1; n < given_; ++n) {
+                    Slot& later = SlotOf(n);
+                    if (later.done.load(std::memory_order_acquire) && !later.error && later.result) {
+                        ++handedBack_;
+                        take(std::move(*std::exchange(later.result, std::nullopt)));
+                    }
+                }
                 std::rethrow_exception(error);
             }
             ++taken_;
             std::optional<Result> result = std::exchange(slot.result, std::nullopt);
             slot.item = Item();
-            if (!result || !take(std::move(*result)))
+            if (!result)
+                return false;
+            ++handedBack_;
+            if (!take(std::move(*result)))
                 return false;
             wait = false;
         }
@@ -150,6 +166,7 @@ public:
             if (!slot.done.load(std::memory_order_acquire) || slot.error || !slot.result)
                 break;
             ++taken_;
+            ++handedBack_;
             take(std::move(*std::exchange(slot.result, std::nullopt)));
         }
     }
@@ -290,6 +307,7 @@ private:
     std::vector<std::thread> threads_;
     int32_t given_ = 0;
     int32_t taken_ = 0;
+    int32_t handedBack_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int32_t> failedAt_{INT32_MAX};
     bool closing_ = false;

@@ -56,6 +56,7 @@ inline const std::string kTextChooseFileToReplace = "请先在列表中选中要
 inline const std::string kTextChoosePackDir = "请选择要打包的文件夹";
 inline const std::string kAnyFileFilter = "*.*|*.*";
 inline const std::string kTextAnalyseNew = "是否分析新的资源文件？";
+inline const std::string kTextSeveralWhenIdle = "当前的工作完成之后，才能一次导出多个资源文件。";
 inline const std::string kPreviewTitle = "预览";
 inline const std::string kTextChooseFile = "请先在列表中选中要预览的文件。";
 inline const std::string kPreviewChanged = "资源文件在分析之后已经改变，请重新分析后再预览。";

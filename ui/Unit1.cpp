@@ -35,10 +35,14 @@ TTreeNodes IntroductoryNodes()
 // Analyse, Export and the tree's commands are off while long work runs, and
 // on again however it ends; the control that had the keyboard's focus gets
 // it back (turning the focused button off would have moved it along).
+// Only the work that began the busy state ends it: a scope made while the
+// window is busy already owns nothing (and no handler starts work then).
 class TForm1::BusyScope {
 public:
-    explicit BusyScope(TForm1& form) : form_(form), focused_(form.view_.Focused())
+    explicit BusyScope(TForm1& form) : form_(form), focused_(form.view_.Focused()), owner_(!form.busy_)
     {
+        if (!owner_)
+            return;
         form_.busy_ = true;
         form_.view_.SetCommandsEnabled(false);
     }
@@ -49,8 +53,9 @@ public:
     // Ends the busy state early, before a closing message.
     void End()
     {
-        if (!form_.busy_)
+        if (!owner_)
             return;
+        owner_ = false;
         form_.busy_ = false;
         form_.view_.SetCommandsEnabled(true);
         if (focused_ != TControl::None)
@@ -60,6 +65,7 @@ public:
 private:
     TForm1& form_;
     TControl focused_;
+    bool owner_;
 };
 
 TForm1::TForm1(TForm1View& view, TDialogs& dialogs) : view_(view), dialogs_(dialogs)
@@ -162,10 +168,13 @@ void TForm1::OpenAtStart(const std::string& path)
 void TForm1::Button1Click()
 {
     Guarded([&] {
-        // One archive to analyse, or several to export at once.
+        // One archive to analyse, or several to export at once: the button
+        // stays on while work runs (as designed), and then only fills Edit1.
         const std::vector<std::string> files = dialogs_.OpenFiles(kOpenFilter);
         if (files.size() == 1)
             view_.SetText(TControl::Edit1, files.front());
+        else if (files.size() > 1 && busy_)
+            dialogs_.ShowMessage(kTextSeveralWhenIdle);
         else if (files.size() > 1)
             ExportArchives(files);
     });
@@ -182,6 +191,8 @@ void TForm1::Button2Click()
 void TForm1::Button3Click()
 {
     Guarded([&] {
+        if (busy_)
+            return;
         const std::string path = view_.Text(TControl::Edit1);
         if (path.empty()) {
             dialogs_.ShowMessage(kTextWhichFile);
@@ -239,6 +250,8 @@ void TForm1::ExportSelectedClick()
 
 void TForm1::RunExport(bool selectedOnly)
 {
+    if (busy_)
+        return;
     BusyScope busy(*this);
     const std::string source = view_.Text(TControl::Edit1);
     const std::string target = view_.Text(TControl::Edit2);
@@ -380,6 +393,8 @@ void TForm1::PreviewClosed()
 void TForm1::EncodingClick(const std::string& name)
 {
     Guarded([&] {
+        if (busy_)
+            return;
         BusyScope busy(*this);
         codec_ = std::make_unique<TextCodec>(name);
         if (!state_.LoadedArchive.empty())
@@ -547,6 +562,8 @@ void TForm1::PackLikeClick()
 
 void TForm1::ExportArchives(const std::vector<std::string>& archives)
 {
+    if (busy_)
+        return;
     BusyScope busy(*this);
     const auto say = [&](const std::string& text) {
         if (!closeConfirmed_)

@@ -168,7 +168,8 @@ TEST_F(Faults, ReadErrorFromTheArchiveEndsTheExportAndIsNeverCopied)
 }
 
 // The export on several threads meets the error at the same entry and
-// reports what came before it alike; entries after it may be written too.
+// reports what came before it alike; entries after it may be written too,
+// and are then counted: the report says what is on disk.
 TEST_F(Faults, ReadErrorInTheMiddleIsReportedAsOneEntryAfterAnotherWould)
 {
     std::vector<TPackEntry> entries;
@@ -198,9 +199,9 @@ TEST_F(Faults, ReadErrorInTheMiddleIsReportedAsOneEntryAfterAnotherWould)
     for (int jobs : {2, 4}) {
         SCOPED_TRACE(jobs);
         const Outcome parallel = run(jobs);
-        EXPECT_EQ(parallel.report.Handled, serial.report.Handled);
-        EXPECT_EQ(parallel.report.Written, serial.report.Written);
-        ASSERT_EQ(parallel.report.Skipped.size(), serial.report.Skipped.size());
+        EXPECT_EQ(size_t(parallel.report.Written), parallel.files.size());
+        EXPECT_EQ(parallel.report.Handled, parallel.report.Written + parallel.report.SkippedCount);
+        ASSERT_GE(parallel.report.Skipped.size(), serial.report.Skipped.size());
         for (size_t k = 0; k < serial.report.Skipped.size(); ++k)
             EXPECT_EQ(parallel.report.Skipped[k].Index, serial.report.Skipped[k].Index);
         for (const auto& [path, data] : serial.files)
