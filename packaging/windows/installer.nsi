@@ -3,7 +3,8 @@
 ; (Program Files, HKLM) when run with the rights for it. /S installs
 ; silently, /D= picks the folder, /PATH (silent) puts qov.exe on the PATH.
 ; Made by scripts/package-windows.sh, which defines VERSION, VERSION_QUAD,
-; STAGE (the files to install), ICON and OUTFILE.
+; STAGE (the files to install), PATH_HELPER (qov-setup-path.exe, which the
+; installer and the uninstaller run to edit the PATH), ICON and OUTFILE.
 
 Unicode true
 Target amd64-unicode
@@ -14,15 +15,15 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
-!include "StrFunc.nsh"
-!include "WinMessages.nsh"
-${UnStrRep}
-${StrStr}
 
 !define PRODUCT "QOV Unpacker"
 !define PROGID "QovUnpacker.qov"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QovUnpacker"
 !define CLASSES "Software\Classes"
+; The PATH helper's exit codes (setup/win32/SetupPath.cpp).
+!define PATH_CHANGED 0
+!define PATH_CREATED 2
+!define PATH_LEFT 3
 
 Name "$(ProductName)"
 OutFile "${OUTFILE}"
@@ -58,8 +59,10 @@ LangString SectionPath ${LANG_ENGLISH} "Add qov.exe's folder to the PATH"
 LangString SectionPath ${LANG_SIMPCHINESE} "把 qov.exe 所在的文件夹加入 PATH"
 LangString NeedsAdmin ${LANG_ENGLISH} "Installing for all users needs administrator rights."
 LangString NeedsAdmin ${LANG_SIMPCHINESE} "为所有用户安装需要管理员权限。"
-LangString PathTooLong ${LANG_ENGLISH} "The PATH is too long to be changed safely; qov.exe's folder was not added."
-LangString PathTooLong ${LANG_SIMPCHINESE} "PATH 太长，无法安全地修改；没有加入 qov.exe 所在的文件夹。"
+LangString PathLeft ${LANG_ENGLISH} "The PATH could not be changed safely (it is too long, or the folder's name cannot stand in it), so it was left as it was: qov.exe's folder was not added."
+LangString PathLeft ${LANG_SIMPCHINESE} "无法安全地修改 PATH（PATH 太长，或者文件夹的名称不能放进 PATH），PATH 保持原样：没有加入 qov.exe 所在的文件夹。"
+LangString PathKept ${LANG_ENGLISH} "The PATH could not be changed safely, so it was left as it was: $R2 is still on it."
+LangString PathKept ${LANG_SIMPCHINESE} "无法安全地修改 PATH，PATH 保持原样：$R2 仍在 PATH 中。"
 
 VIProductVersion "${VERSION_QUAD}"
 VIFileVersion "${VERSION_QUAD}"
@@ -77,7 +80,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 
 Var AllUsers      ; 1: for every user (HKLM, Program Files)
-Var EnvironmentKey
+Var PathScope     ; the PATH helper's scope: user or machine
 Var ShortcutName
 
 ; The scope: /AllUsers, asked for on the command line (the installer's, or
@@ -100,15 +103,58 @@ Function ${UN}ChooseScope
       Quit
     ${EndIf}
     SetShellVarContext all
-    StrCpy $EnvironmentKey "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
+    StrCpy $PathScope machine
   ${Else}
     SetShellVarContext current
-    StrCpy $EnvironmentKey "Environment"
+    StrCpy $PathScope user
   ${EndIf}
 FunctionEnd
 !macroend
 !insertmacro ChooseScope ""
 !insertmacro ChooseScope "un."
+
+; The PATH helper, run from the temporary folder with the arguments in $R0;
+; its exit code in $R1 (PATH_LEFT when it cannot run at all). It reads and
+; writes the value whole at any length, its type and %references% kept.
+!macro PathHelper UN
+Function ${UN}PathHelper
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\qov-setup-path.exe" "${PATH_HELPER}"
+  ClearErrors
+  ExecWait '"$PLUGINSDIR\qov-setup-path.exe" $R0' $R1
+  ${If} ${Errors}
+    StrCpy $R1 ${PATH_LEFT}
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro PathHelper ""
+!insertmacro PathHelper "un."
+
+; Takes the folder $R2 off the PATH when the install our uninstall key
+; tells of had put it there (only the entries naming it; the value itself
+; too when that install created it and nothing else came into it since),
+; and forgets that it had.
+!macro TakeOffPath UN
+Function ${UN}TakeOffPath
+  ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "AddedToPath"
+  ${If} $0 != 1
+    Return
+  ${EndIf}
+  StrCpy $R0 'remove $PathScope "$R2"'
+  ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "CreatedPath"
+  ${If} $0 == 1
+    StrCpy $R0 "$R0 --delete-empty"
+  ${EndIf}
+  Call ${UN}PathHelper
+  ${If} $R1 >= ${PATH_LEFT}
+    MessageBox MB_ICONEXCLAMATION "$(PathKept)" /SD IDOK
+  ${EndIf}
+  DeleteRegValue SHCTX "${UNINSTALL_KEY}" "AddedToPath"
+  DeleteRegValue SHCTX "${UNINSTALL_KEY}" "CreatedPath"
+FunctionEnd
+!macroend
+!insertmacro TakeOffPath ""
+!insertmacro TakeOffPath "un."
 
 Function un.onInit
   Call un.ChooseScope
@@ -159,26 +205,16 @@ Section "$(SectionProgram)" SectionProgram
 SectionEnd
 
 Section /o "$(SectionPath)" SectionPath
-  ClearErrors
-  ReadRegStr $0 SHCTX "$EnvironmentKey" "Path"
-  ; A PATH as long as a string here may have been cut short when read:
-  ; written back, it would lose what was cut. Left alone, and said so.
-  StrLen $1 $0
-  IntOp $2 ${NSIS_MAX_STRLEN} - 2
-  ${If} $1 >= $2
-    MessageBox MB_ICONEXCLAMATION "$(PathTooLong)" /SD IDOK
-    Return
-  ${EndIf}
-  ${StrStr} $1 ";$0;" ";$INSTDIR;"
-  ${If} $1 == ""
-    ${If} $0 == ""
-      StrCpy $0 "$INSTDIR"
-    ${Else}
-      StrCpy $0 "$0;$INSTDIR"
-    ${EndIf}
-    WriteRegExpandStr SHCTX "$EnvironmentKey" "Path" "$0"
+  StrCpy $R0 'add $PathScope "$INSTDIR"'
+  Call PathHelper
+  ${If} $R1 == ${PATH_CHANGED}
+  ${OrIf} $R1 == ${PATH_CREATED}
     WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "AddedToPath" 1
-    SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+  ${EndIf}
+  ${If} $R1 == ${PATH_CREATED}
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "CreatedPath" 1
+  ${ElseIf} $R1 >= ${PATH_LEFT}
+    MessageBox MB_ICONEXCLAMATION "$(PathLeft)" /SD IDOK
   ${EndIf}
 SectionEnd
 
@@ -189,26 +225,8 @@ Section "Uninstall"
     Delete "$SMPROGRAMS\$ShortcutName.lnk"
   ${EndIf}
 
-  ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "AddedToPath"
-  ${If} $0 == 1
-    ReadRegStr $1 SHCTX "$EnvironmentKey" "Path"
-    StrLen $2 $1
-    IntOp $3 ${NSIS_MAX_STRLEN} - 2
-    ${If} $2 < $3
-      ; Our entry wherever it stands: between others, last, first or alone.
-      ${UnStrRep} $1 ";$1;" ";$INSTDIR;" ";"
-      StrCpy $2 $1 1
-      ${If} $2 == ";"
-        StrCpy $1 $1 "" 1
-      ${EndIf}
-      StrCpy $2 $1 1 -1
-      ${If} $2 == ";"
-        StrCpy $1 $1 -1
-      ${EndIf}
-      WriteRegExpandStr SHCTX "$EnvironmentKey" "Path" "$1"
-      SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
-    ${EndIf}
-  ${EndIf}
+  StrCpy $R2 $INSTDIR
+  Call un.TakeOffPath
 
   ; The association, only while .qov is still ours.
   ReadRegStr $0 SHCTX "${CLASSES}\.qov" ""

@@ -3,7 +3,9 @@
 # for the current user puts the files, the Start menu shortcut, the .qov
 # association and the Add/Remove Programs entry in place; a .qov opened
 # through the association shows the window with the archive analysed; /PATH
-# puts the folder on the user's PATH; the silent uninstall leaves nothing.
+# puts the folder on the user's PATH, a long one kept whole; the silent
+# uninstall leaves nothing and gives the PATH back as it was. Then: a PATH
+# value created and deleted again.
 # Usage: tests/windows/installer.sh WINDOWS_BUILD SETUP.exe
 set -euo pipefail
 build=$(realpath "$1")
@@ -20,7 +22,7 @@ trap cleanup EXIT
 fail() { echo "installer: $*" >&2; exit 1; }
 
 # The icon and the version, in Chinese and English, in each executable.
-for exe in "$build/qov-unpacker.exe" "$build/qov.exe" "$setup"; do
+for exe in "$build/qov-unpacker.exe" "$build/qov.exe" "$build/qov-setup-path.exe" "$setup"; do
   resources=$(wrestool -l "$exe")
   grep -q 'type=group_icon' <<< "$resources" || fail "$exe has no icon"
   grep -q 'type=version' <<< "$resources" || fail "$exe has no version"
@@ -52,8 +54,32 @@ reg_default() {  # KEY: the key's default value
 }
 reg_exists() { wine reg query "$1" >/dev/null 2>&1; }
 unix() { winepath -u "$1" 2>/dev/null; }
+reg_export() {  # KEY FILE: the key as regedit writes it, each value's type and bytes
+  wine regedit /E "$2" "$1"
+}
+reg_set_expand() {  # KEY VALUE TEXT: a REG_EXPAND_SZ value, whatever its length
+  local hex
+  hex=$(printf '%s\0' "$3" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 | tr -s ' \n' ',,' | sed 's/^,//; s/,$//')
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n[%s]\r\n"%s"=hex(2):%s\r\n' "$1" "$2" "$hex" \
+    | iconv -f UTF-8 -t UTF-16 > "$work/value.reg"
+  wine regedit /S "$work/value.reg"
+}
+long_path() {  # LENGTH: a PATH as long as users' grow, %references% in it
+  local path='%SystemRoot%\system32;%SystemRoot%;%USERPROFILE%\AppData\Local\Microsoft\WindowsApps;'
+  local i=0
+  while [ ${#path} -lt "$1" ]; do path+="D:\Tools\tool$((i++))\bin;"; done
+  printf '%s' "${path:0:$1}"
+}
+entries_naming() {  # PATH FOLDER: how many of the PATH's entries name the folder
+  tr ';' '\n' <<< "$1" | grep -cixF -e "$2" -e "$2\\" || true
+}
+user_env='HKEY_CURRENT_USER\Environment'
+machine_env='HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
 
-path_before=$(reg_value 'HKCU\Environment' Path)
+# A user PATH of 2,000 characters, past what an installer's strings hold.
+path_before=$(long_path 2000)
+reg_set_expand "$user_env" Path "$path_before"
+reg_export "$user_env" "$work/user-env-before.reg"
 wine "$setup" /S /PATH
 wineserver --wait
 local_app=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
@@ -79,7 +105,8 @@ for v in DisplayName DisplayVersion Publisher DisplayIcon EstimatedSize Uninstal
   [ -n "$(reg_value "$uninst" "$v")" ] || fail "the Add/Remove Programs entry has no $v"
 done
 [ "$(reg_value "$uninst" QuietUninstallString)" = "\"$dir\\uninstall.exe\" /S" ] || fail "QuietUninstallString"
-case ";$(reg_value 'HKCU\Environment' Path);" in *";$dir;"*) ;; *) fail "/PATH did not put $dir on the PATH" ;; esac
+[ "$(reg_value 'HKCU\Environment' Path)" = "$path_before;$dir" ] || fail "/PATH did not put $dir at the end of the whole PATH"
+wine reg query 'HKCU\Environment' /v Path | grep -q REG_EXPAND_SZ || fail "the PATH is no longer REG_EXPAND_SZ"
 
 # A .qov opened as Explorer would. Wine 8 does not merge HKCU\Software\Classes
 # into HKEY_CLASSES_ROOT as Windows does, so the shell here finds the keys
@@ -102,10 +129,12 @@ wineserver -k
 wine reg delete 'HKLM\Software\Classes\.qov' /f >/dev/null 2>&1
 wine reg delete 'HKLM\Software\Classes\QovUnpacker.qov' /f >/dev/null 2>&1
 
-# Installed again over itself: in place, one entry.
+# Installed again over itself: in place, one entry, and the folder stays on
+# the PATH once.
 wine "$setup" /S
 wineserver --wait
 [ -f "$udir/qov.exe" ] || fail "installing again lost qov.exe"
+[ "$(reg_value 'HKCU\Environment' Path)" = "$path_before;$dir" ] || fail "installing again changed the PATH"
 
 # The silent uninstall, as Add/Remove Programs runs it.
 wine "$udir/uninstall.exe" /S
@@ -116,5 +145,16 @@ for key in 'HKCU\Software\Classes\.qov' 'HKCU\Software\Classes\QovUnpacker.qov' 
            'HKCU\Software\Classes\Applications\qov-unpacker.exe' "$uninst"; do
   reg_exists "$key" && fail "$key is left"
 done
-[ "$(reg_value 'HKCU\Environment' Path)" = "$path_before" ] || fail "the PATH was not restored"
-echo "installer: installed, opened a .qov through its association, uninstalled without a trace"
+reg_export "$user_env" "$work/user-env-after.reg"
+cmp -s "$work/user-env-before.reg" "$work/user-env-after.reg" || fail "the PATH was not given back as it was"
+
+# No PATH value before: the value made by the install, and deleted again.
+wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1
+wine "$setup" /S /PATH
+wineserver --wait
+[ "$(reg_value 'HKCU\Environment' Path)" = "$dir" ] || fail "/PATH did not make a PATH of $dir"
+wine "$udir/uninstall.exe" /S
+wineserver --wait
+wine reg query 'HKCU\Environment' /v Path >/dev/null 2>&1 && fail "the PATH value made by the install is left"
+
+echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH"
