@@ -27,7 +27,8 @@ SetCompressor /SOLID lzma
 
 Name "$(ProductName)"
 OutFile "${OUTFILE}"
-InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+; No InstallDir: $INSTDIR is empty in .onInit unless /D= gave it, and
+; .onInit then picks the scope's own folder.
 BrandingText "$(ProductName) ${VERSION}"
 
 !define MUI_ICON "${ICON}"
@@ -252,14 +253,17 @@ SectionEnd
 
 Function .onInit
   Call ChooseScope
-  ; An earlier install of this scope is replaced in place; /D= wins over both.
-  ${If} $INSTDIR == "$LOCALAPPDATA\Programs\${PRODUCT}"
+  ; /D= wins; else the folder of this scope's earlier install (a new version
+  ; replaces it in place), else the scope's own: Program Files for every
+  ; user, %LOCALAPPDATA%\Programs for one.
+  ${If} $INSTDIR == ""
+    ReadRegStr $INSTDIR SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${EndIf}
+  ${If} $INSTDIR == ""
     ${If} $AllUsers == 1
       StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
-    ${EndIf}
-    ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $0 != ""
-      StrCpy $INSTDIR $0
+    ${Else}
+      StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${PRODUCT}"
     ${EndIf}
   ${EndIf}
   ; The PATH only when asked: the box on the components page, /PATH silently.

@@ -5,7 +5,8 @@
 # through the association shows the window with the archive analysed; /PATH
 # puts the folder on the user's PATH, a long one kept whole; the silent
 # uninstall leaves nothing and gives the PATH back as it was. Then: a PATH
-# value created and deleted again.
+# value created and deleted again, /AllUsers under Program Files with the
+# machine's PATH.
 # Usage: tests/windows/installer.sh WINDOWS_BUILD SETUP.exe
 set -euo pipefail
 build=$(realpath "$1")
@@ -157,4 +158,31 @@ wine "$udir/uninstall.exe" /S
 wineserver --wait
 wine reg query 'HKCU\Environment' /v Path >/dev/null 2>&1 && fail "the PATH value made by the install is left"
 
-echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH"
+# For every user (Wine's user is an administrator): under Program Files,
+# keys under HKLM, the machine's PATH (System32 in it, past 1,024
+# characters) kept whole.
+machine_path=$(reg_value 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' PATH)
+case "$machine_path" in *'%SystemRoot%\system32'*) ;; *) fail "the machine's PATH is not as expected: $machine_path" ;; esac
+reg_set_expand "$machine_env" PATH "$machine_path;$(long_path 1500)"
+reg_export "$machine_env" "$work/machine-env-before.reg"
+wine "$setup" /S /AllUsers /PATH
+wineserver --wait
+program_files=$(wine cmd /c 'echo %ProgramFiles%' 2>/dev/null | tr -d '\r')
+all_dir="$program_files\\QOV Unpacker"
+[ -f "$(unix "$all_dir")/qov.exe" ] || fail "/AllUsers did not install in $all_dir"
+all_uninst='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QovUnpacker'
+[ "$(reg_value "$all_uninst" QuietUninstallString)" = "\"$all_dir\\uninstall.exe\" /AllUsers /S" ] \
+  || fail "the Add/Remove entry for every user: $(reg_value "$all_uninst" QuietUninstallString)"
+[ "$(reg_default 'HKLM\Software\Classes\.qov')" = QovUnpacker.qov ] || fail ".qov is not associated for every user"
+reg_exists "$uninst" && fail "/AllUsers wrote the current user's Add/Remove entry"
+[ "$(entries_naming "$(reg_value "$machine_env" PATH)" "$all_dir")" = 1 ] || fail "/AllUsers /PATH did not put $all_dir on the machine's PATH"
+wine "$(unix "$all_dir")/uninstall.exe" /AllUsers /S
+wineserver --wait
+[ ! -e "$(unix "$all_dir")" ] || fail "the folder for every user is left"
+for key in 'HKLM\Software\Classes\.qov' 'HKLM\Software\Classes\QovUnpacker.qov' "$all_uninst"; do
+  reg_exists "$key" && fail "$key is left"
+done
+reg_export "$machine_env" "$work/machine-env-after.reg"
+cmp -s "$work/machine-env-before.reg" "$work/machine-env-after.reg" || fail "the machine's PATH was not given back as it was"
+
+echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH, installed for every user with the machine's PATH"
