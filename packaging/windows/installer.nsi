@@ -176,6 +176,16 @@ Section "$(SectionProgram)" SectionProgram
   CreateShortcut "$SMPROGRAMS\$ShortcutName.lnk" "$INSTDIR\qov-unpacker.exe"
 
   ; .qov files open with the window; it is offered under "Open with" too.
+  ; The type .qov opened with before (another program's) is kept, to be
+  ; given back on uninstall.
+  ReadRegStr $0 SHCTX "${CLASSES}\.qov" ""
+  ${If} $0 != "${PROGID}"
+    ${If} $0 == ""
+      DeleteRegValue SHCTX "${UNINSTALL_KEY}" "PreviousQovType"
+    ${Else}
+      WriteRegStr SHCTX "${UNINSTALL_KEY}" "PreviousQovType" "$0"
+    ${EndIf}
+  ${EndIf}
   WriteRegStr SHCTX "${CLASSES}\${PROGID}" "" "$(FileType)"
   WriteRegStr SHCTX "${CLASSES}\${PROGID}\DefaultIcon" "" "$INSTDIR\qov-unpacker.exe,0"
   WriteRegStr SHCTX "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\qov-unpacker.exe" "%1"'
@@ -229,10 +239,16 @@ Section "Uninstall"
   StrCpy $R2 $INSTDIR
   Call un.TakeOffPath
 
-  ; The association, only while .qov is still ours.
+  ; The association, only while .qov is still ours: given back to the type
+  ; it opened with before, if any. (A key holding anything else stays.)
   ReadRegStr $0 SHCTX "${CLASSES}\.qov" ""
   ${If} $0 == "${PROGID}"
-    DeleteRegValue SHCTX "${CLASSES}\.qov" ""
+    ReadRegStr $1 SHCTX "${UNINSTALL_KEY}" "PreviousQovType"
+    ${If} $1 != ""
+      WriteRegStr SHCTX "${CLASSES}\.qov" "" "$1"
+    ${Else}
+      DeleteRegValue SHCTX "${CLASSES}\.qov" ""
+    ${EndIf}
   ${EndIf}
   DeleteRegValue SHCTX "${CLASSES}\.qov\OpenWithProgids" "${PROGID}"
   DeleteRegKey /ifempty SHCTX "${CLASSES}\.qov\OpenWithProgids"

@@ -5,8 +5,8 @@
 # through the association shows the window with the archive analysed; /PATH
 # puts the folder on the user's PATH, a long one kept whole; the silent
 # uninstall leaves nothing and gives the PATH back as it was. Then: a PATH
-# value created and deleted again, /AllUsers under Program Files with the
-# machine's PATH.
+# value created and deleted again, another program's association given back,
+# /AllUsers under Program Files with the machine's PATH.
 # Usage: tests/windows/installer.sh WINDOWS_BUILD SETUP.exe
 set -euo pipefail
 build=$(realpath "$1")
@@ -149,14 +149,23 @@ done
 reg_export "$user_env" "$work/user-env-after.reg"
 cmp -s "$work/user-env-before.reg" "$work/user-env-after.reg" || fail "the PATH was not given back as it was"
 
-# No PATH value before: the value made by the install, and deleted again.
+# No PATH value before, and .qov another program's: the value made and then
+# deleted; the association kept and given back with the rest of its key.
 wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Classes\.qov' /ve /d Other.Archive /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Classes\.qov' /v 'Content Type' /d application/x-other /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Classes\.qov\OpenWithProgids' /v Other.Archive /d '' /f >/dev/null 2>&1
+reg_export 'HKEY_CURRENT_USER\Software\Classes\.qov' "$work/qov-before.reg"
 wine "$setup" /S /PATH
 wineserver --wait
 [ "$(reg_value 'HKCU\Environment' Path)" = "$dir" ] || fail "/PATH did not make a PATH of $dir"
+[ "$(reg_default 'HKCU\Software\Classes\.qov')" = QovUnpacker.qov ] || fail ".qov is not associated over another program"
 wine "$udir/uninstall.exe" /S
 wineserver --wait
 wine reg query 'HKCU\Environment' /v Path >/dev/null 2>&1 && fail "the PATH value made by the install is left"
+reg_export 'HKEY_CURRENT_USER\Software\Classes\.qov' "$work/qov-after.reg"
+cmp -s "$work/qov-before.reg" "$work/qov-after.reg" || fail "the other program's .qov association was not given back"
+wine reg delete 'HKCU\Software\Classes\.qov' /f >/dev/null 2>&1
 
 # For every user (Wine's user is an administrator): under Program Files,
 # keys under HKLM, the machine's PATH (System32 in it, past 1,024
@@ -185,4 +194,4 @@ done
 reg_export "$machine_env" "$work/machine-env-after.reg"
 cmp -s "$work/machine-env-before.reg" "$work/machine-env-after.reg" || fail "the machine's PATH was not given back as it was"
 
-echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH, installed for every user with the machine's PATH"
+echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH, another program's association, installed for every user with the machine's PATH"
