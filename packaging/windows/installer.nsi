@@ -15,6 +15,7 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
+!include "Sections.nsh"
 
 !define PRODUCT "QOV Unpacker"
 !define PROGID "QovUnpacker.qov"
@@ -81,6 +82,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 
 Var AllUsers      ; 1: for every user (HKLM, Program Files)
+Var ScopeOption   ; " /AllUsers" for every user, for the uninstaller's command line
 Var PathScope     ; the PATH helper's scope: user or machine
 Var ShortcutName
 
@@ -104,9 +106,11 @@ Function ${UN}ChooseScope
       Quit
     ${EndIf}
     SetShellVarContext all
+    StrCpy $ScopeOption " /AllUsers"
     StrCpy $PathScope machine
   ${Else}
     SetShellVarContext current
+    StrCpy $ScopeOption ""
     StrCpy $PathScope user
   ${EndIf}
 FunctionEnd
@@ -157,12 +161,35 @@ FunctionEnd
 !insertmacro TakeOffPath ""
 !insertmacro TakeOffPath "un."
 
+; An earlier install of this scope in another folder goes first, by its own
+; uninstaller, run silently: one copy and one Add/Remove entry remain. Its
+; PATH entry is taken off here beforehand, by our helper, whichever version
+; that uninstaller is; its files, shortcut and association it removes
+; itself (giving back the association it had kept), and this install then
+; makes them anew.
+Function RemoveEarlierCopy
+  ReadRegStr $R2 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $R2 == ""
+  ${OrIf} $R2 == $INSTDIR
+    Return
+  ${EndIf}
+  Call TakeOffPath
+  ${If} ${FileExists} "$R2\uninstall.exe"
+    ; (_?= runs it where it is, and waits for it; what it cannot delete of
+    ; itself, this does.)
+    ExecWait '"$R2\uninstall.exe"$ScopeOption /S _?=$R2'
+    Delete "$R2\uninstall.exe"
+    RMDir "$R2"
+  ${EndIf}
+FunctionEnd
+
 Function un.onInit
   Call un.ChooseScope
 FunctionEnd
 
 Section "$(SectionProgram)" SectionProgram
   SectionIn RO
+  Call RemoveEarlierCopy
   SetOutPath "$INSTDIR"
   File "${STAGE}\qov-unpacker.exe"
   File "${STAGE}\qov.exe"
@@ -196,18 +223,13 @@ Section "$(SectionProgram)" SectionProgram
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 
   ; Add/Remove Programs.
-  ${If} $AllUsers == 1
-    StrCpy $0 " /AllUsers"
-  ${Else}
-    StrCpy $0 ""
-  ${EndIf}
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "$(ProductName)"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "The QOV Unpacker authors"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\qov-unpacker.exe,0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"$0'
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe"$0 /S'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"$ScopeOption'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe"$ScopeOption /S'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "ShortcutName" "$ShortcutName"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
@@ -226,6 +248,15 @@ Section /o "$(SectionPath)" SectionPath
     WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "CreatedPath" 1
   ${ElseIf} $R1 >= ${PATH_LEFT}
     MessageBox MB_ICONEXCLAMATION "$(PathLeft)" /SD IDOK
+  ${EndIf}
+SectionEnd
+
+; The box cleared where an earlier install here had put the folder on the
+; PATH: it comes off.
+Section "-PathCleared"
+  ${IfNot} ${SectionIsSelected} ${SectionPath}
+    StrCpy $R2 $INSTDIR
+    Call TakeOffPath
   ${EndIf}
 SectionEnd
 
@@ -282,11 +313,16 @@ Function .onInit
       StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${PRODUCT}"
     ${EndIf}
   ${EndIf}
-  ; The PATH only when asked: the box on the components page, /PATH silently.
+  ; The PATH only when asked: the box on the components page, /PATH
+  ; silently; ticked already when the earlier install had put its folder
+  ; there.
+  ReadRegDWORD $1 SHCTX "${UNINSTALL_KEY}" "AddedToPath"
   ${GetParameters} $0
   ClearErrors
-  ${GetOptions} $0 "/PATH" $1
-  ${IfNot} ${Errors}
-    SectionSetFlags ${SectionPath} ${SF_SELECTED}
+  ${GetOptions} $0 "/PATH" $2
+  ${If} ${Errors}
+  ${AndIf} $1 != 1
+    Return
   ${EndIf}
+  SectionSetFlags ${SectionPath} ${SF_SELECTED}
 FunctionEnd

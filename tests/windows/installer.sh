@@ -6,7 +6,8 @@
 # puts the folder on the user's PATH, a long one kept whole; the silent
 # uninstall leaves nothing and gives the PATH back as it was. Then: a PATH
 # value created and deleted again, another program's association given back,
-# /AllUsers under Program Files with the machine's PATH.
+# a second install in another folder replacing the first, /AllUsers under
+# Program Files with the machine's PATH.
 # Usage: tests/windows/installer.sh WINDOWS_BUILD SETUP.exe
 set -euo pipefail
 build=$(realpath "$1")
@@ -167,6 +168,27 @@ reg_export 'HKEY_CURRENT_USER\Software\Classes\.qov' "$work/qov-after.reg"
 cmp -s "$work/qov-before.reg" "$work/qov-after.reg" || fail "the other program's .qov association was not given back"
 wine reg delete 'HKCU\Software\Classes\.qov' /f >/dev/null 2>&1
 
+# A second install in another folder: the first copy removed by its own
+# uninstaller, one Add/Remove entry, the PATH naming the second folder once.
+# (Folders without spaces: Wine would quote such a /D=, which must not be.)
+reg_set_expand "$user_env" Path "$path_before"
+first='C:\Tools\qov-first'
+second='C:\Tools\qov-second'
+wine "$setup" /S /PATH "/D=$first"
+wineserver --wait
+wine "$setup" /S /PATH "/D=$second"
+wineserver --wait
+[ ! -e "$(unix "$first")" ] || fail "the first copy is left: $(ls -A "$(unix "$first")")"
+[ -f "$(unix "$second")/qov.exe" ] || fail "the second install is not in $second"
+[ "$(reg_value "$uninst" InstallLocation)" = "$second" ] || fail "the Add/Remove entry is not the second install's"
+path=$(reg_value 'HKCU\Environment' Path)
+[ "$(entries_naming "$path" "$first")" = 0 ] || fail "the first copy's folder is still on the PATH"
+[ "$(entries_naming "$path" "$second")" = 1 ] || fail "the second copy's folder is not on the PATH once: $path"
+wine "$(unix "$second")/uninstall.exe" /S
+wineserver --wait
+reg_export "$user_env" "$work/user-env-after.reg"
+cmp -s "$work/user-env-before.reg" "$work/user-env-after.reg" || fail "the PATH was not given back after two installs"
+
 # For every user (Wine's user is an administrator): under Program Files,
 # keys under HKLM, the machine's PATH (System32 in it, past 1,024
 # characters) kept whole.
@@ -194,4 +216,4 @@ done
 reg_export "$machine_env" "$work/machine-env-after.reg"
 cmp -s "$work/machine-env-before.reg" "$work/machine-env-after.reg" || fail "the machine's PATH was not given back as it was"
 
-echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH, another program's association, installed for every user with the machine's PATH"
+echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH, another program's association, installed for every user with the machine's PATH, replaced an install in another folder"
