@@ -37,6 +37,9 @@ BrandingText "$(ProductName) ${VERSION}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\qov-unpacker.exe"
+; The licence page's text names its button, in each language.
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(LicenseBottom)"
+!define MUI_LICENSEPAGE_BUTTON "$(LicenseButton)"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MUI_PAGE_COMPONENTS
@@ -65,6 +68,10 @@ LangString PathLeft ${LANG_ENGLISH} "The PATH could not be changed safely (it is
 LangString PathLeft ${LANG_SIMPCHINESE} "无法安全地修改 PATH（PATH 太长，或者文件夹的名称不能放进 PATH），PATH 保持原样：没有加入 qov.exe 所在的文件夹。"
 LangString PathKept ${LANG_ENGLISH} "The PATH could not be changed safely, so it was left as it was: $R2 is still on it."
 LangString PathKept ${LANG_SIMPCHINESE} "无法安全地修改 PATH，PATH 保持原样：$R2 仍在 PATH 中。"
+LangString LicenseButton ${LANG_ENGLISH} "I &Agree"
+LangString LicenseButton ${LANG_SIMPCHINESE} "我接受(&I)"
+LangString LicenseBottom ${LANG_ENGLISH} "If you accept the terms of the agreement, click I Agree to continue. You must accept the agreement to install $(^NameDA)."
+LangString LicenseBottom ${LANG_SIMPCHINESE} "如果你接受许可证的条款，请点击 [我接受(I)] 继续安装。你必须接受许可证才能安装 $(^NameDA)。"
 
 VIProductVersion "${VERSION_QUAD}"
 VIFileVersion "${VERSION_QUAD}"

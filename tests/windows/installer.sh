@@ -5,9 +5,10 @@
 # through the association shows the window with the archive analysed; /PATH
 # puts the folder on the user's PATH, a long one kept whole; the silent
 # uninstall leaves nothing and gives the PATH back as it was. Then: a PATH
-# value created and deleted again, another program's association given back,
-# a second install in another folder replacing the first, /AllUsers under
-# Program Files with the machine's PATH.
+# value created and deleted again, another program's association given
+# back, a second install in another folder replacing the first, /AllUsers
+# under Program Files with the machine's PATH, and the licence page naming
+# its own button in English and Chinese.
 # Usage: tests/windows/installer.sh WINDOWS_BUILD SETUP.exe
 set -euo pipefail
 build=$(realpath "$1")
@@ -216,4 +217,26 @@ done
 reg_export "$machine_env" "$work/machine-env-after.reg"
 cmp -s "$work/machine-env-before.reg" "$work/machine-env-after.reg" || fail "the machine's PATH was not given back as it was"
 
-echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH, another program's association, installed for every user with the machine's PATH, replaced an install in another folder"
+# The licence page asks for the button it shows, in each language: the
+# button's label, its '&' left out, stands in the page's text.
+for language in en_US.UTF-8:"QOV Unpacker" zh_CN.UTF-8:"$title"; do
+  LC_ALL=${language%%:*} wine "$setup" &
+  name=${language#*:}
+  texts=""
+  for _ in $(seq 300); do
+    if texts=$(wine "$build/qov-window-texts.exe" "$name" 2>/dev/null | tr -d '\r'); then
+      # The welcome page first: Next (Enter) leads to the licence.
+      grep -qP '^1006\t' <<< "$texts" && break
+      xdotool key Return
+    fi
+    sleep 0.2
+  done
+  button=$(awk -F '\t' '$1 == 1 && $2 == "Button" { print $3; exit }' <<< "$texts")
+  text=$(awk -F '\t' '$1 == 1006 { print $3 }' <<< "$texts")
+  [ -n "$button" ] && [ -n "$text" ] || fail "no licence page in ${language%%:*}: $texts"
+  grep -qF -- "${button//&/}" <<< "$text" || fail "the licence page (${language%%:*}) asks for another button than $button: $text"
+  wineserver -k
+done
+echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH," \
+  "another program's association and the machine's PATH, replaced an install in another folder, installed for" \
+  "every user; the licence page names its button"
