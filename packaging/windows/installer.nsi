@@ -21,9 +21,12 @@ SetCompressor /SOLID lzma
 !define PROGID "QovUnpacker.qov"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QovUnpacker"
 !define CLASSES "Software\Classes"
-; The PATH helper's exit codes (setup/win32/SetupPath.cpp).
+; The PATH helper's exit codes (setup/win32/SetupPath.cpp); any other (a
+; crash's) means the PATH was left as it was too.
 !define PATH_CHANGED 0
-!define PATH_CREATED 2
+!define PATH_UNCHANGED 1
+!define PATH_CREATED 2   ; adding: the value did not exist
+!define PATH_DELETED 2   ; removing: the value is gone, nothing left in it
 !define PATH_LEFT 3
 
 Name "$(ProductName)"
@@ -158,7 +161,9 @@ Function ${UN}TakeOffPath
     StrCpy $R0 "$R0 --delete-empty"
   ${EndIf}
   Call ${UN}PathHelper
-  ${If} $R1 >= ${PATH_LEFT}
+  ${If} $R1 != ${PATH_CHANGED}
+  ${AndIf} $R1 != ${PATH_UNCHANGED}
+  ${AndIf} $R1 != ${PATH_DELETED}
     MessageBox MB_ICONEXCLAMATION "$(PathKept)" /SD IDOK
   ${EndIf}
   DeleteRegValue SHCTX "${UNINSTALL_KEY}" "AddedToPath"
@@ -250,11 +255,11 @@ Section /o "$(SectionPath)" SectionPath
   ${If} $R1 == ${PATH_CHANGED}
   ${OrIf} $R1 == ${PATH_CREATED}
     WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "AddedToPath" 1
+  ${ElseIf} $R1 != ${PATH_UNCHANGED}
+    MessageBox MB_ICONEXCLAMATION "$(PathLeft)" /SD IDOK
   ${EndIf}
   ${If} $R1 == ${PATH_CREATED}
     WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "CreatedPath" 1
-  ${ElseIf} $R1 >= ${PATH_LEFT}
-    MessageBox MB_ICONEXCLAMATION "$(PathLeft)" /SD IDOK
   ${EndIf}
 SectionEnd
 
