@@ -6,9 +6,10 @@
 # puts the folder on the user's PATH, a long one kept whole; the silent
 # uninstall leaves nothing and gives the PATH back as it was. Then: a PATH
 # value created and deleted again, another program's association given
-# back, a second install in another folder replacing the first, /AllUsers
-# under Program Files with the machine's PATH, and the licence page naming
-# its own button in English and Chinese.
+# back, a second install in another folder replacing the first, a folder
+# the PATH cannot hold leaving it as it was, /AllUsers under Program Files
+# with the machine's PATH, and the licence page naming its own button in
+# English and Chinese.
 # Usage: tests/windows/installer.sh WINDOWS_BUILD SETUP.exe
 set -euo pipefail
 build=$(realpath "$1")
@@ -182,6 +183,9 @@ wineserver --wait
 [ ! -e "$(unix "$first")" ] || fail "the first copy is left: $(ls -A "$(unix "$first")")"
 [ -f "$(unix "$second")/qov.exe" ] || fail "the second install is not in $second"
 [ "$(reg_value "$uninst" InstallLocation)" = "$second" ] || fail "the Add/Remove entry is not the second install's"
+[ -e "$shortcut" ] || fail "the second install has no Start menu shortcut"
+[ "$(reg_default 'HKCU\Software\Classes\QovUnpacker.qov\shell\open\command')" = "\"$second\\qov-unpacker.exe\" \"%1\"" ] \
+  || fail ".qov does not open with the second copy"
 path=$(reg_value 'HKCU\Environment' Path)
 [ "$(entries_naming "$path" "$first")" = 0 ] || fail "the first copy's folder is still on the PATH"
 [ "$(entries_naming "$path" "$second")" = 1 ] || fail "the second copy's folder is not on the PATH once: $path"
@@ -189,6 +193,18 @@ wine "$(unix "$second")/uninstall.exe" /S
 wineserver --wait
 reg_export "$user_env" "$work/user-env-after.reg"
 cmp -s "$work/user-env-before.reg" "$work/user-env-after.reg" || fail "the PATH was not given back after two installs"
+
+# A folder the PATH cannot hold as it is ('%' would be read as a reference):
+# the PATH left as it was, the install done all the same.
+odd='C:\Tools\100%qov'
+wine "$setup" /S /PATH "/D=$odd"
+wineserver --wait
+[ -f "$(unix "$odd")/qov.exe" ] || fail "nothing installed in $odd"
+reg_export "$user_env" "$work/user-env-after.reg"
+cmp -s "$work/user-env-before.reg" "$work/user-env-after.reg" || fail "the PATH was changed for a folder it cannot hold"
+wine "$(unix "$odd")/uninstall.exe" /S
+wineserver --wait
+[ ! -e "$(unix "$odd")" ] || fail "$odd is left"
 
 # For every user (Wine's user is an administrator): under Program Files,
 # keys under HKLM, the machine's PATH (System32 in it, past 1,024
