@@ -24,6 +24,18 @@ char* WriteUtf8(char* out, char32_t c)
     return out;
 }
 
+char16_t LowerLetter(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) || (c >= 0x410 && c <= 0x42F)
+        || (c >= 0xFF21 && c <= 0xFF3A))
+        return char16_t(c + 0x20);
+    if (c >= 0x400 && c <= 0x40F)
+        return char16_t(c + 0x50);
+    return c;
+}
+
 void AppendUtf8(std::string& out, char32_t c)
 {
     char bytes[4];

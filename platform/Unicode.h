@@ -14,6 +14,11 @@ std::u16string CodePointsToUtf16(std::u32string_view codePoints);
 std::u32string Utf16ToCodePoints(std::u16string_view text);
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// A UTF-16 unit with its letter in lower case, the same in any locale: the
+// capitals of ASCII, Latin-1, Greek, Cyrillic and the full-width Latin
+// forms; any other unit as it is.
+char16_t LowerLetter(char16_t c);
+
 }  // namespace qov
 
 namespace qov {

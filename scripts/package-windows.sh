@@ -19,7 +19,9 @@ else
   cmake --build "$dir" -j"$(nproc)"
 fi
 version=$(sed -n 's/.*kQovVersion = "\(.*\)".*/\1/p' "$dir/generated/qov/Version.h")
-for exe in qov.exe qov-unpacker.exe; do
+# (qov-setup-path.exe, the installer's PATH helper, goes into the installer
+# only.)
+for exe in qov.exe qov-unpacker.exe qov-setup-path.exe; do
   [ -f "$dir/$exe" ] || { echo "package-windows: no $dir/$exe" >&2; exit 1; }
   # Nothing but the system's own DLLs may be needed beside them.
   if x86_64-w64-mingw32-objdump -p "$dir/$exe" | grep 'DLL Name' | grep -qiE 'libstdc|libgcc|libwinpthread'; then
@@ -44,7 +46,7 @@ rm -f "dist/$name.zip" "dist/$name-setup.exe"
 (cd "$dir" && cmake -E tar cf "$PWD/../dist/$name.zip" --format=zip "$name")
 IFS=. read -r major minor patch <<< "$version"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION_QUAD="$major.$minor.$patch.0" \
-  -DSTAGE="$(realpath "$stage")" -DICON="$(realpath "$dir/qov-unpacker.ico")" \
+  -DSTAGE="$(realpath "$stage")" -DPATH_HELPER="$(realpath "$dir/qov-setup-path.exe")" -DICON="$(realpath "$dir/qov-unpacker.ico")" \
   -DOUTFILE="$(realpath dist)/$name-setup.exe" packaging/windows/installer.nsi
 echo "dist/$name.zip"
 echo "dist/$name-setup.exe"

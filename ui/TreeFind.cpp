@@ -9,16 +9,7 @@ namespace {
 
 char16_t Fold(char16_t c)
 {
-    if (c < 0x80)
-        return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c == u'/' ? u'\\' : c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) || (c >= 0x410 && c <= 0x42F)
-        || (c >= 0xFF21 && c <= 0xFF3A))
-        return char16_t(c + 0x20);
-    if (c >= 0x400 && c <= 0x40F)
-        return char16_t(c + 0x50);
-    if (c == 0xFF0F)  // full-width solidus
-        return u'\\';
-    return c;
+    return c == u'/' || c == 0xFF0F ? u'\\' : LowerLetter(c);  // 0xFF0F: the full-width solidus
 }
 
 }  // namespace

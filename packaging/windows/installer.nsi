@@ -3,7 +3,8 @@
 ; (Program Files, HKLM) when run with the rights for it. /S installs
 ; silently, /D= picks the folder, /PATH (silent) puts qov.exe on the PATH.
 ; Made by scripts/package-windows.sh, which defines VERSION, VERSION_QUAD,
-; STAGE (the files to install), ICON and OUTFILE.
+; STAGE (the files to install), PATH_HELPER (qov-setup-path.exe, which the
+; installer and the uninstaller run to edit the PATH), ICON and OUTFILE.
 
 Unicode true
 Target amd64-unicode
@@ -14,19 +15,24 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
-!include "StrFunc.nsh"
-!include "WinMessages.nsh"
-${UnStrRep}
-${StrStr}
+!include "Sections.nsh"
 
 !define PRODUCT "QOV Unpacker"
 !define PROGID "QovUnpacker.qov"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QovUnpacker"
 !define CLASSES "Software\Classes"
+; The PATH helper's exit codes (setup/win32/SetupPath.cpp); any other (a
+; crash's) means the PATH was left as it was too.
+!define PATH_CHANGED 0
+!define PATH_UNCHANGED 1
+!define PATH_CREATED 2   ; adding: the value did not exist
+!define PATH_DELETED 2   ; removing: the value is gone, nothing left in it
+!define PATH_LEFT 3
 
 Name "$(ProductName)"
 OutFile "${OUTFILE}"
-InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+; No InstallDir: $INSTDIR is empty in .onInit unless /D= gave it, and
+; .onInit then picks the scope's own folder.
 BrandingText "$(ProductName) ${VERSION}"
 
 !define MUI_ICON "${ICON}"
@@ -34,6 +40,9 @@ BrandingText "$(ProductName) ${VERSION}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\qov-unpacker.exe"
+; The licence page's text names its button, in each language.
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(LicenseBottom)"
+!define MUI_LICENSEPAGE_BUTTON "$(LicenseButton)"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MUI_PAGE_COMPONENTS
@@ -58,8 +67,14 @@ LangString SectionPath ${LANG_ENGLISH} "Add qov.exe's folder to the PATH"
 LangString SectionPath ${LANG_SIMPCHINESE} "把 qov.exe 所在的文件夹加入 PATH"
 LangString NeedsAdmin ${LANG_ENGLISH} "Installing for all users needs administrator rights."
 LangString NeedsAdmin ${LANG_SIMPCHINESE} "为所有用户安装需要管理员权限。"
-LangString PathTooLong ${LANG_ENGLISH} "The PATH is too long to be changed safely; qov.exe's folder was not added."
-LangString PathTooLong ${LANG_SIMPCHINESE} "PATH 太长，无法安全地修改；没有加入 qov.exe 所在的文件夹。"
+LangString PathLeft ${LANG_ENGLISH} "The PATH could not be changed safely (it is too long, or the folder's name cannot stand in it), so it was left as it was: qov.exe's folder was not added."
+LangString PathLeft ${LANG_SIMPCHINESE} "无法安全地修改 PATH（PATH 太长，或者文件夹的名称不能放进 PATH），PATH 保持原样：没有加入 qov.exe 所在的文件夹。"
+LangString PathKept ${LANG_ENGLISH} "The PATH could not be changed safely, so it was left as it was: $R2 is still on it."
+LangString PathKept ${LANG_SIMPCHINESE} "无法安全地修改 PATH，PATH 保持原样：$R2 仍在 PATH 中。"
+LangString LicenseButton ${LANG_ENGLISH} "I &Agree"
+LangString LicenseButton ${LANG_SIMPCHINESE} "我接受(&I)"
+LangString LicenseBottom ${LANG_ENGLISH} "If you accept the terms of the agreement, click I Agree to continue. You must accept the agreement to install $(^NameDA)."
+LangString LicenseBottom ${LANG_SIMPCHINESE} "如果你接受许可证的条款，请点击 [我接受(I)] 继续安装。你必须接受许可证才能安装 $(^NameDA)。"
 
 VIProductVersion "${VERSION_QUAD}"
 VIFileVersion "${VERSION_QUAD}"
@@ -77,7 +92,8 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 
 Var AllUsers      ; 1: for every user (HKLM, Program Files)
-Var EnvironmentKey
+Var ScopeOption   ; " /AllUsers" for every user, for the uninstaller's command line
+Var PathScope     ; the PATH helper's scope: user or machine
 Var ShortcutName
 
 ; The scope: /AllUsers, asked for on the command line (the installer's, or
@@ -100,15 +116,84 @@ Function ${UN}ChooseScope
       Quit
     ${EndIf}
     SetShellVarContext all
-    StrCpy $EnvironmentKey "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
+    StrCpy $ScopeOption " /AllUsers"
+    StrCpy $PathScope machine
   ${Else}
     SetShellVarContext current
-    StrCpy $EnvironmentKey "Environment"
+    StrCpy $ScopeOption ""
+    StrCpy $PathScope user
   ${EndIf}
 FunctionEnd
 !macroend
 !insertmacro ChooseScope ""
 !insertmacro ChooseScope "un."
+
+; The PATH helper, run from the temporary folder with the arguments in $R0;
+; its exit code in $R1 (PATH_LEFT when it cannot run at all). It reads and
+; writes the value whole at any length, its type and %references% kept.
+!macro PathHelper UN
+Function ${UN}PathHelper
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\qov-setup-path.exe" "${PATH_HELPER}"
+  ClearErrors
+  ExecWait '"$PLUGINSDIR\qov-setup-path.exe" $R0' $R1
+  ${If} ${Errors}
+    StrCpy $R1 ${PATH_LEFT}
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro PathHelper ""
+!insertmacro PathHelper "un."
+
+; Takes the folder $R2 off the PATH when the install our uninstall key
+; tells of had put it there (only the entries naming it; the value itself
+; too when that install created it and nothing else came into it since),
+; and forgets that it had.
+!macro TakeOffPath UN
+Function ${UN}TakeOffPath
+  ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "AddedToPath"
+  ${If} $0 != 1
+    Return
+  ${EndIf}
+  StrCpy $R0 'remove $PathScope "$R2"'
+  ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "CreatedPath"
+  ${If} $0 == 1
+    StrCpy $R0 "$R0 --delete-empty"
+  ${EndIf}
+  Call ${UN}PathHelper
+  ${If} $R1 != ${PATH_CHANGED}
+  ${AndIf} $R1 != ${PATH_UNCHANGED}
+  ${AndIf} $R1 != ${PATH_DELETED}
+    MessageBox MB_ICONEXCLAMATION "$(PathKept)" /SD IDOK
+  ${EndIf}
+  DeleteRegValue SHCTX "${UNINSTALL_KEY}" "AddedToPath"
+  DeleteRegValue SHCTX "${UNINSTALL_KEY}" "CreatedPath"
+FunctionEnd
+!macroend
+!insertmacro TakeOffPath ""
+!insertmacro TakeOffPath "un."
+
+; An earlier install of this scope in another folder goes first, by its own
+; uninstaller, run silently: one copy and one Add/Remove entry remain. Its
+; PATH entry is taken off here beforehand, by our helper, whichever version
+; that uninstaller is; its files, shortcut and association it removes
+; itself (giving back the association it had kept), and this install then
+; makes them anew.
+Function RemoveEarlierCopy
+  ReadRegStr $R2 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $R2 == ""
+  ${OrIf} $R2 == $INSTDIR
+    Return
+  ${EndIf}
+  Call TakeOffPath
+  ${If} ${FileExists} "$R2\uninstall.exe"
+    ; (_?= runs it where it is, and waits for it; what it cannot delete of
+    ; itself, this does.)
+    ExecWait '"$R2\uninstall.exe"$ScopeOption /S _?=$R2'
+    Delete "$R2\uninstall.exe"
+    RMDir "$R2"
+  ${EndIf}
+FunctionEnd
 
 Function un.onInit
   Call un.ChooseScope
@@ -116,6 +201,7 @@ FunctionEnd
 
 Section "$(SectionProgram)" SectionProgram
   SectionIn RO
+  Call RemoveEarlierCopy
   SetOutPath "$INSTDIR"
   File "${STAGE}\qov-unpacker.exe"
   File "${STAGE}\qov.exe"
@@ -129,6 +215,16 @@ Section "$(SectionProgram)" SectionProgram
   CreateShortcut "$SMPROGRAMS\$ShortcutName.lnk" "$INSTDIR\qov-unpacker.exe"
 
   ; .qov files open with the window; it is offered under "Open with" too.
+  ; The type .qov opened with before (another program's) is kept, to be
+  ; given back on uninstall.
+  ReadRegStr $0 SHCTX "${CLASSES}\.qov" ""
+  ${If} $0 != "${PROGID}"
+    ${If} $0 == ""
+      DeleteRegValue SHCTX "${UNINSTALL_KEY}" "PreviousQovType"
+    ${Else}
+      WriteRegStr SHCTX "${UNINSTALL_KEY}" "PreviousQovType" "$0"
+    ${EndIf}
+  ${EndIf}
   WriteRegStr SHCTX "${CLASSES}\${PROGID}" "" "$(FileType)"
   WriteRegStr SHCTX "${CLASSES}\${PROGID}\DefaultIcon" "" "$INSTDIR\qov-unpacker.exe,0"
   WriteRegStr SHCTX "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\qov-unpacker.exe" "%1"'
@@ -139,18 +235,13 @@ Section "$(SectionProgram)" SectionProgram
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 
   ; Add/Remove Programs.
-  ${If} $AllUsers == 1
-    StrCpy $0 " /AllUsers"
-  ${Else}
-    StrCpy $0 ""
-  ${EndIf}
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "$(ProductName)"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "The QOV Unpacker authors"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\qov-unpacker.exe,0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"$0'
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe"$0 /S'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"$ScopeOption'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe"$ScopeOption /S'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "ShortcutName" "$ShortcutName"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
@@ -159,26 +250,25 @@ Section "$(SectionProgram)" SectionProgram
 SectionEnd
 
 Section /o "$(SectionPath)" SectionPath
-  ClearErrors
-  ReadRegStr $0 SHCTX "$EnvironmentKey" "Path"
-  ; A PATH as long as a string here may have been cut short when read:
-  ; written back, it would lose what was cut. Left alone, and said so.
-  StrLen $1 $0
-  IntOp $2 ${NSIS_MAX_STRLEN} - 2
-  ${If} $1 >= $2
-    MessageBox MB_ICONEXCLAMATION "$(PathTooLong)" /SD IDOK
-    Return
-  ${EndIf}
-  ${StrStr} $1 ";$0;" ";$INSTDIR;"
-  ${If} $1 == ""
-    ${If} $0 == ""
-      StrCpy $0 "$INSTDIR"
-    ${Else}
-      StrCpy $0 "$0;$INSTDIR"
-    ${EndIf}
-    WriteRegExpandStr SHCTX "$EnvironmentKey" "Path" "$0"
+  StrCpy $R0 'add $PathScope "$INSTDIR"'
+  Call PathHelper
+  ${If} $R1 == ${PATH_CHANGED}
+  ${OrIf} $R1 == ${PATH_CREATED}
     WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "AddedToPath" 1
-    SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+  ${ElseIf} $R1 != ${PATH_UNCHANGED}
+    MessageBox MB_ICONEXCLAMATION "$(PathLeft)" /SD IDOK
+  ${EndIf}
+  ${If} $R1 == ${PATH_CREATED}
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "CreatedPath" 1
+  ${EndIf}
+SectionEnd
+
+; The box cleared where an earlier install here had put the folder on the
+; PATH: it comes off.
+Section "-PathCleared"
+  ${IfNot} ${SectionIsSelected} ${SectionPath}
+    StrCpy $R2 $INSTDIR
+    Call TakeOffPath
   ${EndIf}
 SectionEnd
 
@@ -189,31 +279,19 @@ Section "Uninstall"
     Delete "$SMPROGRAMS\$ShortcutName.lnk"
   ${EndIf}
 
-  ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "AddedToPath"
-  ${If} $0 == 1
-    ReadRegStr $1 SHCTX "$EnvironmentKey" "Path"
-    StrLen $2 $1
-    IntOp $3 ${NSIS_MAX_STRLEN} - 2
-    ${If} $2 < $3
-      ; Our entry wherever it stands: between others, last, first or alone.
-      ${UnStrRep} $1 ";$1;" ";$INSTDIR;" ";"
-      StrCpy $2 $1 1
-      ${If} $2 == ";"
-        StrCpy $1 $1 "" 1
-      ${EndIf}
-      StrCpy $2 $1 1 -1
-      ${If} $2 == ";"
-        StrCpy $1 $1 -1
-      ${EndIf}
-      WriteRegExpandStr SHCTX "$EnvironmentKey" "Path" "$1"
-      SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
-    ${EndIf}
-  ${EndIf}
+  StrCpy $R2 $INSTDIR
+  Call un.TakeOffPath
 
-  ; The association, only while .qov is still ours.
+  ; The association, only while .qov is still ours: given back to the type
+  ; it opened with before, if any. (A key holding anything else stays.)
   ReadRegStr $0 SHCTX "${CLASSES}\.qov" ""
   ${If} $0 == "${PROGID}"
-    DeleteRegValue SHCTX "${CLASSES}\.qov" ""
+    ReadRegStr $1 SHCTX "${UNINSTALL_KEY}" "PreviousQovType"
+    ${If} $1 != ""
+      WriteRegStr SHCTX "${CLASSES}\.qov" "" "$1"
+    ${Else}
+      DeleteRegValue SHCTX "${CLASSES}\.qov" ""
+    ${EndIf}
   ${EndIf}
   DeleteRegValue SHCTX "${CLASSES}\.qov\OpenWithProgids" "${PROGID}"
   DeleteRegKey /ifempty SHCTX "${CLASSES}\.qov\OpenWithProgids"
@@ -234,21 +312,29 @@ SectionEnd
 
 Function .onInit
   Call ChooseScope
-  ; An earlier install of this scope is replaced in place; /D= wins over both.
-  ${If} $INSTDIR == "$LOCALAPPDATA\Programs\${PRODUCT}"
+  ; /D= wins; else the folder of this scope's earlier install (a new version
+  ; replaces it in place), else the scope's own: Program Files for every
+  ; user, %LOCALAPPDATA%\Programs for one.
+  ${If} $INSTDIR == ""
+    ReadRegStr $INSTDIR SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${EndIf}
+  ${If} $INSTDIR == ""
     ${If} $AllUsers == 1
       StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
-    ${EndIf}
-    ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $0 != ""
-      StrCpy $INSTDIR $0
+    ${Else}
+      StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${PRODUCT}"
     ${EndIf}
   ${EndIf}
-  ; The PATH only when asked: the box on the components page, /PATH silently.
+  ; The PATH only when asked: the box on the components page, /PATH
+  ; silently; ticked already when the earlier install had put its folder
+  ; there.
+  ReadRegDWORD $1 SHCTX "${UNINSTALL_KEY}" "AddedToPath"
   ${GetParameters} $0
   ClearErrors
-  ${GetOptions} $0 "/PATH" $1
-  ${IfNot} ${Errors}
-    SectionSetFlags ${SectionPath} ${SF_SELECTED}
+  ${GetOptions} $0 "/PATH" $2
+  ${If} ${Errors}
+  ${AndIf} $1 != 1
+    Return
   ${EndIf}
+  SectionSetFlags ${SectionPath} ${SF_SELECTED}
 FunctionEnd

@@ -3,7 +3,13 @@
 # for the current user puts the files, the Start menu shortcut, the .qov
 # association and the Add/Remove Programs entry in place; a .qov opened
 # through the association shows the window with the archive analysed; /PATH
-# puts the folder on the user's PATH; the silent uninstall leaves nothing.
+# puts the folder on the user's PATH, a long one kept whole; the silent
+# uninstall leaves nothing and gives the PATH back as it was. Then: a PATH
+# value created and deleted again, another program's association given
+# back, a second install in another folder replacing the first, a folder
+# the PATH cannot hold leaving it as it was, /AllUsers under Program Files
+# with the machine's PATH, and the licence page naming its own button in
+# English and Chinese.
 # Usage: tests/windows/installer.sh WINDOWS_BUILD SETUP.exe
 set -euo pipefail
 build=$(realpath "$1")
@@ -20,7 +26,7 @@ trap cleanup EXIT
 fail() { echo "installer: $*" >&2; exit 1; }
 
 # The icon and the version, in Chinese and English, in each executable.
-for exe in "$build/qov-unpacker.exe" "$build/qov.exe" "$setup"; do
+for exe in "$build/qov-unpacker.exe" "$build/qov.exe" "$build/qov-setup-path.exe" "$setup"; do
   resources=$(wrestool -l "$exe")
   grep -q 'type=group_icon' <<< "$resources" || fail "$exe has no icon"
   grep -q 'type=version' <<< "$resources" || fail "$exe has no version"
@@ -52,8 +58,32 @@ reg_default() {  # KEY: the key's default value
 }
 reg_exists() { wine reg query "$1" >/dev/null 2>&1; }
 unix() { winepath -u "$1" 2>/dev/null; }
+reg_export() {  # KEY FILE: the key as regedit writes it, each value's type and bytes
+  wine regedit /E "$2" "$1"
+}
+reg_set_expand() {  # KEY VALUE TEXT: a REG_EXPAND_SZ value, whatever its length
+  local hex
+  hex=$(printf '%s\0' "$3" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 | tr -s ' \n' ',,' | sed 's/^,//; s/,$//')
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n[%s]\r\n"%s"=hex(2):%s\r\n' "$1" "$2" "$hex" \
+    | iconv -f UTF-8 -t UTF-16 > "$work/value.reg"
+  wine regedit /S "$work/value.reg"
+}
+long_path() {  # LENGTH: a PATH as long as users' grow, %references% in it
+  local path='%SystemRoot%\system32;%SystemRoot%;%USERPROFILE%\AppData\Local\Microsoft\WindowsApps;'
+  local i=0
+  while [ ${#path} -lt "$1" ]; do path+="D:\Tools\tool$((i++))\bin;"; done
+  printf '%s' "${path:0:$1}"
+}
+entries_naming() {  # PATH FOLDER: how many of the PATH's entries name the folder
+  tr ';' '\n' <<< "$1" | grep -cixF -e "$2" -e "$2\\" || true
+}
+user_env='HKEY_CURRENT_USER\Environment'
+machine_env='HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
 
-path_before=$(reg_value 'HKCU\Environment' Path)
+# A user PATH of 2,000 characters, past what an installer's strings hold.
+path_before=$(long_path 2000)
+reg_set_expand "$user_env" Path "$path_before"
+reg_export "$user_env" "$work/user-env-before.reg"
 wine "$setup" /S /PATH
 wineserver --wait
 local_app=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
@@ -79,7 +109,8 @@ for v in DisplayName DisplayVersion Publisher DisplayIcon EstimatedSize Uninstal
   [ -n "$(reg_value "$uninst" "$v")" ] || fail "the Add/Remove Programs entry has no $v"
 done
 [ "$(reg_value "$uninst" QuietUninstallString)" = "\"$dir\\uninstall.exe\" /S" ] || fail "QuietUninstallString"
-case ";$(reg_value 'HKCU\Environment' Path);" in *";$dir;"*) ;; *) fail "/PATH did not put $dir on the PATH" ;; esac
+[ "$(reg_value 'HKCU\Environment' Path)" = "$path_before;$dir" ] || fail "/PATH did not put $dir at the end of the whole PATH"
+wine reg query 'HKCU\Environment' /v Path | grep -q REG_EXPAND_SZ || fail "the PATH is no longer REG_EXPAND_SZ"
 
 # A .qov opened as Explorer would. Wine 8 does not merge HKCU\Software\Classes
 # into HKEY_CLASSES_ROOT as Windows does, so the shell here finds the keys
@@ -102,10 +133,12 @@ wineserver -k
 wine reg delete 'HKLM\Software\Classes\.qov' /f >/dev/null 2>&1
 wine reg delete 'HKLM\Software\Classes\QovUnpacker.qov' /f >/dev/null 2>&1
 
-# Installed again over itself: in place, one entry.
+# Installed again over itself: in place, one entry, and the folder stays on
+# the PATH once.
 wine "$setup" /S
 wineserver --wait
 [ -f "$udir/qov.exe" ] || fail "installing again lost qov.exe"
+[ "$(reg_value 'HKCU\Environment' Path)" = "$path_before;$dir" ] || fail "installing again changed the PATH"
 
 # The silent uninstall, as Add/Remove Programs runs it.
 wine "$udir/uninstall.exe" /S
@@ -116,5 +149,110 @@ for key in 'HKCU\Software\Classes\.qov' 'HKCU\Software\Classes\QovUnpacker.qov' 
            'HKCU\Software\Classes\Applications\qov-unpacker.exe' "$uninst"; do
   reg_exists "$key" && fail "$key is left"
 done
-[ "$(reg_value 'HKCU\Environment' Path)" = "$path_before" ] || fail "the PATH was not restored"
-echo "installer: installed, opened a .qov through its association, uninstalled without a trace"
+reg_export "$user_env" "$work/user-env-after.reg"
+cmp -s "$work/user-env-before.reg" "$work/user-env-after.reg" || fail "the PATH was not given back as it was"
+
+# No PATH value before, and .qov another program's: the value made and then
+# deleted; the association kept and given back with the rest of its key.
+wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Classes\.qov' /ve /d Other.Archive /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Classes\.qov' /v 'Content Type' /d application/x-other /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Classes\.qov\OpenWithProgids' /v Other.Archive /d '' /f >/dev/null 2>&1
+reg_export 'HKEY_CURRENT_USER\Software\Classes\.qov' "$work/qov-before.reg"
+wine "$setup" /S /PATH
+wineserver --wait
+[ "$(reg_value 'HKCU\Environment' Path)" = "$dir" ] || fail "/PATH did not make a PATH of $dir"
+[ "$(reg_default 'HKCU\Software\Classes\.qov')" = QovUnpacker.qov ] || fail ".qov is not associated over another program"
+wine "$udir/uninstall.exe" /S
+wineserver --wait
+wine reg query 'HKCU\Environment' /v Path >/dev/null 2>&1 && fail "the PATH value made by the install is left"
+reg_export 'HKEY_CURRENT_USER\Software\Classes\.qov' "$work/qov-after.reg"
+cmp -s "$work/qov-before.reg" "$work/qov-after.reg" || fail "the other program's .qov association was not given back"
+wine reg delete 'HKCU\Software\Classes\.qov' /f >/dev/null 2>&1
+
+# A second install in another folder: the first copy removed by its own
+# uninstaller, one Add/Remove entry, the PATH naming the second folder once.
+# (Folders without spaces: Wine would quote such a /D=, which must not be.)
+reg_set_expand "$user_env" Path "$path_before"
+first='C:\Tools\qov-first'
+second='C:\Tools\qov-second'
+wine "$setup" /S /PATH "/D=$first"
+wineserver --wait
+wine "$setup" /S /PATH "/D=$second"
+wineserver --wait
+[ ! -e "$(unix "$first")" ] || fail "the first copy is left: $(ls -A "$(unix "$first")")"
+[ -f "$(unix "$second")/qov.exe" ] || fail "the second install is not in $second"
+[ "$(reg_value "$uninst" InstallLocation)" = "$second" ] || fail "the Add/Remove entry is not the second install's"
+[ -e "$shortcut" ] || fail "the second install has no Start menu shortcut"
+[ "$(reg_default 'HKCU\Software\Classes\QovUnpacker.qov\shell\open\command')" = "\"$second\\qov-unpacker.exe\" \"%1\"" ] \
+  || fail ".qov does not open with the second copy"
+path=$(reg_value 'HKCU\Environment' Path)
+[ "$(entries_naming "$path" "$first")" = 0 ] || fail "the first copy's folder is still on the PATH"
+[ "$(entries_naming "$path" "$second")" = 1 ] || fail "the second copy's folder is not on the PATH once: $path"
+wine "$(unix "$second")/uninstall.exe" /S
+wineserver --wait
+reg_export "$user_env" "$work/user-env-after.reg"
+cmp -s "$work/user-env-before.reg" "$work/user-env-after.reg" || fail "the PATH was not given back after two installs"
+
+# A folder the PATH cannot hold as it is ('%' would be read as a reference):
+# the PATH left as it was, the install done all the same.
+odd='C:\Tools\100%qov'
+wine "$setup" /S /PATH "/D=$odd"
+wineserver --wait
+[ -f "$(unix "$odd")/qov.exe" ] || fail "nothing installed in $odd"
+reg_export "$user_env" "$work/user-env-after.reg"
+cmp -s "$work/user-env-before.reg" "$work/user-env-after.reg" || fail "the PATH was changed for a folder it cannot hold"
+wine "$(unix "$odd")/uninstall.exe" /S
+wineserver --wait
+[ ! -e "$(unix "$odd")" ] || fail "$odd is left"
+
+# For every user (Wine's user is an administrator): under Program Files,
+# keys under HKLM, the machine's PATH (System32 in it, past 1,024
+# characters) kept whole.
+machine_path=$(reg_value 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' PATH)
+case "$machine_path" in *'%SystemRoot%\system32'*) ;; *) fail "the machine's PATH is not as expected: $machine_path" ;; esac
+reg_set_expand "$machine_env" PATH "$machine_path;$(long_path 1500)"
+reg_export "$machine_env" "$work/machine-env-before.reg"
+wine "$setup" /S /AllUsers /PATH
+wineserver --wait
+program_files=$(wine cmd /c 'echo %ProgramFiles%' 2>/dev/null | tr -d '\r')
+all_dir="$program_files\\QOV Unpacker"
+[ -f "$(unix "$all_dir")/qov.exe" ] || fail "/AllUsers did not install in $all_dir"
+all_uninst='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QovUnpacker'
+[ "$(reg_value "$all_uninst" QuietUninstallString)" = "\"$all_dir\\uninstall.exe\" /AllUsers /S" ] \
+  || fail "the Add/Remove entry for every user: $(reg_value "$all_uninst" QuietUninstallString)"
+[ "$(reg_default 'HKLM\Software\Classes\.qov')" = QovUnpacker.qov ] || fail ".qov is not associated for every user"
+reg_exists "$uninst" && fail "/AllUsers wrote the current user's Add/Remove entry"
+[ "$(entries_naming "$(reg_value "$machine_env" PATH)" "$all_dir")" = 1 ] || fail "/AllUsers /PATH did not put $all_dir on the machine's PATH"
+wine "$(unix "$all_dir")/uninstall.exe" /AllUsers /S
+wineserver --wait
+[ ! -e "$(unix "$all_dir")" ] || fail "the folder for every user is left"
+for key in 'HKLM\Software\Classes\.qov' 'HKLM\Software\Classes\QovUnpacker.qov' "$all_uninst"; do
+  reg_exists "$key" && fail "$key is left"
+done
+reg_export "$machine_env" "$work/machine-env-after.reg"
+cmp -s "$work/machine-env-before.reg" "$work/machine-env-after.reg" || fail "the machine's PATH was not given back as it was"
+
+# The licence page asks for the button it shows, in each language: the
+# button's label, its '&' left out, stands in the page's text.
+for language in en_US.UTF-8:"QOV Unpacker" zh_CN.UTF-8:"$title"; do
+  LC_ALL=${language%%:*} wine "$setup" &
+  name=${language#*:}
+  texts=""
+  for _ in $(seq 300); do
+    if texts=$(wine "$build/qov-window-texts.exe" "$name" 2>/dev/null | tr -d '\r'); then
+      # The welcome page first: Next (Enter) leads to the licence.
+      grep -qP '^1006\t' <<< "$texts" && break
+      xdotool key Return
+    fi
+    sleep 0.2
+  done
+  button=$(awk -F '\t' '$1 == 1 && $2 == "Button" { print $3; exit }' <<< "$texts")
+  text=$(awk -F '\t' '$1 == 1006 { print $3 }' <<< "$texts")
+  [ -n "$button" ] && [ -n "$text" ] || fail "no licence page in ${language%%:*}: $texts"
+  grep -qF -- "${button//&/}" <<< "$text" || fail "the licence page (${language%%:*}) asks for another button than $button: $text"
+  wineserver -k
+done
+echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH," \
+  "another program's association and the machine's PATH, replaced an install in another folder, installed for" \
+  "every user; the licence page names its button"
