@@ -21,7 +21,7 @@ SetCompressor /SOLID lzma
 !define PROGID "QovUnpacker.qov"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QovUnpacker"
 !define CLASSES "Software\Classes"
-; The PATH helper's exit codes (setup/win32/SetupPath.cpp); any other (a
+; The PATH helper's exit codes (packaging/windows/setup/win32/SetupPath.cpp); any other (a
 ; crash's) means the PATH was left as it was too.
 !define PATH_CHANGED 0
 !define PATH_UNCHANGED 1

@@ -1,4 +1,4 @@
-#include "setup/PathList.h"
+#include "packaging/windows/setup/PathList.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 // deleted (remove); 3 left as it was, not safely done; 4 wrong usage.
 // A program without a window or a console: nothing flashes on the screen.
 
-#include "setup/PathList.h"
+#include "packaging/windows/setup/PathList.h"
 
 #include <windows.h>
 
