@@ -233,14 +233,55 @@ std::string PackFailedText(const std::string& reason)
     return reason + "\n打包已停止，没有写出新的资源文件。";
 }
 
-std::string ExportedArchivesText(const std::vector<TArchiveExport>& exports)
+bool TBatchExport::Failed() const
 {
-    std::string text = kTextExported;
-    for (const TArchiveExport& e : exports) {
+    return Stopped || !NotReached.empty()
+           || std::any_of(Archives.begin(), Archives.end(), [](const TArchiveExport& e) { return !e.Failure.empty(); });
+}
+
+std::string NotQovReason(const AnalysisResult& result)
+{
+    return result.Outcome == AnalysisOutcome::Damaged ? DamageText(result.Damage) : kTextNotQov;
+}
+
+std::string ExportedArchivesText(const TBatchExport& batch)
+{
+    const auto quoted = [](const std::string& archive) {
+        return "“" + EscapeControls(std::string(FileNameOf(archive)), false) + "”";
+    };
+    std::string text;
+    size_t failed = 0;
+    std::string failures;
+    for (const TArchiveExport& e : batch.Archives) {
+        if (e.Failure.empty())
+            continue;
+        ++failed;
+        // One line each: the reason's own line breaks go.
+        std::string reason = e.Failure;
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        failures += "\n" + quoted(e.Archive) + "：" + reason;
+    }
+    if (batch.Stopped) {
+        text = "导出已停止。";
+        if (failed > 0)
+            text += failures;
+    } else if (failed > 0) {
+        text = "有 " + std::to_string(failed) + " 个资源文件导出失败：" + failures;
+    } else {
+        text = kTextExported;
+    }
+    if (!batch.NotReached.empty()) {
+        text += "\n没有导出：";
+        for (size_t i = 0; i < batch.NotReached.size(); ++i)
+            text += (i > 0 ? "、" : "") + quoted(batch.NotReached[i]);
+        text += "。";
+    }
+    // What each folder made holds; a folder never made is never named.
+    for (const TArchiveExport& e : batch.Archives) {
+        if (!e.FolderMade)
+            continue;
         text += "\n\n" + EscapeControls(std::string(FileNameOf(e.Archive)), false) + " → "
                 + EscapeControls(e.Folder, false) + "\n";
-        if (!e.Failure.empty())
-            text += "失败：" + e.Failure + "\n";
         text += "导出 " + GroupedNumber(uint64_t(std::max(e.Written, 0))) + " 个文件";
         if (e.Skipped > 0) {
             text += "，跳过 " + GroupedNumber(uint64_t(e.Skipped)) + " 个：";

@@ -15,12 +15,21 @@ class TPackPlan;
 
 // What became of one archive of several exported at once.
 struct TArchiveExport {
-    std::string Archive;  // its path
-    std::string Folder;   // the folder it was exported into
+    std::string Archive;      // its path
+    std::string Folder;       // the folder it is exported into...
+    bool FolderMade = false;  // ...once it was made (or found)
     int32_t Written = 0;
     int32_t Skipped = 0;
     std::vector<std::string> SkipLines;  // the first few, each "name: reason"
-    std::string Failure;                 // why it stopped; empty when it did not
+    std::string Failure;                 // why it failed, one reason; empty when it did not
+};
+
+// What became of several archives exported at once.
+struct TBatchExport {
+    std::vector<TArchiveExport> Archives;  // those it came to, in order
+    bool Stopped = false;                  // a problem of the export folder ended it
+    std::vector<std::string> NotReached;   // the archives it never came to
+    bool Failed() const;
 };
 
 inline const std::string kTitle = "QOV资源文件解包器";
@@ -104,8 +113,11 @@ std::string PackRefusedText(const TPackPlan& plan);
 std::string PackedText(const TPackPlan& plan, const std::string& archive);
 // Why a pack stopped; nothing was written.
 std::string PackFailedText(const std::string& reason);
-// One summary of several archives exported at once.
-std::string ExportedArchivesText(const std::vector<TArchiveExport>& exports);
+// One summary of several archives exported at once: what failed first, each
+// failure once with its reason, then what each folder made holds.
+std::string ExportedArchivesText(const TBatchExport& batch);
+// Why an archive cannot be exported, in one line.
+std::string NotQovReason(const AnalysisResult& result);
 // The window's title while several archives are exported: which one, of how many.
 struct SkippedEntry;
 // One skipped entry as the window lists it: its name and why.

@@ -494,6 +494,31 @@ std::string NewArchiveBeside(const std::string& archive)
     return folder + StemOf(archive) + "-new.qov";
 }
 
+// One of several archives that is none, or is damaged: the reason, in one
+// line.
+class NotAnArchive : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Whether an error met exporting one of several archives ends them all: the
+// export folder cannot take more (full, read-only, refused, failing), which
+// every archive after it would meet too; not so an archive that cannot be
+// read, or its own folder's name taken by a file or a link.
+bool EndsTheBatch(const PlatformError& error, const std::string& archive)
+{
+    if (error.Path() == archive)
+        return false;
+    switch (error.Kind()) {
+    case ErrorKind::NoSpace:
+    case ErrorKind::ReadOnly:
+    case ErrorKind::AccessDenied:
+    case ErrorKind::IoError:
+    case ErrorKind::Other: return true;
+    default: return false;
+    }
+}
+
 // The folder below the export folder that one of several archives is
 // exported into: its name without the extension, made unique among them.
 std::string FolderNameFor(const std::string& archive, std::set<std::string>& used)
@@ -576,11 +601,15 @@ void TForm1::ExportArchives(const std::vector<std::string>& archives)
     if (!DirectoryExists(target))
         return say(kTextNoExportDir);
     const OutputFolderRef root = OutputFolder::OpenRoot(target);
-    std::vector<TArchiveExport> results;
+    TBatchExport batch;
     std::set<std::string> used;
     for (size_t i = 0; i < archives.size() && !stopRequested_; ++i) {
+        if (batch.Stopped) {
+            batch.NotReached.push_back(archives[i]);
+            continue;
+        }
         view_.SetCaption(BatchTitle(i + 1, archives.size(), archives[i]));
-        TArchiveExport& result = results.emplace_back();
+        TArchiveExport& result = batch.Archives.emplace_back();
         result.Archive = archives[i];
         const std::string folder = FolderNameFor(archives[i], used);
         result.Folder = PathBelow(target, folder);
@@ -588,12 +617,11 @@ void TForm1::ExportArchives(const std::vector<std::string>& archives)
         try {
             TArchiveState state;
             const AnalysisResult analysis = AnalyseArchive(archives[i], state);
-            if (!analysis.Succeeded()) {
-                result.Failure = NotQovText(analysis);
-                continue;
-            }
+            if (!analysis.Succeeded())
+                throw NotAnArchive(NotQovReason(analysis));
             // Made when missing; a link or a file at its name is refused.
             root->OpenChild(folder);
+            result.FolderMade = true;
             const int maximum = std::max(state.EntryCount, 1);
             view_.SetProgress(0, maximum);
             ExportHooks hooks;
@@ -601,8 +629,15 @@ void TForm1::ExportArchives(const std::vector<std::string>& archives)
             hooks.Yield = [this] { YieldToWindow(); };
             hooks.StopRequested = [this] { return stopRequested_; };
             ExportEntries(state, result.Folder, *codec_, hooks, report);
+        } catch (const NotAnArchive& e) {
+            result.Failure = e.what();
         } catch (const ArchiveChangedError&) {
             result.Failure = "资源文件在分析之后已经改变。";
+        } catch (const PlatformError& e) {
+            result.Failure = DescribeError(std::current_exception());
+            // The export folder cannot take more: the archives after this
+            // one would meet the same.
+            batch.Stopped = EndsTheBatch(e, archives[i]);
         } catch (...) {
             result.Failure = DescribeError(std::current_exception());
         }
@@ -614,7 +649,12 @@ void TForm1::ExportArchives(const std::vector<std::string>& archives)
     view_.SetCaption(kTitle);
     if (stopRequested_)
         return;
-    say(ExportedArchivesText(results));
+    // Failures come first, in a box that says so.
+    if (!batch.Failed())
+        return say(ExportedArchivesText(batch));
+    if (!closeConfirmed_)
+        dialogs_.ShowError(ExportedArchivesText(batch));
+    busy.End();
 }
 
 std::vector<int32_t> TForm1::EntriesOf(TNodeId node) const

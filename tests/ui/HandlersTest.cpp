@@ -902,15 +902,26 @@ TEST_F(Handlers, SeveralArchivesAreExportedEachIntoAFolderOfItsOwn)
     view.edit2 = dir / "out";
     form->FilesDropped({dir / "one.qov", dir / "not.qov", dir / "sub/one.qov"}, false);
     EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"one", "one-2", "one-2/b.txt", "one/a.txt"}));
-    ASSERT_EQ(dialogs.Messages().size(), 1u);
-    const std::string summary = dialogs.Messages()[0];
-    EXPECT_EQ(summary, kTextExported + "\n\none.qov → " + dir / "out/one" + "\n导出 1 个文件，跳过 1 个：\n“..\\escape.txt”："
-                           + "名称含有“..”，会写到导出目录之外" + "\n\nnot.qov → " + dir / "out/not" + "\n失败："
-                           + kTextNotQov + "\n导出 0 个文件。\n\none.qov → " + dir / "out/one-2" + "\n导出 1 个文件。");
+    // A failure is said first, once, in a box that warns; the folder it
+    // never made is not named.
+    EXPECT_TRUE(dialogs.Messages().empty());
+    ASSERT_EQ(dialogs.Texts(Kind::Error).size(), 1u);
+    EXPECT_EQ(dialogs.Texts(Kind::Error)[0],
+              "有 1 个资源文件导出失败：\n“not.qov”：" + kTextNotQov + "\n\none.qov → " + dir / "out/one"
+                  + "\n导出 1 个文件，跳过 1 个：\n“..\\escape.txt”：名称含有“..”，会写到导出目录之外\n\none.qov → "
+                  + dir / "out/one-2" + "\n导出 1 个文件。");
     EXPECT_EQ(view.captions, (Lines{BatchTitle(1, 3, dir / "one.qov"), BatchTitle(2, 3, dir / "not.qov"),
                                     BatchTitle(3, 3, dir / "sub/one.qov"), kTitle}));
     EXPECT_TRUE(form->State().LoadedArchive.empty());  // the window's own archive is left alone
     EXPECT_TRUE(view.edit1.empty());
+
+    // Every one sound: "export finished", as one export says it.
+    dialogs.shown.clear();
+    std::filesystem::remove_all(test::PathOf(dir / "out"));
+    test::MakeDir(dir / "out");
+    form->FilesDropped({dir / "one.qov", dir / "sub/one.qov"}, false);
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].rfind(kTextExported + "\n\none.qov → ", 0), 0u) << dialogs.Messages()[0];
 
     // Chosen together in the open dialog; no export folder yet.
     dialogs.shown.clear();
@@ -918,6 +929,88 @@ TEST_F(Handlers, SeveralArchivesAreExportedEachIntoAFolderOfItsOwn)
     dialogs.manyFileAnswers = {{dir / "one.qov", dir / "sub/one.qov"}};
     form->Button1Click();
     EXPECT_EQ(dialogs.Messages(), Lines{kTextBoxesEmpty});
+}
+
+// A full disk (here a file-size limit) is a problem of the export folder,
+// not of one archive: the batch stops there, says so first, and counts what
+// is on disk.
+TEST_F(Handlers, SeveralArchivesStopAtAProblemOfTheExportFolder)
+{
+    WriteArchive(dir / "one.qov", 1, {Entry("a.txt", "1")});
+    std::vector<TPackEntry> entries;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = std::to_string(i) + ".txt";
+        entries.push_back(Entry(name, "small"));
+    }
+    entries.push_back(Entry("big", test::Pattern(5000)));
+    WriteArchive(dir / "two.qov", 1, entries);
+    WriteArchive(dir / "three.qov", 1, {Entry("c.txt", "3")});
+    view.edit2 = dir / "out";
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit limit{1000, saved.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    form->FilesDropped({dir / "one.qov", dir / "two.qov", dir / "three.qov"}, false);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_TRUE(dialogs.Messages().empty());
+    ASSERT_EQ(dialogs.Texts(Kind::Error).size(), 1u);
+    const std::string text = dialogs.Texts(Kind::Error)[0];
+    EXPECT_EQ(text.rfind("导出已停止。\n“two.qov”：无法写入文件“" + dir / "out/two/big" + "”。", 0), 0u) << text;
+    EXPECT_NE(text.find("\n没有导出：“three.qov”。\n\none.qov → " + dir / "out/one" + "\n导出 1 个文件。\n\ntwo.qov → "
+                        + dir / "out/two" + "\n导出 "),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(test::Exists(dir / "out/three"));
+    const size_t onDisk = test::PathsBelow(dir / "out/two").size();
+    EXPECT_NE(text.find("two.qov → " + dir / "out/two" + "\n导出 " + std::to_string(onDisk) + " 个文件。"), std::string::npos)
+        << text;
+    EXPECT_TRUE(view.commandsEnabled);
+}
+
+// Button1 stays on while work runs, as designed: several archives chosen
+// then start nothing (the user is told to wait), one fills Edit1; the work
+// under way goes on, busy to its end, and ends as it would have.
+TEST_F(Handlers, SeveralArchivesChosenDuringWorkStartNothing)
+{
+    WriteArchive(dir / "one.qov", 1, {Entry("a.txt", "1")});
+    WriteArchive(dir / "two.qov", 1, {Entry("b.txt", "2")});
+    bool chosen = false;
+    view.onProcessEvents = [&] {
+        if (chosen || !form->Busy())
+            return;
+        chosen = true;
+        dialogs.manyFileAnswers = {{dir / "one.qov", dir / "two.qov"}};
+        form->Button1Click();
+        EXPECT_TRUE(form->Busy());
+        EXPECT_FALSE(view.commandsEnabled);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+        Lines messages;
+    };
+    const Case cases[] = {
+        {"during an analysis (its tree build)", [&] { Analyse(dir / "good.qov"); }, {kTextSeveralWhenIdle, kGoodAnalysed}},
+        {"during an export", [&] { Export(dir / "out"); }, {kTextSeveralWhenIdle, kTextExported}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        chosen = false;
+        c.work();
+        EXPECT_TRUE(chosen);
+        EXPECT_EQ(dialogs.Messages(), c.messages);
+        EXPECT_FALSE(form->Busy());
+        EXPECT_TRUE(view.commandsEnabled);
+        EXPECT_EQ(TreeLines(view.Tree()), (Lines{"good.qov", "  a", "    b.txt", "  c.txt"}));
+        // Nothing of the two archives was exported.
+        EXPECT_FALSE(test::Exists(dir / "out/one"));
+        EXPECT_FALSE(test::Exists(dir / "out/two"));
+    }
+    view.onProcessEvents = nullptr;
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"a", "a/b.txt", "c.txt"}));
 }
 
 }  // namespace
