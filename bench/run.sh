@@ -2,7 +2,7 @@
 # Speed and memory of `qov` beside tar, bsdtar and unzip on the same files,
 # and of the window's tree. Medians of hyperfine runs; ratios are qov's time
 # over the best peer's.
-# Usage: bench/run.sh [RUNS] [extract|pack|list|tree|find|replace|memory ...]   (all by default)
+# Usage: bench/run.sh [RUNS] [extract|pack|list|tree|find|replace|memory|preview ...]   (all by default)
 # Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
 # them again. Extraction goes to a folder on the same disk, and to tmpfs
 # (/dev/shm) when there is one.
@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 shift || true
-sections=${*:-extract pack list tree find replace memory}
+sections=${*:-extract pack list tree find replace memory preview}
 want() { [[ " $sections " == *" $1 "* ]]; }
 scripts/deps.sh hyperfine libarchive-tools unzip tar time
 scripts/build.sh >/dev/null
@@ -165,4 +165,9 @@ if want memory; then
   peak "window, tree of 1,000,000 entries (one folder)" "$PWD/build/qov-tree-bench" "$work/folder1000000.qov"
   peak "window, tree of 1,000,000 entries (deep)" "$PWD/build/qov-tree-bench" "$work/million.qov"
   rm -f "$work/time.txt"
+fi
+if want preview; then
+  echo
+  echo "== window: hostile and large pictures previewed (offscreen); answer_ms: the longest a click waited =="
+  QT_QPA_PLATFORM=offscreen "$PWD/build/qov-preview-bench" "$work" 2>/dev/null | sed 's/^/  /'
 fi

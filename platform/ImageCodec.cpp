@@ -81,8 +81,9 @@ TImageHeader PngHeader(std::string_view data)
         return Problem(ImageProblem::Damaged);
     // The picture as stored, a filter byte before each row: what a codec
     // holding all of it takes, and about the most its compressed data can
-    // be. Much more data than that is no picture's: an attack that would
-    // have a codec inflate it.
+    // be (the simplest encoders, with fixed codes only, add an eighth).
+    // Much more data than that is no picture's: an attack that would have
+    // a codec inflate it.
     const int64_t stored = Area((header.Width * depth * channels + 7) / 8 + 1, header.Height, 1);
     header.Working = stored + kCodecOverhead;
     int64_t compressed = 0;
@@ -95,7 +96,7 @@ TImageHeader PngHeader(std::string_view data)
             break;
         at += size_t(length) + 12;
     }
-    if (compressed > stored + stored / 4 + (int64_t(1) << 20))
+    if (compressed > stored + stored / 8 + (int64_t(64) << 10))
         return Problem(ImageProblem::Damaged);
     return header;
 }

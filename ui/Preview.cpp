@@ -178,7 +178,10 @@ void DecodePreviewImage(TPreview& preview, const std::function<bool()>& stop)
     TDecodedImage decoded = DecodeImage(preview.Data, preview.Format, limits);
     switch (decoded.Problem) {
     case ImageProblem::None:
+        preview.PictureWidth = decoded.Image.Width;
+        preview.PictureHeight = decoded.Image.Height;
         preview.Image = std::move(decoded.Image);
+        ReduceToFit(preview.Image, kPreviewSide);
         preview.ImageProblem.clear();
         std::string().swap(preview.Data);
         break;
@@ -189,6 +192,46 @@ void DecodePreviewImage(TPreview& preview, const std::function<bool()>& stop)
     case ImageProblem::Unsupported: preview.ImageProblem = kPreviewUnreadableImage; break;
     case ImageProblem::Stopped: break;
     }
+}
+
+void ReduceToFit(TImage& image, int side)
+{
+    const int longest = std::max(image.Width, image.Height);
+    if (longest <= side || side <= 0)
+        return;
+    const int factor = (longest + side - 1) / side;
+    const int width = (image.Width + factor - 1) / factor;
+    const int height = (image.Height + factor - 1) / factor;
+    // Each new pixel is written where no old one is still to be read: its
+    // place comes before the first old pixel it is made of.
+    uint8_t* pixels = image.Rgba.data();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint64_t colour[3] = {};
+            uint64_t plain[3] = {};
+            uint64_t alpha = 0;
+            uint64_t count = 0;
+            for (int sy = y * factor; sy < std::min((y + 1) * factor, image.Height); ++sy) {
+                for (int sx = x * factor; sx < std::min((x + 1) * factor, image.Width); ++sx) {
+                    const uint8_t* p = pixels + (size_t(sy) * size_t(image.Width) + size_t(sx)) * 4;
+                    for (int c = 0; c < 3; ++c) {
+                        colour[c] += uint64_t(p[c]) * p[3];
+                        plain[c] += p[c];
+                    }
+                    alpha += p[3];
+                    ++count;
+                }
+            }
+            uint8_t* out = pixels + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            for (int c = 0; c < 3; ++c)
+                out[c] = uint8_t(alpha > 0 ? (colour[c] + alpha / 2) / alpha : (plain[c] + count / 2) / count);
+            out[3] = uint8_t((alpha + count / 2) / count);
+        }
+    }
+    image.Width = width;
+    image.Height = height;
+    image.Rgba.resize(size_t(width) * size_t(height) * 4);
+    image.Rgba.shrink_to_fit();
 }
 
 const std::vector<std::string>& PreviewEncodings()

@@ -26,7 +26,9 @@ struct TPreview {
     std::string Format;        // Image: "PNG", "JPEG", ...; Text: the code page it reads as
     std::string Problem;       // Problem: why nothing is shown (a message of the window)
     std::string CodePage;      // the archive's code page, offered first for text
-    TImage Image;              // Image: its pixels, when they could be decoded
+    TImage Image;              // Image: its pixels, when they could be decoded, reduced to fit a screen
+    int PictureWidth = 0;      // Image: the picture's own size, in pixels
+    int PictureHeight = 0;
     std::string ImageProblem;  // Image: why they could not (a line of the window)
     bool Decoding = false;     // Image: the pixels are on their way; Data is not here
 };
@@ -38,7 +40,7 @@ inline constexpr int64_t kPreviewImageBytes = 128 << 20;
 // The most a preview's picture may take while it decodes: the entry's
 // bytes, the pixels and what the codec needs besides. With the window's
 // own, it stays under 512 MiB.
-inline constexpr int64_t kPreviewMemory = int64_t(384) << 20;
+inline constexpr int64_t kPreviewMemory = int64_t(320) << 20;
 
 // Sorts out what `data` is: an image by its first bytes (or a .tga name);
 // text when a byte order mark says so, or when it is valid UTF-8, or decodes
@@ -52,6 +54,15 @@ TPreviewKind KindOf(std::string_view name, std::string_view data, const std::str
 // says in ImageProblem why it cannot be (the Data stays, to be shown as
 // bytes). `stop`, asked between rows, abandons the decode.
 void DecodePreviewImage(TPreview& preview, const std::function<bool()>& stop = {});
+
+// The longest side of a picture as the preview keeps it: larger ones are
+// reduced (whole pixels averaged, alpha weighing their colours) before the
+// window has them, so that it keeps, scales and draws no more than a
+// screen can show.
+inline constexpr int kPreviewSide = 2048;
+// `image` reduced in place by the least whole factor that brings its
+// longest side to `side` or below.
+void ReduceToFit(TImage& image, int side);
 
 // The code pages a text can be read with, in the order offered.
 const std::vector<std::string>& PreviewEncodings();

@@ -32,19 +32,19 @@ constexpr png_uint_32 kPngChunkCache = 128;
 
 // --- PNG ---------------------------------------------------------------
 
-struct PngInput {
-    std::string_view Data;
-    size_t At = 0;
-};
+// libpng is fed the file a piece at a time and given no more once the last
+// row is out: data past the rows (a stream that inflates to gigabytes
+// after a one-pixel picture) is never inflated. A stop is heard between
+// pieces.
+constexpr size_t kPngPiece = 16 << 10;
 
-void PngRead(png_structp png, png_bytep out, size_t count)
-{
-    auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-    if (count > input->Data.size() - input->At)
-        png_error(png, "cut short");
-    std::memcpy(out, input->Data.data() + input->At, count);
-    input->At += count;
-}
+struct PngProgress {
+    TImage* Image = nullptr;
+    png_uint_32 Height = 0;
+    bool Interlaced = false;
+    bool Done = false;   // the last row of the last pass is out
+    bool Ended = false;  // the file's end was read
+};
 
 void PngWarning(png_structp, png_const_charp) {}
 
@@ -53,13 +53,54 @@ void PngError(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
-// Decodes into `out`; the problem, or None.
-ImageProblem DecodePngInto(png_structp png, png_infop info, PngInput& input, const TImageHeader& header,
-                           const TImageLimits& limits, TDecodedImage& out)
+// The picture's header is in: the pixels are to come as 8-bit RGBA.
+void PngInfo(png_structp png, png_infop info)
+{
+    auto* progress = static_cast<PngProgress*>(png_get_progressive_ptr(png));
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int depth = 0;
+    int colour = 0;
+    int interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+    if (int64_t(width) != progress->Image->Width || height != progress->Height)
+        png_error(png, "not the size its header said");
+    progress->Interlaced = interlace != PNG_INTERLACE_NONE;
+    png_set_expand(png);  // palette and low bit depths to 8 bits, tRNS to alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4)
+        png_error(png, "not RGBA");
+}
+
+// A row of a pass: every row of every pass comes, with no data for those
+// the pass leaves out.
+void PngRow(png_structp png, png_bytep row, png_uint_32 y, int pass)
+{
+    auto* progress = static_cast<PngProgress*>(png_get_progressive_ptr(png));
+    if (y >= progress->Height)
+        return;
+    if (row)
+        png_progressive_combine_row(png, &progress->Image->Rgba[size_t(y) * size_t(progress->Image->Width) * 4], row);
+    if (y + 1 == progress->Height && (!progress->Interlaced || pass == 6))
+        progress->Done = true;
+}
+
+void PngEnd(png_structp png, png_infop)
+{
+    static_cast<PngProgress*>(png_get_progressive_ptr(png))->Ended = true;
+}
+
+// Decodes into `progress`'s picture; the problem, or None.
+ImageProblem DecodePngInto(png_structp png, png_infop info, std::string_view data, PngProgress& progress,
+                           const TImageLimits& limits)
 {
     if (setjmp(png_jmpbuf(png)))
         return ImageProblem::Damaged;
-    png_set_read_fn(png, &input, PngRead);
+    png_set_progressive_read_fn(png, &progress, PngInfo, PngRow, PngEnd);
     // The size was judged by our limits already, not libpng's; its own
     // buffers for chunks are bounded here.
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
@@ -70,40 +111,13 @@ ImageProblem DecodePngInto(png_structp png, png_infop info, PngInput& input, con
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     static const png_byte ignored[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0eXIf\0hIST\0sBIT\0pCAL\0sCAL\0tIME\0";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored, int(sizeof ignored / 5));
-    png_read_info(png, info);
-
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int depth = 0;
-    int colour = 0;
-    int interlace = 0;
-    png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
-    if (width != header.Width || height != header.Height)
-        return ImageProblem::Damaged;
-    png_set_expand(png);  // palette and low bit depths to 8 bits, tRNS to alpha
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    const int passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * 4)
-        return ImageProblem::Unsupported;
-
-    TImage& image = out.Image;
-    image.Rgba.assign(size_t(width) * height * 4, 0);
-    image.Width = int(width);
-    image.Height = int(height);
-    for (int pass = 0; pass < passes; ++pass) {
-        for (png_uint_32 y = 0; y < height; ++y) {
-            if (limits.Stop())
-                return ImageProblem::Stopped;
-            png_read_row(png, &image.Rgba[size_t(y) * width * 4], nullptr);
-        }
+    auto* bytes = reinterpret_cast<png_bytep>(const_cast<char*>(data.data()));
+    for (size_t at = 0; at < data.size() && !progress.Done && !progress.Ended; at += kPngPiece) {
+        if (limits.Stop())
+            return ImageProblem::Stopped;
+        png_process_data(png, info, bytes + at, std::min(kPngPiece, data.size() - at));
     }
-    // The rest of the file (more data than the rows needed, chunks after
-    // them) is never read: a picture cannot make us inflate more than it
-    // shows.
-    return ImageProblem::None;
+    return progress.Done || progress.Ended ? ImageProblem::None : ImageProblem::Damaged;
 }
 
 TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, const TImageLimits& limits)
@@ -116,9 +130,15 @@ TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, const
         png_destroy_read_struct(&png, nullptr, nullptr);
         throw std::bad_alloc();
     }
-    PngInput input{data};
     TDecodedImage out;
-    out.Problem = DecodePngInto(png, info, input, header, limits, out);
+    TImage& image = out.Image;
+    image.Width = int(header.Width);
+    image.Height = int(header.Height);
+    image.Rgba.assign(size_t(header.Width) * size_t(header.Height) * 4, 0);
+    PngProgress progress;
+    progress.Image = &image;
+    progress.Height = png_uint_32(header.Height);
+    out.Problem = DecodePngInto(png, info, data, progress, limits);
     png_destroy_read_struct(&png, &info, nullptr);
     if (out.Problem != ImageProblem::None)
         out.Image = {};

@@ -7,6 +7,8 @@
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Preview.h"
+
+#include <vector>
 #include "ui/TreeFind.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,27 @@ TEST(Preview, EveryLineEndingIsALineAndAnImageFitsItsRoom)
         EXPECT_EQ(got.Height, c.expected.Height);
         EXPECT_EQ(got.Sharp, c.expected.Sharp);
     }
+    // A picture larger than the preview keeps is reduced by whole pixels:
+    // 5 × 3 to a side of 2, by 3, to 2 × 1. Its left block: two opaque
+    // whites and seven clear reds weigh as white, a third opaque; its right
+    // one (the last two columns) only clear pixels, whose colour then counts.
+    TImage picture;
+    picture.Width = 5;
+    picture.Height = 3;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const bool white = x == 0 && y < 2;
+            const std::vector<uint8_t> pixel = white ? std::vector<uint8_t>{255, 255, 255, 255} : std::vector<uint8_t>{200, 0, 0, 0};
+            picture.Rgba.insert(picture.Rgba.end(), pixel.begin(), pixel.end());
+        }
+    ReduceToFit(picture, 2);
+    EXPECT_EQ(picture.Width, 2);
+    EXPECT_EQ(picture.Height, 1);
+    EXPECT_EQ(picture.Rgba, (std::vector<uint8_t>{255, 255, 255, 57, 200, 0, 0, 0}));
+    TImage fits = picture;
+    ReduceToFit(fits, 2);
+    EXPECT_EQ(fits.Rgba, picture.Rgba);
+
     // A window is moved (and if need be shrunk) into the work area.
     const TPlace inside = PlaceInside({1800, 900, 640, 480}, 0, 0, 1920, 1040);
     EXPECT_EQ(inside.X, 1920 - 640);

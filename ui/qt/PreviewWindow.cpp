@@ -214,7 +214,7 @@ void TQtPreview::Show(TPreview preview)
             summary += "\n" + QString::fromStdString(preview_.ImageProblem.empty() ? kPreviewUnreadableImage : preview_.ImageProblem);
             break;
         }
-        summary += "\n" + QString::fromStdString(ImageSizeText(preview_.Format, preview_.Image.Width, preview_.Image.Height));
+        summary += "\n" + QString::fromStdString(ImageSizeText(preview_.Format, preview_.PictureWidth, preview_.PictureHeight));
         // The window keeps one copy of the pixels: its own.
         Image->SetImage(std::exchange(preview_.Image, {}));
         Content->setCurrentWidget(Image);

@@ -177,7 +177,7 @@ void TWin32Preview::Show(TPreview preview, bool inFront)
                 mixed[c] = (p[c] * alpha + backRgb[c] * (255 - alpha) + 127) / 255;
             p[0] = uint8_t(mixed[2]), p[1] = uint8_t(mixed[1]), p[2] = uint8_t(mixed[0]), p[3] = 255;
         }
-        addLine(ImageSizeText(preview_.Format, image_.Width, image_.Height));
+        addLine(ImageSizeText(preview_.Format, preview_.PictureWidth, preview_.PictureHeight));
         break;
     }
     case TPreviewKind::Text:
