@@ -21,6 +21,16 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// A file as it was at one moment: which file, its length and its last
+// modification. The same file rewritten in place keeps its identity, and
+// often its length, but not its time.
+struct FileVersion {
+    FileIdentity File;
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
 class FileStream {
 public:
     FileStream(std::string path, FileMode mode);
@@ -45,6 +55,7 @@ public:
         int64_t ModifiedNs = 0;  // last modification, in nanoseconds since 1970
         uint64_t Links = 1;      // names the file has in the file system
         bool operator==(const Status&) const = default;
+        FileVersion Version() const { return {Identity, Size, ModifiedNs}; }
     };
     Status Stat() const;
 
