@@ -2,6 +2,7 @@
 
 #include "archive/Analysis.h"
 #include "archive/Format.h"
+#include "platform/Directories.h"
 #include "platform/FileStream.h"
 #include "platform/PlatformError.h"
 
@@ -119,6 +120,16 @@ void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>&
         replaced.emplace(r.Index, NewData{r.Path, status.Size, status.ModifiedNs});
     }
 
+    // Written over the archive itself (by its name, a link to it, or any
+    // path leading to it), the new archive takes its place only while the
+    // name still holds the archive as it was read: one that another
+    // program put there meanwhile stays. Told before the archive is opened
+    // again, which then checks that its name still holds the one analysed.
+    TWriteOptions write = options;
+    const std::optional<ExistingFileInfo> there = ExistingFile(output);
+    if (there && there->Identity == state.Identity.File)
+        write.Replaces = state.Identity;
+
     FileStream archive = OpenAnalysedArchive(state);
     // The stored names, every byte of them, read again from the archive.
     std::string names;
@@ -153,14 +164,19 @@ void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>&
         }
 
     // The data blocks in the order they were stored.
-    TWriteOptions write = options;
     write.DataOrder.resize(state.EntryList.size());
     std::iota(write.DataOrder.begin(), write.DataOrder.end(), size_t(0));
     std::stable_sort(write.DataOrder.begin(), write.DataOrder.end(),
                      [&](size_t a, size_t b) { return state.EntryList[a].Offset < state.EntryList[b].Offset; });
 
     ReplaceSource source(state, archive, std::move(names), std::move(nameStarts), std::move(replaced));
-    WriteArchive(output, state.NameKey, source, write);
+    try {
+        WriteArchive(output, state.NameKey, source, write);
+    } catch (const PlatformError& e) {
+        if (e.Kind() == ErrorKind::Changed)
+            throw ArchiveChangedError(state.LoadedArchive);
+        throw;
+    }
 }
 
 }  // namespace qov

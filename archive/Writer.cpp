@@ -273,7 +273,7 @@ void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source
     if (options.StopRequested && options.StopRequested())
         throw WriteStopped();
     source.Finish();
-    file.Commit();
+    file.Commit(options.Replaces);
 }
 
 void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<TPackEntry>& entries,

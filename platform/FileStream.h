@@ -34,8 +34,9 @@ struct FileVersion {
 class FileStream {
 public:
     FileStream(std::string path, FileMode mode);
-    // A file the system has already opened for reading, known by `path`.
-    static FileStream Adopt(intptr_t handle, std::string path);
+    // A file the system has already opened, known by `path`: for reading,
+    // or with `writable` for writing (a failure at Close is then reported).
+    static FileStream Adopt(intptr_t handle, std::string path, bool writable = false);
     ~FileStream();
     FileStream(FileStream&& other) noexcept;
     FileStream& operator=(FileStream&& other) noexcept;
@@ -73,6 +74,11 @@ public:
 
     // Writes all `count` bytes at the current position or raises FileWriteError.
     void Write(const void* buffer, size_t count);
+
+    // Has the system put every byte written so far on the disk, so that
+    // they outlive a crash or a power cut; raises FileWriteError when it
+    // cannot.
+    void Sync();
 
     // Closes the file, reporting a failure the system only gives at close.
     void Close();

@@ -1,6 +1,7 @@
 #include "platform/FileStream.h"
 
 #include "platform/PlatformError.h"
+#include "platform/posix/StatusOf.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -53,17 +54,22 @@ void FileStream::Release(intptr_t handle) noexcept
     ::close(Fd(handle));
 }
 
-FileStream::Status FileStream::Stat() const
+FileStream::Status StatusOf(const struct stat& st)
 {
-    struct stat st {};
-    if (::fstat(Fd(handle_), &st) != 0)
-        throw FileReadError(FileOperation::Read, path_, errno);
-    Status status;
+    FileStream::Status status;
     status.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     status.Size = static_cast<int64_t>(st.st_size);
     status.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     status.Links = static_cast<uint64_t>(st.st_nlink);
     return status;
+}
+
+FileStream::Status FileStream::Stat() const
+{
+    struct stat st {};
+    if (::fstat(Fd(handle_), &st) != 0)
+        throw FileReadError(FileOperation::Read, path_, errno);
+    return StatusOf(st);
 }
 
 size_t FileStream::ReadSome(void* buffer, size_t count)
@@ -113,6 +119,12 @@ void FileStream::Write(const void* buffer, size_t count)
         done += static_cast<size_t>(n);
         position_ += n;
     }
+}
+
+void FileStream::Sync()
+{
+    if (::fsync(Fd(handle_)) != 0)
+        throw FileWriteError(FileOperation::Write, path_, errno);
 }
 
 void FileStream::Close()

@@ -61,12 +61,7 @@ FileStream::Status FileStream::Stat() const
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(H(handle_), &info))
         throw FileReadError(FileOperation::Read, path_, int(::GetLastError()));
-    Status status;
-    status.Identity = {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    status.Size = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    status.ModifiedNs = win32::NanosecondsSince1970(info.ftLastWriteTime);
-    status.Links = info.nNumberOfLinks;
-    return status;
+    return win32::StatusOf(info);
 }
 
 size_t FileStream::ReadSome(void* buffer, size_t count)
@@ -112,6 +107,12 @@ void FileStream::Write(const void* buffer, size_t count)
 {
     if (const DWORD err = win32::WriteAllAt(H(handle_), position_, buffer, count, position_))
         throw FileWriteError(FileOperation::Write, path_, int(err));
+}
+
+void FileStream::Sync()
+{
+    if (!::FlushFileBuffers(H(handle_)))
+        throw FileWriteError(FileOperation::Write, path_, int(::GetLastError()));
 }
 
 void FileStream::Close()
