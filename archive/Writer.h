@@ -33,6 +33,8 @@ public:
 // `modifiedNs` when given (a file rewritten in place keeps its size: its time
 // tells). Raises a PlatformError when it cannot be opened.
 std::unique_ptr<TDataStream> OpenFileData(const std::string& path, std::optional<int64_t> modifiedNs);
+// Bytes in memory, which must outlive the stream.
+std::unique_ptr<TDataStream> OpenMemoryData(std::string_view data);
 
 // Where the entries of an archive being written come from, in entry order.
 class TPackSource {

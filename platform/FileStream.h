@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qov {
@@ -93,5 +94,12 @@ private:
     bool writable_ = false;
     int64_t position_ = 0;
 };
+
+// The content of the file at `path`, read front to back to its end, for a
+// file whose size the system does not tell: one under /proc says 0 whatever
+// it holds, a pipe has none. At most `limit` bytes: nothing when it holds
+// more. Raises FileOpenError when it cannot be opened or is a folder, and
+// FileReadError when a read fails.
+std::optional<std::string> ReadToEnd(const std::string& path, size_t limit);
 
 }  // namespace qov

@@ -4,6 +4,7 @@
 #include "platform/posix/StatusOf.h"
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,6 +135,35 @@ void FileStream::Close()
     const int fd = Fd(std::exchange(handle_, -1));
     if (::close(fd) != 0 && writable_ && errno != EINTR)
         throw FileWriteError(FileOperation::Write, path_, errno);
+}
+
+std::optional<std::string> ReadToEnd(const std::string& path, size_t limit)
+{
+    // Opened to wait for a pipe's writer, as a program reading one does.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw FileOpenError(FileOperation::Open, path, errno);
+    FileStream file = FileStream::Adopt(fd, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw FileOpenError(FileOperation::Open, path, errno);
+    if (S_ISDIR(st.st_mode))
+        throw FileOpenError(FileOperation::Open, path, EISDIR);
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileReadError(FileOperation::Read, path, errno);
+        }
+        if (n == 0)
+            return data;
+        if (size_t(n) > limit - data.size())
+            return std::nullopt;
+        data.append(buffer, size_t(n));
+    }
 }
 
 }  // namespace qov

@@ -146,5 +146,53 @@ TEST_F(ReplacePosix, LinksAreWrittenThroughAndHardLinkedArchivesRefused)
     }
 }
 
+// A FILE the system says is empty, or gives no size for, is read to its
+// end: the entry holds what was read.
+TEST_F(ReplacePosix, AFileWithoutASizeIsReadToItsEnd)
+{
+    const std::string archive = dir / "archive.qov";
+    const auto entry = [&] { return Qov({"cat", archive, "b.txt"}).out; };
+
+    // Under /proc: a size of 0, whatever it holds.
+    struct stat st {};
+    ASSERT_EQ(::stat("/proc/self/cmdline", &st), 0);
+    ASSERT_EQ(st.st_size, 0);
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string cmdline{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(cmdline.empty());
+    const test::QovResult proc = Qov({"replace", "-q", archive, "b.txt", "/proc/self/cmdline"});
+    ASSERT_EQ(proc.code, 0) << proc.err;
+    EXPECT_EQ(entry(), cmdline);
+
+    // A FIFO, fed more than a pipe holds at once by a writer that opens it
+    // once qov does.
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string data = test::Pattern(300000, 5);
+    std::thread writer([&] {
+        int fd = -1;
+        for (int i = 0; i < 20000 && fd < 0; ++i) {
+            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, 0);
+        for (size_t done = 0; done < data.size();) {
+            const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        ::close(fd);
+    });
+    const test::QovResult piped = Qov({"replace", "-q", archive, "b.txt", fifo});
+    writer.join();
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(entry(), data);
+    EXPECT_EQ(Qov({"cat", archive, "a.txt"}).out, "old a");
+}
+
 }  // namespace
 }  // namespace qov

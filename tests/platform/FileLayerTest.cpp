@@ -143,6 +143,24 @@ TEST(ReplacementFile, CommitReplacesOnlyTheFileExpected)
     EXPECT_EQ(test::PathsBelow(dir.Path()), (std::vector<std::string>{"folder", "linked", "other name"}));
 }
 
+// A file whose size the system does not tell is read to its end, within a
+// limit.
+TEST(ReadToEnd, ReadsAllThereIsUpToTheLimit)
+{
+    TempDir dir;
+    const std::string data = test::Pattern(200000);
+    test::WriteFile(dir / "f", data);
+    EXPECT_EQ(ReadToEnd(dir / "f", data.size()), data);
+    EXPECT_EQ(ReadToEnd(dir / "f", data.size() - 1), std::nullopt);
+    EXPECT_THROW(ReadToEnd(dir.Path(), 100), FileOpenError);
+    try {
+        ReadToEnd(dir / "missing", 100);
+        ADD_FAILURE() << "read a missing file";
+    } catch (const FileOpenError& e) {
+        EXPECT_EQ(e.Kind(), ErrorKind::NotFound);
+    }
+}
+
 TEST(TemporaryNames, OnlyOurOwnAreTakenForThem)
 {
     for (const char* name : {".qovtmp-12-0", ".qovtmp-1-99999"})
