@@ -266,8 +266,13 @@ TEST(Races, AnInputChangedWhileTheCommandRunsFailsItAndNamesIt)
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         if (!c.left.empty()) {
-            EXPECT_EQ(test::FilesBelow(c.left), c.files);
-            EXPECT_EQ(test::PathsBelow(c.left).size(), c.files.size());
+            std::vector<std::string> names;
+            for (const auto& [name, data] : c.files) {
+                names.push_back(name);
+                // Not printed: a file left wrongly may hold a quarter of a GiB.
+                EXPECT_TRUE(test::ReadFile(c.left + "/" + name) == data) << name << " holds other bytes";
+            }
+            EXPECT_EQ(test::PathsBelow(c.left), names);
         }
     }
 }
