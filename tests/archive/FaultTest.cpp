@@ -102,6 +102,17 @@ void* operator new(size_t size)
     throw std::bad_alloc();
 }
 
+// The form std::stable_sort's buffer comes from, paired with the delete
+// below as the others are.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 void operator delete(void* p) noexcept
 {
     std::free(p);
