@@ -196,8 +196,7 @@ FileStream OpenAnalysedArchive(const TArchiveState& state)
 
 void CheckStillAnalysed(const FileStream& archive, const TArchiveState& state)
 {
-    const FileStream::Status status = archive.Stat();
-    if (TArchiveIdentity{status.Identity, status.Size, status.ModifiedNs} != state.Identity)
+    if (archive.Stat().Version() != state.Identity)
         throw ArchiveChangedError(state.LoadedArchive);
 }
 
@@ -212,7 +211,7 @@ AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state, con
     TArchiveState next;
     next.LoadedArchive = path;
     next.ArchiveSize = reader.FileSize();
-    next.Identity = {reader.Status().Identity, reader.Status().Size, reader.Status().ModifiedNs};
+    next.Identity = reader.Status().Version();
     next.EntryCount = reader.EntryCount();
     next.NameKey = reader.NameKey();
     next.DirectoryOffset = reader.DirectoryOffset();

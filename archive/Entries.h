@@ -59,12 +59,7 @@ void ClearEntries(TEntryList& list);
 
 // Which file an analysis read, as it was then: the file replaced, or
 // changed in size or content since, no longer matches.
-struct TArchiveIdentity {
-    FileIdentity File;
-    int64_t Size = 0;
-    int64_t ModifiedNs = 0;
-    bool operator==(const TArchiveIdentity&) const = default;
-};
+using TArchiveIdentity = FileVersion;
 
 // Everything an analysis leaves behind. Whoever runs analyses owns one.
 struct TArchiveState {

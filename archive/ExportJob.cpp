@@ -18,6 +18,8 @@ std::optional<SkipReason> EntryProblem(const PlatformError& error, const OutputF
     case ErrorKind::NoSpace:
     case ErrorKind::ReadOnly:
     case ErrorKind::IoError:
+    case ErrorKind::HardLinks:
+    case ErrorKind::Changed:
     case ErrorKind::Other: break;
     }
     return std::nullopt;

@@ -2,22 +2,47 @@
 
 #include "archive/Analysis.h"
 #include "archive/Format.h"
+#include "platform/Directories.h"
 #include "platform/FileStream.h"
 #include "platform/PlatformError.h"
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 namespace qov {
 namespace {
 
-// One new data file, measured when the replacement was asked for.
+// One new data file, measured when the replacement was asked for; or,
+// when the system does not tell its size, read then.
 struct NewData {
     std::string Path;
     int64_t Size = 0;
     int64_t ModifiedNs = 0;
+    std::optional<std::string> Read;
 };
+
+NewData Measure(const std::string& path)
+{
+    const auto tooLarge = [&] {
+        return ArchiveLayoutError("\"" + path + "\" is larger than an entry can be (2 GiB)");
+    };
+    const std::optional<ExistingFileInfo> file = ExistingFile(path);
+    if (file && file->Size > 0) {
+        const FileStream::Status status = FileStream(path, FileMode::OpenRead).Stat();
+        if (status.Size > kMaxPosition)
+            throw tooLarge();
+        return {path, status.Size, status.ModifiedNs, std::nullopt};
+    }
+    // A file that says it is empty may still have data (one under /proc),
+    // and a pipe says nothing: read to its end, the entry gets what came.
+    std::optional<std::string> data = ReadToEnd(path, size_t(kMaxPosition));
+    if (!data)
+        throw tooLarge();
+    const auto size = int64_t(data->size());
+    return {path, size, 0, std::move(data)};
+}
 
 // An entry kept: its bytes as stored, their head unscrambled (the writer
 // scrambles it again with the same key).
@@ -74,6 +99,8 @@ public:
     std::unique_ptr<TDataStream> Open(size_t i) override
     {
         const auto found = replaced_.find(int32_t(i));
+        if (found != replaced_.end() && found->second.Read)
+            return OpenMemoryData(*found->second.Read);
         if (found != replaced_.end())
             return OpenFileData(found->second.Path, found->second.ModifiedNs);
         return std::make_unique<KeptData>(archive_, state_, state_.EntryList[i]);
@@ -112,12 +139,18 @@ void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>&
             throw ReplaceRefused("entry " + std::to_string(r.Index) + " is not in the archive");
         if (replaced.count(r.Index))
             throw ReplaceRefused(EntryLabel(size_t(r.Index)) + " is to be replaced twice");
-        FileStream file(r.Path, FileMode::OpenRead);
-        const FileStream::Status status = file.Stat();
-        if (status.Size > kMaxPosition)
-            throw ArchiveLayoutError("\"" + r.Path + "\" is larger than an entry can be (2 GiB)");
-        replaced.emplace(r.Index, NewData{r.Path, status.Size, status.ModifiedNs});
+        replaced.emplace(r.Index, Measure(r.Path));
     }
+
+    // Written over the archive itself (by its name, a link to it, or any
+    // path leading to it), the new archive takes its place only while the
+    // name still holds the archive as it was read: one that another
+    // program put there meanwhile stays. Told before the archive is opened
+    // again, which then checks that its name still holds the one analysed.
+    TWriteOptions write = options;
+    const std::optional<ExistingFileInfo> there = ExistingFile(output);
+    if (there && there->Identity == state.Identity.File)
+        write.Replaces = state.Identity;
 
     FileStream archive = OpenAnalysedArchive(state);
     // The stored names, every byte of them, read again from the archive.
@@ -153,14 +186,19 @@ void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>&
         }
 
     // The data blocks in the order they were stored.
-    TWriteOptions write = options;
     write.DataOrder.resize(state.EntryList.size());
     std::iota(write.DataOrder.begin(), write.DataOrder.end(), size_t(0));
     std::stable_sort(write.DataOrder.begin(), write.DataOrder.end(),
                      [&](size_t a, size_t b) { return state.EntryList[a].Offset < state.EntryList[b].Offset; });
 
     ReplaceSource source(state, archive, std::move(names), std::move(nameStarts), std::move(replaced));
-    WriteArchive(output, state.NameKey, source, write);
+    try {
+        WriteArchive(output, state.NameKey, source, write);
+    } catch (const PlatformError& e) {
+        if (e.Kind() == ErrorKind::Changed)
+            throw ArchiveChangedError(state.LoadedArchive);
+        throw;
+    }
 }
 
 }  // namespace qov

@@ -28,13 +28,18 @@ public:
 };
 
 // Writes `state`'s archive with the replacements to `output`, which may be
-// the archive itself. Written under a temporary name and renamed into place,
-// as WriteArchive does: a failure leaves `output` as it was. Raises
-// ReplaceRefused or ArchiveLayoutError (a file too large, an archive past
-// 2 GiB) before anything is written, ArchiveChangedError when the archive is
-// not the file analysed any more (before, while or after it is read), and a
-// PlatformError when a file cannot be read or changes while it is read, or
-// `output` cannot be written; WriteStopped when a stop was requested.
+// the archive itself, or a link to it (the archive is replaced, the link
+// stays). Written under a temporary name and renamed into place, as
+// WriteArchive does: a failure leaves `output` as it was. A file whose size
+// the system does not tell (one under /proc, a pipe) is read to its end
+// first. Raises ReplaceRefused or ArchiveLayoutError (a file too large, an
+// archive past 2 GiB) before anything is written, ArchiveChangedError when
+// the archive is not the file analysed any more (before, while or after it
+// is read, or at the very rename: another put in its place meanwhile stays),
+// and a PlatformError when a file cannot be read or changes while it is
+// read, or `output` cannot be written (of kind HardLinks for a file with
+// other hard links, which is never replaced); WriteStopped when a stop was
+// requested.
 void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>& replacements,
                     const std::string& output, const TWriteOptions& options = {});
 

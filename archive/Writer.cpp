@@ -261,6 +261,11 @@ std::unique_ptr<TDataStream> OpenFileData(const std::string& path, std::optional
     return std::make_unique<FileData>(path, modifiedNs);
 }
 
+std::unique_ptr<TDataStream> OpenMemoryData(std::string_view data)
+{
+    return std::make_unique<MemoryData>(data);
+}
+
 void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source, const TWriteOptions& options)
 {
     const Layout layout = Plan(source, options);
@@ -273,7 +278,7 @@ void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source
     if (options.StopRequested && options.StopRequested())
         throw WriteStopped();
     source.Finish();
-    file.Commit();
+    file.Commit(options.Replaces);
 }
 
 void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<TPackEntry>& entries,

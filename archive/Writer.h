@@ -3,6 +3,8 @@
 // chosen order, then the directory. Bytes the reader skips are written as
 // zeros. Data is streamed from its sources; memory does not grow with it.
 
+#include "platform/FileStream.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +33,8 @@ public:
 // `modifiedNs` when given (a file rewritten in place keeps its size: its time
 // tells). Raises a PlatformError when it cannot be opened.
 std::unique_ptr<TDataStream> OpenFileData(const std::string& path, std::optional<int64_t> modifiedNs);
+// Bytes in memory, which must outlive the stream.
+std::unique_ptr<TDataStream> OpenMemoryData(std::string_view data);
 
 // Where the entries of an archive being written come from, in entry order.
 class TPackSource {
@@ -67,6 +71,11 @@ struct TWriteOptions {
     // Asked between blocks and once more before the archive is put in
     // place; true abandons it (WriteStopped).
     std::function<bool()> StopRequested;
+    // Set when the archive is written over the very file it was read from,
+    // as that was then: the new one takes its place only while the name
+    // still holds it unchanged. Otherwise nothing is replaced, the file
+    // there is left as it is, and a PlatformError of kind Changed is raised.
+    std::optional<FileVersion> Replaces;
 };
 
 // A request the format cannot hold: a name too long, an archive too large.
@@ -88,7 +97,10 @@ public:
 // time that moved. The archive is written beside `path` under a temporary
 // name and renamed at the end, so a failure leaves no partly written archive
 // and an archive already at `path` untouched; a replaced archive keeps its
-// permissions.
+// permissions. The archive is on the disk, and its name too, before this
+// returns. Links at `path` are followed: the file they lead to is replaced
+// and they stay links. A file with other hard links is not replaced (a
+// PlatformError of kind HardLinks): they would go on naming the old one.
 void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source, const TWriteOptions& options = {});
 void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<TPackEntry>& entries,
                   const TWriteOptions& options = {});

@@ -152,7 +152,8 @@ Command DefineReplace(CLI::App& app, ReplaceOptions& o)
         ->required();
     command->footer("The entry replaced is the one extract leaves at NAME (the last of that name). Names,\n"
                     "keys, order and the stored bytes of the other entries stay as they were. The archive is\n"
-                    "written under a temporary name and renamed into place, keeping its permissions.\n"
+                    "written under a temporary name and renamed into place, keeping its permissions; a link\n"
+                    "at ARCHIVE is followed and stays a link, an archive with other hard links is refused.\n"
                     "Example: qov replace data.qov 'text\\story.txt' story.txt -o data-new.qov\n"
                     "Exit status: 0 written, 2 refused or failed (nothing written).");
     return {command, [&o](Io& io) { return ReplaceCommand(o, io); }};

@@ -57,7 +57,9 @@ ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io)
     } catch (const ArchiveChangedError& e) {
         return fail(PrintablePath(e.what()) + "; nothing written");
     } catch (const PlatformError& e) {
-        return fail(PrintablePath(e.what()) + "; " + PrintablePath(output) + " was not written");
+        const bool linked = e.Kind() == ErrorKind::HardLinks;
+        return fail(PrintablePath(e.what()) + "; " + PrintablePath(output) + " was not written"
+                    + (linked ? " (-o writes the new archive to another name)" : ""));
     }
     progress.Finish();
     return ExitCode::Ok;

@@ -33,11 +33,12 @@ FileStream& FileStream::operator=(FileStream&& other) noexcept
     return *this;
 }
 
-FileStream FileStream::Adopt(intptr_t handle, std::string path)
+FileStream FileStream::Adopt(intptr_t handle, std::string path, bool writable)
 {
     FileStream stream;
     stream.path_ = std::move(path);
     stream.handle_ = handle;
+    stream.writable_ = writable;
     return stream;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qov {
@@ -21,11 +22,22 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// A file as it was at one moment: which file, its length and its last
+// modification. The same file rewritten in place keeps its identity, and
+// often its length, but not its time.
+struct FileVersion {
+    FileIdentity File;
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
 class FileStream {
 public:
     FileStream(std::string path, FileMode mode);
-    // A file the system has already opened for reading, known by `path`.
-    static FileStream Adopt(intptr_t handle, std::string path);
+    // A file the system has already opened, known by `path`: for reading,
+    // or with `writable` for writing (a failure at Close is then reported).
+    static FileStream Adopt(intptr_t handle, std::string path, bool writable = false);
     ~FileStream();
     FileStream(FileStream&& other) noexcept;
     FileStream& operator=(FileStream&& other) noexcept;
@@ -45,6 +57,7 @@ public:
         int64_t ModifiedNs = 0;  // last modification, in nanoseconds since 1970
         uint64_t Links = 1;      // names the file has in the file system
         bool operator==(const Status&) const = default;
+        FileVersion Version() const { return {Identity, Size, ModifiedNs}; }
     };
     Status Stat() const;
 
@@ -63,6 +76,11 @@ public:
     // Writes all `count` bytes at the current position or raises FileWriteError.
     void Write(const void* buffer, size_t count);
 
+    // Has the system put every byte written so far on the disk, so that
+    // they outlive a crash or a power cut; raises FileWriteError when it
+    // cannot.
+    void Sync();
+
     // Closes the file, reporting a failure the system only gives at close.
     void Close();
 
@@ -76,5 +94,12 @@ private:
     bool writable_ = false;
     int64_t position_ = 0;
 };
+
+// The content of the file at `path`, read front to back to its end, for a
+// file whose size the system does not tell: one under /proc says 0 whatever
+// it holds, a pipe has none. At most `limit` bytes: nothing when it holds
+// more. Raises FileOpenError when it cannot be opened or is a folder, and
+// FileReadError when a read fails.
+std::optional<std::string> ReadToEnd(const std::string& path, size_t limit);
 
 }  // namespace qov

@@ -102,22 +102,43 @@ private:
     bool committed_ = false;
 };
 
-// A file written beside `path` under a temporary name and renamed over it by
-// Commit; a file already at `path` keeps its content until then, and the new
-// one takes its permissions. Dropped uncommitted, it leaves nothing behind.
+// A file written under a temporary name and renamed over the one at `path`
+// by Commit; a file already there keeps its content until then, and the new
+// one takes its permissions. Links at `path` are followed once, to the file
+// they lead to: the new file is written in that file's folder and renamed
+// there, so the links stay links. A file with other hard links is not
+// replaced: they would go on naming the old one. Dropped uncommitted, it
+// leaves nothing behind.
 class ReplacementFile {
 public:
+    // Raises FileCreateError naming `path`: of kind HardLinks for a file with
+    // other hard links, IsAFolder for a folder, NotFound for a link that
+    // leads nowhere.
     explicit ReplacementFile(const std::string& path);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    FileStream& Stream() { return stream_; }
-    void Commit();
+    FileStream& Stream() { return *stream_; }
+    // Has the system put the file on the disk, renames it over its name,
+    // and has the folder's new entry put on the disk too. With `expected`,
+    // the name must still hold that very file as it was: checked as late as
+    // the system allows, at the rename itself where it can be. When it does
+    // not (another file was put there, or it changed or went), nothing is
+    // replaced, what stands there is left as it is, and an error of kind
+    // Changed is raised. A file that gained hard links meanwhile is refused
+    // as at the start. Raises a PlatformError naming `path` when the file
+    // cannot be put on the disk or renamed; after the rename, only when the
+    // folder's entry cannot be put on the disk.
+    void Commit(const std::optional<FileVersion>& expected = std::nullopt);
 
 private:
-    std::string path_;
-    FileStream stream_;
+    std::string path_;          // as given, for messages
+    std::string folder_;        // the folder the file is replaced in, links resolved
+    std::string name_;          // its name there
+    std::string temporary_;     // the new file's name there until Commit
+    intptr_t folderHandle_ = -1;  // that folder, held open where the system can
+    std::optional<FileStream> stream_;
     bool readOnly_ = false;  // the file replaced was (where permissions are one flag)
     bool committed_ = false;
 };
@@ -137,9 +158,5 @@ void CreateUnderFreshName(Create&& create)
     for (int attempt = 0; attempt < 100 && create(NextTemporaryName()); ++attempt) {
     }
 }
-
-// A new file for writing under a temporary name beside `path` (in its
-// folder); a FileCreateError naming `path` when none can be made.
-FileStream CreateBeside(const std::string& path);
 
 }  // namespace qov

@@ -24,6 +24,8 @@ enum class ErrorKind {
     NoSpace,       // disk full, quota exceeded, or a file-size limit reached
     ReadOnly,      // a read-only file system
     IoError,       // the device failed to read or write
+    HardLinks,     // the file has other names, which a file put in its place would not take over
+    Changed,       // not the file expected there any more: another took its place, or it changed
 };
 
 class PlatformError : public std::runtime_error {
@@ -32,6 +34,8 @@ public:
     PlatformError(FileOperation operation, std::string path, int code);
     PlatformError(FileOperation operation, std::string path, ErrorKind kind, std::string reason);
     PlatformError(FileOperation operation, std::string path, std::string reason);
+    // A trouble of our own finding (HardLinks, Changed), with its English reason.
+    PlatformError(FileOperation operation, std::string path, ErrorKind kind);
 
     FileOperation Operation() const noexcept { return operation_; }
     const std::string& Path() const noexcept { return path_; }

@@ -74,6 +74,8 @@ std::string ReasonOf(const PlatformError& e)
     case ErrorKind::ReadOnly: return "文件系统是只读的。";
     case ErrorKind::NameTooLong: return "文件名太长。";
     case ErrorKind::IoError: return "读写设备时出错。";
+    case ErrorKind::HardLinks: return "该文件还有其他硬链接，替换后它们仍会指向旧文件，因此没有替换。请另存为其他文件名。";
+    case ErrorKind::Changed: return "该文件已被其他程序替换或改动。";
     default: return e.Reason();
     }
 }

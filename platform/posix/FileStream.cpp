@@ -1,8 +1,10 @@
 #include "platform/FileStream.h"
 
 #include "platform/PlatformError.h"
+#include "platform/posix/StatusOf.h"
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,17 +55,22 @@ void FileStream::Release(intptr_t handle) noexcept
     ::close(Fd(handle));
 }
 
-FileStream::Status FileStream::Stat() const
+FileStream::Status StatusOf(const struct stat& st)
 {
-    struct stat st {};
-    if (::fstat(Fd(handle_), &st) != 0)
-        throw FileReadError(FileOperation::Read, path_, errno);
-    Status status;
+    FileStream::Status status;
     status.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     status.Size = static_cast<int64_t>(st.st_size);
     status.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     status.Links = static_cast<uint64_t>(st.st_nlink);
     return status;
+}
+
+FileStream::Status FileStream::Stat() const
+{
+    struct stat st {};
+    if (::fstat(Fd(handle_), &st) != 0)
+        throw FileReadError(FileOperation::Read, path_, errno);
+    return StatusOf(st);
 }
 
 size_t FileStream::ReadSome(void* buffer, size_t count)
@@ -115,6 +122,12 @@ void FileStream::Write(const void* buffer, size_t count)
     }
 }
 
+void FileStream::Sync()
+{
+    if (::fsync(Fd(handle_)) != 0)
+        throw FileWriteError(FileOperation::Write, path_, errno);
+}
+
 void FileStream::Close()
 {
     if (handle_ < 0)
@@ -122,6 +135,35 @@ void FileStream::Close()
     const int fd = Fd(std::exchange(handle_, -1));
     if (::close(fd) != 0 && writable_ && errno != EINTR)
         throw FileWriteError(FileOperation::Write, path_, errno);
+}
+
+std::optional<std::string> ReadToEnd(const std::string& path, size_t limit)
+{
+    // Opened to wait for a pipe's writer, as a program reading one does.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw FileOpenError(FileOperation::Open, path, errno);
+    FileStream file = FileStream::Adopt(fd, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw FileOpenError(FileOperation::Open, path, errno);
+    if (S_ISDIR(st.st_mode))
+        throw FileOpenError(FileOperation::Open, path, EISDIR);
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileReadError(FileOperation::Read, path, errno);
+        }
+        if (n == 0)
+            return data;
+        if (size_t(n) > limit - data.size())
+            return std::nullopt;
+        data.append(buffer, size_t(n));
+    }
 }
 
 }  // namespace qov

@@ -2,10 +2,13 @@
 
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/posix/StatusOf.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,19 +208,141 @@ void OutputFile::Commit(bool replace)
 }
 
 
-ReplacementFile::ReplacementFile(const std::string& path) : path_(path), stream_(CreateBeside(path))
+namespace {
+
+// What stands at `name` in the folder `dir`: a link itself, not its target.
+struct Found {
+    FileStream::Status status;
+    mode_t mode = 0;
+};
+
+std::optional<Found> FindAt(int dir, const std::string& name, const std::string& path)
 {
-    struct stat old {};
-    if (::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(Fd(stream_.Handle()), old.st_mode & 07777);
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return Found{StatusOf(st), st.st_mode};
+    if (errno != ENOENT)
+        throw FileCreateError(FileOperation::Create, path, errno);
+    return std::nullopt;
 }
 
-void ReplacementFile::Commit()
+// Raises the reason why what stands at the name of `path` (nothing, for
+// `found` empty) may not be replaced; with `expected`, anything but that
+// very file as it was.
+void CheckReplaceable(const std::optional<Found>& found, const std::optional<FileVersion>& expected,
+                      const std::string& path)
 {
-    stream_.Close();
-    if (::rename(stream_.Path().c_str(), path_.c_str()) != 0)
+    if (expected && (!found || !S_ISREG(found->mode) || found->status.Version() != *expected))
+        throw FileCreateError(FileOperation::Create, path, ErrorKind::Changed);
+    if (found && S_ISDIR(found->mode))
+        throw FileCreateError(FileOperation::Create, path, EISDIR);
+    if (found && S_ISREG(found->mode) && found->status.Links > 1)
+        throw FileCreateError(FileOperation::Create, path, ErrorKind::HardLinks);
+}
+
+// `path`, or where it leads when it is a symbolic link: the file it names,
+// however many links lead there.
+std::string FollowLinks(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real) {
+        if (errno == ENOENT)
+            throw FileCreateError(FileOperation::Create, path, ErrorKind::NotFound,
+                                  "a symbolic link that leads nowhere");
+        throw FileCreateError(FileOperation::Create, path, errno);
+    }
+    return real.get();
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const std::string& path) : path_(path)
+{
+    const std::string target = FollowLinks(path);
+    name_ = std::string(FileNameOf(target));
+    const size_t folderLength = target.size() - name_.size();
+    folder_ = folderLength > 0 ? target.substr(0, folderLength) : std::string(".");
+    if (name_.empty())
+        throw FileCreateError(FileOperation::Create, path_, EISDIR);
+    // Held open, so the folder's entry can be put on the disk after the
+    // rename; read access is what that asks.
+    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         throw FileCreateError(FileOperation::Create, path_, errno);
+    try {
+        const std::optional<Found> old = FindAt(dir, name_, path_);
+        CheckReplaceable(old, std::nullopt, path_);
+        const int fd = CreateTemporary(dir, temporary_);
+        if (fd < 0)
+            throw FileCreateError(FileOperation::Create, path_, errno);
+        // Known by the name it is for: a write that fails names that file.
+        stream_.emplace(FileStream::Adopt(fd, path_, true));
+        if (old && S_ISREG(old->mode))
+            ::fchmod(fd, old->mode & 07777);
+    } catch (...) {
+        ::close(dir);
+        throw;
+    }
+    folderHandle_ = dir;
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    const int dir = Fd(folderHandle_);
+    if (!committed_) {
+        stream_.reset();
+        ::unlinkat(dir, temporary_.c_str(), 0);
+    }
+    ::close(dir);
+}
+
+void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
+{
+    const int dir = Fd(folderHandle_);
+    // The data on the disk before a name leads to it.
+    stream_->Sync();
+    stream_->Close();
+    const char* from = temporary_.c_str();
+    const char* to = name_.c_str();
+    // The two names swapped at once, then what came out looked at: the
+    // very moment of the rename is when the file there is judged.
+    if (::renameat2(dir, from, dir, to, RENAME_EXCHANGE) == 0) {
+        try {
+            CheckReplaceable(FindAt(dir, temporary_, path_), expected, path_);
+        } catch (const PlatformError&) {
+            if (::renameat2(dir, from, dir, to, RENAME_EXCHANGE) != 0) {
+                // Not swapped back: both files are kept, ours at the name.
+                committed_ = true;
+                throw FileCreateError(FileOperation::Create, path_, errno);
+            }
+            throw;
+        }
+        ::unlinkat(dir, from, 0);
+    } else if (const int err = errno; err == ENOENT) {
+        // Nothing at the name.
+        CheckReplaceable(std::nullopt, expected, path_);
+        if (::renameat(dir, from, dir, to) != 0)
+            throw FileCreateError(FileOperation::Create, path_, errno);
+    } else if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        // A file system that cannot swap two names (some network and FUSE
+        // ones), or a kernel before 3.15: the name is looked at just
+        // before a plain rename, which leaves a moment between the two in
+        // which a file put there would be replaced unseen.
+        CheckReplaceable(FindAt(dir, name_, path_), expected, path_);
+        if (::renameat(dir, from, dir, to) != 0)
+            throw FileCreateError(FileOperation::Create, path_, errno);
+    } else {
+        throw FileCreateError(FileOperation::Create, path_, err);
+    }
     committed_ = true;
+    // Till the folder's entry is on the disk too, a crash could bring back
+    // the old file, or leave none. A file system that cannot sync folders
+    // says EINVAL.
+    if (::fsync(dir) != 0 && errno != EINVAL)
+        throw FileWriteError(FileOperation::Write, path_, errno);
 }
 
 }  // namespace qov

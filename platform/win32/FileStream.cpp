@@ -4,6 +4,7 @@
 #include "platform/win32/Win32.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace qov {
@@ -61,12 +62,7 @@ FileStream::Status FileStream::Stat() const
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(H(handle_), &info))
         throw FileReadError(FileOperation::Read, path_, int(::GetLastError()));
-    Status status;
-    status.Identity = {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    status.Size = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    status.ModifiedNs = win32::NanosecondsSince1970(info.ftLastWriteTime);
-    status.Links = info.nNumberOfLinks;
-    return status;
+    return win32::StatusOf(info);
 }
 
 size_t FileStream::ReadSome(void* buffer, size_t count)
@@ -114,6 +110,12 @@ void FileStream::Write(const void* buffer, size_t count)
         throw FileWriteError(FileOperation::Write, path_, int(err));
 }
 
+void FileStream::Sync()
+{
+    if (!::FlushFileBuffers(H(handle_)))
+        throw FileWriteError(FileOperation::Write, path_, int(::GetLastError()));
+}
+
 void FileStream::Close()
 {
     if (handle_ == kNoHandle)
@@ -121,6 +123,34 @@ void FileStream::Close()
     const HANDLE h = H(std::exchange(handle_, kNoHandle));
     if (!::CloseHandle(h) && writable_)
         throw FileWriteError(FileOperation::Write, path_, int(::GetLastError()));
+}
+
+std::optional<std::string> ReadToEnd(const std::string& path, size_t limit)
+{
+    win32::Handle h(::CreateFileW(win32::LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.Valid())
+        throw FileOpenError(FileOperation::Open, path, int(::GetLastError()));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(h.Get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw FileOpenError(FileOperation::Open, path, ErrorKind::IsAFolder, "Is a folder");
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(h.Get(), buffer, DWORD(sizeof buffer), &got, nullptr)) {
+            // A pipe whose writer is done ends so.
+            const DWORD err = ::GetLastError();
+            if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF)
+                return data;
+            throw FileReadError(FileOperation::Read, path, int(err));
+        }
+        if (got == 0)
+            return data;
+        if (got > limit - data.size())
+            return std::nullopt;
+        data.append(buffer, got);
+    }
 }
 
 }  // namespace qov

@@ -93,6 +93,20 @@ bool IsFolderAt(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Gives the open file `h` the name `to`: the file of that handle, whatever
+// its name meanwhile, and over a file standing at `to` only with `replace`.
+// An error code, or 0.
+DWORD RenameByHandle(HANDLE h, const std::wstring& to, bool replace)
+{
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = DWORD(to.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, to.data(), to.size() * sizeof(wchar_t));
+    return ::SetFileInformationByHandle(h, FileRenameInfo, info, DWORD(buffer.size())) ? 0 : ::GetLastError();
+}
+
 }  // namespace
 
 
@@ -254,14 +268,7 @@ void OutputFile::Commit(bool replace)
     // name, and nothing can come between the two.
     const OutputFolder::Native* extra = folder_->native_.get();
     const std::wstring to = win32::Below(extra->longPath, name_);
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = replace ? TRUE : FALSE;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = DWORD(to.size() * sizeof(wchar_t));
-    std::memcpy(info->FileName, to.data(), to.size() * sizeof(wchar_t));
-    if (!::SetFileInformationByHandle(H(handle_), FileRenameInfo, info, DWORD(buffer.size()))) {
-        const DWORD err = ::GetLastError();
+    if (const DWORD err = RenameByHandle(H(handle_), to, replace)) {
         if (IsFolderAt(to))
             throw FileCreateError(FileOperation::Create, Path(), ErrorKind::IsAFolder, SystemReason(int(err)));
         throw FileCreateError(FileOperation::Create, Path(), int(CreateError(err, to)));
@@ -272,26 +279,150 @@ void OutputFile::Commit(bool replace)
 }
 
 
-ReplacementFile::ReplacementFile(const std::string& path) : path_(path), stream_(CreateBeside(path))
+namespace {
+
+// Raises the reason why the file found at the name of `path` (nothing, for
+// `found` null) may not be replaced; with `expected`, anything but that very
+// file as it was.
+void CheckReplaceable(const BY_HANDLE_FILE_INFORMATION* found, const std::optional<FileVersion>& expected,
+                      const std::string& path)
 {
-    // A read-only archive stays read-only once replaced.
-    const DWORD attributes = ::GetFileAttributesW(win32::LongPath(path_).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        readOnly_ = attributes & FILE_ATTRIBUTE_READONLY;
+    const bool folder = found && (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (expected && (!found || folder || win32::StatusOf(*found).Version() != *expected))
+        throw FileCreateError(FileOperation::Create, path, ErrorKind::Changed);
+    if (folder)
+        throw FileCreateError(FileOperation::Create, path, ErrorKind::IsAFolder, SystemReason(int(ERROR_DIRECTORY)));
+    if (found && found->nNumberOfLinks > 1)
+        throw FileCreateError(FileOperation::Create, path, ErrorKind::HardLinks);
 }
 
-void ReplacementFile::Commit()
+// `path` as the system takes it, or where it leads when it is a symbolic
+// link: the file it names, however many links lead there.
+std::wstring FollowLinks(const std::string& path)
 {
-    stream_.Close();
-    const std::wstring from = win32::LongPath(stream_.Path());
-    const std::wstring to = win32::LongPath(path_);
-    if (readOnly_)
-        ::SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
-        throw FileCreateError(FileOperation::Create, path_, int(::GetLastError()));
+    const std::wstring wide = win32::LongPath(path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return wide;
+    win32::Handle h(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.Valid()) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
+            throw FileCreateError(FileOperation::Create, path, ErrorKind::NotFound, "a symbolic link that leads nowhere");
+        throw FileCreateError(FileOperation::Create, path, int(err));
+    }
+    const std::wstring final = FinalPathOf(h.Get());
+    return final.empty() ? wide : final;
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const std::string& path) : path_(path)
+{
+    const std::wstring target = FollowLinks(path);
+    const size_t cut = target.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut + 1 == target.size())
+        throw FileCreateError(FileOperation::Create, path_, int(ERROR_DIRECTORY));
+    folder_ = win32::Narrow(target.substr(0, cut));
+    name_ = win32::Narrow(target.substr(cut + 1));
+    {
+        win32::Handle old(::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (old.Valid() && ::GetFileInformationByHandle(old.Get(), &info)) {
+            CheckReplaceable(&info, std::nullopt, path_);
+            // A read-only archive stays read-only once replaced.
+            readOnly_ = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
+        }
+    }
+    DWORD err = ERROR_SUCCESS;
+    const std::wstring folder = win32::LongPath(folder_);
+    CreateUnderFreshName([&](const std::string& fresh) {
+        HANDLE h = ::CreateFileW(win32::Below(folder, fresh).c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            temporary_ = fresh;
+            // Known by the name it is for: a write that fails names that file.
+            stream_.emplace(FileStream::Adopt(reinterpret_cast<intptr_t>(h), path_, true));
+            return false;
+        }
+        err = ::GetLastError();
+        return err == ERROR_FILE_EXISTS;
+    });
+    if (!stream_)
+        throw FileCreateError(FileOperation::Create, path_, int(CreateError(err, folder)));
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    if (committed_ || !stream_)
+        return;
+    stream_.reset();
+    ::DeleteFileW(win32::Below(win32::LongPath(folder_), temporary_).c_str());
+}
+
+void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
+{
+    // The data on the disk before a name leads to it.
+    stream_->Sync();
+    stream_->Close();
+    const std::wstring folder = win32::LongPath(folder_);
+    const std::wstring from = win32::Below(folder, temporary_);
+    const std::wstring to = win32::Below(folder, name_);
+    // The file at the name, held with no sharing but reading, so that none
+    // can move, delete or write it while it is looked at and put aside.
+    win32::Handle old(::CreateFileW(to.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!old.Valid()) {
+        const DWORD err = ::GetLastError();
+        if (err != ERROR_FILE_NOT_FOUND)
+            throw FileCreateError(FileOperation::Create, path_, int(err));
+        CheckReplaceable(nullptr, expected, path_);
+    } else {
+        if (!::GetFileInformationByHandle(old.Get(), &info))
+            throw FileCreateError(FileOperation::Create, path_, int(::GetLastError()));
+        CheckReplaceable(&info, expected, path_);
+        // Put aside under a temporary name of its own, through the handle
+        // it was judged by. The name then stands empty until the new file
+        // takes it, a moment in which a crash would leave the old file whole
+        // under that temporary name.
+        DWORD err = ERROR_SUCCESS;
+        CreateUnderFreshName([&](const std::string& fresh) {
+            err = RenameByHandle(old.Get(), win32::Below(folder, fresh), false);
+            return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
+        });
+        if (err != ERROR_SUCCESS)
+            throw FileCreateError(FileOperation::Create, path_, int(err));
+    }
+    // Not over anything: a file put at the name meanwhile stays.
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD err = ::GetLastError();
+        if (old.Valid())
+            RenameByHandle(old.Get(), to, false);
+        if (IsFolderAt(to))
+            throw FileCreateError(FileOperation::Create, path_, ErrorKind::IsAFolder, SystemReason(int(err)));
+        throw FileCreateError(FileOperation::Create, path_, int(err));
+    }
+    committed_ = true;
+    if (old.Valid()) {
+        // The old file goes; a read-only flag would keep it.
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+            FILE_BASIC_INFO basic{};
+            basic.FileAttributes = info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY);
+            if (basic.FileAttributes == 0)
+                basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+            ::SetFileInformationByHandle(old.Get(), FileBasicInfo, &basic, sizeof basic);
+        }
+        FILE_DISPOSITION_INFO dispose{};
+        dispose.DeleteFile = TRUE;
+        ::SetFileInformationByHandle(old.Get(), FileDispositionInfo, &dispose, sizeof dispose);
+    }
     if (readOnly_)
         ::SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
-    committed_ = true;
 }
 
 }  // namespace qov

@@ -78,4 +78,14 @@ int64_t NanosecondsSince1970(const FILETIME& time)
     return (int64_t(ticks) - int64_t(kTicksTo1970)) * 100;
 }
 
+FileStream::Status StatusOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    FileStream::Status status;
+    status.Identity = {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    status.Size = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    status.ModifiedNs = NanosecondsSince1970(info.ftLastWriteTime);
+    status.Links = info.nNumberOfLinks;
+    return status;
+}
+
 }  // namespace qov::win32

@@ -3,6 +3,8 @@
 // and the system's UTF-16, long paths, times, and handles that close
 // themselves.
 
+#include "platform/FileStream.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -27,6 +29,9 @@ DWORD WriteAllAt(HANDLE file, int64_t offset, const void* data, size_t count, in
 
 // Nanoseconds since 1970 from the system's 100-nanosecond ticks since 1601.
 int64_t NanosecondsSince1970(const FILETIME& time);
+
+// What the system says of an open file, as the file layer keeps it.
+FileStream::Status StatusOf(const BY_HANDLE_FILE_INFORMATION& info);
 
 class Handle {
 public:

@@ -62,7 +62,7 @@ TEST_F(Export, EveryEntryComesOutExactlyAsItWentIn)
 TEST_F(Export, LaterDuplicateWinsInArchiveOrderWhateverTheDataOrder)
 {
     // Data blocks lie in reverse order in the file.
-    Load({Entry("dup.txt", "first"), Entry("x\\y\\z.dat", "deep"), Entry("dup.txt", "second")}, {{2, 1, 0}, {}, {}});
+    Load({Entry("dup.txt", "first"), Entry("x\\y\\z.dat", "deep"), Entry("dup.txt", "second")}, {{2, 1, 0}, {}, {}, {}});
     std::vector<int32_t> progress;
     const ExportReport report = Run({[&](int32_t n) { progress.push_back(n); }, {}, {}});
     EXPECT_EQ(progress, (std::vector<int32_t>{1, 2, 3}));

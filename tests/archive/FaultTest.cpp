@@ -1,11 +1,14 @@
 // Faults of the disk and the archive, injected where the program meets the
 // system: this test program puts its own pread and copy_file_range in front
-// of the C library's (so reads of the archive can fail with EIO), and its
-// own operator new (to see the largest allocation a hostile header causes).
+// of the C library's (so reads of the archive can fail with EIO), its own
+// fsync (to count and fail the syncs of a written archive), and its own
+// operator new (to see the largest allocation a hostile header causes).
 
 #include "archive/Analysis.h"
 #include "archive/EntryData.h"
 #include "archive/Export.h"
+#include "archive/Replace.h"
+#include "platform/OutputTree.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
@@ -31,6 +34,10 @@ std::atomic<bool> g_failKernelCopy{false};
 // bad block of the disk would.
 std::atomic<int64_t> g_failAtOffset{-1};
 std::atomic<bool> g_trackAllocations{false};
+// Every fsync is counted; while armed, the Nth from now (1 = the next)
+// fails with EIO, one only.
+std::atomic<int> g_syncs{0};
+std::atomic<int> g_syncsUntilFailure{0};
 std::atomic<size_t> g_largestAllocation{0};
 
 bool ReadFails()
@@ -72,6 +79,17 @@ extern "C" ssize_t copy_file_range(int in, loff_t* inOffset, int out, loff_t* ou
     return real(in, inOffset, out, outOffset, count, flags);
 }
 
+extern "C" int fsync(int fd)
+{
+    static const auto real = Real<int (*)(int)>("fsync");
+    ++g_syncs;
+    if (g_syncsUntilFailure.load() > 0 && g_syncsUntilFailure.fetch_sub(1) == 1) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
+
 // operator new and delete below pair malloc with free, which GCC cannot see.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -82,6 +100,17 @@ void* operator new(size_t size)
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
+}
+
+// The form std::stable_sort's buffer comes from, paired with the delete
+// below as the others are.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void operator delete(void* p) noexcept
@@ -109,6 +138,7 @@ protected:
         g_failKernelCopy = false;
         g_failAtOffset = -1;
         g_trackAllocations = false;
+        g_syncsUntilFailure = 0;
     }
 
     void Load(const std::vector<TPackEntry>& entries)
@@ -288,6 +318,42 @@ TEST_F(Faults, ArchiveChangedWhileAnEntryOrTheRecordsAreReadIsSaidSo)
                                }),
                  ArchiveChangedError);
     EXPECT_FALSE(reader.Unchanged());
+}
+
+// A rewritten archive, and its folder's entry, are on the disk before the
+// rewrite is done: a sync that fails is a failure, and one of the new file
+// leaves the archive as it was.
+TEST_F(Faults, AFailedSyncIsAFailure)
+{
+    test::WriteFile(work / "new.txt", "new");
+    Load({Entry("a.txt", "old"), Entry("b.txt", "kept")});
+    const std::string before = test::ReadFile(archive);
+    g_syncs = 0;
+    ReplaceEntries(state, {{0, work / "new.txt"}}, work / "copy.qov");
+    EXPECT_EQ(g_syncs.load(), 2) << "the new file, then its folder";
+    const std::string after = test::ReadFile(work / "copy.qov");
+
+    struct Case {
+        const char* name;
+        int failing;        // which sync fails
+        const std::string& left;  // the archive then
+    };
+    const Case cases[] = {{"the new file's", 1, before}, {"the folder's", 2, after}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load({Entry("a.txt", "old"), Entry("b.txt", "kept")});
+        g_syncsUntilFailure = c.failing;
+        try {
+            ReplaceEntries(state, {{0, work / "new.txt"}}, archive);
+            ADD_FAILURE() << "a failed sync went unsaid";
+        } catch (const FileWriteError& e) {
+            EXPECT_EQ(e.Kind(), ErrorKind::IoError);
+            EXPECT_EQ(e.Path(), archive);
+        }
+        EXPECT_EQ(test::ReadFile(archive), c.left);
+        for (const std::string& name : test::PathsBelow(work.Path()))
+            EXPECT_FALSE(IsTemporaryName(name)) << name;
+    }
 }
 
 // Counts and positions at their largest are refused before anything is

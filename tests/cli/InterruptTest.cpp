@@ -159,9 +159,27 @@ TEST(Races, AnInputChangedWhileTheCommandRunsFailsItAndNamesIt)
         std::function<bool(int pid)> ready;  // the point to change the input at
         std::function<void()> change;
         std::string said;  // in the message
-        std::string left;  // nothing is left there once the command failed
+        std::string left;  // once the command failed, this folder holds...
+        std::map<std::string, std::string> files;  // ...these files only
     };
     const auto writingBig = [&](int) { return HoldsTemporaryFile(root / "out"); };
+    // Replacing an entry of out/x.qov with src/a.big, which takes a while
+    // to copy, while another program may rename its own archive over it.
+    const std::string theirs = BuildArchive(7, {test::Entry("theirs.txt", "a newer archive")});
+    const auto replacing = [&](int pid) { return HoldsTemporaryFile(root / "out") && HasOpen(pid, src + "/a.big"); };
+    const auto theirsRenamedIn = [&] {
+        test::WriteFile(root / "theirs.qov", theirs);
+        fs::rename(root / "theirs.qov", root / "out/x.qov");
+    };
+    const auto archiveAndBigFile = [&] {
+        WriteArchive(root / "out/x.qov", 1, {test::Entry("big.bin", "old")});
+        fs::remove_all(src);
+        fs::create_directory(src);
+        test::WriteFile(src + "/a.big", "");
+        fs::resize_file(src + "/a.big", uintmax_t(256) << 20);
+        fs::remove(root / "link.qov");
+        fs::create_symlink(root / "out/x.qov", root / "link.qov");
+    };
     const auto readingBig = [&](int pid) { return HasOpen(pid, src + "/a.big"); };
     const auto bigSource = [&](const std::map<std::string, std::string>& others) {
         fs::remove_all(src);
@@ -180,7 +198,8 @@ TEST(Races, AnInputChangedWhileTheCommandRunsFailsItAndNamesIt)
          writingBig,
          [&] { fs::resize_file(archive, 1 << 20); },
          "has changed since it was analysed",
-         root / "out"},
+         root / "out",
+         {}},
         {"extract, the archive rewritten in place",
          [&] { WriteSparseArchive(archive); },
          {"extract", archive, root / "out"},
@@ -192,6 +211,7 @@ TEST(Races, AnInputChangedWhileTheCommandRunsFailsItAndNamesIt)
              SetTime(archive, 1234567890);
          },
          "has changed since it was analysed",
+         {},
          {}},
         {"pack, a listed file swapped for a link to a file outside, same size and time",
          [&] {
@@ -206,14 +226,33 @@ TEST(Races, AnInputChangedWhileTheCommandRunsFailsItAndNamesIt)
              fs::create_symlink(root / "secret", src + "/b.txt");
          },
          "b.txt\": the file changed while it was packed",
-         root / "out"},
+         root / "out",
+         {}},
         {"pack, an empty file given content",
          [&] { bigSource({{"0.txt", ""}}); },
          {"pack", src, root / "out/p.qov"},
          readingBig,
          [&] { test::WriteFile(src + "/0.txt", "late"); },
          "0.txt\": the file changed while it was packed",
-         root / "out"},
+         root / "out",
+         {}},
+        // Theirs stays at the name; ours is not put in its place.
+        {"replace, another archive renamed into place before ours is",
+         archiveAndBigFile,
+         {"replace", root / "out/x.qov", "big.bin", src + "/a.big"},
+         replacing,
+         theirsRenamedIn,
+         "x.qov\" has changed since it was analysed",
+         root / "out",
+         {{"x.qov", theirs}}},
+        {"replace through a link, another archive renamed into place before ours is",
+         archiveAndBigFile,
+         {"replace", root / "link.qov", "big.bin", src + "/a.big"},
+         replacing,
+         theirsRenamedIn,
+         "link.qov\" has changed since it was analysed",
+         root / "out",
+         {{"x.qov", theirs}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +266,13 @@ TEST(Races, AnInputChangedWhileTheCommandRunsFailsItAndNamesIt)
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         if (!c.left.empty()) {
-            EXPECT_TRUE(test::PathsBelow(c.left).empty());
+            std::vector<std::string> names;
+            for (const auto& [name, data] : c.files) {
+                names.push_back(name);
+                // Not printed: a file left wrongly may hold a quarter of a GiB.
+                EXPECT_TRUE(test::ReadFile(c.left + "/" + name) == data) << name << " holds other bytes";
+            }
+            EXPECT_EQ(test::PathsBelow(c.left), names);
         }
     }
 }

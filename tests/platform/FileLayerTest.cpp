@@ -4,7 +4,11 @@
 #include "platform/PlatformError.h"
 #include "tests/support/TestSupport.h"
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace qov {
 namespace {
@@ -65,6 +69,96 @@ TEST(ReplacementFile, ReplacesOnCommitAndLeavesNothingOtherwise)
     file.Commit();
     EXPECT_EQ(test::ReadFile(path), "new");
     EXPECT_EQ(test::PathsBelow(dir.Path()), std::vector<std::string>{"a.qov"});
+}
+
+// What another program may do at the name while the new file is written:
+// committed with the version first seen, only that very file is replaced,
+// and anything else is left at the name with no temporary file beside it.
+TEST(ReplacementFile, CommitReplacesOnlyTheFileExpected)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> meanwhile;
+        std::optional<ErrorKind> refused;
+        std::optional<std::string> left;  // at the name afterwards
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&) {}, std::nullopt, "new"},
+        {"another renamed into place",
+         [](const std::string& path) {
+             test::WriteFile(path + ".theirs", "theirs");
+             test::RenameFile(path + ".theirs", path);
+         },
+         ErrorKind::Changed, "theirs"},
+        {"rewritten in place, same size",
+         [](const std::string& path) {
+             test::WriteFile(path, "ol2");
+             fs::last_write_time(test::PathOf(path), fs::last_write_time(test::PathOf(path)) - std::chrono::hours(1));
+         },
+         ErrorKind::Changed, "ol2"},
+        {"removed", [](const std::string& path) { fs::remove(test::PathOf(path)); }, ErrorKind::Changed, std::nullopt},
+        {"given another hard link",
+         [](const std::string& path) { fs::create_hard_link(test::PathOf(path), test::PathOf(path + ".2")); },
+         ErrorKind::HardLinks, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "a.qov";
+        test::WriteFile(path, "old");
+        const FileVersion seen = FileStream(path, FileMode::OpenRead).Stat().Version();
+        std::optional<ErrorKind> refused;
+        try {
+            ReplacementFile file(path);
+            file.Stream().Write("new", 3);
+            c.meanwhile(path);
+            file.Commit(seen);
+        } catch (const PlatformError& e) {
+            refused = e.Kind();
+            EXPECT_EQ(e.Path(), path);
+        }
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(test::Exists(path) ? std::optional(test::ReadFile(path)) : std::nullopt, c.left);
+        for (const std::string& name : test::PathsBelow(dir.Path()))
+            EXPECT_FALSE(IsTemporaryName(name)) << name;
+    }
+
+    // Refused from the start, before anything is written: a file with
+    // other hard links, and a folder.
+    TempDir dir;
+    test::WriteFile(dir / "linked", "x");
+    fs::create_hard_link(test::PathOf(dir / "linked"), test::PathOf(dir / "other name"));
+    test::MakeDir(dir / "folder");
+    const std::pair<std::string, ErrorKind> refusals[] = {{dir / "linked", ErrorKind::HardLinks},
+                                                          {dir / "folder", ErrorKind::IsAFolder}};
+    for (const auto& [path, kind] : refusals) {
+        try {
+            ReplacementFile file(path);
+            ADD_FAILURE() << "made a file to replace " << path;
+        } catch (const FileCreateError& e) {
+            EXPECT_EQ(e.Kind(), kind) << path;
+        }
+    }
+    EXPECT_EQ(test::PathsBelow(dir.Path()), (std::vector<std::string>{"folder", "linked", "other name"}));
+}
+
+// A file whose size the system does not tell is read to its end, within a
+// limit.
+TEST(ReadToEnd, ReadsAllThereIsUpToTheLimit)
+{
+    TempDir dir;
+    const std::string data = test::Pattern(200000);
+    test::WriteFile(dir / "f", data);
+    EXPECT_EQ(ReadToEnd(dir / "f", data.size()), data);
+    EXPECT_EQ(ReadToEnd(dir / "f", data.size() - 1), std::nullopt);
+    EXPECT_THROW(ReadToEnd(dir.Path(), 100), FileOpenError);
+    try {
+        ReadToEnd(dir / "missing", 100);
+        ADD_FAILURE() << "read a missing file";
+    } catch (const FileOpenError& e) {
+        EXPECT_EQ(e.Kind(), ErrorKind::NotFound);
+    }
 }
 
 TEST(TemporaryNames, OnlyOurOwnAreTakenForThem)

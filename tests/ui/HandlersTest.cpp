@@ -816,6 +816,11 @@ TEST_F(Handlers, AReplacementThatCannotBeMadeLeavesTheArchiveAsItWas)
              test::WriteFile(dir / "good.qov", changed);
          },
          ReplaceFailedText(ArchiveChangedText())},
+        // Said in Chinese, as every reason the window gives.
+        {"an archive with other hard links", dir / "not.qov",
+         [&] { std::filesystem::create_hard_link(test::PathOf(dir / "good.qov"), test::PathOf(dir / "linked.qov")); },
+         ReplaceFailedText("无法创建文件“" + dir / "good.qov" + "”。\n"
+                           "该文件还有其他硬链接，替换后它们仍会指向旧文件，因此没有替换。请另存为其他文件名。")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
