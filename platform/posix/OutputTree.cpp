@@ -322,10 +322,18 @@ void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
         }
         ::unlinkat(dir, from, 0);
     } else if (const int err = errno; err == ENOENT) {
-        // Nothing at the name.
+        // Nothing at the name: nor anything put there meanwhile replaced
+        // when a file was expected there.
         CheckReplaceable(std::nullopt, expected, path_);
-        if (::renameat(dir, from, dir, to) != 0)
-            throw FileCreateError(FileOperation::Create, path_, errno);
+        if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) != 0) {
+            const int noReplace = errno;
+            if (noReplace == EEXIST && expected)
+                throw FileCreateError(FileOperation::Create, path_, ErrorKind::Changed);
+            if (noReplace != EEXIST && noReplace != EINVAL && noReplace != ENOSYS)
+                throw FileCreateError(FileOperation::Create, path_, noReplace);
+            if (::renameat(dir, from, dir, to) != 0)
+                throw FileCreateError(FileOperation::Create, path_, errno);
+        }
     } else if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
         // A file system that cannot swap two names (some network and FUSE
         // ones), or a kernel before 3.15: the name is looked at just
