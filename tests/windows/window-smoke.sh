@@ -8,7 +8,9 @@
 # scale. Leaves screenshots in the build folder: the analysed window at 96
 # and 144 dpi (window-analysed.png, window-144dpi.png), and the preview of a
 # text, a DDS and a TGA texture (window-preview.png, preview-dds.png,
-# preview-tga.png), and the find box (window-find.png). In between, an entry
+# preview-tga.png), a PNG, a JPEG and a broken JPEG through the system's
+# codecs (preview-png.png, preview-jpeg.png, preview-broken.png), and the
+# find box (window-find.png). In between, an entry
 # found, replaced and exported again, all from the keyboard.
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
@@ -55,6 +57,15 @@ convert -size 64x48 gradient:orange-navy -fill white -draw 'circle 32,24 32,8' \
 # (ImageMagick 6 marks its rows bottom-up unless told their real order.)
 convert -size 48x48 pattern:checkerboard -fill red -draw 'rectangle 8,8 24,24' -orient TopLeft -compress RLE \
   "$work/src/tex/b.tga"
+# Pictures for the system's codecs: a PNG with alpha, a JPEG, and a JPEG
+# whose Huffman table claims 300 symbols (a table holds 256).
+convert -size 64x48 gradient:gold-purple -fill 'rgba(0,160,255,0.5)' -draw 'circle 32,24 32,4' "$work/src/tex/c.png"
+convert -size 64x48 gradient:red-blue -quality 90 "$work/src/tex/d.jpg"
+{ printf '\xff\xd8\xff\xdb\x00\x43\x00'; head -c 64 /dev/zero | tr '\0' '\1'
+  printf '\xff\xc0\x00\x0b\x08\x00\x10\x00\x10\x01\x01\x11\x00'
+  printf '\xff\xc4\x01\x3f\x00'; head -c 14 /dev/zero; printf '\x64\xc8'; head -c 300 /dev/zero | tr '\0' '\5'
+  printf '\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00'; head -c 64 /dev/zero | tr '\0' 'U'; printf '\xff\xd9'
+} > "$work/src/tex/e-broken.jpg"
 dpi 96
 wine "$build/qov.exe" pack -q "$work/src" "$work/a.qov"
 winpath() { echo "Z:${1//\//\\}"; }
@@ -145,6 +156,23 @@ key Down Return
 wait_for 预览 1
 sleep 0.5
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-tga.png"
+close_preview
+# Through the Windows Imaging Component, off the window's thread.
+key Down Return
+wait_for 预览 1
+sleep 1
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-png.png"
+close_preview
+key Down Return
+wait_for 预览 1
+sleep 1
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-jpeg.png"
+close_preview
+key Down Return
+wait_for 预览 1
+sleep 1
+kill -0 "$app" 2>/dev/null || fail "a broken JPEG took the window down"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-broken.png"
 close_preview
 
 # Find and replace from the keyboard. Ctrl+F opens the find box; the name
