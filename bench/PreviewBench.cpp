@@ -9,7 +9,7 @@
 // back before each).
 
 #include "archive/Writer.h"
-#include "platform/Dialogs.h"
+#include "bench/SilentDialogs.h"
 #include "platform/qt/Application.h"
 #include "tests/support/Pictures.h"
 #include "ui/Texts.h"
@@ -33,16 +33,7 @@ using namespace qov::test;
 
 namespace {
 
-class SilentDialogs final : public TDialogs {
-public:
-    void ShowMessage(const std::string&) override {}
-    void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool Confirm(const std::string&, const std::string&) override { return true; }
-    std::optional<std::string> OpenFile(const std::string&) override { return std::nullopt; }
-    std::vector<std::string> OpenFiles(const std::string&) override { return {}; }
-    std::optional<std::string> SaveFile(const std::string&, const std::string&) override { return std::nullopt; }
-    std::optional<std::string> SelectDirectory(const std::string&, const std::string&) override { return std::nullopt; }
-};
+using bench::SilentDialogs;
 
 // Peak resident memory of this process, in MiB; set back to the present.
 long PeakMib()

@@ -8,9 +8,9 @@
 // same tree into a QTreeWidget instead, for comparison (tree_ms only).
 
 #include "archive/Analysis.h"
+#include "bench/SilentDialogs.h"
 #include "platform/TextCodec.h"
 #include "platform/qt/Application.h"
-#include "platform/Dialogs.h"
 #include "ui/qt/EntryTree.h"
 #include "ui/qt/QtForm1.h"
 
@@ -27,16 +27,7 @@ using namespace qov;
 
 namespace {
 
-class SilentDialogs final : public TDialogs {
-public:
-    void ShowMessage(const std::string&) override {}
-    void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool Confirm(const std::string&, const std::string&) override { return true; }
-    std::optional<std::string> OpenFile(const std::string&) override { return std::nullopt; }
-    std::vector<std::string> OpenFiles(const std::string&) override { return {}; }
-    std::optional<std::string> SaveFile(const std::string&, const std::string&) override { return std::nullopt; }
-    std::optional<std::string> SelectDirectory(const std::string&, const std::string&) override { return std::nullopt; }
-};
+using bench::SilentDialogs;
 
 // The same nodes as BuildEntryTree, as QTreeWidgetItems.
 size_t BuildWidgetTree(const TArchiveState& state, const TextCodec& codec, QTreeWidget& tree)

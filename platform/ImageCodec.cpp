@@ -1,5 +1,6 @@
 #include "platform/ImageCodec.h"
 
+#include "platform/ImageBytes.h"
 #include "platform/ImageCodecSystem.h"
 
 #include <algorithm>
@@ -12,30 +13,11 @@ namespace {
 // or decoded before handing it out: some keep all of it.
 constexpr int64_t kCodecOverhead = int64_t(4) << 20;
 
-uint32_t Byte(std::string_view data, size_t at)
-{
-    return static_cast<unsigned char>(data[at]);
-}
-
-uint32_t Big16(std::string_view data, size_t at)
-{
-    return (Byte(data, at) << 8) | Byte(data, at + 1);
-}
-
-uint32_t Big32(std::string_view data, size_t at)
-{
-    return (Big16(data, at) << 16) | Big16(data, at + 2);
-}
-
-uint32_t Little16(std::string_view data, size_t at)
-{
-    return Byte(data, at) | (Byte(data, at + 1) << 8);
-}
-
-uint32_t Little32(std::string_view data, size_t at)
-{
-    return Little16(data, at) | (Little16(data, at + 2) << 16);
-}
+using image::Big16;
+using image::Big32;
+using image::Byte;
+using image::Little16;
+using image::Little32;
 
 // `width` × `height` × `each`, or more than any limit when that is huge
 // (the sides are up to 32 bits each and not yet checked).

@@ -4,6 +4,8 @@
 
 #include "ui/ImageDecode.h"
 
+#include "platform/ImageBytes.h"
+
 #include <algorithm>
 #include <array>
 
@@ -33,11 +35,7 @@ constexpr uint32_t kRgbFlag = 0x40;
 constexpr uint32_t kLuminanceFlag = 0x20000;
 constexpr uint32_t kAlphaOnlyFlag = 0x2;
 
-uint32_t Load32(std::string_view data, size_t at)
-{
-    const auto b = [&](size_t i) { return uint32_t(static_cast<unsigned char>(data[at + i])); };
-    return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
-}
+using image::Little32;
 
 constexpr uint32_t FourCc(const char (&text)[5])
 {
@@ -149,17 +147,7 @@ void DecodeBlock(Block kind, const unsigned char* block, std::array<Rgba, 16>& p
     }
 }
 
-// A channel of an uncompressed pixel, by its mask, scaled to 8 bits.
-uint8_t Channel(uint32_t pixel, uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    const uint32_t max = mask >> shift;
-    return uint8_t(((pixel & mask) >> shift) * 255u / max);
-}
+using image::MaskedChannel;
 
 }  // namespace
 
@@ -167,14 +155,14 @@ TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits)
 {
     TDecodedImage out;
     out.Problem = ImageProblem::Damaged;
-    if (data.size() < kDataStart || data.substr(0, kMagicSize) != "DDS " || Load32(data, kHeaderSizeField) != kHeaderSize)
+    if (data.size() < kDataStart || data.substr(0, kMagicSize) != "DDS " || Little32(data, kHeaderSizeField) != kHeaderSize)
         return out;
-    const uint32_t height = Load32(data, kHeightField);
-    const uint32_t width = Load32(data, kWidthField);
+    const uint32_t height = Little32(data, kHeightField);
+    const uint32_t width = Little32(data, kWidthField);
     if (const ImageProblem admitted = limits.Admit(width, height); admitted != ImageProblem::None)
         return ImageFailure(admitted, width, height);
-    const uint32_t flags = Load32(data, kPixelFormatFlagsField);
-    const uint32_t fourCc = Load32(data, kFourCcField);
+    const uint32_t flags = Little32(data, kPixelFormatFlagsField);
+    const uint32_t fourCc = Little32(data, kFourCcField);
     size_t start = kDataStart;
     Block block = Block::None;
     uint32_t bits = 0;
@@ -184,7 +172,7 @@ TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits)
         if (fourCc == FourCc("DX10")) {
             if (data.size() < kDx10DataStart)
                 return out;
-            dxgi = Load32(data, kDxgiFormatField);
+            dxgi = Little32(data, kDxgiFormatField);
             start = kDx10DataStart;
         }
         if (fourCc == FourCc("DXT1") || dxgi == 71 || dxgi == 72)
@@ -211,9 +199,9 @@ TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits)
             return out;
         }
     } else if (flags & (kRgbFlag | kLuminanceFlag | kAlphaOnlyFlag)) {
-        bits = Load32(data, kBitCountField);
-        masks = {Load32(data, kRedMaskField), Load32(data, kGreenMaskField), Load32(data, kBlueMaskField),
-                 (flags & (kAlphaPixels | kAlphaOnlyFlag)) ? Load32(data, kAlphaMaskField) : 0};
+        bits = Little32(data, kBitCountField);
+        masks = {Little32(data, kRedMaskField), Little32(data, kGreenMaskField), Little32(data, kBlueMaskField),
+                 (flags & (kAlphaPixels | kAlphaOnlyFlag)) ? Little32(data, kAlphaMaskField) : 0};
         if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
             out.Problem = ImageProblem::Unsupported;
             return out;
@@ -264,8 +252,8 @@ TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits)
             uint32_t pixel = 0;
             for (size_t b = 0; b < step; ++b)
                 pixel |= uint32_t(bytes[i * step + b]) << (8 * b);
-            Rgba c{Channel(pixel, masks[0]), Channel(pixel, masks[1]), Channel(pixel, masks[2]),
-                   masks[3] ? Channel(pixel, masks[3]) : uint8_t(255)};
+            Rgba c{MaskedChannel(pixel, masks[0]), MaskedChannel(pixel, masks[1]), MaskedChannel(pixel, masks[2]),
+                   masks[3] ? MaskedChannel(pixel, masks[3]) : uint8_t(255)};
             if (grey)
                 c.g = c.b = c.r;
             else if (flags & kAlphaOnlyFlag && !(flags & kRgbFlag))

@@ -4,6 +4,8 @@
 
 #include "ui/ImageDecode.h"
 
+#include "platform/ImageBytes.h"
+
 #include <algorithm>
 
 namespace qov {
@@ -30,10 +32,7 @@ constexpr uint8_t kAlphaBitsMask = 0x0F;
 constexpr uint8_t kRightToLeft = 0x10;
 constexpr uint8_t kTopToBottom = 0x20;
 
-uint32_t Load16(std::string_view data, size_t at)
-{
-    return uint32_t(static_cast<unsigned char>(data[at])) | (uint32_t(static_cast<unsigned char>(data[at + 1])) << 8);
-}
+using image::Little16;
 
 struct Colour {
     uint8_t R = 0, G = 0, B = 0, A = 255;
@@ -69,11 +68,11 @@ TDecodedImage DecodeTga(std::string_view data, const TImageLimits& limits)
     const uint32_t bits = bytes[kPixelBitsField];
     const uint8_t descriptor = bytes[kDescriptorField];
     const bool hasMap = bytes[kColourMapTypeField] == 1;
-    const uint32_t mapFirst = Load16(data, kMapFirstField);
-    const uint32_t mapLength = Load16(data, kMapLengthField);
+    const uint32_t mapFirst = Little16(data, kMapFirstField);
+    const uint32_t mapLength = Little16(data, kMapLengthField);
     const uint32_t mapBits = bytes[kMapEntryBitsField];
-    const int64_t width = Load16(data, kWidthField);
-    const int64_t height = Load16(data, kHeightField);
+    const int64_t width = Little16(data, kWidthField);
+    const int64_t height = Little16(data, kHeightField);
 
     const bool knownMap = mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32;
     const bool known = (kind == kMapped && hasMap && knownMap && (bits == 8 || bits == 16))

@@ -1,5 +1,7 @@
 #include "platform/posix/Bmp.h"
 
+#include "platform/ImageBytes.h"
+
 #include <algorithm>
 #include <array>
 
@@ -33,31 +35,14 @@ constexpr uint32_t kRle4 = 2;
 constexpr uint32_t kBitFields = 3;
 constexpr uint32_t kAlphaBitFields = 6;
 
-uint32_t Load16(std::string_view data, size_t at)
-{
-    return uint32_t(static_cast<unsigned char>(data[at])) | (uint32_t(static_cast<unsigned char>(data[at + 1])) << 8);
-}
-
-uint32_t Load32(std::string_view data, size_t at)
-{
-    return Load16(data, at) | (Load16(data, at + 2) << 16);
-}
+using image::Little16;
+using image::Little32;
 
 struct Colour {
     uint8_t R = 0, G = 0, B = 0, A = 255;
 };
 
-// A channel of a pixel by its mask, scaled to 8 bits.
-uint8_t Channel(uint32_t pixel, uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    const uint64_t max = mask >> shift;
-    return uint8_t((uint64_t((pixel & mask) >> shift) * 255 + max / 2) / max);
-}
+using image::MaskedChannel;
 
 struct Layout {
     int64_t Width = 0;
@@ -115,8 +100,8 @@ ImageProblem DecodeRows(std::string_view data, const Layout& layout, const TImag
                 const uint32_t pixel = layout.Bits == 16 ? uint32_t(in[x * 2] | (in[x * 2 + 1] << 8))
                                                          : uint32_t(in[x * 4]) | (uint32_t(in[x * 4 + 1]) << 8)
                                                                | (uint32_t(in[x * 4 + 2]) << 16) | (uint32_t(in[x * 4 + 3]) << 24);
-                c = {Channel(pixel, layout.Masks[0]), Channel(pixel, layout.Masks[1]), Channel(pixel, layout.Masks[2]),
-                     layout.Masks[3] ? Channel(pixel, layout.Masks[3]) : uint8_t(255)};
+                c = {MaskedChannel(pixel, layout.Masks[0]), MaskedChannel(pixel, layout.Masks[1]), MaskedChannel(pixel, layout.Masks[2]),
+                     layout.Masks[3] ? MaskedChannel(pixel, layout.Masks[3]) : uint8_t(255)};
                 break;
             }
             }
@@ -180,27 +165,27 @@ TDecodedImage DecodeBmp(std::string_view data, const TImageLimits& limits)
 {
     if (data.size() < kFileHeaderSize + 4 || data.substr(0, 2) != "BM")
         return ImageFailure(ImageProblem::Damaged);
-    const uint32_t infoSize = Load32(data, kInfoSizeField);
+    const uint32_t infoSize = Little32(data, kInfoSizeField);
     if (infoSize < kCoreHeaderSize || infoSize > data.size() - kFileHeaderSize)
         return ImageFailure(ImageProblem::Damaged);
     Layout layout;
-    layout.DataStart = Load32(data, kDataOffsetField);
+    layout.DataStart = Little32(data, kDataOffsetField);
     size_t paletteStart = kFileHeaderSize + infoSize;
     size_t paletteEntry = 4;
     uint32_t coloursUsed = 0;
     if (infoSize == kCoreHeaderSize) {
-        layout.Width = Load16(data, kCoreWidthField);
-        layout.Height = Load16(data, kCoreHeightField);
-        layout.Bits = Load16(data, kCoreBitsField);
+        layout.Width = Little16(data, kCoreWidthField);
+        layout.Height = Little16(data, kCoreHeightField);
+        layout.Bits = Little16(data, kCoreBitsField);
         paletteEntry = 3;
     } else if (infoSize >= kInfoHeaderSize) {
-        layout.Width = int32_t(Load32(data, kWidthField));
-        const int32_t height = int32_t(Load32(data, kHeightField));
+        layout.Width = int32_t(Little32(data, kWidthField));
+        const int32_t height = int32_t(Little32(data, kHeightField));
         layout.TopDown = height < 0;
         layout.Height = height < 0 ? -int64_t(height) : height;
-        layout.Bits = Load16(data, kBitsField);
-        layout.Compression = Load32(data, kCompressionField);
-        coloursUsed = Load32(data, kColoursUsedField);
+        layout.Bits = Little16(data, kBitsField);
+        layout.Compression = Little32(data, kCompressionField);
+        coloursUsed = Little32(data, kColoursUsedField);
         // OS/2's header numbers its compressions otherwise past the
         // run-length ones.
         if (infoSize == kOs2HeaderSize && layout.Compression > kRle4)
@@ -213,10 +198,10 @@ TDecodedImage DecodeBmp(std::string_view data, const TImageLimits& limits)
             if (kRedMaskField + masks * 4 > data.size())
                 return ImageFailure(ImageProblem::Damaged);
             for (size_t i = 0; i < masks; ++i)
-                layout.Masks[i] = Load32(data, kRedMaskField + i * 4);
+                layout.Masks[i] = Little32(data, kRedMaskField + i * 4);
         }
         if (infoSize >= kAlphaMaskField + 4 - kFileHeaderSize && layout.Compression != kPlain)
-            layout.Masks[3] = Load32(data, kAlphaMaskField);
+            layout.Masks[3] = Little32(data, kAlphaMaskField);
     } else {
         return ImageFailure(ImageProblem::Unsupported);
     }

@@ -157,23 +157,19 @@ wait_for 预览 1
 sleep 0.5
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-tga.png"
 close_preview
-# Through the Windows Imaging Component, off the window's thread.
-key Down Return
-wait_for 预览 1
-sleep 1
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-png.png"
-close_preview
-key Down Return
-wait_for 预览 1
-sleep 1
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-jpeg.png"
-close_preview
-key Down Return
-wait_for 预览 1
-sleep 1
-kill -0 "$app" 2>/dev/null || fail "a broken JPEG took the window down"
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-broken.png"
-close_preview
+# Through the Windows Imaging Component, off the window's thread: the next
+# line's preview, the screen kept in SHOT, the window still there.
+preview_next() {  # SHOT
+  key Down Return
+  wait_for 预览 1
+  sleep 1
+  kill -0 "$app" 2>/dev/null || fail "the preview of $1 took the window down"
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1"
+  close_preview
+}
+preview_next preview-png.png
+preview_next preview-jpeg.png
+preview_next preview-broken.png
 
 # Find and replace from the keyboard. Ctrl+F opens the find box; the name
 # typed and Enter choose its file in the tree, Escape hides the box. Then
