@@ -47,7 +47,7 @@ TEST(OrderedPool, ResultsComeBackInTheOrderGivenWhateverTheLanes)
     }
 }
 
-TEST(OrderedPool, AFailureEndsTheRunAtItsItemAndTheLaterOnesAreDropped)
+TEST(OrderedPool, AFailureEndsTheRunAtItsItemAndTheLaterOnesAreDroppedOrHandedBackDone)
 {
     std::atomic<int> ranAfter{0};
     Pool pool(4, [&](int item, const std::function<bool()>& dropped) -> std::optional<int> {
@@ -74,10 +74,14 @@ TEST(OrderedPool, AFailureEndsTheRunAtItsItemAndTheLaterOnesAreDropped)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "item 40 failed");
     }
-    // Every item before the failure, in order, and none after it.
-    ASSERT_EQ(taken.size(), 40u);
+    // Every item before the failure, in order; after it, only those that
+    // had finished (their work is done), in order too, and not all of them.
+    ASSERT_GE(taken.size(), 40u);
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(taken[size_t(i)], i);
+    EXPECT_EQ(taken.size() - 40, size_t(ranAfter.load()));
+    for (size_t k = 40; k < taken.size(); ++k)
+        EXPECT_GT(taken[k], k == 40 ? 40 : taken[k - 1]);
     EXPECT_LT(ranAfter.load(), 59);
 }
 
