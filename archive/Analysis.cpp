@@ -65,30 +65,6 @@ private:
     size_t end_ = 0;
 };
 
-const char* DescribeArchiveDamage(ArchiveDamage damage)
-{
-    switch (damage) {
-    case ArchiveDamage::None: return "sound";
-    case ArchiveDamage::ShortHeader: return "the file is shorter than the 16-byte header";
-    case ArchiveDamage::CountTooLarge: return "the entry count is too large for the file's length";
-    case ArchiveDamage::DirectoryBelowZero: return "the directory position is below zero";
-    case ArchiveDamage::DirectoryPastEnd: return "the directory runs past the end of the file";
-    case ArchiveDamage::NamesPastEnd: return "the name records run past the end of the file";
-    case ArchiveDamage::CountBeyondMemory: return "the entry count needs more memory than this computer has";
-    }
-    return "damaged";
-}
-
-std::string AnalysisResult::Reason() const
-{
-    switch (Outcome) {
-    case AnalysisOutcome::Success: return "analysed";
-    case AnalysisOutcome::NotQov: return "not a QOV file (wrong signature)";
-    case AnalysisOutcome::Damaged: return std::string("damaged archive: ") + DescribeArchiveDamage(Damage);
-    }
-    return {};
-}
-
 int64_t AnalysisLimits::DefaultRecordBudget()
 {
     const int64_t memory = PhysicalMemoryBytes();
@@ -169,7 +145,7 @@ bool TArchiveReader::NextEntry(TEntryView& view)
     const unsigned char* bytes = length ? names_->Take(size) : nullptr;
     const unsigned char* record = directory_->Take(kDirectoryRecordSize);
     if (!bytes || !record)
-        throw FileReadError(FileOperation::Read, file_.Path(), std::string("the file changed while it was read"));
+        throw FileReadError(FileOperation::Read, file_.Path(), ErrorKind::ChangedWhileRead);
     std::memcpy(name_, bytes, size);
     ScrambleName(name_, size, nameKey_);
     const auto* zero = static_cast<const unsigned char*>(std::memchr(name_, 0, size));
@@ -182,8 +158,13 @@ bool TArchiveReader::NextEntry(TEntryView& view)
     return true;
 }
 
-ArchiveChangedError::ArchiveChangedError(const std::string& path)
-    : std::runtime_error("\"" + path + "\" has changed since it was analysed; analyse it again"), path_(path)
+ArchiveChangedError::ArchiveChangedError(const std::string& path) : ProblemError({TReason::ArchiveChanged, path})
+{
+}
+
+NotAnArchiveError::NotAnArchiveError(const std::string& path, const AnalysisResult& result)
+    : ProblemError({TReason::NotAnArchive, path, {}, -1, 0,
+                    result.Outcome == AnalysisOutcome::Damaged ? int(result.Damage) : 0})
 {
 }
 

@@ -4,6 +4,7 @@
 
 #include "archive/Entries.h"
 #include "platform/FileStream.h"
+#include "platform/Problem.h"
 
 #include <memory>
 #include <string>
@@ -33,11 +34,7 @@ struct AnalysisResult {
     int32_t DamagedEntries = 0;  // entries whose data lies outside the file (on success)
 
     bool Succeeded() const { return Outcome == AnalysisOutcome::Success; }
-    // In English, for the command line and logs.
-    std::string Reason() const;
 };
-
-const char* DescribeArchiveDamage(ArchiveDamage damage);
 
 struct AnalysisLimits {
     // Most memory the entry records and their names may take: by default
@@ -126,13 +123,17 @@ int32_t TArchiveReader::ForEach(Visit&& visit)
 
 // The archive is no longer the file that was analysed: replaced, or changed
 // in size or content since.
-class ArchiveChangedError : public std::runtime_error {
+class ArchiveChangedError : public ProblemError {
 public:
     explicit ArchiveChangedError(const std::string& path);
-    const std::string& Path() const noexcept { return path_; }
+    const std::string& Path() const noexcept { return Problem().Path; }
+};
 
-private:
-    std::string path_;
+// A file that is no QOV archive, or a damaged one: the outcome of its
+// analysis, raised where one archive of several cannot be read.
+class NotAnArchiveError : public ProblemError {
+public:
+    NotAnArchiveError(const std::string& path, const AnalysisResult& result);
 };
 
 // The archive a state was analysed from, opened to read its data: raises

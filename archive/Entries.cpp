@@ -34,15 +34,4 @@ void ClearEntries(TEntryList& list)
     std::string().swap(list.names_);
 }
 
-const char* DescribeEntryDamage(EntryDamage damage)
-{
-    switch (damage) {
-    case EntryDamage::None: return "sound";
-    case EntryDamage::NegativeOffset: return "data position below zero";
-    case EntryDamage::NegativeSize: return "data size below zero";
-    case EntryDamage::PastEnd: return "data runs past the end of the file";
-    }
-    return "damaged";
-}
-
 }  // namespace qov

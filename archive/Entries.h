@@ -94,6 +94,5 @@ inline EntryDamage CheckEntryData(const TArchiveEntry& entry, int64_t fileSize)
 {
     return CheckEntryData(entry.Offset, entry.Size, fileSize);
 }
-const char* DescribeEntryDamage(EntryDamage damage);
 
 }  // namespace qov

@@ -48,7 +48,7 @@ TEntryPath ParseEntryPath(std::string_view name)
     for (std::string_view part : path.Components) {
         if (auto refused = RefusedName(part)) {
             path.Problem = EntryPathProblem::NameNotAllowed;
-            path.Detail = std::move(*refused);
+            path.Refusal = refused;
             break;
         }
     }

@@ -10,6 +10,8 @@
 // system would not store a component as it is (Windows' device names,
 // characters, trailing dots and spaces).
 
+#include "platform/Paths.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +31,7 @@ enum class EntryPathProblem {
 
 struct TEntryPath {
     EntryPathProblem Problem = EntryPathProblem::None;
-    std::string Detail;  // NameNotAllowed: why, in English
+    std::optional<TNameRefusal> Refusal;  // NameNotAllowed: why
     // The components (views into the name given), empty and "." ones left
     // out; ".." kept, so a selection can still reach a name it refuses.
     std::vector<std::string_view> Components;

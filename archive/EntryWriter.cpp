@@ -1,6 +1,7 @@
 #include "archive/EntryWriter.h"
 
 #include "archive/Format.h"
+#include "archive/Grading.h"
 #include "platform/Directories.h"
 
 #include <algorithm>
@@ -49,10 +50,9 @@ EntryOutcome TEntryWriter::Write(const Job& job, TWriteBuffers& writer)
         int64_t position = int64_t(job.offset) + int64_t(first);
         size_t remaining = size - first;
         while (remaining > 0) {
-            if (writer.stopRequested && writer.stopRequested())
+            if (writer.work.Stopping())
                 return {EntryOutcome::Stopped, {}, {}};
-            if (writer.yield)
-                writer.yield();
+            writer.work.Breathe();
             size_t step = 0;
             if (writer.systemCopy) {
                 const auto copied = out.CopyFrom(source_, position, std::min(remaining, kSystemCopyChunk));

@@ -5,7 +5,9 @@
 // TWriteBuffers of its own.
 
 #include "archive/Analysis.h"
+#include "archive/Export.h"
 #include "archive/ExportJob.h"
+#include "platform/Work.h"
 
 #include <atomic>
 #include <functional>
@@ -20,16 +22,15 @@ namespace qov::exporting {
 inline constexpr size_t kCopyBufferSize = 256 * 1024;
 inline constexpr size_t kSystemCopyChunk = 8 * 1024 * 1024;
 
-// What writing one file needs of its own: a buffer, and how to ask whether
-// to stop and to let the window breathe between blocks.
+// What writing one file needs of its own: a buffer, and the work it is a
+// part of (whether to stop, and a breath between blocks).
 struct TWriteBuffers {
     std::vector<unsigned char> buffer = std::vector<unsigned char>(kCopyBufferSize);
     // The data of several small entries, read with one request (ReadAhead).
     std::vector<unsigned char> ahead;
     int64_t aheadStart = 0;
     bool systemCopy = true;
-    std::function<bool()> stopRequested;
-    std::function<void()> yield;
+    TWork work;
 };
 
 class TEntryWriter {

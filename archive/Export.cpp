@@ -38,11 +38,11 @@ struct Exporter {
     TExportPlan plan;
 };
 
-// Adds one entry's outcome to the report; false when it stopped the export.
+// Adds one entry's outcome to the report; false when it was stopped part way.
 bool Record(ExportReport& report, int32_t index, std::string& name, EntryOutcome& outcome)
 {
     switch (outcome.kind) {
-    case EntryOutcome::Stopped: report.Stopped = true; return false;
+    case EntryOutcome::Stopped: return false;
     case EntryOutcome::Written: ++report.Written; break;
     case EntryOutcome::Skipped:
         report.AddSkipped({index, std::move(name), outcome.reason, std::move(outcome.detail)});
@@ -51,35 +51,33 @@ bool Record(ExportReport& report, int32_t index, std::string& name, EntryOutcome
     return true;
 }
 
-void ExportSerially(Exporter& exporter, const ExportHooks& hooks, ExportReport& report,
-                    const std::vector<int32_t>* only, int32_t total)
+// The progress so far told, and a breath.
+void Breathe(const TWork& work, ExportReport& report, const TEntryWriter& writer)
+{
+    report.BytesWritten = writer.BytesWritten();
+    work.Report(report.Handled, report.BytesWritten);
+    work.Breathe();
+}
+
+void ExportSerially(Exporter& exporter, const TWork& work, ExportReport& report, const std::vector<int32_t>* only,
+                    int32_t total)
 {
     TWriteBuffers writer;
-    writer.stopRequested = hooks.StopRequested;
-    writer.yield = [&] {
-        report.BytesWritten = exporter.writer.BytesWritten();
-        if (hooks.Yield)
-            hooks.Yield();
-    };
+    writer.work.StopRequested = work.StopRequested;
+    writer.work.Yield = [&] { Breathe(work, report, exporter.writer); };
     std::string name;
     const TExportPlan::WaitForFile noWait;
     for (int32_t n = 0; n < total; ++n) {
-        if (hooks.StopRequested && hooks.StopRequested()) {
-            report.Stopped = true;
-            return;
-        }
+        work.CheckStop();
         const int32_t index = only ? (*only)[static_cast<size_t>(n)] : n;
         auto planned = exporter.plan.Plan(index, name, noWait);
         EntryOutcome outcome =
             std::holds_alternative<Job>(planned) ? exporter.writer.Write(std::get<Job>(planned), writer) : std::get<EntryOutcome>(planned);
         report.BytesWritten = exporter.writer.BytesWritten();
         if (!Record(report, index, name, outcome))
-            return;
+            throw WorkStopped();
         report.Handled = n + 1;
-        if (hooks.Progress)
-            hooks.Progress(report.Handled);
-        if (hooks.Yield)
-            hooks.Yield();
+        Breathe(work, report, exporter.writer);
     }
 }
 
@@ -90,8 +88,8 @@ void ExportSerially(Exporter& exporter, const ExportHooks& hooks, ExportReport& 
 // order, so the report and the progress read as the serial export's.
 class ParallelExport {
 public:
-    ParallelExport(Exporter& exporter, const ExportHooks& hooks, ExportReport& report, int workers)
-        : exporter_(exporter), hooks_(hooks), report_(report),
+    ParallelExport(Exporter& exporter, const TWork& work, ExportReport& report, int workers)
+        : exporter_(exporter), work_(work), report_(report),
           pool_(size_t(workers), [this](const Job& job, const std::function<bool()>& dropped) { return Write(job, dropped); },
                 [this](const std::vector<const Job*>& jobs) { exporter_.writer.ReadAhead(jobs, Buffers()); })
     {
@@ -125,7 +123,7 @@ private:
                 if (!pool_.TakeBack(true, take, patience_))
                     return Stop();
             }
-            if (hooks_.StopRequested && hooks_.StopRequested()) {
+            if (work_.Stopping()) {
                 stopRequested_ = true;
                 return Stop();
             }
@@ -175,7 +173,7 @@ private:
     std::optional<Outcome> Write(const Job& job, const std::function<bool()>& dropped)
     {
         TWriteBuffers& writer = Buffers();
-        writer.stopRequested = dropped;
+        writer.work.StopRequested = dropped;
         EntryOutcome outcome = exporter_.writer.Write(job, writer);
         if (outcome.kind == EntryOutcome::Stopped)
             return std::nullopt;
@@ -187,37 +185,32 @@ private:
         if (!Record(report_, taken.index, taken.name, taken.outcome))
             return false;
         report_.Handled = pool_.HandedBack();
-        if (hooks_.Progress)
-            hooks_.Progress(report_.Handled);
+        report_.BytesWritten = exporter_.writer.BytesWritten();
+        work_.Report(report_.Handled, report_.BytesWritten);
         return true;
     }
 
-    void Breathe()
-    {
-        report_.BytesWritten = exporter_.writer.BytesWritten();
-        if (hooks_.Yield)
-            hooks_.Yield();
-    }
+    void Breathe() { qov::Breathe(work_, report_, exporter_.writer); }
 
     // Ends the export early: what the workers did finish, in order, goes
-    // into the report.
-    void Stop()
+    // into the report, and the stop is told.
+    [[noreturn]] void Stop()
     {
-        report_.Stopped = true;
         pool_.Stop([this](Outcome taken) { Record(report_, taken.index, taken.name, taken.outcome); });
         report_.Handled = pool_.HandedBack();
         report_.BytesWritten = exporter_.writer.BytesWritten();
+        throw WorkStopped();
     }
 
     Exporter& exporter_;
-    const ExportHooks& hooks_;
+    const TWork& work_;
     ExportReport& report_;
     bool stopRequested_ = false;  // asked for by the caller
     // While waiting for the workers, the window breathes; a stop request
     // ends the wait.
     const std::function<bool()> patience_ = [this] {
         Breathe();
-        if (hooks_.StopRequested && hooks_.StopRequested())
+        if (work_.Stopping())
             stopRequested_ = true;
         return !stopRequested_;
     };
@@ -235,25 +228,6 @@ void ExportReport::AddSkipped(SkippedEntry skipped)
         ++UnlistedByReason[size_t(skipped.Reason)];
 }
 
-const char* DescribeSkipReason(SkipReason reason)
-{
-    switch (reason) {
-    case SkipReason::ParentComponent: return "the name holds a \"..\" component";
-    case SkipReason::NoFileName: return "the name gives no file name";
-    case SkipReason::DataOutsideFile: return "the data lies outside the archive";
-    case SkipReason::DataEndsEarly: return "the archive ends before the data does";
-    case SkipReason::WouldOverwriteArchive: return "the file would overwrite the archive itself";
-    case SkipReason::NameTooLong: return "a name in the path is too long for the file system";
-    case SkipReason::FileInTheWay: return "a file stands where a folder of the path is needed";
-    case SkipReason::FolderInTheWay: return "a folder stands where the file would go";
-    case SkipReason::SymbolicLinkInPath: return "the path passes through a symbolic link";
-    case SkipReason::NotCreated: return "the file system refused the file or a folder of its path";
-    case SkipReason::AlreadyExists: return "the file already exists and was kept";
-    case SkipReason::NameNotAllowed: return "the name cannot be stored here as it is";
-    }
-    return "not written";
-}
-
 std::string_view ExtractDirPart(std::string_view path)
 {
     const auto last = path.find_last_of("\\/");
@@ -261,7 +235,7 @@ std::string_view ExtractDirPart(std::string_view path)
 }
 
 void ExportEntries(const TArchiveState& state, const std::string& exportDir, const TextCodec& codec,
-                   const ExportHooks& hooks, ExportReport& report, const ExportOptions& options)
+                   const TWork& work, ExportReport& report, const ExportOptions& options)
 {
     report = ExportReport();
     Exporter exporter(state, exportDir, codec, options);
@@ -269,9 +243,9 @@ void ExportEntries(const TArchiveState& state, const std::string& exportDir, con
     const int32_t total = only ? static_cast<int32_t>(only->size()) : static_cast<int32_t>(state.EntryList.size());
     const int workers = options.Jobs > 0 ? options.Jobs : DefaultExportJobs();
     if (workers <= 1 || total < 2)
-        ExportSerially(exporter, hooks, report, only, total);
+        ExportSerially(exporter, work, report, only, total);
     else
-        ParallelExport(exporter, hooks, report, std::min(workers, total)).Run(only, total);
+        ParallelExport(exporter, work, report, std::min(workers, total)).Run(only, total);
     exporter.writer.CheckSourceUnchanged();
 }
 

@@ -3,10 +3,13 @@
 
 #include "archive/Analysis.h"
 #include "archive/Entries.h"
+#include "archive/Skips.h"
+#include "platform/Work.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,16 +18,6 @@
 namespace qov {
 
 class TextCodec;
-
-struct ExportHooks {
-    // After each entry, written or not: the number of entries handled so far.
-    std::function<void(int32_t handled)> Progress;
-    // Called between entries and between blocks of a large entry; the window
-    // processes its events here. Cheap to call often.
-    std::function<void()> Yield;
-    // Asked between entries and between blocks; true stops the export.
-    std::function<bool()> StopRequested;
-};
 
 struct ExportOptions {
     // Only these entries, as ascending indices; every entry when null.
@@ -41,31 +34,6 @@ struct ExportOptions {
 // A few per core of this computer.
 int DefaultExportJobs();
 
-// Why one entry was not written. Each concerns that entry alone; the export
-// goes on with the next.
-enum class SkipReason {
-    ParentComponent,        // the name holds a ".." component
-    NoFileName,             // the name is empty, ends with a separator or with "."
-    DataOutsideFile,        // the data does not lie inside the archive
-    DataEndsEarly,          // the archive ended while the data was being read
-    WouldOverwriteArchive,  // the target is the archive being read
-    NameTooLong,            // a component is longer than the file system allows
-    FileInTheWay,           // a file stands where a folder of the path is needed
-    FolderInTheWay,         // a folder stands where the file is to go
-    SymbolicLinkInPath,     // a folder of the path is a symbolic link, not followed
-    NotCreated,             // the file system refused the file or a folder (Detail says why)
-    NameNotAllowed,         // a component this system would not store as it is (Detail says why)
-    AlreadyExists,          // kept as it was (ExportOptions::KeepExisting)
-};
-inline constexpr size_t kSkipReasonCount = size_t(SkipReason::AlreadyExists) + 1;
-
-struct SkippedEntry {
-    int32_t Index = 0;
-    std::string Name;  // UTF-8, backslashes as stored
-    SkipReason Reason = SkipReason::NoFileName;
-    std::string Detail;  // English; what exactly went wrong
-};
-
 struct ExportReport {
     // Skipped entries kept with their names and details; past these they
     // are only counted by reason, so an archive of a hundred million bad
@@ -78,12 +46,9 @@ struct ExportReport {
     std::vector<SkippedEntry> Skipped;  // the first kListedSkips, in archive order
     int32_t SkippedCount = 0;           // every entry skipped, listed or not
     std::array<int32_t, kSkipReasonCount> UnlistedByReason{};  // the rest, by reason
-    bool Stopped = false;  // a stop request ended the export early
 
     void AddSkipped(SkippedEntry skipped);
 };
-
-const char* DescribeSkipReason(SkipReason reason);
 
 
 // Writes the entries of `state` below `exportDir`, which must exist. Names
@@ -96,10 +61,12 @@ const char* DescribeSkipReason(SkipReason reason);
 // raises an error and ends it: ArchiveChangedError when the archive is not
 // the file analysed (checked before anything is written, after a short read
 // and once all is written); a PlatformError naming the file when the archive
-// cannot be read or the folder cannot be written (no permission, a full disk). `report`
-// holds what was done, every skipped entry included, whatever ends it.
+// cannot be read or the folder cannot be written (no permission, a full disk);
+// WorkStopped when `work` asked it to stop. `work` hears of the entries
+// handled and the bytes written, between entries and blocks. `report` holds
+// what was done, every skipped entry included, whatever ends it.
 void ExportEntries(const TArchiveState& state, const std::string& exportDir, const TextCodec& codec,
-                   const ExportHooks& hooks, ExportReport& report, const ExportOptions& options = {});
+                   const TWork& work, ExportReport& report, const ExportOptions& options = {});
 
 // The folder part of a decoded name (UTF-8): the text up to and including the
 // last separator ('\\' or '/'); empty when there is none. Decoded text never

@@ -2,7 +2,7 @@
 // What the parts of an export hand each other: one file to write, and what
 // became of one entry. Inside the archive library only.
 
-#include "archive/Export.h"
+#include "archive/Skips.h"
 #include "platform/OutputTree.h"
 #include "platform/PlatformError.h"
 
@@ -16,10 +16,10 @@ namespace qov::exporting {
 struct EntryOutcome {
     enum Kind { Written, Skipped, Stopped } kind = Written;
     SkipReason reason = SkipReason::DataEndsEarly;
-    std::string detail;
+    TSkipDetail detail;
 };
 
-inline EntryOutcome Skip(SkipReason reason, std::string detail = {})
+inline EntryOutcome Skip(SkipReason reason, TSkipDetail detail = {})
 {
     return {EntryOutcome::Skipped, reason, std::move(detail)};
 }
@@ -34,13 +34,5 @@ struct Job {
     std::string file;
     std::string name;  // decoded, for the report
 };
-
-// The reason an entry is skipped for an error met while making its folders
-// or its file; nothing when the error concerns the whole export.
-std::optional<SkipReason> EntryProblem(const PlatformError& error, const OutputFolder& folder);
-
-// What an entry's report says of an error met on its path: where, and for a
-// refusal of the file system, its reason.
-std::string PlaceDetail(SkipReason reason, const PlatformError& error);
 
 }  // namespace qov::exporting

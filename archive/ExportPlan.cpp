@@ -1,6 +1,7 @@
 #include "archive/ExportPlan.h"
 
 #include "archive/EntryPath.h"
+#include "archive/Grading.h"
 #include "platform/System.h"
 #include "platform/TextCodec.h"
 
@@ -50,9 +51,9 @@ std::variant<EntryOutcome, Job> TExportPlan::Plan(int32_t index, std::string& na
     if (path.Problem == EntryPathProblem::NoFileName)
         return Skip(SkipReason::NoFileName);
     if (const EntryDamage damage = CheckEntryData(entry, sourceSize_); damage != EntryDamage::None)
-        return Skip(SkipReason::DataOutsideFile, DescribeEntryDamage(damage));
+        return Skip(SkipReason::DataOutsideFile, TSkipDetail{{}, {}, damage});
     if (path.Problem == EntryPathProblem::NameNotAllowed)
-        return Skip(SkipReason::NameNotAllowed, std::move(path.Detail));
+        return Skip(SkipReason::NameNotAllowed, TSkipDetail{{}, path.Refusal, EntryDamage::None});
 
     const std::string_view file = path.Components.back();
     path.Components.pop_back();

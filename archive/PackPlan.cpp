@@ -55,8 +55,8 @@ struct Collected {
 // one component at a time), with their names in the archive's code page.
 class TPackPlan::Walker {
 public:
-    Walker(TPackPlan& plan, const TextCodec& codec, const TPackPlanOptions& options, Collected& out)
-        : plan_(plan), codec_(codec), options_(options), out_(out)
+    Walker(TPackPlan& plan, const TextCodec& codec, const TPackPlanOptions& options, const TWork& work, Collected& out)
+        : plan_(plan), codec_(codec), options_(options), work_(work), out_(out)
     {
     }
 
@@ -69,14 +69,14 @@ public:
     }
 
 private:
-    void Warn(const std::string& path, std::string reason)
+    void Warn(const std::string& path, TReason reason)
     {
-        plan_.problems_.push_back({false, path, std::move(reason)});
+        plan_.problems_.push_back({false, {reason, path}});
     }
-    void Refuse(const std::string& path, std::string reason)
+    void Refuse(TProblem problem)
     {
         if (++plan_.refused_ <= kNamedRefusals)
-            plan_.problems_.push_back({true, path, std::move(reason)});
+            plan_.problems_.push_back({true, std::move(problem)});
     }
 
     void Walk(const SourceFolder& dir, uint32_t folder, const std::string& prefix, const std::string& shown,
@@ -87,10 +87,8 @@ private:
         // byte for byte, which orders the whole by path.
         std::sort(items.begin(), items.end(), [](const SourceItem& a, const SourceItem& b) { return a.Name < b.Name; });
         for (SourceItem& item : items) {
-            if (options_.Yield)
-                options_.Yield();
-            if (options_.StopRequested && options_.StopRequested())
-                throw WriteStopped();
+            work_.Breathe();
+            work_.CheckStop();
             const std::string path = shown.empty() ? item.Name : shown + "/" + item.Name;
             bool followed = false;
             if (item.Kind == SourceKind::Link) {
@@ -122,13 +120,12 @@ private:
                 if (IsTheArchive(dir, item))
                     continue;
                 if (IsTemporaryName(item.Name)) {
-                    Warn(dir.PathOf(item.Name),
-                         "named like qov's temporary files (left by an interrupted run), left out; rename it to pack it");
+                    Warn(dir.PathOf(item.Name), TReason::TemporaryName);
                     continue;
                 }
                 Add(item, folder, prefix, path, followed);
             } else {
-                Warn(dir.PathOf(item.Name), "not a regular file, left out");
+                Warn(dir.PathOf(item.Name), TReason::NotARegularFile);
             }
         }
     }
@@ -146,36 +143,36 @@ private:
     std::optional<SourceItem> Follow(const SourceFolder& dir, const SourceItem& link,
                                      const std::vector<FileIdentity>& stack)
     {
-        const auto warn = [&](const char* why) {
-            Warn(dir.PathOf(link.Name), std::string(why) + ", left out");
+        const auto warn = [&](TReason why) {
+            Warn(dir.PathOf(link.Name), why);
             return std::nullopt;
         };
         auto target = dir.Follow(link.Name);
         const auto resolved = ResolvedPath(dir.PathOf(link.Name));
         if (!target || !resolved)
-            return warn("a symbolic link that leads nowhere");
+            return warn(TReason::LinkLeadsNowhere);
         if (target->Kind == SourceKind::Folder
             && std::find(stack.begin(), stack.end(), target->Identity) != stack.end())
-            return warn("a symbolic link to a folder it is in");
+            return warn(TReason::LinkToAFolderItIsIn);
         if (!PathIsBelow(*resolved, root_))
-            return warn("a symbolic link to outside the folder packed");
+            return warn(TReason::LinkToOutside);
         target->Name = link.Name;
         return target;
     }
 
     std::optional<std::string> Encode(const std::string& name, const std::string& path)
     {
-        const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
-            Refuse(path, why);
+        const auto refuse = [&](TReason why) -> std::optional<std::string> {
+            Refuse({why, path, {}, -1, 0, 0, codec_.Name()});
             return std::nullopt;
         };
         if (Utf16ToUtf8(Utf8ToUtf16(name)) != name)
-            return refuse("the file name is not valid UTF-8");
+            return refuse(TReason::NameNotUtf8);
         if (name.find('\\') != std::string::npos)
-            return refuse("the name holds a backslash, which the archive would read as a folder separator");
+            return refuse(TReason::NameHoldsBackslash);
         auto encoded = codec_.FromUtf8(name);
         if (!encoded)
-            return refuse("the name cannot be written in the " + codec_.Name() + " code page");
+            return refuse(TReason::NameNotInCodePage);
         return encoded;
     }
 
@@ -186,8 +183,7 @@ private:
             return;
         const size_t length = prefix.size() + encoded->size();
         if (length > kMaxNameLength) {
-            Refuse(path, "the name is " + std::to_string(length) + " bytes long in " + codec_.Name()
-                             + "; an archive holds at most 255");
+            Refuse({TReason::NameTooLongInCodePage, path, {}, -1, int64_t(length), 0, codec_.Name()});
             return;
         }
         // Nothing will be written; the walk goes on only to name every problem.
@@ -212,6 +208,7 @@ private:
     TPackPlan& plan_;
     const TextCodec& codec_;
     const TPackPlanOptions& options_;
+    const TWork& work_;
     Collected& out_;
     std::string root_;
 };
@@ -276,7 +273,7 @@ public:
 private:
     static FileReadError Changed(const std::string& path)
     {
-        return FileReadError(FileOperation::Read, path, std::string("the file changed while it was packed"));
+        return FileReadError(FileOperation::Read, path, ErrorKind::ChangedWhileRead);
     }
 
     std::string_view Leaf(const PackedFile& f) const { return std::string_view(c_.leaves).substr(f.leaf, f.leafLength); }
@@ -319,10 +316,11 @@ private:
 };
 
 
-TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPackPlanOptions& options)
+TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPackPlanOptions& options,
+                     const TWork& work)
     : files_(std::make_unique<Files>(root))
 {
-    Walker(*this, codec, options, files_->c_).Collect(root);
+    Walker(*this, codec, options, work, files_->c_).Collect(root);
     const std::vector<PackedFile>& files = files_->c_.files;
     const auto nameOf = [&](const PackedFile& f) { return std::string_view(files_->c_.names).substr(f.name, f.nameLength); };
 

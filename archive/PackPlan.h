@@ -14,6 +14,7 @@
 #include "archive/Entries.h"
 #include "archive/Writer.h"
 #include "platform/Directories.h"
+#include "platform/Problem.h"
 #include "platform/SourceTree.h"
 
 #include <cstdint>
@@ -31,8 +32,9 @@ struct TPackProblem {
     // A name the archive cannot hold (nothing is written), or else a file
     // left out (the pack goes on without it).
     bool Refusal = false;
-    std::string Path;    // the file system's, or as found below the source folder for a refusal
-    std::string Reason;  // English
+    // Its Path: the file system's, or as found below the source folder for
+    // a refusal.
+    TProblem Problem;
 };
 
 struct TPackPlanOptions {
@@ -40,10 +42,6 @@ struct TPackPlanOptions {
     std::optional<ExistingFileInfo> Archive;  // the archive being written, when it exists already
     const TArchiveState* Like = nullptr;      // the model's order and keys
     std::optional<uint32_t> NameKey;          // otherwise the model's, or one derived from the names
-    // Called for each name met, so a window stays live during a long walk;
-    // a stop asked for ends the walk with WriteStopped.
-    std::function<void()> Yield;
-    std::function<bool()> StopRequested;
 };
 
 class TPackPlan {
@@ -52,9 +50,11 @@ public:
     static constexpr size_t kNamedRefusals = 20;
     static constexpr size_t kNamedLinks = 3;
 
-    // Walks `root` (held open for the plan's life). Raises a PlatformError
-    // when a folder cannot be read, WriteStopped when a stop was asked for.
-    TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPackPlanOptions& options);
+    // Walks `root` (held open for the plan's life), breathing at each name
+    // met. Raises a PlatformError when a folder cannot be read, WorkStopped
+    // when `work` asked it to stop.
+    TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPackPlanOptions& options,
+              const TWork& work = {});
     ~TPackPlan();
     TPackPlan(const TPackPlan&) = delete;
     TPackPlan& operator=(const TPackPlan&) = delete;

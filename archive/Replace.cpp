@@ -25,9 +25,7 @@ struct NewData {
 
 NewData Measure(const std::string& path)
 {
-    const auto tooLarge = [&] {
-        return ArchiveLayoutError("\"" + path + "\" is larger than an entry can be (2 GiB)");
-    };
+    const auto tooLarge = [&] { return ProblemError({TReason::FileTooLarge, path}); };
     const std::optional<ExistingFileInfo> file = ExistingFile(path);
     if (file && file->Size > 0) {
         const FileStream::Status status = FileStream(path, FileMode::OpenRead).Stat();
@@ -121,24 +119,20 @@ private:
     std::unordered_map<int32_t, NewData> replaced_;
 };
 
-std::string EntryLabel(size_t i)
-{
-    return "entry " + std::to_string(i);
-}
 
 }  // namespace
 
 void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>& replacements,
-                    const std::string& output, const TWriteOptions& options)
+                    const std::string& output, const TWork& work)
 {
     if (replacements.empty())
-        throw ReplaceRefused("no entry to replace");
+        throw ProblemError({TReason::NothingToReplace});
     std::unordered_map<int32_t, NewData> replaced;
     for (const TReplacement& r : replacements) {
         if (r.Index < 0 || size_t(r.Index) >= state.EntryList.size())
-            throw ReplaceRefused("entry " + std::to_string(r.Index) + " is not in the archive");
+            throw ProblemError({TReason::EntryNotInArchive, {}, {}, r.Index});
         if (replaced.count(r.Index))
-            throw ReplaceRefused(EntryLabel(size_t(r.Index)) + " is to be replaced twice");
+            throw ProblemError({TReason::ReplacedTwice, {}, {}, r.Index});
         replaced.emplace(r.Index, Measure(r.Path));
     }
 
@@ -147,7 +141,7 @@ void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>&
     // name still holds the archive as it was read: one that another
     // program put there meanwhile stays. Told before the archive is opened
     // again, which then checks that its name still holds the one analysed.
-    TWriteOptions write = options;
+    TWriteOptions write;
     const std::optional<ExistingFileInfo> there = ExistingFile(output);
     if (there && there->Identity == state.Identity.File)
         write.Replaces = state.Identity;
@@ -181,8 +175,7 @@ void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>&
         if (!replaced.count(int32_t(i)) && CheckEntryData(state.EntryList[i], state.ArchiveSize) != EntryDamage::None)
         {
             const EntryDamage damage = CheckEntryData(state.EntryList[i], state.ArchiveSize);
-            throw ReplaceRefused(EntryLabel(i) + ": " + DescribeEntryDamage(damage)
-                                 + "; an archive with damaged entries cannot be written again");
+            throw ProblemError({TReason::EntryDamaged, state.LoadedArchive, {}, int64_t(i), 0, int(damage)});
         }
 
     // The data blocks in the order they were stored.
@@ -193,7 +186,7 @@ void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>&
 
     ReplaceSource source(state, archive, std::move(names), std::move(nameStarts), std::move(replaced));
     try {
-        WriteArchive(output, state.NameKey, source, write);
+        WriteArchive(output, state.NameKey, source, write, work);
     } catch (const PlatformError& e) {
         if (e.Kind() == ErrorKind::Changed)
             throw ArchiveChangedError(state.LoadedArchive);

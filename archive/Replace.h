@@ -20,27 +20,22 @@ struct TReplacement {
     std::string Path;    // the file holding its new data
 };
 
-// The archive cannot be written again as it is: an entry's data lies
-// outside it, or an entry was named twice or not at all.
-class ReplaceRefused : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Writes `state`'s archive with the replacements to `output`, which may be
 // the archive itself, or a link to it (the archive is replaced, the link
 // stays). Written under a temporary name and renamed into place, as
 // WriteArchive does: a failure leaves `output` as it was. A file whose size
 // the system does not tell (one under /proc, a pipe) is read to its end
-// first. Raises ReplaceRefused or ArchiveLayoutError (a file too large, an
-// archive past 2 GiB) before anything is written, ArchiveChangedError when
+// first. Raises a ProblemError before anything is written when the archive
+// cannot be written again as it is (NothingToReplace, EntryNotInArchive,
+// ReplacedTwice, EntryDamaged: an entry's data lies outside it) or would not
+// hold the new data (FileTooLarge, ArchiveTooLarge), ArchiveChangedError when
 // the archive is not the file analysed any more (before, while or after it
 // is read, or at the very rename: another put in its place meanwhile stays),
 // and a PlatformError when a file cannot be read or changes while it is
 // read, or `output` cannot be written (of kind HardLinks for a file with
-// other hard links, which is never replaced); WriteStopped when a stop was
-// requested.
+// other hard links, which is never replaced); WorkStopped when `work` asked
+// it to stop.
 void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>& replacements,
-                    const std::string& output, const TWriteOptions& options = {});
+                    const std::string& output, const TWork& work = {});
 
 }  // namespace qov

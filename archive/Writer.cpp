@@ -65,7 +65,7 @@ public:
     void Finish() override
     {
         if (modifiedNs_ && file_.Stat().ModifiedNs != *modifiedNs_)
-            throw FileReadError(FileOperation::Read, file_.Path(), std::string("the file changed while it was read"));
+            throw FileReadError(FileOperation::Read, file_.Path(), ErrorKind::ChangedWhileRead);
     }
     const std::string& Path() const override { return file_.Path(); }
 
@@ -128,7 +128,7 @@ Layout Plan(const TPackSource& source, const TWriteOptions& options)
 {
     const size_t count = source.Count();
     if (count > static_cast<size_t>(INT32_MAX))
-        throw ArchiveLayoutError("too many entries for one archive");
+        throw ProblemError({TReason::TooManyEntries, {}, {}, -1, int64_t(count)});
     Layout layout;
     if (!options.DataOrder.empty()) {
         layout.dataOrder = options.DataOrder;
@@ -142,7 +142,7 @@ Layout Plan(const TPackSource& source, const TWriteOptions& options)
     for (size_t i = 0; i < count; ++i) {
         const size_t length = source.Name(i).size();
         if (length > kMaxNameLength)
-            throw ArchiveLayoutError("entry " + std::to_string(i) + ": name longer than 255 bytes");
+            throw ProblemError({TReason::NameTooLong, {}, {}, int64_t(i), int64_t(length)});
         if (source.Size(i) < 0)
             throw std::invalid_argument("entry " + std::to_string(i) + ": negative size");
         position += int64_t(kNameLengthFieldSize + length);
@@ -163,18 +163,17 @@ Layout Plan(const TPackSource& source, const TWriteOptions& options)
     // 32-bit arithmetic: the whole directory must stay below 2 GiB.
     const int64_t end = position + kDirectoryLeadSize + kDirectoryRecordSize * int64_t(count);
     if (end > kMaxPosition)
-        throw ArchiveLayoutError("the archive would be larger than its 32-bit positions can address ("
-                                 + std::to_string(end) + " bytes)");
+        throw ProblemError({TReason::ArchiveTooLarge, {}, {}, -1, end});
     return layout;
 }
 
 void WriteData(Sink& sink, TPackSource& source, size_t i, std::vector<unsigned char>& buffer, int64_t entriesDone,
-               int64_t& written, const TWriteOptions& options)
+               int64_t& written, const TWork& work)
 {
     const int64_t size = source.Size(i);
     if (size == 0) {
-        if (options.Progress)
-            options.Progress(entriesDone + 1, written);
+        work.Report(entriesDone + 1, written);
+        work.Breathe();
         return;
     }
     const std::unique_ptr<TDataStream> in = source.Open(i);
@@ -184,8 +183,7 @@ void WriteData(Sink& sink, TPackSource& source, size_t i, std::vector<unsigned c
     // The last read asks for one byte more than is left, which shows a file
     // that grew since it was measured without asking the system its size.
     do {
-        if (options.StopRequested && options.StopRequested())
-            throw WriteStopped();
+        work.CheckStop();
         const bool last = remaining < int64_t(buffer.size());
         checkedEnd = last;
         const size_t want = last ? size_t(remaining) + 1 : buffer.size();
@@ -200,9 +198,9 @@ void WriteData(Sink& sink, TPackSource& source, size_t i, std::vector<unsigned c
             got += n;
         } while (got < enough);
         if (got < (last ? want - 1 : want))
-            throw FileReadError(FileOperation::Read, in->Path(), std::string("the file shrank while it was packed"));
+            throw FileReadError(FileOperation::Read, in->Path(), ErrorKind::ChangedWhileRead);
         if (last && got == want)
-            throw FileReadError(FileOperation::Read, in->Path(), std::string("the file grew while it was packed"));
+            throw FileReadError(FileOperation::Read, in->Path(), ErrorKind::ChangedWhileRead);
         const size_t data = last ? got : want;
         if (first)
             ScrambleHead(buffer.data(), data, source.Key(i));
@@ -210,13 +208,15 @@ void WriteData(Sink& sink, TPackSource& source, size_t i, std::vector<unsigned c
         sink.Write(buffer.data(), data);
         remaining -= int64_t(data);
         written += int64_t(data);
-        if (options.Progress && data > 0)
-            options.Progress(entriesDone + (remaining == 0 ? 1 : 0), written);
+        if (data > 0) {
+            work.Report(entriesDone + (remaining == 0 ? 1 : 0), written);
+            work.Breathe();
+        }
     } while (remaining > 0 || !checkedEnd);
     in->Finish();
 }
 
-void Emit(Sink& sink, uint32_t nameKey, TPackSource& source, const Layout& layout, const TWriteOptions& options)
+void Emit(Sink& sink, uint32_t nameKey, TPackSource& source, const Layout& layout, const TWork& work)
 {
     const size_t count = source.Count();
     unsigned char header[kHeaderSize] = {};
@@ -238,7 +238,7 @@ void Emit(Sink& sink, uint32_t nameKey, TPackSource& source, const Layout& layou
     std::vector<unsigned char> buffer(kWriteBufferSize);
     int64_t written = 0;
     for (size_t n = 0; n < count; ++n)
-        WriteData(sink, source, layout.dataOrder.empty() ? n : layout.dataOrder[n], buffer, int64_t(n), written, options);
+        WriteData(sink, source, layout.dataOrder.empty() ? n : layout.dataOrder[n], buffer, int64_t(n), written, work);
 
     const unsigned char lead[kDirectoryLeadSize] = {};
     sink.Write(lead, sizeof lead);
@@ -266,26 +266,26 @@ std::unique_ptr<TDataStream> OpenMemoryData(std::string_view data)
     return std::make_unique<MemoryData>(data);
 }
 
-void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source, const TWriteOptions& options)
+void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source, const TWriteOptions& options,
+                  const TWork& work)
 {
     const Layout layout = Plan(source, options);
     ReplacementFile file(path);
     FileSink sink(file.Stream());
-    Emit(sink, nameKey, source, layout, options);
+    Emit(sink, nameKey, source, layout, work);
     sink.Flush();
     // A stop asked for as the last bytes went out still leaves things as
     // they were.
-    if (options.StopRequested && options.StopRequested())
-        throw WriteStopped();
+    work.CheckStop();
     source.Finish();
     file.Commit(options.Replaces);
 }
 
 void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<TPackEntry>& entries,
-                  const TWriteOptions& options)
+                  const TWriteOptions& options, const TWork& work)
 {
     EntrySource source(entries);
-    WriteArchive(path, nameKey, source, options);
+    WriteArchive(path, nameKey, source, options, work);
 }
 
 std::string BuildArchive(uint32_t nameKey, const std::vector<TPackEntry>& entries, const TWriteOptions& options)
@@ -294,7 +294,7 @@ std::string BuildArchive(uint32_t nameKey, const std::vector<TPackEntry>& entrie
     const Layout layout = Plan(source, options);
     std::string out;
     StringSink sink(out);
-    Emit(sink, nameKey, source, layout, options);
+    Emit(sink, nameKey, source, layout, TWork());
     return out;
 }
 

@@ -5,6 +5,8 @@
 
 #include "platform/FileStream.h"
 
+#include "platform/Work.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,12 +67,6 @@ struct TWriteOptions {
     // Order of the data blocks in the file, as entry indices; empty for entry
     // order. Entries stay in their order in the names and the directory.
     std::vector<size_t> DataOrder;
-    // Called as data is written: entries whose data is complete, and bytes
-    // of entry data written so far.
-    std::function<void(int64_t entries, int64_t bytes)> Progress;
-    // Asked between blocks and once more before the archive is put in
-    // place; true abandons it (WriteStopped).
-    std::function<bool()> StopRequested;
     // Set when the archive is written over the very file it was read from,
     // as that was then: the new one takes its place only while the name
     // still holds it unchanged. Otherwise nothing is replaced, the file
@@ -78,20 +74,9 @@ struct TWriteOptions {
     std::optional<FileVersion> Replaces;
 };
 
-// A request the format cannot hold: a name too long, an archive too large.
-class ArchiveLayoutError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Raised when TWriteOptions::StopRequested asked to stop.
-class WriteStopped : public std::runtime_error {
-public:
-    WriteStopped() : std::runtime_error("stopped") {}
-};
-
-// Writes the archive to `path`. Raises ArchiveLayoutError before creating
-// anything when the entries do not fit the format, and a PlatformError when
+// Writes the archive to `path`. Raises a ProblemError before creating
+// anything when the entries do not fit the format (TooManyEntries,
+// NameTooLong, ArchiveTooLarge), and a PlatformError when
 // a file cannot be read, created or written, or a source changed while it
 // was read: a size other than the one given, or (files with a time given) a
 // time that moved. The archive is written beside `path` under a temporary
@@ -101,9 +86,13 @@ public:
 // returns. Links at `path` are followed: the file they lead to is replaced
 // and they stay links. A file with other hard links is not replaced (a
 // PlatformError of kind HardLinks): they would go on naming the old one.
-void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source, const TWriteOptions& options = {});
+// `work` hears of the entries whose data is complete and the bytes of data
+// written; a stop asked for between blocks, or once more before the archive
+// is put in place, abandons it (WorkStopped), leaving what was there.
+void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source, const TWriteOptions& options = {},
+                  const TWork& work = {});
 void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<TPackEntry>& entries,
-                  const TWriteOptions& options = {});
+                  const TWriteOptions& options = {}, const TWork& work = {});
 
 // The same, in memory.
 std::string BuildArchive(uint32_t nameKey, const std::vector<TPackEntry>& entries,

@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     const AnalysisResult result = AnalyseArchive(path, state);
     const qint64 analyseMs = clock.elapsed();
     if (!result.Succeeded()) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), result.Reason().c_str());
+        std::fprintf(stderr, "%s: not a sound QOV file\n", path.c_str());
         return 2;
     }
 

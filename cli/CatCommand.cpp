@@ -1,6 +1,7 @@
 #include "archive/EntryData.h"
 #include "archive/EntryPath.h"
 #include "cli/Commands.h"
+#include "cli/Words.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 
@@ -29,7 +30,7 @@ ExitCode CatCommand(const CatOptions& options, Io& io)
             });
         io.out.flush();
         if (result.Damage != EntryDamage::None) {
-            io.err << "qov: " << printable << ": " << DescribeEntryDamage(result.Damage) << "\n";
+            io.err << "qov: " << printable << ": " << Words(result.Damage) << "\n";
             return ExitCode::Failed;
         }
         if (result.EndsEarly) {
@@ -37,7 +38,7 @@ ExitCode CatCommand(const CatOptions& options, Io& io)
             return ExitCode::Failed;
         }
     } catch (const ArchiveChangedError& e) {
-        io.err << "qov: " << PrintablePath(e.what()) << "\n";
+        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
         return ExitCode::Failed;
     }
     if (!io.out) {

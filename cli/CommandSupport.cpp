@@ -1,6 +1,8 @@
 #include "cli/CommandSupport.h"
 
 #include "archive/EntryPath.h"
+#include "cli/Words.h"
+#include "platform/Interrupt.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
@@ -82,8 +84,11 @@ std::unique_ptr<TextCodec> MakeCodec(const std::string& name, Io& io)
 {
     try {
         return std::make_unique<TextCodec>(name);
-    } catch (const std::invalid_argument& e) {
-        io.err << "qov: " << e.what() << " (known: GBK, GB18030, BIG5, SHIFT_JIS, UTF-8)\n";
+    } catch (const std::invalid_argument&) {
+        std::string known;
+        for (const std::string& page : TextCodec::KnownNames())
+            known += (known.empty() ? "" : ", ") + page;
+        io.err << "qov: unknown encoding \"" << PrintablePath(name) << "\" (known: " << known << ")\n";
         return nullptr;
     }
 }
@@ -93,11 +98,11 @@ bool Analyse(const std::string& path, TArchiveState& state, AnalysisResult& resu
     try {
         result = AnalyseArchive(path, state);
     } catch (const PlatformError& e) {
-        io.err << "qov: " << PrintablePath(e.what()) << "\n";
+        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
         return false;
     }
     if (!result.Succeeded()) {
-        io.err << "qov: " << PrintablePath(path) << ": " << result.Reason() << "\n";
+        io.err << "qov: " << PrintablePath(path) << ": " << Words(result) << "\n";
         return false;
     }
     return true;
@@ -119,9 +124,9 @@ std::unique_ptr<TArchiveReader> OpenReader(const std::string& path, Io& io)
         const AnalysisResult result = reader->Open();
         if (result.Succeeded())
             return reader;
-        io.err << "qov: " << PrintablePath(path) << ": " << result.Reason() << "\n";
+        io.err << "qov: " << PrintablePath(path) << ": " << Words(result) << "\n";
     } catch (const PlatformError& e) {
-        io.err << "qov: " << PrintablePath(e.what()) << "\n";
+        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
     }
     return nullptr;
 }
@@ -235,6 +240,14 @@ void ProgressLine::Draw()
     err_ << std::flush;
     drawnLength_ = line.size();
     drawn_ = true;
+}
+
+TWork CommandWork(ProgressLine& progress)
+{
+    TWork work;
+    work.Progress = [&progress](int64_t entries, int64_t bytes) { progress.Update(entries, bytes); };
+    work.StopRequested = [] { return InterruptSignal() != 0; };
+    return work;
 }
 
 }  // namespace qov

@@ -3,6 +3,7 @@
 // analysing with messages, and the progress line.
 
 #include "archive/Analysis.h"
+#include "platform/Work.h"
 
 #include <chrono>
 #include <cstdint>
@@ -126,5 +127,9 @@ private:
 };
 
 std::string FormatBytes(int64_t bytes);
+
+// The work of a command: its progress drawn on `progress`, a stop asked for
+// by Ctrl+C (once CatchInterrupts is in force).
+TWork CommandWork(ProgressLine& progress);
 
 }  // namespace qov

@@ -1,6 +1,7 @@
 #include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "cli/Commands.h"
+#include "cli/Words.h"
 #include "platform/Directories.h"
 #include "platform/Interrupt.h"
 #include "platform/PlatformError.h"
@@ -72,16 +73,16 @@ void PrintSkipped(const ExportReport& report, Io& io)
 {
     for (const SkippedEntry& skipped : report.Skipped) {
         io.err << "qov: not written: entry " << skipped.Index << " \"" << Printable(skipped.Name)
-               << "\": " << DescribeSkipReason(skipped.Reason);
-        if (!skipped.Detail.empty())
-            io.err << " (" << PrintablePath(skipped.Detail) << ")";
+               << "\": " << Words(skipped.Reason);
+        if (const std::string detail = Words(skipped.Detail); !detail.empty())
+            io.err << " (" << PrintablePath(detail) << ")";
         io.err << "\n";
     }
     // Past the listed ones, a count for each reason.
     for (size_t r = 0; r < report.UnlistedByReason.size(); ++r) {
         if (const int32_t count = report.UnlistedByReason[r])
             io.err << "qov: not written: " << count << " more " << (count == 1 ? "entry" : "entries")
-                   << ", not named one by one: " << DescribeSkipReason(SkipReason(r)) << "\n";
+                   << ", not named one by one: " << Words(SkipReason(r)) << "\n";
     }
 }
 
@@ -134,21 +135,24 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
         CatchInterrupts();
     ExportReport report;
     ProgressLine progress(io, !options.quiet, totalEntries, totalBytes);
-    ExportHooks hooks;
-    hooks.Yield = [&] { progress.Update(report.Handled, report.BytesWritten); };
-    hooks.StopRequested = [] { return InterruptSignal() != 0; };
     // Whatever ended the export, what it left out so far is named.
-    const auto failed = [&](const std::exception& e) {
+    const auto failed = [&](const ProblemError& e) {
         progress.Update(report.Handled, report.BytesWritten);
         progress.Finish();
         PrintSkipped(report, io);
-        io.err << "qov: " << PrintablePath(e.what()) << "\n";
+        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
         io.err << "qov: stopped after " << report.Handled << " of " << totalEntries << " entries: "
                << report.Written << " written, " << report.SkippedCount << " not written\n";
         return ExitCode::Failed;
     };
     try {
-        ExportEntries(state, options.outDir, codec, hooks, report, exportOptions);
+        ExportEntries(state, options.outDir, codec, CommandWork(progress), report, exportOptions);
+    } catch (const WorkStopped&) {
+        progress.Update(report.Handled, report.BytesWritten);
+        progress.Finish();
+        PrintSkipped(report, io);
+        io.err << "qov: interrupted after " << report.Handled << " of " << totalEntries << " entries\n";
+        return ExitCode::Failed;
     } catch (const ArchiveChangedError& e) {
         return failed(e);
     } catch (const PlatformError& e) {
@@ -157,10 +161,6 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
     progress.Update(report.Handled, report.BytesWritten);
     progress.Finish();
     PrintSkipped(report, io);
-    if (report.Stopped) {
-        io.err << "qov: interrupted after " << report.Handled << " of " << totalEntries << " entries\n";
-        return ExitCode::Failed;
-    }
     if (report.SkippedCount > 0) {
         io.err << "qov: " << report.Written << " of " << report.Handled << " entries written, "
                << report.SkippedCount << " not written\n";

@@ -2,6 +2,7 @@
 #include "archive/Entries.h"
 #include "archive/Format.h"
 #include "cli/Commands.h"
+#include "cli/Words.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ ExitCode InfoCommand(const InfoOptions& options, Io& io)
     out << "damaged entries:    " << damaged.size() << "\n";
     for (uint32_t i : damaged)
         out << "  " << nameOf(i) << ": "
-            << DescribeEntryDamage(CheckEntryData(blocks[i].offset, blocks[i].size, fileSize)) << "\n";
+            << Words(CheckEntryData(blocks[i].offset, blocks[i].size, fileSize)) << "\n";
     out << "overlapping data:   " << overlaps.size() << " entries\n";
     for (const auto& [i, j] : overlaps)
         out << "  " << nameOf(i) << " overlaps " << nameOf(j) << "\n";

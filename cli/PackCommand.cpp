@@ -2,6 +2,7 @@
 #include "archive/PackPlan.h"
 #include "archive/Writer.h"
 #include "cli/Commands.h"
+#include "cli/Words.h"
 #include "platform/Directories.h"
 #include "platform/Interrupt.h"
 #include "platform/PlatformError.h"
@@ -20,8 +21,8 @@ namespace {
 bool ReportProblems(const TPackPlan& plan, Io& io)
 {
     for (const TPackProblem& problem : plan.Problems()) {
-        io.err << "qov: " << (problem.Refusal ? "" : "warning: ") << PrintablePath(problem.Path) << ": "
-               << problem.Reason << "\n";
+        io.err << "qov: " << (problem.Refusal ? "" : "warning: ") << PrintablePath(problem.Problem.Path) << ": "
+               << Words(problem.Problem) << "\n";
     }
     if (const size_t links = plan.LinksLeftOut()) {
         io.err << "qov: warning: " << links << (links == 1 ? " symbolic link" : " symbolic links")
@@ -77,7 +78,7 @@ ExitCode PackCommand(const PackOptions& options, Io& io)
     try {
         plan = std::make_unique<TPackPlan>(*root, *codec, planOptions);
     } catch (const PlatformError& e) {
-        io.err << "qov: " << PrintablePath(e.what()) << "\n";
+        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
         return ExitCode::Failed;
     }
     const bool writable = ReportProblems(*plan, io);
@@ -87,23 +88,20 @@ ExitCode PackCommand(const PackOptions& options, Io& io)
     TPackSource& source = plan->Source();
     const size_t count = source.Count();
     ProgressLine progress(io, !options.quiet, int64_t(count), plan->TotalBytes());
-    TWriteOptions write;
-    write.Progress = [&](int64_t done, int64_t bytes) { progress.Update(done, bytes); };
-    write.StopRequested = [] { return InterruptSignal() != 0; };
     if (io.handleInterrupts)
         CatchInterrupts();
     try {
-        WriteArchive(options.archive, plan->NameKey(), source, write);
-    } catch (const ArchiveLayoutError& e) {
-        io.err << "qov: " << PrintablePath(options.archive) << ": " << e.what() << "\n";
-        return ExitCode::Failed;
-    } catch (const WriteStopped&) {
+        WriteArchive(options.archive, plan->NameKey(), source, {}, CommandWork(progress));
+    } catch (const WorkStopped&) {
         progress.Finish();
         io.err << "qov: interrupted; " << PrintablePath(options.archive) << " was not written\n";
         return ExitCode::Failed;
     } catch (const PlatformError& e) {
         progress.Finish();
-        io.err << "qov: " << PrintablePath(e.what()) << "\n";
+        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
+        return ExitCode::Failed;
+    } catch (const ProblemError& e) {
+        io.err << "qov: " << PrintablePath(options.archive) << ": " << Words(e) << "\n";
         return ExitCode::Failed;
     }
     progress.Update(int64_t(count), plan->TotalBytes());

@@ -1,5 +1,6 @@
 #include "archive/Replace.h"
 #include "cli/Commands.h"
+#include "cli/Words.h"
 #include "platform/Interrupt.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
@@ -36,9 +37,7 @@ ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io)
     for (const TArchiveEntry& entry : archive->state.EntryList)
         bytes += entry.Size;
     ProgressLine progress(io, !options.quiet, int64_t(archive->state.EntryList.size()), bytes);
-    TWriteOptions write;
-    write.Progress = [&](int64_t done, int64_t written) { progress.Update(done, written); };
-    write.StopRequested = [] { return InterruptSignal() != 0; };
+    const TWork work = CommandWork(progress);
     if (io.handleInterrupts)
         CatchInterrupts();
     const auto fail = [&](const std::string& what) {
@@ -47,19 +46,19 @@ ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io)
         return ExitCode::Failed;
     };
     try {
-        ReplaceEntries(archive->state, replacements, output, write);
-    } catch (const ReplaceRefused& e) {
-        return fail(PrintablePath(options.archive) + ": " + e.what() + "; nothing written");
-    } catch (const ArchiveLayoutError& e) {
-        return fail(PrintablePath(e.what()) + "; nothing written");
-    } catch (const WriteStopped&) {
+        ReplaceEntries(archive->state, replacements, output, work);
+    } catch (const WorkStopped&) {
         return fail("interrupted; " + PrintablePath(output) + " was not written");
-    } catch (const ArchiveChangedError& e) {
-        return fail(PrintablePath(e.what()) + "; nothing written");
     } catch (const PlatformError& e) {
         const bool linked = e.Kind() == ErrorKind::HardLinks;
-        return fail(PrintablePath(e.what()) + "; " + PrintablePath(output) + " was not written"
+        return fail(PrintablePath(Words(e)) + "; " + PrintablePath(output) + " was not written"
                     + (linked ? " (-o writes the new archive to another name)" : ""));
+    } catch (const ProblemError& e) {
+        // What the archive or a file given cannot be: named by the archive
+        // when the problem names no file of its own.
+        const TProblem& p = e.Problem();
+        const bool ownPath = !p.Path.empty() && p.Reason != TReason::EntryDamaged;
+        return fail((ownPath ? "" : PrintablePath(options.archive) + ": ") + PrintablePath(Words(e)) + "; nothing written");
     }
     progress.Finish();
     return ExitCode::Ok;

@@ -50,7 +50,7 @@ int64_t FileStream::Size() const
 void FileStream::Seek(int64_t position)
 {
     if (position < 0)
-        throw FileReadError(FileOperation::Read, path_, std::string("a position below zero"));
+        throw FileReadError(FileOperation::Read, path_, ErrorKind::Other);
     position_ = position;
 }
 

@@ -318,7 +318,8 @@ TImageHeader ReadImageHeader(std::string_view data, std::string_view format)
     return header;
 }
 
-TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, const TImageLimits& limits)
+TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, const TImageLimits& limits,
+                                const TWork& work)
 {
     if (!SystemDecodesImage(format))
         return ImageFailure(ImageProblem::Unsupported);
@@ -328,7 +329,7 @@ TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, 
     if (const ImageProblem admitted = limits.Admit(header.Width, header.Height, header.Working);
         admitted != ImageProblem::None)
         return ImageFailure(admitted, header.Width, header.Height);
-    TDecodedImage out = DecodeAdmittedImage(data, format, header, limits);
+    TDecodedImage out = DecodeAdmittedImage(data, format, header, limits, work);
     if (out.Problem == ImageProblem::None && (out.Image.Width != header.Width || out.Image.Height != header.Height))
         return ImageFailure(ImageProblem::Damaged);
     if (out.Problem != ImageProblem::None)

@@ -6,8 +6,9 @@
 // decode is bounded before it allocates (the pixels and the codec's own
 // working memory), and can be stopped between rows.
 
+#include "platform/Work.h"
+
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,6 @@ enum class ImageProblem {
     Damaged,      // not a picture of its format, or cut short
     TooLarge,     // more pixels, or more memory, than the limits allow
     Unsupported,  // a kind of picture this system does not read
-    Stopped,      // the decode was abandoned
 };
 
 struct TDecodedImage {
@@ -41,11 +41,7 @@ struct TImageLimits {
     // The most memory a decode may take: its pixels (4 bytes each) and what
     // the codec needs besides. A picture that would need more is TooLarge.
     int64_t MaxBytes = int64_t(384) << 20;
-    // Asked between rows (and between a codec's passes); true abandons the
-    // decode, which then ends as Stopped. May be empty.
-    std::function<bool()> StopRequested;
 
-    bool Stop() const { return StopRequested && StopRequested(); }
     // A picture of `width` × `height` whose codec needs `working` bytes
     // besides its pixels: None when it may be decoded, TooLarge when it
     // is too large, Damaged when a side is not above zero.
@@ -55,8 +51,10 @@ struct TImageLimits {
 // The formats of the system's codecs, by the names the preview gives them.
 bool SystemDecodesImage(std::string_view format);
 // Decodes `data`, a picture in `format` ("PNG", "JPEG", "GIF", "BMP",
-// "WEBP"). A format the system lacks is Unsupported.
-TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, const TImageLimits& limits);
+// "WEBP"). A format the system lacks is Unsupported. A stop `work` asks for
+// is heard between rows (and between a codec's passes): WorkStopped.
+TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, const TImageLimits& limits,
+                                const TWork& work = {});
 
 // A decode that ended in `problem`, with the size the picture claims.
 TDecodedImage ImageFailure(ImageProblem problem, int64_t width = 0, int64_t height = 0);

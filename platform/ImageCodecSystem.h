@@ -40,6 +40,6 @@ TImageHeader ReadImageHeader(std::string_view data, std::string_view format);
 // the limits: decodes exactly header.Width × header.Height pixels, or says
 // why not (Damaged when the codec finds another size).
 TDecodedImage DecodeAdmittedImage(std::string_view data, std::string_view format, const TImageHeader& header,
-                                  const TImageLimits& limits);
+                                  const TImageLimits& limits, const TWork& work);
 
 }  // namespace qov

@@ -17,12 +17,24 @@ std::string PathBelow(std::string_view folder, std::string_view name);
 // whole path when it has none.
 std::string_view FileNameOf(std::string_view path);
 
+// Why this system would not store a name as it is.
+struct TNameRefusal {
+    enum TKind {
+        ControlCharacter,    // codes 1 to 31
+        ForbiddenCharacter,  // Character: one of < > : " | ? *
+        LastDotOrSpace,      // which the system drops
+        DeviceName,          // CON, NUL, COM1, ...
+    };
+    TKind Kind = ControlCharacter;
+    char Character = 0;
+};
+
 // Why this system would not store `name` (one component of a path) as it
-// is, in English; nothing when it would. On Windows: a forbidden character
-// (< > : " | ? * and codes 1 to 31; a ':' would write an alternate data
-// stream, or name a drive), a device name (CON, NUL, CONIN$, COM0 to COM9,
-// COM¹, LPT³, ...), or a last dot or space, which Windows drops.
-std::optional<std::string> RefusedName(std::string_view name);
+// is; nothing when it would. On Windows: a forbidden character (< > : " | ?
+// * and codes 1 to 31; a ':' would write an alternate data stream, or name
+// a drive), a device name (CON, NUL, CONIN$, COM0 to COM9, COM¹, LPT³, ...),
+// or a last dot or space, which Windows drops.
+std::optional<TNameRefusal> RefusedName(std::string_view name);
 
 // Whether `path` lies below `folder` (both with their links resolved).
 bool PathIsBelow(std::string_view path, std::string_view folder);

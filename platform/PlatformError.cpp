@@ -1,57 +1,59 @@
 #include "platform/PlatformError.h"
 
 namespace qov {
+
+const char* ReasonName(TReason reason)
+{
+    switch (reason) {
+    case TReason::FileSystem: return "file system";
+    case TReason::ArchiveChanged: return "archive changed";
+    case TReason::NotAnArchive: return "not an archive";
+    case TReason::EntryDamaged: return "entry damaged";
+    case TReason::TooManyEntries: return "too many entries";
+    case TReason::NameTooLong: return "name too long";
+    case TReason::ArchiveTooLarge: return "archive too large";
+    case TReason::FileTooLarge: return "file too large";
+    case TReason::NothingToReplace: return "nothing to replace";
+    case TReason::EntryNotInArchive: return "entry not in archive";
+    case TReason::ReplacedTwice: return "replaced twice";
+    case TReason::TemporaryName: return "temporary name";
+    case TReason::NotARegularFile: return "not a regular file";
+    case TReason::LinkLeadsNowhere: return "link leads nowhere";
+    case TReason::LinkToAFolderItIsIn: return "link to a folder it is in";
+    case TReason::LinkToOutside: return "link to outside";
+    case TReason::NameNotUtf8: return "name not UTF-8";
+    case TReason::NameHoldsBackslash: return "name holds a backslash";
+    case TReason::NameNotInCodePage: return "name not in the code page";
+    case TReason::NameTooLongInCodePage: return "name too long in the code page";
+    }
+    return "problem";
+}
+
+const char* ProblemError::what() const noexcept
+{
+    return ReasonName(problem_.Reason);
+}
+
 namespace {
 
-const char* Verb(FileOperation operation)
+TProblem FileProblem(const std::string& path)
 {
-    switch (operation) {
-    case FileOperation::Open: return "cannot open";
-    case FileOperation::Create: return "cannot create";
-    case FileOperation::Read: return "cannot read";
-    case FileOperation::Write: return "cannot write";
-    case FileOperation::Rename: return "cannot rename";
-    case FileOperation::Remove: return "cannot remove";
-    }
-    return "cannot use";
-}
-
-std::string Compose(FileOperation operation, const std::string& path, const std::string& reason)
-{
-    return std::string(Verb(operation)) + " file \"" + path + "\": " + reason;
-}
-
-// The reasons of the kinds of trouble the file layer finds itself.
-std::string ReasonOf(ErrorKind kind)
-{
-    switch (kind) {
-    case ErrorKind::HardLinks: return "it has other hard links, which would go on naming the old file";
-    case ErrorKind::Changed: return "another file took its place, or it changed, meanwhile";
-    default: return "unexpected trouble";
-    }
+    TProblem problem;
+    problem.Reason = TReason::FileSystem;
+    problem.Path = path;
+    return problem;
 }
 
 }  // namespace
 
 PlatformError::PlatformError(FileOperation operation, std::string path, int code)
-    : PlatformError(operation, std::move(path), KindOfSystemError(code), SystemReason(code))
-{
-    code_ = code;
-}
-
-PlatformError::PlatformError(FileOperation operation, std::string path, ErrorKind kind, std::string reason)
-    : std::runtime_error(Compose(operation, path, reason)),
-      operation_(operation), path_(std::move(path)), code_(0), kind_(kind), reason_(std::move(reason))
+    : ProblemError(FileProblem(path)), operation_(operation), path_(std::move(path)), code_(code),
+      kind_(KindOfSystemError(code)), reason_(SystemReason(code))
 {
 }
 
 PlatformError::PlatformError(FileOperation operation, std::string path, ErrorKind kind)
-    : PlatformError(operation, std::move(path), kind, ReasonOf(kind))
-{
-}
-
-PlatformError::PlatformError(FileOperation operation, std::string path, std::string reason)
-    : PlatformError(operation, std::move(path), ErrorKind::Other, std::move(reason))
+    : ProblemError(FileProblem(path)), operation_(operation), path_(std::move(path)), code_(0), kind_(kind)
 {
 }
 

@@ -3,7 +3,8 @@
 // the system's reason, so the command line and the window can word the
 // message in their own language while the default text stays in English.
 
-#include <stdexcept>
+#include "platform/Problem.h"
+
 #include <string>
 
 namespace qov {
@@ -26,21 +27,26 @@ enum class ErrorKind {
     IoError,       // the device failed to read or write
     HardLinks,     // the file has other names, which a file put in its place would not take over
     Changed,       // not the file expected there any more: another took its place, or it changed
+    ChangedWhileRead,  // the file changed (its size, its time) while it was read
+    NotRegularFile,    // a device, a pipe or the like where a file is to be read
+    DanglingLink,      // a symbolic link that leads nowhere
 };
 
-class PlatformError : public std::runtime_error {
+// Trouble with a file: the operation, the file, the kind of trouble, and for
+// trouble the system reported, its own number and text (the system's words,
+// in its language).
+class PlatformError : public ProblemError {
 public:
     // `code` is the system's own error number (errno here).
     PlatformError(FileOperation operation, std::string path, int code);
-    PlatformError(FileOperation operation, std::string path, ErrorKind kind, std::string reason);
-    PlatformError(FileOperation operation, std::string path, std::string reason);
-    // A trouble of our own finding (HardLinks, Changed), with its English reason.
+    // Trouble of our own finding.
     PlatformError(FileOperation operation, std::string path, ErrorKind kind);
 
     FileOperation Operation() const noexcept { return operation_; }
     const std::string& Path() const noexcept { return path_; }
-    int Code() const noexcept { return code_; }  // 0 when the reason is not a system error
+    int Code() const noexcept { return code_; }  // 0 when the trouble is of our own finding
     ErrorKind Kind() const noexcept { return kind_; }
+    // The system's text for Code(); empty for trouble of our own finding.
     const std::string& Reason() const noexcept { return reason_; }
 
 private:

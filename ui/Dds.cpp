@@ -151,7 +151,7 @@ using image::MaskedChannel;
 
 }  // namespace
 
-TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits)
+TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits, const TWork& work)
 {
     TDecodedImage out;
     out.Problem = ImageProblem::Damaged;
@@ -231,8 +231,7 @@ TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits)
     if (block != Block::None) {
         std::array<Rgba, 16> px;
         for (size_t by = 0; by < blocksHigh; ++by) {
-            if (limits.Stop())
-                return ImageFailure(ImageProblem::Stopped);
+            work.CheckStop();
             for (size_t bx = 0; bx < blocksWide; ++bx) {
                 DecodeBlock(block, bytes + (by * blocksWide + bx) * BlockBytes(block), px);
                 for (size_t i = 0; i < 16; ++i) {
@@ -247,8 +246,8 @@ TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits)
         const size_t step = bits / 8;
         const bool grey = (flags & kLuminanceFlag) != 0;
         for (size_t i = 0; i < size_t(width) * height; ++i) {
-            if (i % width == 0 && limits.Stop())
-                return ImageFailure(ImageProblem::Stopped);
+            if (i % width == 0)
+                work.CheckStop();
             uint32_t pixel = 0;
             for (size_t b = 0; b < step; ++b)
                 pixel |= uint32_t(bytes[i * step + b]) << (8 * b);

@@ -5,11 +5,17 @@
 // Each view makes its controls from this table, scaled for its screen.
 
 #include "ui/Texts.h"
-#include "ui/Unit1.h"
 
+#include <iterator>
 #include <string>
 
 namespace qov {
+
+// The window's controls that take the keyboard's focus.
+enum class TControl { None, Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1 };
+inline constexpr TControl kFocusableControls[] = {TControl::Edit1,  TControl::Button1, TControl::TreeView1,
+                                                  TControl::Edit2,  TControl::Button2, TControl::Button3,
+                                                  TControl::Button4, TControl::ProgressBar1};
 
 enum class TDesignKind { Label, Edit, Button, Tree, Progress };
 enum class TDesignFont {
@@ -41,21 +47,79 @@ inline const TDesignedControl kDesignedControls[] = {
     {"ProgressBar1", TDesignKind::Progress, 16, 104, 521, 21, TDesignFont::Window, nullptr, TControl::ProgressBar1},
 };
 
-// The tree's menu, in its order: each command, and the submenu of the code
-// pages the names can be read with (TextCodec::KnownNames).
-enum class TTreeCommand { Preview, Find, Replace, ExportSelected, PackLike, Encoding };
+// The window's commands: its Analyse and Export buttons, and the tree's menu.
+enum class TCommand { Analyse, Export, Preview, Find, Replace, ExportSelected, PackLike, Encoding };
+
+// Which commands are on, by the window's state: each is off while long work
+// runs unless it may be used then, and some need an analysed archive shown
+// in the tree. Both windows read this table, and nothing else.
+struct TCommandRule {
+    TCommand Command;
+    bool DuringWork;    // on while long work runs
+    bool NeedsArchive;  // on only once an archive is analysed and shown
+};
+inline constexpr TCommandRule kCommandRules[] = {
+    {TCommand::Analyse, false, false},        {TCommand::Export, false, false},
+    {TCommand::Preview, false, false},        {TCommand::Find, true, false},
+    {TCommand::Replace, false, true},         {TCommand::ExportSelected, false, false},
+    {TCommand::PackLike, false, true},        {TCommand::Encoding, false, false},
+};
+constexpr bool CommandOn(TCommand command, bool working, bool archiveShown)
+{
+    for (const TCommandRule& rule : kCommandRules)
+        if (rule.Command == command)
+            return (rule.DuringWork || !working) && (archiveShown || !rule.NeedsArchive);
+    return false;
+}
+
+// The tree's menu, in its order: each command, its shortcut shown beside it,
+// and the submenu of the code pages the names can be read with
+// (TextCodec::KnownNames).
 struct TDesignedMenuItem {
-    TTreeCommand Command;
+    TCommand Command;
     const std::string* Caption;
+    const char* Shortcut;  // nullptr: none
 };
 inline const TDesignedMenuItem kTreeMenu[] = {
-    {TTreeCommand::Preview, &kMenuPreview},
-    {TTreeCommand::Find, &kMenuFind},
-    {TTreeCommand::Replace, &kMenuReplace},
-    {TTreeCommand::ExportSelected, &kMenuExportSelected},
-    {TTreeCommand::PackLike, &kMenuPackLike},
-    {TTreeCommand::Encoding, &kMenuEncoding},
+    {TCommand::Preview, &kMenuPreview, nullptr},
+    {TCommand::Find, &kMenuFind, "Ctrl+F"},
+    {TCommand::Replace, &kMenuReplace, nullptr},
+    {TCommand::ExportSelected, &kMenuExportSelected, nullptr},
+    {TCommand::PackLike, &kMenuPackLike, nullptr},
+    {TCommand::Encoding, &kMenuEncoding, nullptr},
 };
+
+// The preview window, as first opened: its size, where it stands from its
+// owner's corner, and its own layout (a summary above the content, the code
+// page and "read as text" to its right). In 96-dpi pixels.
+struct TDesignedPreview {
+    int Width = 640;
+    int Height = 480;
+    int OffsetFromOwner = 40;
+    int Margin = 8;
+    int SummaryHeight = 64;
+    int EncodingWidth = 120;
+    int AsTextWidth = 96;
+    int ButtonHeight = 23;
+};
+inline constexpr TDesignedPreview kDesignedPreview;
+
+// The find box: one row with the label and the text, one with what was
+// found and the two directions. In 96-dpi pixels, inside its client area.
+struct TDesignedFindBox {
+    int Width = 330;
+    int Height = 72;
+    int FontHeight = 12;
+    struct TRect {
+        int Left, Top, Width, Height;
+    };
+    TRect Label{8, 11, 70, 16};
+    TRect Text{80, 8, 242, 21};
+    TRect Status{8, 42, 150, 16};
+    TRect Previous{166, 38, 75, 25};
+    TRect Next{247, 38, 75, 25};
+};
+inline constexpr TDesignedFindBox kDesignedFindBox;
 
 struct TDesignedWindow {
     int Left = 144;  // the window's outer top-left corner on the screen
@@ -73,5 +137,33 @@ constexpr int Scaled(int pixels, int dpi)
 {
     return (pixels * dpi + (pixels >= 0 ? 48 : -48)) / 96;
 }
+
+// A window's place on the screen: its outer top-left corner and size.
+struct TPlace {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+};
+// A screen's work area, from (Left, Top) to (Right, Bottom), exclusive.
+struct TArea {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
+// Where a window that wants to stand at `wanted` is put so that it lies
+// inside `area`, as much of it as fits (shrunk to the area when larger).
+TPlace PlaceInside(TPlace wanted, TArea area);
+// Where the preview first opens, `width` × `height` (outer size): down and
+// right of its owner's outer corner by the designed offset (`offset`, in
+// this screen's pixels), inside the work area.
+TPlace PreviewPlace(TPlace owner, int width, int height, int offset, TArea area);
+// Where the find box stands, `width` × `height` (outer size): above the main
+// window's outer frame `owner`, at its right edge, so the tree stays in
+// view; beside it on the right when there is no room above; always inside
+// the work area.
+TPlace FindBoxPlace(TPlace owner, int width, int height, TArea area);
 
 }  // namespace qov

@@ -2,13 +2,14 @@
 
 namespace qov {
 
-TDecodedImage DecodeImage(std::string_view data, const std::string& format, const TImageLimits& limits)
+TDecodedImage DecodeImage(std::string_view data, const std::string& format, const TImageLimits& limits,
+                          const TWork& work)
 {
     if (format == "DDS")
-        return DecodeDds(data, limits);
+        return DecodeDds(data, limits, work);
     if (format == "TGA")
-        return DecodeTga(data, limits);
-    return DecodeSystemImage(data, format, limits);
+        return DecodeTga(data, limits, work);
+    return DecodeSystemImage(data, format, limits, work);
 }
 
 }  // namespace qov

@@ -17,11 +17,13 @@ namespace qov {
 inline constexpr int64_t kMaxImagePixels = int64_t(64) << 20;
 
 // Decodes `data`, a picture in `format` ("PNG", "TGA", "DDS", ... as
-// KindOf names it), within `limits`.
-TDecodedImage DecodeImage(std::string_view data, const std::string& format, const TImageLimits& limits = {});
+// KindOf names it), within `limits`. A stop `work` asks for is heard between
+// rows: WorkStopped.
+TDecodedImage DecodeImage(std::string_view data, const std::string& format, const TImageLimits& limits = {},
+                          const TWork& work = {});
 
 // Our own readers.
-TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits = {});
-TDecodedImage DecodeTga(std::string_view data, const TImageLimits& limits = {});
+TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits = {}, const TWork& work = {});
+TDecodedImage DecodeTga(std::string_view data, const TImageLimits& limits = {}, const TWork& work = {});
 
 }  // namespace qov

@@ -163,7 +163,7 @@ TPreviewKind KindOf(std::string_view name, std::string_view data, const std::str
     return TPreviewKind::Bytes;
 }
 
-void DecodePreviewImage(TPreview& preview, const std::function<bool()>& stop)
+void DecodePreviewImage(TPreview& preview, const TWork& work)
 {
     preview.Decoding = false;
     // An image is shown whole or not at all: one cut short is not tried.
@@ -174,8 +174,7 @@ void DecodePreviewImage(TPreview& preview, const std::function<bool()>& stop)
     TImageLimits limits;
     limits.MaxPixels = kMaxImagePixels;
     limits.MaxBytes = kPreviewMemory - int64_t(preview.Data.size());
-    limits.StopRequested = stop;
-    TDecodedImage decoded = DecodeImage(preview.Data, preview.Format, limits);
+    TDecodedImage decoded = DecodeImage(preview.Data, preview.Format, limits, work);
     switch (decoded.Problem) {
     case ImageProblem::None:
         preview.PictureWidth = decoded.Image.Width;
@@ -190,7 +189,6 @@ void DecodePreviewImage(TPreview& preview, const std::function<bool()>& stop)
         preview.ImageProblem = TooLargeImageText(decoded.ClaimedWidth, decoded.ClaimedHeight);
         break;
     case ImageProblem::Unsupported: preview.ImageProblem = kPreviewUnreadableImage; break;
-    case ImageProblem::Stopped: break;
     }
 }
 
@@ -308,16 +306,6 @@ TImageScale FitImage(int width, int height, int roomWidth, int roomHeight)
         return {width * times, height * times, true};
     }
     return {std::max(1, int(width * fit)), std::max(1, int(height * fit)), false};
-}
-
-TPlace PlaceInside(TPlace wanted, int left, int top, int right, int bottom)
-{
-    TPlace place = wanted;
-    place.Width = std::min(wanted.Width, std::max(right - left, 1));
-    place.Height = std::min(wanted.Height, std::max(bottom - top, 1));
-    place.X = std::clamp(wanted.X, left, right - place.Width);
-    place.Y = std::clamp(wanted.Y, top, bottom - place.Height);
-    return place;
 }
 
 size_t HexLineCount(std::string_view data)

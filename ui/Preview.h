@@ -52,8 +52,8 @@ TPreviewKind KindOf(std::string_view name, std::string_view data, const std::str
 
 // Decodes the image of `preview` into its Image, giving its Data back, or
 // says in ImageProblem why it cannot be (the Data stays, to be shown as
-// bytes). `stop`, asked between rows, abandons the decode.
-void DecodePreviewImage(TPreview& preview, const std::function<bool()>& stop = {});
+// bytes). A stop `work` asks for is heard between rows: WorkStopped.
+void DecodePreviewImage(TPreview& preview, const TWork& work = {});
 
 // The longest side of a picture as the preview keeps it: larger ones are
 // reduced (whole pixels averaged, alpha weighing their colours) before the
@@ -85,17 +85,6 @@ struct TImageScale {
     bool Sharp = false;  // nearest pixel, not smoothed
 };
 TImageScale FitImage(int width, int height, int roomWidth, int roomHeight);
-
-// Where a window of `width` × `height` wanting to stand at (`x`, `y`) is
-// put so that it lies inside the work area (`left`, `top`, `right`,
-// `bottom`) of its screen, as much of it as fits.
-struct TPlace {
-    int X = 0;
-    int Y = 0;
-    int Width = 0;
-    int Height = 0;
-};
-TPlace PlaceInside(TPlace wanted, int left, int top, int right, int bottom);
 
 // The line above the content: name, size, position, key, and when only the
 // start is shown, that it is.

@@ -1,5 +1,7 @@
 #include "ui/PreviewDecoder.h"
 
+#include "ui/Texts.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -69,9 +71,18 @@ void TPreviewDecoder::Work()
             shared.Pending.reset();
         }
         const uint64_t generation = job->Generation;
-        const auto abandoned = [&shared, generation] { return shared.Generation.load() != generation; };
-        DecodePreviewImage(job->Preview, abandoned);
-        if (abandoned())
+        TWork work;
+        work.StopRequested = [&shared, generation] { return shared.Generation.load() != generation; };
+        try {
+            DecodePreviewImage(job->Preview, work);
+        } catch (const WorkStopped&) {
+            continue;
+        } catch (...) {
+            // Memory short for this picture, say: it is shown as bytes.
+            job->Preview.Decoding = false;
+            job->Preview.ImageProblem = kPreviewUnreadableImage;
+        }
+        if (work.Stopping())
             continue;
         // Handed back on the window's thread, where it is dropped after all
         // when another decode began meanwhile, or the decoder is gone.

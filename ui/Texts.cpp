@@ -59,12 +59,9 @@ std::string Verb(FileOperation operation)
     return "文件出错";
 }
 
-// The system's reason in Chinese for the common ones; its own text (in
-// English on Linux, in the system's language on Windows) for the rest.
+// The reason of a file's trouble, in Chinese whatever the system's language.
 std::string ReasonOf(const PlatformError& e)
 {
-    if (e.Code() == 0 && e.Kind() == ErrorKind::Other)
-        return e.Reason();
     switch (e.Kind()) {
     case ErrorKind::NotFound: return "找不到该文件或其所在的文件夹。";
     case ErrorKind::AccessDenied: return "没有访问权限。";
@@ -76,8 +73,21 @@ std::string ReasonOf(const PlatformError& e)
     case ErrorKind::IoError: return "读写设备时出错。";
     case ErrorKind::HardLinks: return "该文件还有其他硬链接，替换后它们仍会指向旧文件，因此没有替换。请另存为其他文件名。";
     case ErrorKind::Changed: return "该文件已被其他程序替换或改动。";
-    default: return e.Reason();
+    case ErrorKind::ChangedWhileRead: return "文件在读取时被改动了。";
+    case ErrorKind::NotRegularFile: return "这不是一个普通文件。";
+    case ErrorKind::DanglingLink: return "这个符号链接指向不存在的位置。";
+    case ErrorKind::SymbolicLink: return "路径经过符号链接，不会跟随。";
+    case ErrorKind::Exists: return "已有同名的文件。";
+    case ErrorKind::InvalidName: return "文件系统不接受这个名称。";
+    case ErrorKind::Other: break;
     }
+    return e.Code() != 0 ? "出现了意外的系统错误（错误代码 " + std::to_string(e.Code()) + "）。" : "出现了意外的系统错误。";
+}
+
+// "……另有 3 个未列出。", past the first of a list.
+std::string NotListedText(size_t count)
+{
+    return "\n……另有 " + std::to_string(count) + " 个未列出。";
 }
 
 // The lines naming what an export left out, at most kReportedEntries of them.
@@ -90,7 +100,7 @@ std::string SkippedLines(const ExportReport& report)
         text += SkipLine(report.Skipped[i]);
     }
     if (size_t(report.SkippedCount) > shown)
-        text += "\n……另有 " + std::to_string(size_t(report.SkippedCount) - shown) + " 个未列出。";
+        text += NotListedText(size_t(report.SkippedCount) - shown);
     return text;
 }
 
@@ -142,13 +152,6 @@ std::string TooLargeImageText(int64_t width, int64_t height)
 std::string TooLargeImageFileText(int64_t bytes)
 {
     return "这张图片太大（" + GroupedNumber(uint64_t(bytes)) + " 字节），不予显示；下面显示的是它的开头。";
-}
-
-std::string ReallyQuitText(bool working)
-{
-    if (!working)
-        return kTextReallyQuit;
-    return kTextReallyQuit + "\n正在进行的分析或导出将会停止，已经写出的文件会保留。";
 }
 
 std::string ExportedText(const ExportReport& report)
@@ -203,12 +206,12 @@ std::string ProblemLines(const TPackPlan& plan, bool refusals)
             continue;
         ++all;
         if (shown++ < size_t(kReportedEntries))
-            text += "\n“" + EscapeControls(p.Path, false) + "”：" + p.Reason;
+            text += "\n“" + EscapeControls(p.Problem.Path, false) + "”：" + ProblemText(p.Problem);
     }
     if (refusals && plan.Refused() > all)
         all = plan.Refused();
     if (all > size_t(kReportedEntries))
-        text += "\n……另有 " + std::to_string(all - size_t(kReportedEntries)) + " 个未列出。";
+        text += NotListedText(all - size_t(kReportedEntries));
     if (!refusals && plan.LinksLeftOut() > 0)
         text += "\n有 " + std::to_string(plan.LinksLeftOut()) + " 个符号链接没有打包。";
     return text;
@@ -290,7 +293,7 @@ std::string ExportedArchivesText(const TBatchExport& batch)
             for (const std::string& line : e.SkipLines)
                 text += "\n" + line;
             if (size_t(e.Skipped) > e.SkipLines.size())
-                text += "\n……另有 " + std::to_string(size_t(e.Skipped) - e.SkipLines.size()) + " 个未列出。";
+                text += NotListedText(size_t(e.Skipped) - e.SkipLines.size());
         } else {
             text += "。";
         }
@@ -310,18 +313,55 @@ std::string SkipLine(const SkippedEntry& s)
     return "“" + EscapeControls(s.Name, false) + "”：" + SkipText(s.Reason);
 }
 
+std::string ProblemText(const ProblemError& error)
+{
+    if (const auto* file = dynamic_cast<const PlatformError*>(&error))
+        return Verb(file->Operation()) + "“" + EscapeControls(file->Path(), false) + "”。\n" + ReasonOf(*file);
+    return ProblemText(error.Problem());
+}
+
+std::string ProblemText(const TProblem& p)
+{
+    const std::string quoted = "“" + EscapeControls(p.Path, false) + "”";
+    const std::string entry = "第 " + GroupedNumber(uint64_t(std::max<int64_t>(p.Index, 0))) + " 个条目";
+    switch (p.Reason) {
+    case TReason::FileSystem: return quoted + "出现了问题。";
+    case TReason::ArchiveChanged: return ArchiveChangedText();
+    case TReason::NotAnArchive:
+        return p.Detail == 0 ? kTextNotQov : DamageText(ArchiveDamage(p.Detail));
+    case TReason::EntryDamaged: return entry + "的数据超出了资源文件的范围；含有损坏条目的资源文件无法重新写出。";
+    case TReason::TooManyEntries: return "条目太多，一个资源文件容纳不下。";
+    case TReason::NameTooLong: return entry + "的名称超过了 255 个字节。";
+    case TReason::ArchiveTooLarge:
+        return "新的资源文件将有 " + GroupedNumber(uint64_t(p.Number)) + " 字节，超出了资源文件所能容纳的大小（2 GiB）。";
+    case TReason::FileTooLarge: return quoted + "太大，一个条目最多只能有 2 GiB。";
+    case TReason::NothingToReplace: return "没有要替换的条目。";
+    case TReason::EntryNotInArchive: return entry + "不在资源文件中。";
+    case TReason::ReplacedTwice: return entry + "被指定替换了两次。";
+    case TReason::TemporaryName: return "名称与本程序的临时文件相同（可能是中断的运行留下的），没有打包；改名后即可打包。";
+    case TReason::NotARegularFile: return "不是普通文件，没有打包。";
+    case TReason::LinkLeadsNowhere: return "符号链接指向不存在的位置，没有打包。";
+    case TReason::LinkToAFolderItIsIn: return "符号链接指向它所在的文件夹，没有打包。";
+    case TReason::LinkToOutside: return "符号链接指向要打包的文件夹之外，没有打包。";
+    case TReason::NameNotUtf8: return "文件名不是有效的 UTF-8 文本。";
+    case TReason::NameHoldsBackslash: return "名称含有反斜杠，资源文件会把它当作文件夹分隔符。";
+    case TReason::NameNotInCodePage: return "名称无法用 " + p.Text + " 编码写入。";
+    case TReason::NameTooLongInCodePage:
+        return "名称用 " + p.Text + " 编码有 " + std::to_string(p.Number) + " 个字节，资源文件最多只能容纳 255 个。";
+    }
+    return "出现了意外的错误。";
+}
+
 std::string DescribeError(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const PlatformError& e) {
-        return Verb(e.Operation()) + "“" + EscapeControls(e.Path(), false) + "”。\n" + ReasonOf(e);
+    } catch (const ProblemError& e) {
+        return ProblemText(e);
     } catch (const std::bad_alloc&) {
         return "内存不足。";
-    } catch (const std::exception& e) {
-        return e.what();
     } catch (...) {
-        return "未知错误。";
+        return "出现了意外的错误。";
     }
 }
 

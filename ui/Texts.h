@@ -11,6 +11,8 @@ namespace qov {
 
 struct AnalysisResult;
 struct ExportReport;
+class ProblemError;
+struct TProblem;
 class TPackPlan;
 
 // What became of one archive of several exported at once.
@@ -93,8 +95,6 @@ std::string NotQovText(const AnalysisResult& result);
 // "analysis finished", with a line on how many entries there are and how
 // many have their data outside the file.
 std::string AnalysedText(const AnalysisResult& result, int32_t entries);
-// "really quit?", with a line on the work that would stop.
-std::string ReallyQuitText(bool working);
 // "export finished", with what was not written and why.
 std::string ExportedText(const ExportReport& report);
 // The error that ended an export, with what was left out before it.
@@ -123,6 +123,9 @@ struct SkippedEntry;
 // One skipped entry as the window lists it: its name and why.
 std::string SkipLine(const SkippedEntry& skipped);
 std::string BatchTitle(size_t current, size_t count, const std::string& archive);
+// A problem in words: a file's trouble, what an archive cannot be or hold.
+std::string ProblemText(const ProblemError& error);
+std::string ProblemText(const TProblem& problem);
 // The text an error box shows for an error a handler raised.
 std::string DescribeError(std::exception_ptr error);
 

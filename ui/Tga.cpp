@@ -57,7 +57,7 @@ Colour FromStored(const unsigned char* p, uint32_t bits, bool alphaBit)
 
 }  // namespace
 
-TDecodedImage DecodeTga(std::string_view data, const TImageLimits& limits)
+TDecodedImage DecodeTga(std::string_view data, const TImageLimits& limits, const TWork& work)
 {
     if (data.size() < kHeaderSize)
         return ImageFailure(ImageProblem::Damaged);
@@ -136,8 +136,7 @@ TDecodedImage DecodeTga(std::string_view data, const TImageLimits& limits)
     };
     while (done < count) {
         if (done >= nextRow) {
-            if (limits.Stop())
-                return ImageFailure(ImageProblem::Stopped);
+            work.CheckStop();
             nextRow = (done / size_t(width) + 1) * size_t(width);
         }
         if (!runs) {

@@ -14,14 +14,6 @@ char16_t Fold(char16_t c)
 
 }  // namespace
 
-TPlace FindBoxPlace(TPlace owner, int width, int height, int left, int top, int right, int bottom)
-{
-    TPlace wanted{owner.X + owner.Width - width, owner.Y - height, width, height};
-    if (wanted.Y < top)
-        wanted = {owner.X + owner.Width, owner.Y, width, height};
-    return PlaceInside(wanted, left, top, right, bottom);
-}
-
 std::u16string FoldForFind(std::u16string_view text)
 {
     std::u16string folded(text);

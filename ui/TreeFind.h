@@ -3,7 +3,6 @@
 // '\' and '/' alike. The matches are worked out once per text, in the order
 // the tree shows its nodes, so each step after the first is a lookup.
 
-#include "ui/Preview.h"
 #include "ui/TreeNodes.h"
 
 #include <cstddef>
@@ -39,12 +38,6 @@ private:
     std::optional<std::u16string> query_;
     std::vector<int32_t> matches_;    // places of the matching nodes, in order
 };
-
-// Where the find box stands, `width` × `height` (outer size): above the main
-// window's outer frame `owner`, at its right edge, so the tree stays in
-// view; beside it on the right when there is no room above; always inside
-// the work area from (left, top) to (right, bottom).
-TPlace FindBoxPlace(TPlace owner, int width, int height, int left, int top, int right, int bottom);
 
 // `text` as the finder compares it: letters in lower case (ASCII, Latin-1,
 // Greek, Cyrillic and the full-width forms), '/' as '\'.

@@ -1,9 +1,8 @@
 #include "ui/Unit1.h"
 
-#include "archive/Analysis.h"
-#include "archive/EntryData.h"
 #include "archive/EntryPath.h"
 #include "archive/Export.h"
+#include "archive/Grading.h"
 #include "archive/PackPlan.h"
 #include "archive/Replace.h"
 #include "platform/Dialogs.h"
@@ -11,11 +10,13 @@
 #include "platform/OutputTree.h"
 #include "platform/Paths.h"
 #include "platform/SourceTree.h"
-#include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
+#include "ui/EntryPreview.h"
+#include "ui/Naming.h"
 #include "ui/Texts.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 
@@ -32,32 +33,29 @@ TTreeNodes IntroductoryNodes()
     return nodes;
 }
 
-// Analyse, Export and the tree's commands are off while long work runs, and
-// on again however it ends; the control that had the keyboard's focus gets
-// it back (turning the focused button off would have moved it along).
-// Only the work that began the busy state ends it: a scope made while the
-// window is busy already owns nothing (and no handler starts work then).
-class TForm1::BusyScope {
-public:
-    explicit BusyScope(TForm1& form) : form_(form), focused_(form.view_.Focused()), owner_(!form.busy_)
-    {
-        if (!owner_)
-            return;
-        form_.busy_ = true;
-        form_.view_.SetCommandsEnabled(false);
-    }
-    ~BusyScope() { End(); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
+// ---- Long work -------------------------------------------------------------
 
-    // Ends the busy state early, before a closing message.
+// The commands are off while long work runs, and on again however it ends;
+// the control that had the keyboard's focus gets it back (turning the
+// focused button off would have moved it along). Only the work that began
+// the busy state ends it.
+class TForm1::TBusy {
+public:
+    explicit TBusy(TForm1& form) : form_(form), focused_(form.view_.Focused())
+    {
+        form_.busy_ = true;
+        form_.view_.CommandsChanged();
+    }
+    ~TBusy() { End(); }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
     void End()
     {
-        if (!owner_)
+        if (!form_.busy_)
             return;
-        owner_ = false;
         form_.busy_ = false;
-        form_.view_.SetCommandsEnabled(true);
+        form_.view_.CommandsChanged();
         if (focused_ != TControl::None)
             form_.view_.Focus(focused_);
     }
@@ -65,8 +63,111 @@ public:
 private:
     TForm1& form_;
     TControl focused_;
-    bool owner_;
 };
+
+// What a long task ends with: nothing, or a closing message, shown before
+// the commands are on again (as the export's, as designed) or after them
+// (as the analysis's); or a warning box.
+struct TForm1::TEnding {
+    enum class TBox { None, Message, Warning } Box = TBox::None;
+    std::string Text;
+    bool CommandsFirst = false;
+
+    static TEnding Message(std::string text) { return {TBox::Message, std::move(text), false}; }
+    static TEnding MessageAfter(std::string text) { return {TBox::Message, std::move(text), true}; }
+    static TEnding Warning(std::string text) { return {TBox::Warning, std::move(text), true}; }
+};
+
+// What a long task's body has of the window.
+class TForm1::TTask {
+public:
+    explicit TTask(TForm1& form) : form_(form) {}
+
+    // The work to hand the library: the bar set to run from 0 to `entries`
+    // (a bar cannot end below one, and one that ends at zero would spin).
+    TWork Work(int64_t entries) const
+    {
+        const int maximum = int(std::clamp<int64_t>(entries, 1, INT32_MAX));
+        form_.view_.SetProgress(0, maximum);
+        TWork work = Breathing();
+        work.Progress = [&view = form_.view_, maximum](int64_t done, int64_t) {
+            view.SetProgress(int(std::clamp<int64_t>(done, 0, maximum)), maximum);
+        };
+        return work;
+    }
+    // The same, the bar left as it is.
+    TWork Breathing() const
+    {
+        TWork work;
+        work.Yield = [&form = form_] { form.YieldToWindow(); };
+        work.StopRequested = [&form = form_] { return form.stopRequested_; };
+        return work;
+    }
+
+    // How the task's error is told, in its words (the error's own by default).
+    std::function<std::string(const std::string& error)> Failed = [](const std::string& error) { return error; };
+
+private:
+    TForm1& form_;
+};
+
+void TForm1::RunLongTask(const std::function<TEnding(TTask&)>& task)
+{
+    if (busy_)
+        return;
+    TBusy busy(*this);
+    TTask body(*this);
+    TEnding ending;
+    try {
+        ending = task(body);
+    } catch (const WorkStopped&) {
+        return;  // a confirmed close: the window goes, nothing is said
+    } catch (...) {
+        ending = TEnding::Warning(body.Failed(DescribeError(std::current_exception())));
+    }
+    if (closeConfirmed_ || ending.Box == TEnding::TBox::None)
+        return;
+    if (ending.CommandsFirst)
+        busy.End();
+    if (ending.Box == TEnding::TBox::Message)
+        dialogs_.ShowMessage(ending.Text);
+    else
+        dialogs_.ShowError(ending.Text);
+}
+
+template <class Handler>
+void TForm1::Guarded(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        dialogs_.ShowError(DescribeError(std::current_exception()));
+    }
+    // A close confirmed during long work happens once the work has stopped.
+    if (closeConfirmed_ && !busy_)
+        view_.Close();
+}
+
+void TForm1::YieldToWindow()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastYield_ < yieldInterval_)
+        return;
+    view_.ProcessEvents();
+    lastYield_ = std::chrono::steady_clock::now();
+}
+
+const std::string& TForm1::EncodingName() const
+{
+    return codec_->Name();
+}
+
+bool TForm1::CommandOn(TCommand command) const
+{
+    return qov::CommandOn(command, busy_, treeBuilt_ && !state_.LoadedArchive.empty());
+}
+
+// ---- The designed handlers ------------------------------------------------
 
 TForm1::TForm1(TForm1View& view, TDialogs& dialogs) : view_(view), dialogs_(dialogs)
 {
@@ -93,40 +194,13 @@ void TForm1::FormDestroy()
     ClearEntries(state_.EntryList);
 }
 
-const std::string& TForm1::EncodingName() const
-{
-    return codec_->Name();
-}
-
-template <class Handler>
-void TForm1::Guarded(Handler&& handler)
-{
-    try {
-        handler();
-    } catch (...) {
-        dialogs_.ShowError(DescribeError(std::current_exception()));
-    }
-    // A close confirmed during long work happens once the work has stopped.
-    if (closeConfirmed_ && !busy_)
-        view_.Close();
-}
-
-void TForm1::YieldToWindow()
-{
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastYield_ < yieldInterval_)
-        return;
-    view_.ProcessEvents();
-    lastYield_ = std::chrono::steady_clock::now();
-}
-
 bool TForm1::FormCloseQuery()
 {
     if (closeConfirmed_)
         return !busy_;  // asked once already; while the work winds down, nothing to ask
     bool canClose = true;
     try {
-        canClose = dialogs_.Confirm(ReallyQuitText(busy_), kCaptionNotice);
+        canClose = dialogs_.Confirm(kTextReallyQuit, kCaptionNotice);
     } catch (...) {
         dialogs_.ShowError(DescribeError(std::current_exception()));
         return false;
@@ -140,29 +214,6 @@ bool TForm1::FormCloseQuery()
         return false;
     }
     return true;
-}
-
-void TForm1::FilesDropped(const std::vector<std::string>& paths, bool onEdit2)
-{
-    Guarded([&] {
-        if (paths.empty() || busy_)
-            return;
-        if (paths.size() > 1)
-            return ExportArchives(paths);
-        // A folder dropped on the export box is the export folder; anything
-        // else dropped is the archive.
-        const std::string& path = paths.front();
-        if (onEdit2 && DirectoryExists(path))
-            view_.SetText(TControl::Edit2, path);
-        else
-            view_.SetText(TControl::Edit1, path);
-    });
-}
-
-void TForm1::OpenAtStart(const std::string& path)
-{
-    view_.SetText(TControl::Edit1, path);
-    Button3Click();
 }
 
 void TForm1::Button1Click()
@@ -191,33 +242,46 @@ void TForm1::Button2Click()
 void TForm1::Button3Click()
 {
     Guarded([&] {
-        if (busy_)
-            return;
         const std::string path = view_.Text(TControl::Edit1);
-        if (path.empty()) {
-            dialogs_.ShowMessage(kTextWhichFile);
-            return;
-        }
-        BusyScope busy(*this);
-        if (!AnalyseShown(path, busy))
-            return;
-        // The closing message is shown with the commands enabled again.
-        busy.End();
-        dialogs_.ShowMessage(AnalysedText(lastAnalysis_, state_.EntryCount));
+        if (path.empty())
+            return dialogs_.ShowMessage(kTextWhichFile);
+        Analyse(path);
     });
 }
 
-bool TForm1::AnalyseShown(const std::string& path, BusyScope& busy)
+void TForm1::Button4Click()
+{
+    Guarded([&] { RunLongTask([&](TTask& task) { return Export(false, task); }); });
+}
+
+// ---- The work behind them -------------------------------------------------
+
+void TForm1::Analyse(const std::string& path)
+{
+    RunLongTask([&](TTask& task) { return AnalyseShown(path, task); });
+}
+
+TForm1::TEnding TForm1::AnalyseShown(const std::string& path, TTask& task)
 {
     lastAnalysis_ = AnalyseArchive(path, state_);
-    if (!lastAnalysis_.Succeeded()) {
-        busy.End();
-        dialogs_.ShowMessage(NotQovText(lastAnalysis_));
-        return false;
-    }
-    // A bar cannot end below zero, and one that ends at zero would spin.
+    if (!lastAnalysis_.Succeeded())
+        return TEnding::MessageAfter(NotQovText(lastAnalysis_));
     view_.SetProgress(0, std::max(state_.EntryCount, 1));
-    return RebuildTree();
+    RebuildTree(task);
+    return TEnding::MessageAfter(AnalysedText(lastAnalysis_, state_.EntryCount));
+}
+
+void TForm1::RebuildTree(TTask& task)
+{
+    const TWork work = task.Breathing();
+    std::optional<TTreeNodes> nodes = BuildEntryNodes(state_, *codec_, {work.Yield, work.StopRequested});
+    if (!nodes)
+        throw WorkStopped();
+    treeBuilt_ = true;
+    tree_ = std::make_shared<const TTreeNodes>(std::move(*nodes));
+    finder_.reset();
+    view_.ShowTree(tree_);
+    view_.CommandsChanged();
 }
 
 bool TForm1::AnalysedStillNamed() const
@@ -225,83 +289,142 @@ bool TForm1::AnalysedStillNamed() const
     return !state_.LoadedArchive.empty() && view_.Text(TControl::Edit1) == state_.LoadedArchive;
 }
 
-TWriteOptions TForm1::WriteHooks(int64_t entries)
+TForm1::TEnding TForm1::Export(bool selectedOnly, TTask& task)
 {
-    TWriteOptions write;
-    const int maximum = int(std::clamp<int64_t>(entries, 1, INT32_MAX));
-    view_.SetProgress(0, maximum);
-    write.Progress = [this, maximum](int64_t done, int64_t) {
-        view_.SetProgress(int(std::min<int64_t>(done, maximum)), maximum);
-        YieldToWindow();
-    };
-    write.StopRequested = [this] { return stopRequested_; };
-    return write;
-}
-
-void TForm1::Button4Click()
-{
-    Guarded([&] { RunExport(false); });
-}
-
-void TForm1::ExportSelectedClick()
-{
-    Guarded([&] { RunExport(true); });
-}
-
-void TForm1::RunExport(bool selectedOnly)
-{
-    if (busy_)
-        return;
-    BusyScope busy(*this);
     const std::string source = view_.Text(TControl::Edit1);
     const std::string target = view_.Text(TControl::Edit2);
-    // The closing message comes before the commands are on again (the
-    // focus returns once it is closed); none when the window is closing.
-    const auto say = [&](const std::string& text) {
-        if (!closeConfirmed_)
-            dialogs_.ShowMessage(text);
-        busy.End();
-    };
+    // The checks in order; each says so before the commands are on again.
     if (source.empty() || target.empty())
-        return say(kTextBoxesEmpty);
+        return TEnding::Message(kTextBoxesEmpty);
     if (!DirectoryExists(target))
-        return say(kTextNoExportDir);
+        return TEnding::Message(kTextNoExportDir);
     if (state_.LoadedArchive.empty() || source != state_.LoadedArchive)
-        return say(kTextAnalyseFirst);
+        return TEnding::Message(kTextAnalyseFirst);
     std::vector<int32_t> selection;
     if (selectedOnly) {
         // Only the nodes of an analysed archive's tree stand for entries.
         const auto node = view_.CurrentNode();
         if (!node || !treeBuilt_)
-            return say(kTextSelectFirst);
+            return TEnding::Message(kTextSelectFirst);
         selection = EntriesOf(*node);
     }
     const bool all = !selectedOnly || selection.size() == state_.EntryList.size();
-    view_.SetProgress(0, std::max(all ? state_.EntryCount : int32_t(selection.size()), 1));
-    const int32_t total = all ? int32_t(state_.EntryList.size()) : int32_t(selection.size());
-    ExportHooks hooks;
-    hooks.Progress = [&](int32_t handled) { view_.SetProgress(handled, std::max(all ? state_.EntryCount : total, 1)); };
-    hooks.Yield = [this] { YieldToWindow(); };
-    hooks.StopRequested = [this] { return stopRequested_; };
-    ExportReport report;
     ExportOptions options;
     options.Only = all ? nullptr : &selection;
+    // An error that ends the export is told with what was left out before
+    // it: the report outlives this function, which the error leaves.
+    const auto kept = std::make_shared<ExportReport>();
+    ExportReport& report = *kept;
+    task.Failed = [kept](const std::string& error) { return ExportFailedText(error, *kept); };
     try {
-        ExportEntries(state_, target, *codec_, hooks, report, options);
+        ExportEntries(state_, target, *codec_, task.Work(all ? state_.EntryCount : int64_t(selection.size())), report,
+                      options);
     } catch (const ArchiveChangedError&) {
         // Changed before anything was done, or while the export ran: then
         // what was written so far is told as well.
         if (report.Handled == 0 && report.SkippedCount == 0)
-            return say(ArchiveChangedText());
-        return say(ExportFailedText(ArchiveChangedText(), report));
-    } catch (const PlatformError&) {
-        if (!closeConfirmed_)
-            dialogs_.ShowError(ExportFailedText(DescribeError(std::current_exception()), report));
-        return;
+            return TEnding::Message(ArchiveChangedText());
+        return TEnding::Message(ExportFailedText(ArchiveChangedText(), report));
     }
-    if (report.Stopped)
-        return;
-    say(ExportedText(report));
+    return TEnding::Message(ExportedText(report));
+}
+
+// ---- What was added to the design -----------------------------------------
+
+void TForm1::ExportSelectedClick()
+{
+    Guarded([&] { RunLongTask([&](TTask& task) { return Export(true, task); }); });
+}
+
+void TForm1::EncodingClick(const std::string& name)
+{
+    Guarded([&] {
+        RunLongTask([&](TTask& task) {
+            codec_ = std::make_unique<TextCodec>(name);
+            if (!state_.LoadedArchive.empty())
+                RebuildTree(task);
+            return TEnding();
+        });
+    });
+}
+
+void TForm1::OpenAtStart(const std::string& path)
+{
+    view_.SetText(TControl::Edit1, path);
+    Button3Click();
+}
+
+void TForm1::FilesDropped(const std::vector<std::string>& paths, bool onEdit2)
+{
+    Guarded([&] {
+        if (paths.empty() || busy_)
+            return;
+        if (paths.size() > 1)
+            return ExportArchives(paths);
+        // A folder dropped on the export box is the export folder; anything
+        // else dropped is the archive.
+        const std::string& path = paths.front();
+        if (onEdit2 && DirectoryExists(path))
+            view_.SetText(TControl::Edit2, path);
+        else
+            view_.SetText(TControl::Edit1, path);
+    });
+}
+
+void TForm1::ExportArchives(const std::vector<std::string>& archives)
+{
+    RunLongTask([&](TTask& task) {
+        const std::string target = view_.Text(TControl::Edit2);
+        if (target.empty())
+            return TEnding::Message(kTextBoxesEmpty);
+        if (!DirectoryExists(target))
+            return TEnding::Message(kTextNoExportDir);
+        const OutputFolderRef root = OutputFolder::OpenRoot(target);
+        // The title tells which archive is at hand, till the end however it comes.
+        struct TTitleBack {
+            TForm1View& View;
+            ~TTitleBack() { View.SetCaption(kTitle); }
+        } titleBack{view_};
+        TBatchExport batch;
+        std::set<std::string> used;
+        for (size_t i = 0; i < archives.size(); ++i) {
+            if (batch.Stopped) {
+                batch.NotReached.push_back(archives[i]);
+                continue;
+            }
+            view_.SetCaption(BatchTitle(i + 1, archives.size(), archives[i]));
+            TArchiveExport& result = batch.Archives.emplace_back();
+            result.Archive = archives[i];
+            const std::string folder = FolderNameFor(archives[i], used);
+            result.Folder = PathBelow(target, folder);
+            ExportReport report;
+            try {
+                TArchiveState state;
+                const AnalysisResult analysis = AnalyseArchive(archives[i], state);
+                if (!analysis.Succeeded())
+                    throw NotAnArchiveError(archives[i], analysis);
+                // Made when missing; a link or a file at its name is refused.
+                root->OpenChild(folder);
+                result.FolderMade = true;
+                ExportEntries(state, result.Folder, *codec_, task.Work(state.EntryCount), report);
+            } catch (const ProblemError& e) {
+                result.Failure = ProblemText(e);
+                batch.Stopped = EndsTheBatch(e, archives[i]);
+            }
+            result.Written = report.Written;
+            result.Skipped = report.SkippedCount;
+            for (size_t s = 0; s < report.Skipped.size() && s < size_t(kReportedEntries); ++s)
+                result.SkipLines.push_back(SkipLine(report.Skipped[s]));
+        }
+        // Failures come first, in a box that says so.
+        return batch.Failed() ? TEnding::Warning(ExportedArchivesText(batch)) : TEnding::Message(ExportedArchivesText(batch));
+    });
+}
+
+std::optional<int32_t> TForm1::ChosenEntry() const
+{
+    const auto node = view_.CurrentNode();
+    return node && treeBuilt_ ? tree_->LastEntryAt(*node) : std::nullopt;
 }
 
 void TForm1::PreviewClick()
@@ -319,56 +442,20 @@ void TForm1::Preview(bool askForAFile)
     Guarded([&] {
         if (busy_)
             return;
-        const auto node = view_.CurrentNode();
-        const std::optional<int32_t> chosen = node && treeBuilt_ ? tree_->LastEntryAt(*node) : std::nullopt;
+        const std::optional<int32_t> chosen = ChosenEntry();
         if (!chosen) {
             if (askForAFile)
                 dialogs_.ShowMessage(kTextChooseFile);
             return;
         }
         // The tree shows the archive analysed; Edit1 names another now.
-        if (!AnalysedStillNamed()) {
-            dialogs_.ShowMessage(kTextAnalyseFirst);
-            return;
-        }
-        // What an export leaves where the chosen entry lands.
-        const std::optional<int32_t> index = EntryLeftWhere(*chosen);
-        const TArchiveEntry& entry = state_.EntryList[size_t(*index)];
-        TPreview preview;
-        preview.Name = codec_->ToUtf8(state_.EntryList.NameText(entry));
-        preview.Size = entry.Size;
-        preview.Offset = entry.Offset;
-        preview.Key = entry.Key;
-        const auto read = [&](int64_t most) {
-            // Room for all of it at once: a picture's bytes are not copied
-            // again as they grow.
-            std::string().swap(preview.Data);
-            preview.Data.reserve(size_t(std::clamp<int64_t>(entry.Size, 0, most)));
-            return ReadEntryData(state_, *index, most, [&](const unsigned char* data, size_t count) {
-                preview.Data.append(reinterpret_cast<const char*>(data), count);
-            });
-        };
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
         // Whatever another preview was decoding is not wanted any more.
         if (decoder_)
             decoder_->Drop();
-        try {
-            EntryReadResult result = read(kPreviewBytes);
-            if (result.Damage != EntryDamage::None) {
-                preview.Kind = TPreviewKind::Problem;
-                preview.Problem = kPreviewDamaged;
-            } else {
-                preview.CodePage = codec_->Name();
-                preview.Kind = KindOf(preview.Name, preview.Data, preview.CodePage, result.Truncated, preview.Format);
-                // An image is shown whole or not at all.
-                if (preview.Kind == TPreviewKind::Image && result.Truncated)
-                    result = read(kPreviewImageBytes);
-                preview.Truncated = result.Truncated || result.EndsEarly;
-            }
-        } catch (const ArchiveChangedError&) {
-            preview.Kind = TPreviewKind::Problem;
-            preview.Problem = kPreviewChanged;
-            preview.Data.clear();
-        }
+        // What an export leaves where the chosen entry lands.
+        TPreview preview = AssemblePreview(state_, *codec_, EntryLeftWhere(*chosen));
         if (preview.Kind != TPreviewKind::Image)
             return view_.ShowPreview(std::move(preview));
         // The picture decodes off the window's thread; meanwhile the
@@ -390,29 +477,72 @@ void TForm1::PreviewClosed()
         decoder_->Drop();
 }
 
-void TForm1::EncodingClick(const std::string& name)
+void TForm1::ReplaceClick()
 {
     Guarded([&] {
         if (busy_)
             return;
-        BusyScope busy(*this);
-        codec_ = std::make_unique<TextCodec>(name);
-        if (!state_.LoadedArchive.empty())
-            RebuildTree();
+        const std::optional<int32_t> chosen = ChosenEntry();
+        if (!chosen)
+            return dialogs_.ShowMessage(kTextChooseFileToReplace);
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        const auto file = dialogs_.OpenFile(kAnyFileFilter);
+        if (!file)
+            return;
+        // Over the archive itself unless saved as another.
+        const auto target = dialogs_.SaveFile(kOpenFilter, state_.LoadedArchive);
+        if (!target)
+            return;
+        // The entry an export leaves where the chosen one lands.
+        const int32_t index = EntryLeftWhere(*chosen);
+        RunLongTask([&](TTask& task) {
+            task.Failed = ReplaceFailedText;
+            ReplaceEntries(state_, {{index, *file}}, *target, task.Work(int64_t(state_.EntryList.size())));
+            task.Failed = [](const std::string& error) { return error; };
+            // The archive written, it is analysed again.
+            view_.SetText(TControl::Edit1, *target);
+            const TEnding analysed = AnalyseShown(*target, task);
+            return lastAnalysis_.Succeeded() ? TEnding::Message(ReplacedText(*target)) : analysed;
+        });
     });
 }
 
-bool TForm1::RebuildTree()
+void TForm1::PackLikeClick()
 {
-    std::optional<TTreeNodes> nodes =
-        BuildEntryNodes(state_, *codec_, {[this] { YieldToWindow(); }, [this] { return stopRequested_; }});
-    if (!nodes)
-        return false;
-    treeBuilt_ = true;
-    tree_ = std::make_shared<const TTreeNodes>(std::move(*nodes));
-    finder_.reset();
-    view_.ShowTree(tree_);
-    return true;
+    Guarded([&] {
+        if (busy_)
+            return;
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        const auto folder = dialogs_.SelectDirectory(kTextChoosePackDir, view_.Text(TControl::Edit2));
+        if (!folder)
+            return;
+        const auto target = dialogs_.SaveFile(kOpenFilter, NewArchiveBeside(state_.LoadedArchive));
+        if (!target)
+            return;
+        std::unique_ptr<TPackPlan> plan;
+        bool packed = false;
+        RunLongTask([&](TTask& task) {
+            task.Failed = PackFailedText;
+            const std::unique_ptr<SourceFolder> root = SourceFolder::Open(*folder);
+            TPackPlanOptions options;
+            options.Like = &state_;
+            options.Archive = ExistingFile(*target);
+            plan = std::make_unique<TPackPlan>(*root, *codec_, options, task.Breathing());
+            if (plan->Refused() > 0)
+                return TEnding::Warning(PackFailedText(PackRefusedText(*plan)));
+            WriteArchive(*target, plan->NameKey(), plan->Source(), {}, task.Work(int64_t(plan->Source().Count())));
+            packed = true;
+            return TEnding();
+        });
+        if (!packed || closeConfirmed_)
+            return;
+        if (dialogs_.Confirm(PackedText(*plan, *target), kCaptionNotice)) {
+            view_.SetText(TControl::Edit1, *target);
+            Analyse(*target);
+        }
+    });
 }
 
 std::string TForm1::FindStep(const std::string& text, bool forward)
@@ -429,234 +559,6 @@ std::string TForm1::FindStep(const std::string& text, bool forward)
     view_.SelectNode(*step.Node);
     return FindPositionText(step.Position, step.Count);
 }
-
-void TForm1::ReplaceClick()
-{
-    Guarded([&] {
-        if (busy_)
-            return;
-        const auto node = view_.CurrentNode();
-        const std::optional<int32_t> chosen = node && treeBuilt_ ? tree_->LastEntryAt(*node) : std::nullopt;
-        if (!chosen)
-            return dialogs_.ShowMessage(kTextChooseFileToReplace);
-        if (!AnalysedStillNamed())
-            return dialogs_.ShowMessage(kTextAnalyseFirst);
-        const auto file = dialogs_.OpenFile(kAnyFileFilter);
-        if (!file)
-            return;
-        // Over the archive itself unless saved as another.
-        const auto target = dialogs_.SaveFile(kOpenFilter, state_.LoadedArchive);
-        if (!target)
-            return;
-        // The entry an export leaves where the chosen one lands.
-        const int32_t index = EntryLeftWhere(*chosen);
-        BusyScope busy(*this);
-        const auto fail = [&](const std::string& text) {
-            if (!closeConfirmed_)
-                dialogs_.ShowError(ReplaceFailedText(text));
-        };
-        try {
-            ReplaceEntries(state_, {{index, *file}}, *target, WriteHooks(int64_t(state_.EntryList.size())));
-        } catch (const WriteStopped&) {
-            return;
-        } catch (const ArchiveChangedError&) {
-            return fail(ArchiveChangedText());
-        } catch (const PlatformError&) {
-            return fail(DescribeError(std::current_exception()));
-        } catch (const ReplaceRefused& e) {
-            return fail(e.what());
-        } catch (const ArchiveLayoutError& e) {
-            return fail(e.what());
-        }
-        view_.SetText(TControl::Edit1, *target);
-        if (!AnalyseShown(*target, busy))
-            return;
-        if (!closeConfirmed_)
-            dialogs_.ShowMessage(ReplacedText(*target));
-    });
-}
-
-namespace {
-
-// An archive's file name without its extension (a leading dot starts no
-// extension).
-std::string StemOf(const std::string& archive)
-{
-    const std::string_view name = FileNameOf(archive);
-    const size_t dot = name.rfind('.');
-    return std::string(name.substr(0, dot == 0 ? name.size() : dot));
-}
-
-// "<name>-new.qov" beside an archive.
-std::string NewArchiveBeside(const std::string& archive)
-{
-    const std::string folder = archive.substr(0, archive.size() - FileNameOf(archive).size());
-    return folder + StemOf(archive) + "-new.qov";
-}
-
-// One of several archives that is none, or is damaged: the reason, in one
-// line.
-class NotAnArchive : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Whether an error met exporting one of several archives ends them all: the
-// export folder cannot take more (full, read-only, refused, failing), which
-// every archive after it would meet too; not so an archive that cannot be
-// read, or its own folder's name taken by a file or a link.
-bool EndsTheBatch(const PlatformError& error, const std::string& archive)
-{
-    if (error.Path() == archive)
-        return false;
-    switch (error.Kind()) {
-    case ErrorKind::NoSpace:
-    case ErrorKind::ReadOnly:
-    case ErrorKind::AccessDenied:
-    case ErrorKind::IoError:
-    case ErrorKind::Other: return true;
-    default: return false;
-    }
-}
-
-// The folder below the export folder that one of several archives is
-// exported into: its name without the extension, made unique among them.
-std::string FolderNameFor(const std::string& archive, std::set<std::string>& used)
-{
-    std::string stem = StemOf(archive);
-    if (stem.empty() || stem == "." || stem == ".." || RefusedName(stem))
-        stem = "archive";
-    std::string folder = stem;
-    for (int n = 2; !used.insert(NameKey(folder)).second; ++n)
-        folder = stem + "-" + std::to_string(n);
-    return folder;
-}
-
-}  // namespace
-
-void TForm1::PackLikeClick()
-{
-    Guarded([&] {
-        if (busy_)
-            return;
-        if (!AnalysedStillNamed())
-            return dialogs_.ShowMessage(kTextAnalyseFirst);
-        const auto folder = dialogs_.SelectDirectory(kTextChoosePackDir, view_.Text(TControl::Edit2));
-        if (!folder)
-            return;
-        const auto target = dialogs_.SaveFile(kOpenFilter, NewArchiveBeside(state_.LoadedArchive));
-        if (!target)
-            return;
-        BusyScope busy(*this);
-        const auto fail = [&](const std::string& text) {
-            if (!closeConfirmed_)
-                dialogs_.ShowError(PackFailedText(text));
-        };
-        std::unique_ptr<TPackPlan> plan;
-        try {
-            const std::unique_ptr<SourceFolder> root = SourceFolder::Open(*folder);
-            TPackPlanOptions options;
-            options.Like = &state_;
-            options.Archive = ExistingFile(*target);
-            options.Yield = [this] { YieldToWindow(); };
-            options.StopRequested = [this] { return stopRequested_; };
-            plan = std::make_unique<TPackPlan>(*root, *codec_, options);
-            if (plan->Refused() > 0)
-                return fail(PackRefusedText(*plan));
-            WriteArchive(*target, plan->NameKey(), plan->Source(), WriteHooks(int64_t(plan->Source().Count())));
-        } catch (const WriteStopped&) {
-            return;
-        } catch (const PlatformError&) {
-            return fail(DescribeError(std::current_exception()));
-        } catch (const ArchiveLayoutError& e) {
-            return fail(e.what());
-        }
-        busy.End();
-        if (closeConfirmed_)
-            return;
-        if (dialogs_.Confirm(PackedText(*plan, *target), kCaptionNotice)) {
-            view_.SetText(TControl::Edit1, *target);
-            BusyScope analysing(*this);
-            if (!AnalyseShown(*target, analysing))
-                return;
-            analysing.End();
-            dialogs_.ShowMessage(AnalysedText(lastAnalysis_, state_.EntryCount));
-        }
-    });
-}
-
-void TForm1::ExportArchives(const std::vector<std::string>& archives)
-{
-    if (busy_)
-        return;
-    BusyScope busy(*this);
-    const auto say = [&](const std::string& text) {
-        if (!closeConfirmed_)
-            dialogs_.ShowMessage(text);
-        busy.End();
-    };
-    const std::string target = view_.Text(TControl::Edit2);
-    if (target.empty())
-        return say(kTextBoxesEmpty);
-    if (!DirectoryExists(target))
-        return say(kTextNoExportDir);
-    const OutputFolderRef root = OutputFolder::OpenRoot(target);
-    TBatchExport batch;
-    std::set<std::string> used;
-    for (size_t i = 0; i < archives.size() && !stopRequested_; ++i) {
-        if (batch.Stopped) {
-            batch.NotReached.push_back(archives[i]);
-            continue;
-        }
-        view_.SetCaption(BatchTitle(i + 1, archives.size(), archives[i]));
-        TArchiveExport& result = batch.Archives.emplace_back();
-        result.Archive = archives[i];
-        const std::string folder = FolderNameFor(archives[i], used);
-        result.Folder = PathBelow(target, folder);
-        ExportReport report;
-        try {
-            TArchiveState state;
-            const AnalysisResult analysis = AnalyseArchive(archives[i], state);
-            if (!analysis.Succeeded())
-                throw NotAnArchive(NotQovReason(analysis));
-            // Made when missing; a link or a file at its name is refused.
-            root->OpenChild(folder);
-            result.FolderMade = true;
-            const int maximum = std::max(state.EntryCount, 1);
-            view_.SetProgress(0, maximum);
-            ExportHooks hooks;
-            hooks.Progress = [&](int32_t handled) { view_.SetProgress(handled, maximum); };
-            hooks.Yield = [this] { YieldToWindow(); };
-            hooks.StopRequested = [this] { return stopRequested_; };
-            ExportEntries(state, result.Folder, *codec_, hooks, report);
-        } catch (const NotAnArchive& e) {
-            result.Failure = e.what();
-        } catch (const ArchiveChangedError&) {
-            result.Failure = "资源文件在分析之后已经改变。";
-        } catch (const PlatformError& e) {
-            result.Failure = DescribeError(std::current_exception());
-            // The export folder cannot take more: the archives after this
-            // one would meet the same.
-            batch.Stopped = EndsTheBatch(e, archives[i]);
-        } catch (...) {
-            result.Failure = DescribeError(std::current_exception());
-        }
-        result.Written = report.Written;
-        result.Skipped = report.SkippedCount;
-        for (size_t s = 0; s < report.Skipped.size() && s < size_t(kReportedEntries); ++s)
-            result.SkipLines.push_back(SkipLine(report.Skipped[s]));
-    }
-    view_.SetCaption(kTitle);
-    if (stopRequested_)
-        return;
-    // Failures come first, in a box that says so.
-    if (!batch.Failed())
-        return say(ExportedArchivesText(batch));
-    if (!closeConfirmed_)
-        dialogs_.ShowError(ExportedArchivesText(batch));
-    busy.End();
-}
-
 std::vector<int32_t> TForm1::EntriesOf(TNodeId node) const
 {
     const std::vector<int32_t> chosen = tree_->EntriesAtOrBelow(node);
@@ -688,7 +590,6 @@ std::vector<int32_t> TForm1::EntriesOf(TNodeId node) const
     }
     return entries;
 }
-
 int32_t TForm1::EntryLeftWhere(int32_t index) const
 {
     const std::string name = codec_->ToUtf8(state_.EntryList.NameText(size_t(index)));
@@ -697,5 +598,4 @@ int32_t TForm1::EntryLeftWhere(int32_t index) const
         return index;
     return LastEntryLandingAt(state_, *codec_, path.Components).value_or(index);
 }
-
 }  // namespace qov

@@ -7,7 +7,8 @@
 
 #include "archive/Analysis.h"
 #include "archive/Entries.h"
-#include "archive/Writer.h"
+#include "platform/Work.h"
+#include "ui/Design.h"
 #include "ui/Preview.h"
 #include "ui/PreviewDecoder.h"
 #include "ui/TreeFind.h"
@@ -15,7 +16,6 @@
 
 #include <chrono>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,12 +25,6 @@ namespace qov {
 
 class TDialogs;
 class TextCodec;
-
-// The window's controls that take the keyboard's focus.
-enum class TControl { None, Edit1, Button1, TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1 };
-inline constexpr TControl kFocusableControls[] = {TControl::Edit1,  TControl::Button1, TControl::TreeView1,
-                                                  TControl::Edit2,  TControl::Button2, TControl::Button3,
-                                                  TControl::Button4, TControl::ProgressBar1};
 
 // What the behaviour needs from a window.
 class TForm1View {
@@ -50,8 +44,8 @@ public:
     virtual void SelectNode(TNodeId node) = 0;
     // The window's title.
     virtual void SetCaption(const std::string& text) = 0;
-    // Analyse, Export and the tree's commands, on or off.
-    virtual void SetCommandsEnabled(bool enabled) = 0;
+    // Which commands are on changed (TForm1::CommandOn says which now).
+    virtual void CommandsChanged() = 0;
     virtual TControl Focused() const = 0;
     virtual void Focus(TControl control) = 0;
     // Lets the window process its pending events once.
@@ -77,12 +71,17 @@ public:
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
-    // The event handlers. Each shows what it raises in an error box and
+    // The designed handlers. Each shows what it raises in an error box and
     // goes on; none lets an error out.
     void Button1Click();
     void Button2Click();
     void Button3Click();
     void Button4Click();
+    // FormCloseQuery: true when the window may close now. A close asked for
+    // during long work stops it, and the window closes once it has.
+    bool FormCloseQuery();
+
+    // The handlers of what was added to the design.
     // The tree's commands: export what lies below the chosen node, and read
     // the names with another code page.
     void ExportSelectedClick();
@@ -111,37 +110,44 @@ public:
     // `text` is chosen and shown. What the box says: where it is among the
     // matches, that nothing matches, or nothing for an empty text.
     std::string FindStep(const std::string& text, bool forward);
-    // FormCloseQuery: true when the window may close now. A close asked for
-    // during long work stops it, and the window closes once it has.
-    bool FormCloseQuery();
 
+    // Whether a command is on now (the table kCommandRules).
+    bool CommandOn(TCommand command) const;
     // What the last successful analysis left; empty LoadedArchive before one.
     const TArchiveState& State() const { return state_; }
-    // Replace and pack like the original need an archive analysed: their
-    // menu items are on only then (and not during work).
-    bool CanRewrite() const { return !busy_ && treeBuilt_ && !state_.LoadedArchive.empty(); }
     const std::string& EncodingName() const;
-    // True while an analysis, tree build or export runs.
+    // True while long work runs: an analysis, a tree build, an export...
     bool Busy() const { return busy_; }
     // How often long work lets the window process its events.
     void SetYieldInterval(std::chrono::milliseconds interval) { yieldInterval_ = interval; }
 
 private:
-    class BusyScope;
+    class TBusy;
+    class TTask;
+    struct TEnding;
+    // Runs `task` as the window's long work: the commands off while it runs,
+    // the focus kept; the task gets the work to hand the library (progress
+    // on the bar, the window's events between steps, a confirmed close as a
+    // stop). What it ends with is said, a stop says nothing, an error is
+    // shown in the error box once the commands are on again; a close
+    // confirmed meanwhile then happens. Nothing starts while other work runs.
+    void RunLongTask(const std::function<TEnding(TTask&)>& task);
+    // Shows what a handler raised; carries out a close confirmed during work.
     template <class Handler>
     void Guarded(Handler&& handler);
     void YieldToWindow();
-    void RunExport(bool selectedOnly);
+
+    void Analyse(const std::string& path);
+    // Analyses `path` and shows its tree: what it then says.
+    TEnding AnalyseShown(const std::string& path, TTask& task);
+    void RebuildTree(TTask& task);
+    TEnding Export(bool selectedOnly, TTask& task);
     void ExportArchives(const std::vector<std::string>& archives);
-    // Analyses `path` within `busy` and shows its tree; false, said so, when
-    // it is no archive, or when a stop came.
-    bool AnalyseShown(const std::string& path, BusyScope& busy);
-    // Progress, yields and stops of a write, on the window.
-    TWriteOptions WriteHooks(int64_t entries);
     // The analysed archive is still the one Edit1 names.
     bool AnalysedStillNamed() const;
+    // The entry of the chosen file node, when a file's node is chosen.
+    std::optional<int32_t> ChosenEntry() const;
     void Preview(bool askForAFile);
-    bool RebuildTree();
     // The entries a node of the tree stands for, widened to every entry
     // that lands where they land (an export of them leaves what a whole
     // export leaves there).

@@ -68,7 +68,7 @@ Colour FromPalette(const Layout& layout, uint32_t index)
 }
 
 // Uncompressed rows, padded to four bytes each.
-ImageProblem DecodeRows(std::string_view data, const Layout& layout, const TImageLimits& limits, TImage& image)
+ImageProblem DecodeRows(std::string_view data, const Layout& layout, const TWork& work, TImage& image)
 {
     const int64_t rowBits = layout.Width * layout.Bits;
     const int64_t stride = (rowBits + 31) / 32 * 4;
@@ -79,8 +79,7 @@ ImageProblem DecodeRows(std::string_view data, const Layout& layout, const TImag
         return ImageProblem::Damaged;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + layout.DataStart;
     for (int64_t row = 0; row < layout.Height; ++row) {
-        if (limits.Stop())
-            return ImageProblem::Stopped;
+        work.CheckStop();
         const unsigned char* in = bytes + row * stride;
         for (int64_t x = 0; x < layout.Width; ++x) {
             Colour c;
@@ -113,7 +112,7 @@ ImageProblem DecodeRows(std::string_view data, const Layout& layout, const TImag
 
 // Run-length coded 8- or 4-bit indices. Pixels the runs skip stay
 // transparent; runs past a row's end are cut there.
-ImageProblem DecodeRuns(std::string_view data, const Layout& layout, const TImageLimits& limits, TImage& image)
+ImageProblem DecodeRuns(std::string_view data, const Layout& layout, const TWork& work, TImage& image)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     const bool four = layout.Compression == kRle4;
@@ -137,8 +136,7 @@ ImageProblem DecodeRuns(std::string_view data, const Layout& layout, const TImag
         if (value == 0) {  // end of the row
             x = 0;
             ++row;
-            if (limits.Stop())
-                return ImageProblem::Stopped;
+            work.CheckStop();
         } else if (value == 1) {  // end of the picture
             break;
         } else if (value == 2) {  // a move right and up
@@ -161,7 +159,7 @@ ImageProblem DecodeRuns(std::string_view data, const Layout& layout, const TImag
 
 }  // namespace
 
-TDecodedImage DecodeBmp(std::string_view data, const TImageLimits& limits)
+TDecodedImage DecodeBmp(std::string_view data, const TImageLimits& limits, const TWork& work)
 {
     if (data.size() < kFileHeaderSize + 4 || data.substr(0, 2) != "BM")
         return ImageFailure(ImageProblem::Damaged);
@@ -242,8 +240,8 @@ TDecodedImage DecodeBmp(std::string_view data, const TImageLimits& limits)
     out.Image.Width = int(layout.Width);
     out.Image.Height = int(layout.Height);
     out.Image.Rgba.assign(size_t(layout.Width * layout.Height) * 4, 0);
-    out.Problem = c == kRle8 || c == kRle4 ? DecodeRuns(data, layout, limits, out.Image)
-                                           : DecodeRows(data, layout, limits, out.Image);
+    out.Problem = c == kRle8 || c == kRle4 ? DecodeRuns(data, layout, work, out.Image)
+                                           : DecodeRows(data, layout, work, out.Image);
     if (out.Problem != ImageProblem::None)
         out.Image = {};
     return out;

@@ -9,6 +9,6 @@
 
 namespace qov {
 
-TDecodedImage DecodeBmp(std::string_view data, const TImageLimits& limits);
+TDecodedImage DecodeBmp(std::string_view data, const TImageLimits& limits, const TWork& work = {});
 
 }  // namespace qov

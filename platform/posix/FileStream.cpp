@@ -39,7 +39,7 @@ FileStream::FileStream(std::string path, FileMode mode) : path_(std::move(path))
             handle_ = -1;
             if (S_ISDIR(st.st_mode))
                 throw FileOpenError(FileOperation::Open, path_, EISDIR);
-            throw FileOpenError(FileOperation::Open, path_, std::string("Not a regular file"));
+            throw FileOpenError(FileOperation::Open, path_, ErrorKind::NotRegularFile);
         }
     } else {
         const int extra = mode == FileMode::Create ? O_TRUNC : O_EXCL;

@@ -40,6 +40,7 @@ constexpr size_t kPngPiece = 16 << 10;
 
 struct PngProgress {
     TImage* Image = nullptr;
+    bool Stopped = false;  // a stop was asked for between pieces
     png_uint_32 Height = 0;
     bool Interlaced = false;
     bool Done = false;   // the last row of the last pass is out
@@ -96,7 +97,7 @@ void PngEnd(png_structp png, png_infop)
 
 // Decodes into `progress`'s picture; the problem, or None.
 ImageProblem DecodePngInto(png_structp png, png_infop info, std::string_view data, PngProgress& progress,
-                           const TImageLimits& limits)
+                           const TWork& work)
 {
     if (setjmp(png_jmpbuf(png)))
         return ImageProblem::Damaged;
@@ -113,14 +114,16 @@ ImageProblem DecodePngInto(png_structp png, png_infop info, std::string_view dat
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored, int(sizeof ignored / 5));
     auto* bytes = reinterpret_cast<png_bytep>(const_cast<char*>(data.data()));
     for (size_t at = 0; at < data.size() && !progress.Done && !progress.Ended; at += kPngPiece) {
-        if (limits.Stop())
-            return ImageProblem::Stopped;
+        if (work.Stopping()) {
+            progress.Stopped = true;
+            return ImageProblem::Damaged;
+        }
         png_process_data(png, info, bytes + at, std::min(kPngPiece, data.size() - at));
     }
     return progress.Done || progress.Ended ? ImageProblem::None : ImageProblem::Damaged;
 }
 
-TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, const TImageLimits& limits)
+TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, const TWork& work)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!png)
@@ -138,8 +141,10 @@ TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, const
     PngProgress progress;
     progress.Image = &image;
     progress.Height = png_uint_32(header.Height);
-    out.Problem = DecodePngInto(png, info, data, progress, limits);
+    out.Problem = DecodePngInto(png, info, data, progress, work);
     png_destroy_read_struct(&png, &info, nullptr);
+    if (progress.Stopped)
+        throw WorkStopped();
     if (out.Problem != ImageProblem::None)
         out.Image = {};
     return out;
@@ -150,12 +155,12 @@ TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, const
 struct JpegErrors {
     jpeg_error_mgr Manager;
     std::jmp_buf Jump;
-    ImageProblem Problem = ImageProblem::Damaged;
+    bool Stopped = false;  // a stop was asked for
 };
 
 struct JpegProgress {
     jpeg_progress_mgr Manager;
-    const TImageLimits* Limits = nullptr;
+    const TWork* Work = nullptr;
 };
 
 void JpegFail(j_common_ptr info)
@@ -172,17 +177,18 @@ void JpegMonitor(j_common_ptr info)
 {
     auto* errors = reinterpret_cast<JpegErrors*>(info->err);
     const auto* progress = reinterpret_cast<JpegProgress*>(info->progress);
-    if (progress->Limits->Stop()) {
-        errors->Problem = ImageProblem::Stopped;
+    if (progress->Work->Stopping()) {
+        errors->Stopped = true;
         std::longjmp(errors->Jump, 1);
     }
 }
 
 ImageProblem DecodeJpegInto(jpeg_decompress_struct& info, JpegErrors& errors, std::string_view data,
-                            const TImageHeader& header, const TImageLimits& limits, TDecodedImage& out)
+                            const TImageHeader& header, const TImageLimits& limits, const TWork& work,
+                            TDecodedImage& out)
 {
     if (setjmp(errors.Jump))
-        return errors.Problem;
+        return ImageProblem::Damaged;
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width != header.Width
@@ -204,8 +210,10 @@ ImageProblem DecodeJpegInto(jpeg_decompress_struct& info, JpegErrors& errors, st
     image.Width = int(info.output_width);
     image.Height = int(info.output_height);
     while (info.output_scanline < info.output_height) {
-        if (limits.Stop())
-            return ImageProblem::Stopped;
+        if (work.Stopping()) {
+            errors.Stopped = true;
+            return ImageProblem::Damaged;
+        }
         JSAMPROW row = &image.Rgba[stride * info.output_scanline];
         jpeg_read_scanlines(&info, &row, 1);
     }
@@ -224,7 +232,8 @@ ImageProblem DecodeJpegInto(jpeg_decompress_struct& info, JpegErrors& errors, st
     return ImageProblem::None;
 }
 
-TDecodedImage DecodeJpeg(std::string_view data, const TImageHeader& header, const TImageLimits& limits)
+TDecodedImage DecodeJpeg(std::string_view data, const TImageHeader& header, const TImageLimits& limits,
+                         const TWork& work)
 {
     TDecodedImage out;
     if (data.size() > ULONG_MAX)
@@ -237,10 +246,12 @@ TDecodedImage DecodeJpeg(std::string_view data, const TImageHeader& header, cons
     errors.Manager.output_message = JpegOutput;
     JpegProgress progress{};
     progress.Manager.progress_monitor = JpegMonitor;
-    progress.Limits = &limits;
+    progress.Work = &work;
     info.progress = &progress.Manager;
-    out.Problem = DecodeJpegInto(info, errors, data, header, limits, out);
+    out.Problem = DecodeJpegInto(info, errors, data, header, limits, work, out);
     jpeg_destroy_decompress(&info);
+    if (errors.Stopped)
+        throw WorkStopped();
     if (out.Problem != ImageProblem::None)
         out.Image = {};
     return out;
@@ -270,7 +281,7 @@ struct GifCloser {
     }
 };
 
-TDecodedImage DecodeGif(std::string_view data, const TImageHeader& header, const TImageLimits& limits)
+TDecodedImage DecodeGif(std::string_view data, const TImageHeader& header, const TWork& work)
 {
     GifInput input{data};
     int error = 0;
@@ -279,8 +290,7 @@ TDecodedImage DecodeGif(std::string_view data, const TImageHeader& header, const
         return ImageFailure(ImageProblem::Damaged);
     int transparent = -1;
     for (;;) {
-        if (limits.Stop())
-            return ImageFailure(ImageProblem::Stopped);
+        work.CheckStop();
         GifRecordType record = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
             return ImageFailure(ImageProblem::Damaged);
@@ -327,8 +337,7 @@ TDecodedImage DecodeGif(std::string_view data, const TImageHeader& header, const
         const int passes = desc.Interlace ? 4 : 1;
         for (int pass = 0; pass < passes; ++pass) {
             for (int y = desc.Interlace ? kStart[pass] : 0; y < desc.Height; y += desc.Interlace ? kStep[pass] : 1) {
-                if (limits.Stop())
-                    return ImageFailure(ImageProblem::Stopped);
+                work.CheckStop();
                 if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR)
                     return ImageFailure(ImageProblem::Damaged);
                 uint8_t* row = &image.Rgba[(size_t(desc.Top + y) * size_t(width) + size_t(desc.Left)) * 4];
@@ -352,7 +361,7 @@ struct WebPDecoderFree {
     void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
 };
 
-TDecodedImage DecodeWebP(std::string_view data, const TImageHeader& header, const TImageLimits& limits)
+TDecodedImage DecodeWebP(std::string_view data, const TImageHeader& header, const TWork& work)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     WebPBitstreamFeatures features{};
@@ -375,8 +384,7 @@ TDecodedImage DecodeWebP(std::string_view data, const TImageHeader& header, cons
     // Fed a piece at a time, so that a stop is heard between pieces.
     constexpr size_t kPiece = 64 << 10;
     for (size_t at = 0; at < data.size(); at += kPiece) {
-        if (limits.Stop())
-            return ImageFailure(ImageProblem::Stopped);
+        work.CheckStop();
         const VP8StatusCode status = WebPIAppend(decoder.get(), bytes + at, std::min(kPiece, data.size() - at));
         if (status == VP8_STATUS_OK)
             return out;
@@ -394,18 +402,18 @@ bool SystemDecodesImage(std::string_view format)
 }
 
 TDecodedImage DecodeAdmittedImage(std::string_view data, std::string_view format, const TImageHeader& header,
-                                  const TImageLimits& limits)
+                                  const TImageLimits& limits, const TWork& work)
 {
     if (format == "PNG")
-        return DecodePng(data, header, limits);
+        return DecodePng(data, header, work);
     if (format == "JPEG")
-        return DecodeJpeg(data, header, limits);
+        return DecodeJpeg(data, header, limits, work);
     if (format == "GIF")
-        return DecodeGif(data, header, limits);
+        return DecodeGif(data, header, work);
     if (format == "BMP")
-        return DecodeBmp(data, limits);
+        return DecodeBmp(data, limits, work);
     if (format == "WEBP")
-        return DecodeWebP(data, header, limits);
+        return DecodeWebP(data, header, work);
     return ImageFailure(ImageProblem::Unsupported);
 }
 

@@ -93,8 +93,7 @@ OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
         struct stat st {};
         if ((err == ENOTDIR || err == ELOOP) && ::fstatat(dir, child.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(st.st_mode))
-                throw FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::SymbolicLink,
-                                      "the path passes through a symbolic link");
+                throw FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::SymbolicLink);
             throw FileCreateError(FileOperation::Create, PathOf(name), ENOTDIR);
         }
         throw FileCreateError(FileOperation::Create, PathOf(name), err);
@@ -250,8 +249,7 @@ std::string FollowLinks(const std::string& path)
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     if (!real) {
         if (errno == ENOENT)
-            throw FileCreateError(FileOperation::Create, path, ErrorKind::NotFound,
-                                  "a symbolic link that leads nowhere");
+            throw FileCreateError(FileOperation::Create, path, ErrorKind::DanglingLink);
         throw FileCreateError(FileOperation::Create, path, errno);
     }
     return real.get();

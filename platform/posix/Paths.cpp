@@ -15,7 +15,7 @@ std::string_view FileNameOf(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<std::string> RefusedName(std::string_view)
+std::optional<TNameRefusal> RefusedName(std::string_view)
 {
     return std::nullopt;
 }

@@ -34,11 +34,11 @@ FileStream::FileStream(std::string path, FileMode mode) : path_(std::move(path))
         BY_HANDLE_FILE_INFORMATION info{};
         if (!::GetFileInformationByHandle(h, &info) || ::GetFileType(h) != FILE_TYPE_DISK) {
             ::CloseHandle(h);
-            throw FileOpenError(FileOperation::Open, path_, std::string("Not a regular file"));
+            throw FileOpenError(FileOperation::Open, path_, ErrorKind::NotRegularFile);
         }
         if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             ::CloseHandle(h);
-            throw FileOpenError(FileOperation::Open, path_, ErrorKind::IsAFolder, "Is a folder");
+            throw FileOpenError(FileOperation::Open, path_, ErrorKind::IsAFolder);
         }
         handle_ = reinterpret_cast<intptr_t>(h);
     } else {
@@ -133,7 +133,7 @@ std::optional<std::string> ReadToEnd(const std::string& path, size_t limit)
         throw FileOpenError(FileOperation::Open, path, int(::GetLastError()));
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileInformationByHandle(h.Get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        throw FileOpenError(FileOperation::Open, path, ErrorKind::IsAFolder, "Is a folder");
+        throw FileOpenError(FileOperation::Open, path, ErrorKind::IsAFolder);
     std::string data;
     char buffer[65536];
     for (;;) {

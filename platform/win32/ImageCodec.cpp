@@ -105,7 +105,7 @@ bool SystemDecodesImage(std::string_view format)
 }
 
 TDecodedImage DecodeAdmittedImage(std::string_view data, std::string_view format, const TImageHeader& header,
-                                  const TImageLimits& limits)
+                                  const TImageLimits&, const TWork& work)
 {
     const GUID* container = ContainerOf(format);
     if (!container || data.size() > MAXDWORD)
@@ -159,8 +159,7 @@ TDecodedImage DecodeAdmittedImage(std::string_view data, std::string_view format
     const size_t top = whole ? 0 : size_t(header.FrameTop);
     const UINT stride = UINT(header.Width) * 4;
     for (UINT y = 0; y < height; y += kBandRows) {
-        if (limits.Stop())
-            return ImageFailure(ImageProblem::Stopped);
+        work.CheckStop();
         const UINT rows = std::min(kBandRows, height - y);
         const WICRect band{0, INT(y), INT(width), INT(rows)};
         BYTE* first = &image.Rgba[((top + y) * size_t(header.Width) + left) * 4];

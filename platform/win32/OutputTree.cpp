@@ -167,15 +167,13 @@ OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
         throw FileCreateError(FileOperation::Create, PathOf(name), int(CreateError(::GetLastError(), child)));
     const auto throughLink = [&] {
         ::CloseHandle(h);
-        return FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::SymbolicLink,
-                               "the path passes through a symbolic link or junction");
+        return FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::SymbolicLink);
     };
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         throw throughLink();
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ::CloseHandle(h);
-        throw FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::NotAFolder,
-                              SystemReason(int(ERROR_DIRECTORY)));
+        throw FileCreateError(FileOperation::Create, PathOf(name), ErrorKind::NotAFolder);
     }
     std::wstring finalPath;
     if (!extra->finalPath.empty()) {
@@ -270,7 +268,7 @@ void OutputFile::Commit(bool replace)
     const std::wstring to = win32::Below(extra->longPath, name_);
     if (const DWORD err = RenameByHandle(H(handle_), to, replace)) {
         if (IsFolderAt(to))
-            throw FileCreateError(FileOperation::Create, Path(), ErrorKind::IsAFolder, SystemReason(int(err)));
+            throw FileCreateError(FileOperation::Create, Path(), ErrorKind::IsAFolder);
         throw FileCreateError(FileOperation::Create, Path(), int(CreateError(err, to)));
     }
     committed_ = true;
@@ -291,7 +289,7 @@ void CheckReplaceable(const BY_HANDLE_FILE_INFORMATION* found, const std::option
     if (expected && (!found || folder || win32::StatusOf(*found).Version() != *expected))
         throw FileCreateError(FileOperation::Create, path, ErrorKind::Changed);
     if (folder)
-        throw FileCreateError(FileOperation::Create, path, ErrorKind::IsAFolder, SystemReason(int(ERROR_DIRECTORY)));
+        throw FileCreateError(FileOperation::Create, path, ErrorKind::IsAFolder);
     if (found && found->nNumberOfLinks > 1)
         throw FileCreateError(FileOperation::Create, path, ErrorKind::HardLinks);
 }
@@ -309,7 +307,7 @@ std::wstring FollowLinks(const std::string& path)
     if (!h.Valid()) {
         const DWORD err = ::GetLastError();
         if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
-            throw FileCreateError(FileOperation::Create, path, ErrorKind::NotFound, "a symbolic link that leads nowhere");
+            throw FileCreateError(FileOperation::Create, path, ErrorKind::DanglingLink);
         throw FileCreateError(FileOperation::Create, path, int(err));
     }
     const std::wstring final = FinalPathOf(h.Get());
@@ -404,7 +402,7 @@ void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
         if (old.Valid())
             RenameByHandle(old.Get(), to, false);
         if (IsFolderAt(to))
-            throw FileCreateError(FileOperation::Create, path_, ErrorKind::IsAFolder, SystemReason(int(err)));
+            throw FileCreateError(FileOperation::Create, path_, ErrorKind::IsAFolder);
         throw FileCreateError(FileOperation::Create, path_, int(err));
     }
     committed_ = true;

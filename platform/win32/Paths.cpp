@@ -22,16 +22,16 @@ std::string_view FileNameOf(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<std::string> RefusedName(std::string_view name)
+std::optional<TNameRefusal> RefusedName(std::string_view name)
 {
     for (unsigned char c : name) {
         if (c < 0x20)
-            return std::string("the name holds a control character, which Windows does not allow");
+            return TNameRefusal{TNameRefusal::ControlCharacter};
         if (std::string_view("<>:\"|?*").find(char(c)) != std::string_view::npos)
-            return "the name holds '" + std::string(1, char(c)) + "', which Windows does not allow in a name";
+            return TNameRefusal{TNameRefusal::ForbiddenCharacter, char(c)};
     }
     if (!name.empty() && (name.back() == '.' || name.back() == ' '))
-        return std::string("the name ends with a dot or a space, which Windows drops");
+        return TNameRefusal{TNameRefusal::LastDotOrSpace};
     // A device, whatever follows its first dot and in any letter case.
     std::string base(name.substr(0, name.find('.')));
     while (!base.empty() && base.back() == ' ')
@@ -46,7 +46,7 @@ std::optional<std::string> RefusedName(std::string_view name)
     const bool device = std::find(plain.begin(), plain.end(), base) != plain.end()
         || ((base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && isPortNumber(std::string_view(base).substr(3)));
     if (device)
-        return std::string("\"").append(name).append("\" names a device on Windows");
+        return TNameRefusal{TNameRefusal::DeviceName};
     return std::nullopt;
 }
 

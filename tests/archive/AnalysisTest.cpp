@@ -47,7 +47,7 @@ TEST_F(Analysis, ReadsHeaderNamesAndDirectory)
     const std::string path = Save(bytes);
 
     const AnalysisResult result = AnalyseArchive(path, state);
-    ASSERT_TRUE(result.Succeeded()) << result.Reason();
+    ASSERT_TRUE(result.Succeeded()) << int(result.Damage);
     EXPECT_EQ(result.DamagedEntries, 0);
     EXPECT_EQ(state.LoadedArchive, path);
     EXPECT_EQ(state.EntryCount, 7);
@@ -148,7 +148,7 @@ TEST_F(Analysis, DamagedArchivesAreRejectedAndLeaveTheStateAlone)
         c.damage(bytes);
         const AnalysisResult result = AnalyseArchive(Save(bytes, "bad.qov"), state);
         EXPECT_EQ(result.Outcome, AnalysisOutcome::Damaged);
-        EXPECT_EQ(result.Damage, c.expected) << result.Reason();
+        EXPECT_EQ(result.Damage, c.expected);
         EXPECT_EQ(state.LoadedArchive, goodPath);
         EXPECT_EQ(state.EntryCount, before.EntryCount);
         EXPECT_EQ(state.NameKey, before.NameKey);

@@ -23,7 +23,7 @@ protected:
         archivePath = work / "in.qov";
         WriteArchive(archivePath, 0xC0FFEE11, entries);
         const AnalysisResult result = AnalyseArchive(archivePath, state);
-        ASSERT_TRUE(result.Succeeded()) << result.Reason();
+        ASSERT_TRUE(result.Succeeded());
     }
 
     TempDir work;
@@ -48,17 +48,19 @@ TEST_F(ExportPosix, FailedWriteStopsTheExportAndLeavesNoPartFile)
                 const rlimit limit{65536, 65536};
                 setrlimit(RLIMIT_FSIZE, &limit);
                 ExportReport report;
+                ExportOptions serial;  // one entry after another: nothing after the failure
+                serial.Jobs = 1;
                 try {
-                    ExportEntries(state, target.Path(), codec, {}, report);
+                    ExportEntries(state, target.Path(), codec, {}, report, serial);
                     std::fprintf(stderr, "no error\n");
                 } catch (const FileWriteError& e) {
                     const bool ok = e.Path() == expectedPath && !test::Exists(expectedPath)
                         && test::Exists(target / "small") && !test::Exists(target / "after") && report.Written == 1;
-                    std::fprintf(stderr, "%s: %s\n", ok ? "clean" : "unclean", e.what());
+                    std::fprintf(stderr, "%s: %s: %s\n", ok ? "clean" : "unclean", e.Path().c_str(), e.Reason().c_str());
                 }
                 std::_Exit(0);
         };
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "clean: cannot write file .*/dir/large\": File too large");
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "clean: .*/dir/large: File too large");
     }
 }
 

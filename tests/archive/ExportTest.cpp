@@ -23,14 +23,26 @@ protected:
         archivePath = work / "in.qov";
         WriteArchive(archivePath, 0xC0FFEE11, entries, options);
         const AnalysisResult result = AnalyseArchive(archivePath, state);
-        ASSERT_TRUE(result.Succeeded()) << result.Reason();
+        ASSERT_TRUE(result.Succeeded());
     }
 
-    ExportReport Run(const ExportHooks& hooks = {}, const ExportOptions& options = {})
+    ExportReport Run(const TWork& work = {}, const ExportOptions& options = {})
     {
         ExportReport report;
-        ExportEntries(state, out.Path(), codec, hooks, report, options);
+        ExportEntries(state, out.Path(), codec, work, report, options);
         return report;
+    }
+
+    // The entries handled, as the progress told them from the first one on,
+    // each count once.
+    static TWork Counting(std::vector<int32_t>& progress)
+    {
+        TWork work;
+        work.Progress = [&progress](int64_t n, int64_t) {
+            if (n > 0 && (progress.empty() || progress.back() != n))
+                progress.push_back(int32_t(n));
+        };
+        return work;
     }
 
     TempDir work;
@@ -62,9 +74,9 @@ TEST_F(Export, EveryEntryComesOutExactlyAsItWentIn)
 TEST_F(Export, LaterDuplicateWinsInArchiveOrderWhateverTheDataOrder)
 {
     // Data blocks lie in reverse order in the file.
-    Load({Entry("dup.txt", "first"), Entry("x\\y\\z.dat", "deep"), Entry("dup.txt", "second")}, {{2, 1, 0}, {}, {}, {}});
+    Load({Entry("dup.txt", "first"), Entry("x\\y\\z.dat", "deep"), Entry("dup.txt", "second")}, {{2, 1, 0}});
     std::vector<int32_t> progress;
-    const ExportReport report = Run({[&](int32_t n) { progress.push_back(n); }, {}, {}});
+    const ExportReport report = Run(Counting(progress));
     EXPECT_EQ(progress, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(test::FilesBelow(out.Path()),
               (std::map<std::string, std::string>{{"dup.txt", "second"}, {"x/y/z.dat", "deep"}}));
@@ -123,7 +135,7 @@ TEST_F(Export, HostileAndEmptyNamesAreReportedAndNothingLeavesTheDirectory)
 
     std::vector<int32_t> progress;
     ExportReport report;
-    ExportEntries(state, exportDir, codec, {[&](int32_t n) { progress.push_back(n); }, {}, {}}, report);
+    ExportEntries(state, exportDir, codec, Counting(progress), report);
 
     std::vector<SkipReason> expectedReasons;
     for (const auto& c : cases)
@@ -205,17 +217,16 @@ TEST_F(Export, StopRequestEndsTheExportWithoutAPartFile)
     serial.Jobs = 1;
     bool stop = false;
     int yieldsInBig = 0;
-    ExportHooks hooks;
-    hooks.Progress = [&](int32_t) {};
-    hooks.Yield = [&] {
+    TWork work;
+    work.Yield = [&] {
         // The first yield after "one" is between entries; later ones come
         // from inside "big".
         if (test::Exists(out / "one") && ++yieldsInBig == 3)
             stop = true;
     };
-    hooks.StopRequested = [&] { return stop; };
-    const ExportReport report = Run(hooks, serial);
-    EXPECT_TRUE(report.Stopped);
+    work.StopRequested = [&] { return stop; };
+    ExportReport report;
+    EXPECT_THROW(ExportEntries(state, out.Path(), codec, work, report, serial), WorkStopped);
     EXPECT_EQ(report.Handled, 1);
     EXPECT_EQ(test::PathsBelow(out.Path()), std::vector<std::string>{"one"});
 }

@@ -187,12 +187,15 @@ TEST_F(Faults, ReadErrorFromTheArchiveEndsTheExportAndIsNeverCopied)
     // reads that take over fail too, and the part already written goes.
     TempDir again;
     g_failKernelCopy = true;
-    ExportHooks hooks;
-    hooks.Progress = [](int32_t handled) {
-        if (handled == 3)
+    TWork work;
+    bool armed = false;
+    work.Progress = [&armed](int64_t handled, int64_t) {
+        if (handled == 3 && !armed) {
+            armed = true;
             g_readsUntilFailure = 2;  // the first block of "big" is read; the next fails
+        }
     };
-    EXPECT_THROW(ExportEntries(state, again.Path(), codec, hooks, report, serial), FileReadError);
+    EXPECT_THROW(ExportEntries(state, again.Path(), codec, work, report, serial), FileReadError);
     EXPECT_EQ(report.Handled, 3);
     EXPECT_EQ(test::PathsBelow(again.Path()), (std::vector<std::string>{"one", "two"}));
 }
@@ -269,9 +272,9 @@ TEST_F(Faults, ArchiveChangedDuringTheExportEndsItAsChanged)
             SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
             Load({Entry("big", test::Pattern(20 << 20)), Entry("after", "late")});
             test::TempDir target;
-            ExportHooks hooks;
+            TWork work;
             bool changed = false;
-            hooks.Yield = [&] {
+            work.Yield = [&] {
                 // The first yield comes from inside "big".
                 if (!changed) {
                     c.change(archive);
@@ -281,7 +284,7 @@ TEST_F(Faults, ArchiveChangedDuringTheExportEndsItAsChanged)
             ExportOptions options;
             options.Jobs = jobs;
             ExportReport report;
-            EXPECT_THROW(ExportEntries(state, target.Path(), codec, hooks, report, options), ArchiveChangedError);
+            EXPECT_THROW(ExportEntries(state, target.Path(), codec, work, report, options), ArchiveChangedError);
             EXPECT_TRUE(changed);
             EXPECT_EQ(report.SkippedCount, 0);
             // In parallel the change may come at any point; it is seen all the same.

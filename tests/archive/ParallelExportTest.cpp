@@ -35,10 +35,16 @@ std::vector<std::string> Described(const ExportReport& report, const std::string
 {
     std::vector<std::string> out;
     for (const SkippedEntry& s : report.Skipped) {
-        std::string detail = s.Detail;
-        if (detail.rfind(folder, 0) == 0)
-            detail.replace(0, folder.size(), "OUT");
-        out.push_back(std::to_string(s.Index) + " " + s.Name + ": " + DescribeSkipReason(s.Reason) + " " + detail);
+        std::string detail;
+        if (s.Detail.Trouble) {
+            detail = s.Detail.Trouble->Path() + " " + std::to_string(int(s.Detail.Trouble->Kind()));
+            if (detail.rfind(folder, 0) == 0)
+                detail.replace(0, folder.size(), "OUT");
+        }
+        if (s.Detail.Refusal)
+            detail += " refused " + std::to_string(int(s.Detail.Refusal->Kind));
+        detail += " " + std::to_string(int(s.Detail.Damage));
+        out.push_back(std::to_string(s.Index) + " " + s.Name + ": " + std::to_string(int(s.Reason)) + " " + detail);
     }
     return out;
 }
@@ -135,15 +141,14 @@ TEST_F(ParallelExport, StopLeavesOnlyWholeFiles)
     Load(entries);
     const std::string out = work / "out";
     test::MakeDir(out);
-    ExportHooks hooks;
-    int32_t seen = 0;
-    hooks.Progress = [&](int32_t handled) { seen = handled; };
-    hooks.StopRequested = [&] { return seen >= 500; };
+    TWork work;
+    int64_t seen = 0;
+    work.Progress = [&](int64_t handled, int64_t) { seen = handled; };
+    work.StopRequested = [&] { return seen >= 500; };
     ExportOptions options;
     options.Jobs = 4;
     ExportReport report;
-    ExportEntries(state, out, codec, hooks, report, options);
-    EXPECT_TRUE(report.Stopped);
+    EXPECT_THROW(ExportEntries(state, out, codec, work, report, options), WorkStopped);
     EXPECT_GE(report.Handled, 500);
     EXPECT_LT(report.Handled, 2000);
     const auto files = test::FilesBelow(out);

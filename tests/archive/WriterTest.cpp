@@ -47,11 +47,19 @@ TEST(Writer, StreamsFilesToTheSameBytesAsInMemory)
 TEST(Writer, RefusesWhatTheFormatCannotHold)
 {
     test::TempDir dir;
-    EXPECT_THROW(BuildArchive(0, {Entry(std::string(256, 'n'), "")}), ArchiveLayoutError);
+    const auto reason = [](const auto& write) {
+        try {
+            write();
+        } catch (const ProblemError& e) {
+            return e.Problem().Reason;
+        }
+        return TReason::FileSystem;
+    };
+    EXPECT_EQ(reason([] { BuildArchive(0, {Entry(std::string(256, 'n'), "")}); }), TReason::NameTooLong);
     TPackEntry huge = Entry("huge", "");
     huge.SourcePath = dir / "never-read";
     huge.SourceSize = int64_t(1) << 31;
-    EXPECT_THROW(WriteArchive(dir / "a.qov", 0, {huge}), ArchiveLayoutError);
+    EXPECT_EQ(reason([&] { WriteArchive(dir / "a.qov", 0, {huge}); }), TReason::ArchiveTooLarge);
     EXPECT_FALSE(test::Exists(dir / "a.qov"));
 }
 
@@ -82,19 +90,21 @@ TEST(Writer, AFileChangedWhileItIsPackedIsRefused)
         e.SourceModifiedNs = FileStream(dir / name, FileMode::OpenRead).Stat().ModifiedNs;
         entries.push_back(e);
     }
-    TWriteOptions options;
-    options.Progress = [&](int64_t done, int64_t) {
-        if (done == 1) {
+    TWork work;
+    bool rewritten = false;
+    work.Progress = [&](int64_t done, int64_t) {
+        if (done == 1 && !rewritten) {
+            rewritten = true;
             test::SleepMs(20);  // past the file system's clock step
             test::WriteFile(dir / "two", "SAME SIZE");
         }
     };
     try {
-        WriteArchive(dir / "a.qov", 1, entries, options);
+        WriteArchive(dir / "a.qov", 1, entries, {}, work);
         ADD_FAILURE() << "no error";
     } catch (const FileReadError& e) {
         EXPECT_EQ(e.Path(), dir / "two");
-        EXPECT_EQ(e.Reason(), "the file changed while it was read");
+        EXPECT_EQ(e.Kind(), ErrorKind::ChangedWhileRead);
     }
     EXPECT_EQ(test::PathsBelow(dir.Path()), (std::vector<std::string>{"one", "two"}));
 }

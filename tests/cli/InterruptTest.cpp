@@ -225,7 +225,7 @@ TEST(Races, AnInputChangedWhileTheCommandRunsFailsItAndNamesIt)
              fs::remove(src + "/b.txt");
              fs::create_symlink(root / "secret", src + "/b.txt");
          },
-         "b.txt\": the file changed while it was packed",
+         "b.txt\": the file changed while it was read",
          root / "out",
          {}},
         {"pack, an empty file given content",
@@ -233,7 +233,7 @@ TEST(Races, AnInputChangedWhileTheCommandRunsFailsItAndNamesIt)
          {"pack", src, root / "out/p.qov"},
          readingBig,
          [&] { test::WriteFile(src + "/0.txt", "late"); },
-         "0.txt\": the file changed while it was packed",
+         "0.txt\": the file changed while it was read",
          root / "out",
          {}},
         // Theirs stays at the name; ours is not put in its place.

@@ -56,11 +56,11 @@ public:
     std::optional<TNodeId> CurrentNode() const override { return current; }
     void SelectNode(TNodeId node) override { current = node; }
     void SetCaption(const std::string& text) override { captions.push_back(text); }
-    void SetCommandsEnabled(bool enabled) override
+    void CommandsChanged() override
     {
-        commandsEnabled = enabled;
+        commandsEnabled = form->CommandOn(TCommand::Analyse);
         // As a toolkit does: a control turned off loses the focus to the next.
-        if (!enabled && (focused == TControl::Button3 || focused == TControl::Button4))
+        if (!commandsEnabled && (focused == TControl::Button3 || focused == TControl::Button4))
             focused = TControl::Edit1;
     }
     TControl Focused() const override { return focused; }
@@ -503,7 +503,7 @@ TEST_F(Handlers, ClosingDuringLongWorkStopsItAndCloses)
         view.onProcessEvents = nullptr;
         EXPECT_TRUE(asked);
         EXPECT_TRUE(view.closed);
-        EXPECT_EQ(dialogs.Texts(Kind::Confirm), Lines{ReallyQuitText(true)});
+        EXPECT_EQ(dialogs.Texts(Kind::Confirm), Lines{"是否真的要退出？"});
         EXPECT_TRUE(dialogs.Messages().empty());
         EXPECT_TRUE(dialogs.Texts(Kind::Error).empty());
         c.check();

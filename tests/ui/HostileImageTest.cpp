@@ -69,11 +69,9 @@ TEST(HostileImages, ADecodeStopsWhenAsked)
     for (const auto& [data, format] : pictures) {
         SCOPED_TRACE(format);
         EXPECT_EQ(DecodeImage(data, format).Problem, ImageProblem::None);
-        TImageLimits limits;
-        limits.StopRequested = [] { return true; };
-        const TDecodedImage stopped = DecodeImage(data, format, limits);
-        EXPECT_EQ(stopped.Problem, ImageProblem::Stopped);
-        EXPECT_TRUE(stopped.Image.Rgba.empty());
+        TWork work;
+        work.StopRequested = [] { return true; };
+        EXPECT_THROW(DecodeImage(data, format, {}, work), WorkStopped);
     }
 }
 

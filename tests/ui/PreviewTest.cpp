@@ -6,12 +6,11 @@
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Design.h"
 #include "ui/Preview.h"
 
-#include <vector>
-#include "ui/TreeFind.h"
-
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace qov {
 namespace {
@@ -115,19 +114,19 @@ TEST(Preview, EveryLineEndingIsALineAndAnImageFitsItsRoom)
     EXPECT_EQ(fits.Rgba, picture.Rgba);
 
     // A window is moved (and if need be shrunk) into the work area.
-    const TPlace inside = PlaceInside({1800, 900, 640, 480}, 0, 0, 1920, 1040);
+    const TPlace inside = PlaceInside({1800, 900, 640, 480}, {0, 0, 1920, 1040});
     EXPECT_EQ(inside.X, 1920 - 640);
     EXPECT_EQ(inside.Y, 1040 - 480);
-    const TPlace shrunk = PlaceInside({-50, -50, 2000, 480}, 0, 0, 1024, 728);
+    const TPlace shrunk = PlaceInside({-50, -50, 2000, 480}, {0, 0, 1024, 728});
     EXPECT_EQ(shrunk.X, 0);
     EXPECT_EQ(shrunk.Y, 0);
     EXPECT_EQ(shrunk.Width, 1024);
     // The find box: above the window's right end, or beside it when the
     // window stands at the top; never over the tree.
-    const TPlace above = FindBoxPlace({144, 147, 560, 410}, 330, 100, 0, 0, 1920, 1040);
+    const TPlace above = FindBoxPlace({144, 147, 560, 410}, 330, 100, {0, 0, 1920, 1040});
     EXPECT_EQ(above.X, 144 + 560 - 330);
     EXPECT_EQ(above.Y, 47);
-    const TPlace beside = FindBoxPlace({0, 20, 560, 410}, 330, 100, 0, 0, 1920, 1040);
+    const TPlace beside = FindBoxPlace({0, 20, 560, 410}, 330, 100, {0, 0, 1920, 1040});
     EXPECT_EQ(beside.X, 560);
     EXPECT_EQ(beside.Y, 20);
 }

@@ -1,9 +1,10 @@
 #include "ui/qt/FindBox.h"
 
+#include "platform/qt/Fonts.h"
+#include "ui/Design.h"
 #include "ui/Texts.h"
 #include "ui/TreeFind.h"
 
-#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,20 +30,17 @@ TQtFindBox::TQtFindBox(QWidget* owner, Step step) : QDialog(owner), step_(std::m
     Status = new QLabel(this);
     Status->setObjectName("FindStatus");
     Status->setTextFormat(Qt::PlainText);
-    Text->setMinimumWidth(240);
-    Status->setMinimumWidth(150);
-    // The text to find across the top; below it what was found, then the
-    // two directions.
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    top->addWidget(label);
-    top->addWidget(Text, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Status, 1);
-    bottom->addWidget(Previous);
-    bottom->addWidget(Next);
-    layout->addLayout(top);
-    layout->addLayout(bottom);
+    // As designed: the text to find across the top; below it what was
+    // found, then the two directions.
+    const TDesignedFindBox& d = kDesignedFindBox;
+    setFont(DesignFont({QStringLiteral("宋体"), "SimSun"}, d.FontHeight));
+    setFixedSize(d.Width, d.Height);
+    const auto place = [](QWidget* w, const TDesignedFindBox::TRect& r) { w->setGeometry(r.Left, r.Top, r.Width, r.Height); };
+    place(label, d.Label);
+    place(Text, d.Text);
+    place(Status, d.Status);
+    place(Previous, d.Previous);
+    place(Next, d.Next);
     connect(Next, &QPushButton::clicked, this, [this] { Find(true); });
     connect(Previous, &QPushButton::clicked, this, [this] { Find(false); });
     connect(Text, &QLineEdit::textChanged, this, [this] { Status->clear(); });
@@ -52,14 +50,13 @@ void TQtFindBox::Open()
 {
     if (!placed_) {
         // Where the tree stays in view.
-        adjustSize();
         const QWidget* owner = parentWidget();
         const QRect frame = owner->frameGeometry();
         const QRect area = owner->screen()->availableGeometry();
         const QSize extra = frameGeometry().size() - size();
         const TPlace place = FindBoxPlace({frame.x(), frame.y(), frame.width(), frame.height()}, width() + extra.width(),
-                                          height() + extra.height(), area.left(), area.top(), area.right() + 1,
-                                          area.bottom() + 1);
+                                          height() + extra.height(),
+                                          {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
         move(place.X, place.Y);
         placed_ = true;
     }

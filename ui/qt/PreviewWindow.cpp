@@ -1,5 +1,6 @@
 #include "ui/qt/PreviewWindow.h"
 
+#include "ui/Design.h"
 #include "ui/Texts.h"
 
 #include <utility>
@@ -107,7 +108,7 @@ TQtPreview::TQtPreview(QWidget* owner) : QWidget(owner, Qt::Window)
 {
     setObjectName("PreviewWindow");
     setWindowTitle(QString::fromStdString(kPreviewTitle));
-    resize(640, 480);
+    resize(kDesignedPreview.Width, kDesignedPreview.Height);
 
     Summary = new QLabel(this);
     Summary->setObjectName("PreviewSummary");
@@ -239,9 +240,10 @@ void TQtPreview::PlaceBesideOwner()
     const QRect frame = frameGeometry();
     const int frameExtraWidth = frame.width() - width();
     const int frameExtraHeight = frame.height() - height();
-    const QPoint corner = owner->frameGeometry().topLeft() + QPoint(40, 40);
-    const TPlace place = PlaceInside({corner.x(), corner.y(), frame.width(), frame.height()}, area.left(), area.top(),
-                                     area.right() + 1, area.bottom() + 1);
+    const QRect ownerFrame = owner->frameGeometry();
+    const TPlace place = PreviewPlace({ownerFrame.x(), ownerFrame.y(), ownerFrame.width(), ownerFrame.height()},
+                                      frame.width(), frame.height(), kDesignedPreview.OffsetFromOwner,
+                                      {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
     resize(place.Width - frameExtraWidth, place.Height - frameExtraHeight);
     move(place.X, place.Y);
 }

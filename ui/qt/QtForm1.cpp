@@ -51,6 +51,7 @@ TQtForm1::TQtForm1(TDialogs& dialogs, QWidget* parent)
 {
     BuildLayout();
     form_ = std::make_unique<TForm1>(*this, dialogs);
+    CommandsChanged();
 }
 
 TQtForm1::~TQtForm1()
@@ -122,9 +123,6 @@ void TQtForm1::BuildLayout()
     setAcceptDrops(true);
     Edit1->setAcceptDrops(false);
     Edit2->setAcceptDrops(false);
-    // While work runs, keys typed meet neither box.
-    Edit1->installEventFilter(this);
-    Edit2->installEventFilter(this);
 
     connect(Button1, &QPushButton::clicked, this, [this] { form_->Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { form_->Button2Click(); });
@@ -138,28 +136,38 @@ void TQtForm1::BuildTreeMenu()
     TreeMenu = new QMenu(this);
     TreeMenu->setObjectName("TreeMenu");
     for (const TDesignedMenuItem& item : kTreeMenu) {
+        QString caption = Q(*item.Caption);
+        if (item.Shortcut)
+            caption += "\t" + QString::fromLatin1(item.Shortcut);
+        if (item.Command == TCommand::Encoding) {
+            EncodingMenu = TreeMenu->addMenu(caption);
+            menuItems_[item.Command] = EncodingMenu->menuAction();
+            continue;
+        }
+        QAction* action = TreeMenu->addAction(caption);
+        menuItems_[item.Command] = action;
         switch (item.Command) {
-        case TTreeCommand::Preview:
-            PreviewAction = TreeMenu->addAction(Q(*item.Caption));
-            connect(PreviewAction, &QAction::triggered, this, [this] { form_->PreviewClick(); });
+        case TCommand::Preview:
+            PreviewAction = action;
+            connect(action, &QAction::triggered, this, [this] { form_->PreviewClick(); });
             break;
-        case TTreeCommand::Find:
-            FindAction = TreeMenu->addAction(Q(*item.Caption));
-            connect(FindAction, &QAction::triggered, this, [this] { OpenFindBox(); });
+        case TCommand::Find:
+            FindAction = action;
+            connect(action, &QAction::triggered, this, [this] { OpenFindBox(); });
             break;
-        case TTreeCommand::Replace:
-            ReplaceAction = TreeMenu->addAction(Q(*item.Caption));
-            connect(ReplaceAction, &QAction::triggered, this, [this] { form_->ReplaceClick(); });
+        case TCommand::Replace:
+            ReplaceAction = action;
+            connect(action, &QAction::triggered, this, [this] { form_->ReplaceClick(); });
             break;
-        case TTreeCommand::PackLike:
-            PackLikeAction = TreeMenu->addAction(Q(*item.Caption));
-            connect(PackLikeAction, &QAction::triggered, this, [this] { form_->PackLikeClick(); });
+        case TCommand::PackLike:
+            PackLikeAction = action;
+            connect(action, &QAction::triggered, this, [this] { form_->PackLikeClick(); });
             break;
-        case TTreeCommand::ExportSelected:
-            ExportSelectedAction = TreeMenu->addAction(Q(*item.Caption));
-            connect(ExportSelectedAction, &QAction::triggered, this, [this] { form_->ExportSelectedClick(); });
+        case TCommand::ExportSelected:
+            ExportSelectedAction = action;
+            connect(action, &QAction::triggered, this, [this] { form_->ExportSelectedClick(); });
             break;
-        case TTreeCommand::Encoding: EncodingMenu = TreeMenu->addMenu(Q(*item.Caption)); break;
+        default: break;
         }
     }
     auto* group = new QActionGroup(EncodingMenu);
@@ -181,10 +189,6 @@ void TQtForm1::BuildTreeMenu()
     connect(next, &QShortcut::activated, this, [this] { if (FindBox) FindBox->Find(true); else OpenFindBox(); });
     auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
     connect(previous, &QShortcut::activated, this, [this] { if (FindBox) FindBox->Find(false); else OpenFindBox(); });
-    connect(TreeMenu, &QMenu::aboutToShow, this, [this] {
-        ReplaceAction->setEnabled(form_->CanRewrite());
-        PackLikeAction->setEnabled(form_->CanRewrite());
-    });
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { TreeMenu->popup(TreeView1->viewport()->mapToGlobal(pos)); });
@@ -208,10 +212,6 @@ void TQtForm1::OpenFindBox()
 bool TQtForm1::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod
-                     || type == QEvent::ShortcutOverride;
-    if ((watched == Edit1 || watched == Edit2) && key && form_ && form_->Busy())
-        return true;
     if (watched == TreeView1 && type == QEvent::KeyPress) {
         const auto* press = static_cast<QKeyEvent*>(event);
         if ((press->key() == Qt::Key_Return || press->key() == Qt::Key_Enter) && TreeView1->currentIndex().isValid()) {
@@ -270,20 +270,22 @@ void TQtForm1::SetCaption(const std::string& text)
     setWindowTitle(Q(text));
 }
 
-void TQtForm1::SetCommandsEnabled(bool enabled)
+void TQtForm1::CommandsChanged()
 {
+    if (!form_)
+        return;
     // A button turned off would pass the focus along the tab chain, to Edit1
-    // in the end: while work runs the focus rests nowhere, and the keys typed
-    // meet no control.
-    if (!enabled && (focusWidget() == Button3 || focusWidget() == Button4))
-        focusWidget()->clearFocus();
-    Button3->setEnabled(enabled);
-    Button4->setEnabled(enabled);
-    ExportSelectedAction->setEnabled(enabled);
-    PreviewAction->setEnabled(enabled);
-    ReplaceAction->setEnabled(enabled);
-    PackLikeAction->setEnabled(enabled);
-    EncodingMenu->setEnabled(enabled);
+    // in the end: while it is off the focus rests nowhere, and comes back
+    // where it was once the work is done.
+    for (QPushButton* button : {Button3, Button4}) {
+        const bool on = form_->CommandOn(button == Button3 ? TCommand::Analyse : TCommand::Export);
+        if (!on && focusWidget() == button)
+            button->clearFocus();
+        button->setEnabled(on);
+    }
+    for (const auto& [command, action] : menuItems_)
+        action->setEnabled(form_->CommandOn(command));
+    EncodingMenu->setEnabled(form_->CommandOn(TCommand::Encoding));
 }
 
 TControl TQtForm1::Focused() const

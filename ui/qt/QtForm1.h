@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <map>
 #include <memory>
 
 class QAction;
@@ -68,7 +69,7 @@ public:
     std::optional<TNodeId> CurrentNode() const override;
     void SelectNode(TNodeId node) override;
     void SetCaption(const std::string& text) override;
-    void SetCommandsEnabled(bool enabled) override;
+    void CommandsChanged() override;
     TControl Focused() const override;
     void Focus(TControl control) override;
     void ProcessEvents() override;
@@ -90,6 +91,7 @@ private:
     void OpenFindBox();
 
     QWidget* controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
+    std::map<TCommand, QAction*> menuItems_;                     // the tree's menu, by command
     TEntryTreeModel* treeModel_ = nullptr;
     std::unique_ptr<TForm1> form_;
 };

@@ -14,9 +14,6 @@ namespace {
 constexpr wchar_t kFindClass[] = L"QovUnpackerFind";
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr int kPreviousId = 101;
-// Designed in 96-dpi pixels.
-constexpr int kWidth = 330;
-constexpr int kHeight = 72;
 
 }  // namespace
 
@@ -34,7 +31,8 @@ TWin32FindBox::TWin32FindBox(HINSTANCE instance, HWND owner, Step step) : step_(
     }();
     (void)registered;
     window_ = ::CreateWindowExW(WS_EX_DLGMODALFRAME, kFindClass, win32::Wide(kFindTitle).c_str(), kStyle, CW_USEDEFAULT,
-                                CW_USEDEFAULT, kWidth, kHeight, owner, nullptr, instance, this);
+                                CW_USEDEFAULT, kDesignedFindBox.Width, kDesignedFindBox.Height, owner, nullptr, instance,
+                                this);
     const auto make = [&](const wchar_t* kind, const std::string& text, DWORD style, DWORD exStyle, int id) {
         return ::CreateWindowExW(exStyle, kind, win32::Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10,
                                  window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
@@ -53,8 +51,8 @@ TWin32FindBox::TWin32FindBox(HINSTANCE instance, HWND owner, Step step) : step_(
     const RECT work = WorkAreaOf(owner);
     const TPlace place = FindBoxPlace({ownerRect.left, ownerRect.top, ownerRect.right - ownerRect.left,
                                        ownerRect.bottom - ownerRect.top},
-                                      box.right - box.left, box.bottom - box.top, work.left, work.top, work.right,
-                                      work.bottom);
+                                      box.right - box.left, box.bottom - box.top,
+                                      {work.left, work.top, work.right, work.bottom});
     ::SetWindowPos(window_, nullptr, place.X, place.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -68,20 +66,21 @@ TWin32FindBox::~TWin32FindBox()
 void TWin32FindBox::LayOut(UINT dpi)
 {
     const int d = int(dpi);
-    HFONT font = ::CreateFontW(-Scaled(12, d), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    const TDesignedFindBox& design = kDesignedFindBox;
+    HFONT font = ::CreateFontW(-Scaled(design.FontHeight, d), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                                L"宋体");
-    const SIZE frame = FrameSize(Scaled(kWidth, d), Scaled(kHeight, d), kStyle, WS_EX_DLGMODALFRAME, dpi);
+    const SIZE frame = FrameSize(Scaled(design.Width, d), Scaled(design.Height, d), kStyle, WS_EX_DLGMODALFRAME, dpi);
     ::SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    const auto place = [&](HWND control, int left, int top, int width, int height) {
-        ::MoveWindow(control, Scaled(left, d), Scaled(top, d), Scaled(width, d), Scaled(height, d), TRUE);
+    const auto place = [&](HWND control, const TDesignedFindBox::TRect& r) {
+        ::MoveWindow(control, Scaled(r.Left, d), Scaled(r.Top, d), Scaled(r.Width, d), Scaled(r.Height, d), TRUE);
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     };
-    place(label_, 8, 11, 70, 16);
-    place(text_, 80, 8, 242, 21);
-    place(status_, 8, 42, 150, 16);
-    place(previous_, 166, 38, 75, 25);
-    place(next_, 247, 38, 75, 25);
+    place(label_, design.Label);
+    place(text_, design.Text);
+    place(status_, design.Status);
+    place(previous_, design.Previous);
+    place(next_, design.Next);
     ::DeleteObject(std::exchange(font_, font));
 }
 

@@ -71,6 +71,7 @@ TWin32Form1::TWin32Form1(HINSTANCE instance, TDialogs& dialogs) : instance_(inst
     MakeControls();
     LayOut(DpiOf(window_), nullptr);
     form_ = std::make_unique<TForm1>(*this, dialogs);
+    CommandsChanged();
 }
 
 TWin32Form1::~TWin32Form1()
@@ -242,11 +243,12 @@ void TWin32Form1::OpenFindBox()
     findBox_->Open();
 }
 
-void TWin32Form1::SetCommandsEnabled(bool enabled)
+void TWin32Form1::CommandsChanged()
 {
-    commandsEnabled_ = enabled;
-    ::EnableWindow(Button3, enabled);
-    ::EnableWindow(Button4, enabled);
+    if (!form_)
+        return;
+    ::EnableWindow(Button3, form_->CommandOn(TCommand::Analyse));
+    ::EnableWindow(Button4, form_->CommandOn(TCommand::Export));
 }
 
 TControl TWin32Form1::Focused() const
@@ -390,26 +392,28 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
     }
     HMENU menu = ::CreatePopupMenu();
     HMENU encodings = ::CreatePopupMenu();
-    const UINT enabled = commandsEnabled_ ? MF_ENABLED : MF_GRAYED;
-    const UINT rewrite = form_->CanRewrite() ? MF_ENABLED : MF_GRAYED;
+    const auto state = [this](TCommand command) { return UINT(form_->CommandOn(command) ? MF_ENABLED : MF_GRAYED); };
     const auto& names = TextCodec::KnownNames();
     for (size_t i = 0; i < names.size(); ++i) {
         const UINT checked = names[i] == form_->EncodingName() ? MF_CHECKED : MF_UNCHECKED;
-        ::AppendMenuW(encodings, MF_STRING | checked | enabled, UINT_PTR(kEncodingFirst + int(i)), W(names[i]).c_str());
+        ::AppendMenuW(encodings, MF_STRING | checked, UINT_PTR(kEncodingFirst + int(i)), W(names[i]).c_str());
     }
     for (const TDesignedMenuItem& item : kTreeMenu) {
-        switch (item.Command) {
-        case TTreeCommand::Preview: ::AppendMenuW(menu, MF_STRING | enabled, kPreview, W(*item.Caption).c_str()); break;
-        case TTreeCommand::ExportSelected:
-            ::AppendMenuW(menu, MF_STRING | enabled, kExportSelected, W(*item.Caption).c_str());
-            break;
-        case TTreeCommand::Find: ::AppendMenuW(menu, MF_STRING, kFind, W(*item.Caption + "\tCtrl+F").c_str()); break;
-        case TTreeCommand::Replace: ::AppendMenuW(menu, MF_STRING | rewrite, kReplace, W(*item.Caption).c_str()); break;
-        case TTreeCommand::PackLike: ::AppendMenuW(menu, MF_STRING | rewrite, kPackLike, W(*item.Caption).c_str()); break;
-        case TTreeCommand::Encoding:
-            ::AppendMenuW(menu, MF_POPUP | enabled, reinterpret_cast<UINT_PTR>(encodings), W(*item.Caption).c_str());
-            break;
+        const std::wstring caption = W(*item.Caption + (item.Shortcut ? "\t" + std::string(item.Shortcut) : ""));
+        if (item.Command == TCommand::Encoding) {
+            ::AppendMenuW(menu, MF_POPUP | state(item.Command), reinterpret_cast<UINT_PTR>(encodings), caption.c_str());
+            continue;
         }
+        UINT_PTR id = 0;
+        switch (item.Command) {
+        case TCommand::Preview: id = kPreview; break;
+        case TCommand::ExportSelected: id = kExportSelected; break;
+        case TCommand::Find: id = kFind; break;
+        case TCommand::Replace: id = kReplace; break;
+        case TCommand::PackLike: id = kPackLike; break;
+        default: continue;
+        }
+        ::AppendMenuW(menu, MF_STRING | state(item.Command), id, caption.c_str());
     }
     const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, where.x, where.y, 0, window_, nullptr);
     ::DestroyMenu(menu);

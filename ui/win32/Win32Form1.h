@@ -55,7 +55,7 @@ public:
     std::optional<TNodeId> CurrentNode() const override;
     void SelectNode(TNodeId node) override;
     void SetCaption(const std::string& text) override;
-    void SetCommandsEnabled(bool enabled) override;
+    void CommandsChanged() override;
     TControl Focused() const override;
     void Focus(TControl control) override;
     void ProcessEvents() override;
@@ -86,7 +86,6 @@ private:
     HFONT captionFont_ = nullptr;
     std::shared_ptr<const TTreeNodes> nodes_;  // what the tree shows; its items hold their node's number
     std::vector<HTREEITEM> items_;             // by node
-    bool commandsEnabled_ = true;
     HWND lastFocus_ = nullptr;  // while the window is not active
     std::string startArchive_;  // OpenAtStart's, until the loop runs
     std::unique_ptr<TWin32Preview> preview_;

@@ -2,6 +2,7 @@
 
 #include "platform/Unicode.h"
 #include "platform/win32/Win32.h"
+#include "ui/Design.h"
 #include "ui/Texts.h"
 #include "ui/win32/Dpi.h"
 
@@ -13,14 +14,7 @@ namespace qov {
 namespace {
 
 constexpr wchar_t kPreviewClass[] = L"QovUnpackerPreview";
-// Designed in 96-dpi pixels.
-constexpr int kSummaryHeight = 64;
-constexpr int kEncodingWidth = 120;
-constexpr int kAsTextWidth = 96;
-constexpr int kMargin = 8;
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr int kOffsetFromOwner = 40;
+constexpr const TDesignedPreview& kDesign = kDesignedPreview;
 
 // Text for an EDIT control: UTF-16 with CR LF line ends.
 std::wstring EditText(const std::string& utf8)
@@ -53,7 +47,7 @@ TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
     }();
     (void)registered;
     window_ = ::CreateWindowExW(0, kPreviewClass, win32::Wide(kPreviewTitle).c_str(),
-                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, kWidth, kHeight,
+                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, kDesign.Width, kDesign.Height,
                                 owner, nullptr, instance, this);
     dpi_ = DpiOf(window_);
     MakeFonts(dpi_);
@@ -125,9 +119,10 @@ void TWin32Preview::PlaceBesideOwner()
     if (!owner || !::GetWindowRect(owner, &ownerRect))
         return;
     const RECT area = WorkAreaOf(owner);
-    const TPlace place = PlaceInside({int(ownerRect.left) + Px(kOffsetFromOwner), int(ownerRect.top) + Px(kOffsetFromOwner),
-                                      Px(kWidth), Px(kHeight)},
-                                     area.left, area.top, area.right, area.bottom);
+    const TPlace place = PreviewPlace({int(ownerRect.left), int(ownerRect.top), int(ownerRect.right - ownerRect.left),
+                                       int(ownerRect.bottom - ownerRect.top)},
+                                      Px(kDesign.Width), Px(kDesign.Height), Px(kDesign.OffsetFromOwner),
+                                      {int(area.left), int(area.top), int(area.right), int(area.bottom)});
     ::SetWindowPos(window_, nullptr, place.X, place.Y, place.Width, place.Height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -243,8 +238,8 @@ RECT TWin32Preview::ContentRect() const
 {
     RECT client{};
     ::GetClientRect(window_, &client);
-    const int margin = Px(kMargin);
-    const int top = margin + Px(kSummaryHeight);
+    const int margin = Px(kDesign.Margin);
+    const int top = margin + Px(kDesign.SummaryHeight);
     return {margin, top, std::max<LONG>(client.right - margin, margin), std::max<LONG>(client.bottom - margin, top)};
 }
 
@@ -253,12 +248,12 @@ void TWin32Preview::Layout()
     RECT client{};
     ::GetClientRect(window_, &client);
     const RECT content = ContentRect();
-    const int margin = Px(kMargin);
-    const int encodingLeft = int(client.right) - margin - Px(kEncodingWidth);
-    const int asTextLeft = encodingLeft - margin - Px(kAsTextWidth);
-    ::MoveWindow(summary_, margin, margin, std::max(asTextLeft - 2 * margin, 10), Px(kSummaryHeight) - margin, TRUE);
-    ::MoveWindow(asText_, asTextLeft, margin, Px(kAsTextWidth), Px(23), TRUE);
-    ::MoveWindow(encoding_, encodingLeft, margin, Px(kEncodingWidth), Px(300), TRUE);
+    const int margin = Px(kDesign.Margin);
+    const int encodingLeft = int(client.right) - margin - Px(kDesign.EncodingWidth);
+    const int asTextLeft = encodingLeft - margin - Px(kDesign.AsTextWidth);
+    ::MoveWindow(summary_, margin, margin, std::max(asTextLeft - 2 * margin, 10), Px(kDesign.SummaryHeight) - margin, TRUE);
+    ::MoveWindow(asText_, asTextLeft, margin, Px(kDesign.AsTextWidth), Px(kDesign.ButtonHeight), TRUE);
+    ::MoveWindow(encoding_, encodingLeft, margin, Px(kDesign.EncodingWidth), Px(300), TRUE);
     for (HWND h : {text_, hex_})
         ::MoveWindow(h, content.left, content.top, content.right - content.left, content.bottom - content.top, TRUE);
 }

@@ -1,6 +1,6 @@
-#include "archive/ExportJob.h"
+#include "archive/Grading.h"
 
-namespace qov::exporting {
+namespace qov {
 
 std::optional<SkipReason> EntryProblem(const PlatformError& error, const OutputFolder& folder)
 {
@@ -15,19 +15,31 @@ std::optional<SkipReason> EntryProblem(const PlatformError& error, const OutputF
     // A folder inside the export folder that refuses us concerns only the
     // entries below it; the export folder itself, every entry.
     case ErrorKind::AccessDenied: return folder.IsRoot() ? std::nullopt : std::optional(SkipReason::NotCreated);
+    default: return std::nullopt;
+    }
+}
+
+TSkipDetail PlaceDetail(SkipReason reason, const PlatformError& error)
+{
+    TSkipDetail detail;
+    if (reason == SkipReason::NotCreated)
+        detail.Trouble = error;
+    return detail;
+}
+
+bool EndsTheBatch(const ProblemError& problem, const std::string& archive)
+{
+    const auto* file = dynamic_cast<const PlatformError*>(&problem);
+    if (!file || file->Path() == archive)
+        return false;
+    switch (file->Kind()) {
     case ErrorKind::NoSpace:
     case ErrorKind::ReadOnly:
+    case ErrorKind::AccessDenied:
     case ErrorKind::IoError:
-    case ErrorKind::HardLinks:
-    case ErrorKind::Changed:
-    case ErrorKind::Other: break;
+    case ErrorKind::Other: return true;
+    default: return false;
     }
-    return std::nullopt;
 }
 
-std::string PlaceDetail(SkipReason reason, const PlatformError& error)
-{
-    return reason == SkipReason::NotCreated ? error.Path() + ": " + error.Reason() : error.Path();
-}
-
-}  // namespace qov::exporting
+}  // namespace qov

@@ -1,0 +1,167 @@
+#include "cli/Words.h"
+
+namespace qov {
+namespace {
+
+const char* Verb(FileOperation operation)
+{
+    switch (operation) {
+    case FileOperation::Open: return "cannot open";
+    case FileOperation::Create: return "cannot create";
+    case FileOperation::Read: return "cannot read";
+    case FileOperation::Write: return "cannot write";
+    case FileOperation::Rename: return "cannot rename";
+    case FileOperation::Remove: return "cannot remove";
+    }
+    return "cannot use";
+}
+
+// The reasons of the troubles the file layer finds itself; the system's
+// own text for those it reported.
+std::string ReasonOf(const PlatformError& error)
+{
+    if (error.Code() != 0)
+        return error.Reason();
+    switch (error.Kind()) {
+    case ErrorKind::HardLinks: return "it has other hard links, which would go on naming the old file";
+    case ErrorKind::Changed: return "another file took its place, or it changed, meanwhile";
+    case ErrorKind::ChangedWhileRead: return "the file changed while it was read";
+    case ErrorKind::NotRegularFile: return "Not a regular file";
+    case ErrorKind::DanglingLink: return "a symbolic link that leads nowhere";
+    case ErrorKind::SymbolicLink: return "the path passes through a symbolic link";
+    case ErrorKind::IsAFolder: return "Is a folder";
+    case ErrorKind::NotAFolder: return "Not a directory";
+    case ErrorKind::NotFound: return "No such file or directory";
+    default: return "unexpected trouble";
+    }
+}
+
+}  // namespace
+
+std::string Words(const PlatformError& error)
+{
+    return std::string(Verb(error.Operation())) + " file \"" + error.Path() + "\": " + ReasonOf(error);
+}
+
+std::string Words(const ProblemError& problem)
+{
+    if (const auto* file = dynamic_cast<const PlatformError*>(&problem))
+        return Words(*file);
+    return Words(problem.Problem());
+}
+
+std::string Words(const TProblem& p)
+{
+    const std::string quoted = "\"" + p.Path + "\"";
+    switch (p.Reason) {
+    case TReason::FileSystem: return quoted + ": trouble with the file";
+    case TReason::ArchiveChanged: return quoted + " has changed since it was analysed; analyse it again";
+    case TReason::NotAnArchive:
+        return p.Detail == 0 ? "not a QOV file (wrong signature)"
+                             : std::string("damaged archive: ") + Words(ArchiveDamage(p.Detail));
+    case TReason::EntryDamaged:
+        return "entry " + std::to_string(p.Index) + ": " + Words(EntryDamage(p.Detail))
+               + "; an archive with damaged entries cannot be written again";
+    case TReason::TooManyEntries: return "too many entries for one archive";
+    case TReason::NameTooLong: return "entry " + std::to_string(p.Index) + ": name longer than 255 bytes";
+    case TReason::ArchiveTooLarge:
+        return "the archive would be larger than its 32-bit positions can address (" + std::to_string(p.Number)
+               + " bytes)";
+    case TReason::FileTooLarge: return quoted + " is larger than an entry can be (2 GiB)";
+    case TReason::NothingToReplace: return "no entry to replace";
+    case TReason::EntryNotInArchive: return "entry " + std::to_string(p.Index) + " is not in the archive";
+    case TReason::ReplacedTwice: return "entry " + std::to_string(p.Index) + " is to be replaced twice";
+    case TReason::TemporaryName:
+        return "named like qov's temporary files (left by an interrupted run), left out; rename it to pack it";
+    case TReason::NotARegularFile: return "not a regular file, left out";
+    case TReason::LinkLeadsNowhere: return "a symbolic link that leads nowhere, left out";
+    case TReason::LinkToAFolderItIsIn: return "a symbolic link to a folder it is in, left out";
+    case TReason::LinkToOutside: return "a symbolic link to outside the folder packed, left out";
+    case TReason::NameNotUtf8: return "the file name is not valid UTF-8";
+    case TReason::NameHoldsBackslash:
+        return "the name holds a backslash, which the archive would read as a folder separator";
+    case TReason::NameNotInCodePage: return "the name cannot be written in the " + p.Text + " code page";
+    case TReason::NameTooLongInCodePage:
+        return "the name is " + std::to_string(p.Number) + " bytes long in " + p.Text + "; an archive holds at most 255";
+    }
+    return "a problem";
+}
+
+const char* Words(ArchiveDamage damage)
+{
+    switch (damage) {
+    case ArchiveDamage::None: return "sound";
+    case ArchiveDamage::ShortHeader: return "the file is shorter than the 16-byte header";
+    case ArchiveDamage::CountTooLarge: return "the entry count is too large for the file's length";
+    case ArchiveDamage::DirectoryBelowZero: return "the directory position is below zero";
+    case ArchiveDamage::DirectoryPastEnd: return "the directory runs past the end of the file";
+    case ArchiveDamage::NamesPastEnd: return "the name records run past the end of the file";
+    case ArchiveDamage::CountBeyondMemory: return "the entry count needs more memory than this computer has";
+    }
+    return "damaged";
+}
+
+std::string Words(const AnalysisResult& result)
+{
+    switch (result.Outcome) {
+    case AnalysisOutcome::Success: return "analysed";
+    case AnalysisOutcome::NotQov: return "not a QOV file (wrong signature)";
+    case AnalysisOutcome::Damaged: return std::string("damaged archive: ") + Words(result.Damage);
+    }
+    return {};
+}
+
+const char* Words(EntryDamage damage)
+{
+    switch (damage) {
+    case EntryDamage::None: return "sound";
+    case EntryDamage::NegativeOffset: return "data position below zero";
+    case EntryDamage::NegativeSize: return "data size below zero";
+    case EntryDamage::PastEnd: return "data runs past the end of the file";
+    }
+    return "damaged";
+}
+
+const char* Words(SkipReason reason)
+{
+    switch (reason) {
+    case SkipReason::ParentComponent: return "the name holds a \"..\" component";
+    case SkipReason::NoFileName: return "the name gives no file name";
+    case SkipReason::DataOutsideFile: return "the data lies outside the archive";
+    case SkipReason::DataEndsEarly: return "the archive ends before the data does";
+    case SkipReason::WouldOverwriteArchive: return "the file would overwrite the archive itself";
+    case SkipReason::NameTooLong: return "a name in the path is too long for the file system";
+    case SkipReason::FileInTheWay: return "a file stands where a folder of the path is needed";
+    case SkipReason::FolderInTheWay: return "a folder stands where the file would go";
+    case SkipReason::SymbolicLinkInPath: return "the path passes through a symbolic link";
+    case SkipReason::NotCreated: return "the file system refused the file or a folder of its path";
+    case SkipReason::AlreadyExists: return "the file already exists and was kept";
+    case SkipReason::NameNotAllowed: return "the name cannot be stored here as it is";
+    }
+    return "not written";
+}
+
+std::string Words(const TNameRefusal& refusal)
+{
+    switch (refusal.Kind) {
+    case TNameRefusal::ControlCharacter: return "the name holds a control character, which Windows does not allow";
+    case TNameRefusal::ForbiddenCharacter:
+        return std::string("the name holds '") + refusal.Character + "', which Windows does not allow in a name";
+    case TNameRefusal::LastDotOrSpace: return "the name ends with a dot or a space, which Windows drops";
+    case TNameRefusal::DeviceName: return "the name names a device on Windows";
+    }
+    return "not allowed";
+}
+
+std::string Words(const TSkipDetail& detail)
+{
+    if (detail.Trouble)
+        return detail.Trouble->Path() + ": " + ReasonOf(*detail.Trouble);
+    if (detail.Refusal)
+        return Words(*detail.Refusal);
+    if (detail.Damage != EntryDamage::None)
+        return Words(detail.Damage);
+    return {};
+}
+
+}  // namespace qov

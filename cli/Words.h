@@ -1,0 +1,29 @@
+#pragma once
+// The command's words for the problems the library reports by their codes:
+// English, each written here once.
+
+#include "archive/Analysis.h"
+#include "archive/Export.h"
+#include "platform/PlatformError.h"
+#include "platform/Problem.h"
+
+#include <string>
+
+namespace qov {
+
+// One sentence for a problem, its paths as they are (the caller escapes
+// what it prints).
+std::string Words(const ProblemError& problem);
+std::string Words(const TProblem& problem);
+// The trouble with a file, "cannot write file "PATH": REASON".
+std::string Words(const PlatformError& error);
+// Why an archive could not be analysed.
+std::string Words(const AnalysisResult& result);
+const char* Words(ArchiveDamage damage);
+const char* Words(EntryDamage damage);
+const char* Words(SkipReason reason);
+// What more a skipped entry's report says; empty when nothing.
+std::string Words(const TSkipDetail& detail);
+std::string Words(const TNameRefusal& refusal);
+
+}  // namespace qov

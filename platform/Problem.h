@@ -1,0 +1,64 @@
+#pragma once
+// Why work could not be done, or a file or an entry was left out: a reason
+// code and the values it speaks of, never prose. Each front end words the
+// codes once, in its own language: the window in Chinese (ui/Texts), the
+// command in English (cli/Words).
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace qov {
+
+enum class TReason {
+    FileSystem,        // the file system refused, or found trouble (a PlatformError says how)
+    ArchiveChanged,    // Path: the archive is not the file analysed any more
+    NotAnArchive,      // Path; Detail: the ArchiveDamage of a damaged one (0: no QOV file at all)
+    EntryDamaged,      // Path: the archive; Index: an entry whose data lies outside it; Detail: the EntryDamage
+    // What an archive cannot hold.
+    TooManyEntries,    // Number: the entries
+    NameTooLong,       // Index: the entry; Number: the bytes of its name
+    ArchiveTooLarge,   // Number: the bytes it would take
+    FileTooLarge,      // Path: a file for an entry's data, which is at most 2 GiB
+    // Replacing entries.
+    NothingToReplace,
+    EntryNotInArchive,  // Index
+    ReplacedTwice,      // Index
+    // A pack's walk of its folder (Path: as found below it). Files left out...
+    TemporaryName,        // named like the temporary files of an interrupted run
+    NotARegularFile,
+    LinkLeadsNowhere,
+    LinkToAFolderItIsIn,
+    LinkToOutside,        // to outside the folder packed
+    // ...and names the archive cannot hold, for which nothing is written.
+    NameNotUtf8,
+    NameHoldsBackslash,   // which the archive would read as a folder separator
+    NameNotInCodePage,    // Text: the code page
+    NameTooLongInCodePage,  // Number: the bytes it takes; Text: the code page
+};
+
+struct TProblem {
+    TReason Reason = TReason::FileSystem;
+    std::string Path;    // a file's
+    std::string Name;    // an entry's, decoded
+    int64_t Index = -1;  // an entry's number
+    int64_t Number = 0;  // a count or a size
+    int Detail = 0;      // a finer code of the reason's own
+    std::string Text;    // a code page's name
+};
+
+// The one family of errors: each carries its problem.
+class ProblemError : public std::exception {
+public:
+    explicit ProblemError(TProblem problem) : problem_(std::move(problem)) {}
+    const TProblem& Problem() const noexcept { return problem_; }
+    // The reason's name, for a log; the words are the front ends'.
+    const char* what() const noexcept override;
+
+private:
+    TProblem problem_;
+};
+
+const char* ReasonName(TReason reason);
+
+}  // namespace qov

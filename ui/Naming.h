@@ -1,0 +1,23 @@
+#pragma once
+// The names the window makes for the user's files: an archive's stem, the
+// new archive it offers beside one, and the folder each of several
+// archives is exported into.
+
+#include <set>
+#include <string>
+
+namespace qov {
+
+// An archive's file name without its extension (a leading dot starts no
+// extension).
+std::string StemOf(const std::string& archive);
+
+// "<name>-new.qov" beside an archive.
+std::string NewArchiveBeside(const std::string& archive);
+
+// The folder below the export folder that one of several archives is
+// exported into: its stem, made unique among those in `used` (as this
+// system compares names), and a name this system can store.
+std::string FolderNameFor(const std::string& archive, std::set<std::string>& used);
+
+}  // namespace qov
