@@ -26,6 +26,7 @@ std::string DdsOf(uint32_t width, uint32_t height)
 
 TEST(HostileImages, AreRefusedOrBoundedAndNeverCrash)
 {
+    const std::string kDamaged = "这张图片已损坏或不完整，下面显示的是它的字节。";
     struct Case {
         const char* name;
         std::string data;
@@ -34,13 +35,14 @@ TEST(HostileImages, AreRefusedOrBoundedAndNeverCrash)
         std::string message;  // the preview's line
     };
     const Case cases[] = {
-        {"a Huffman table of 300 symbols", JpegHuffmanOverflow(), "JPEG", ImageProblem::Damaged, kPreviewDamagedImage},
-        {"1,000 empty scans", JpegOfManyScans(1000, 2048), "JPEG", ImageProblem::Damaged, kPreviewDamagedImage},
-        {"a 1 × 1 PNG inflating to 300 MB", PngBomb(1, 1, 8, 2 << 20), "PNG", ImageProblem::Damaged, kPreviewDamagedImage},
+        {"a Huffman table of 300 symbols", JpegHuffmanOverflow(), "JPEG", ImageProblem::Damaged, kDamaged},
+        {"1,000 empty scans", JpegOfManyScans(1000, 2048), "JPEG", ImageProblem::Damaged, kDamaged},
+        {"a 1 × 1 PNG inflating to 300 MB", PngBomb(1, 1, 8, 2 << 20), "PNG", ImageProblem::Damaged, kDamaged},
         {"8192 × 8192 at 16 bits: its codec's memory besides the pixels",
-         PngBomb(8192, 8192, 16, 1 << 20), "PNG", ImageProblem::TooLarge, TooLargeImageText(8192, 8192)},
+         PngBomb(8192, 8192, 16, 1 << 20), "PNG", ImageProblem::TooLarge,
+         "这张图片太大（8,192 × 8,192 像素），不予显示；下面显示的是它的字节。"},
         {"a DDS of 2^32 - 1 by 2^31 pixels", DdsOf(0xFFFFFFFFu, 0x80000000u), "DDS", ImageProblem::TooLarge,
-         TooLargeImageText(4294967295, 2147483648)},
+         "这张图片太大（4,294,967,295 × 2,147,483,648 像素），不予显示；下面显示的是它的字节。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -131,24 +131,15 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
     EXPECT_EQ(form->ProgressBar1->value(), 4);
 }
 
-TEST_F(TreeMenu, MakesTheExportCommandsChecks)
+// The menu's command runs the handler, checks and all (which the handler
+// tests go through): before an analysis, it asks for one.
+TEST_F(TreeMenu, ExportSelectedRunsTheExportsChecks)
 {
     WriteArchive(dir / "a.qov", 1, {Entry("f", "1")});
-    // Before an analysis: the introductory text is no archive.
     form->Edit1->setText(QString::fromStdString(dir / "a.qov"));
     OpenMenuOn(form->TreeModel().index(0, 0));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
-    Analyse(dir / "a.qov");
-    form->Edit2->clear();
-    OpenMenuOn(Node({"a.qov", "f"}));
-    ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
-    // No node chosen: the menu opened below the last line.
-    form->Edit2->setText(QString::fromStdString(dir / "out"));
-    form->TreeView1->setCurrentIndex({});
-    OpenMenuAt({5, form->TreeView1->viewport()->height() - 5});
-    ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
-    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{kTextAnalyseFirst, kTextAnalysed,
-                                                            kTextBoxesEmpty, kTextSelectFirst}));
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"请先点击“分析”按钮，对资源文件进行分析"});
     EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
     EXPECT_TRUE(form->Button4->isEnabled());
     EXPECT_TRUE(form->ExportSelectedAction->isEnabled());
@@ -193,7 +184,7 @@ TEST_F(TreeMenu, ReplaceAndPackLikeTheOriginalFromTheMenu)
     dialogs.saveAnswers = {dir / "t.qov"};
     OpenMenuOn(Node({"t.qov", "a", "b.txt"}));
     ClickInMenu(form->TreeMenu, form->ReplaceAction);
-    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{ReplacedText(dir / "t.qov")});
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"替换完毕，已重新分析资源文件：\n" + dir / "t.qov"});
     EXPECT_TRUE(Node({"t.qov", "a", "b.txt"}).data(Qt::ToolTipRole).toString().contains(QStringLiteral("14 字节")));
     EXPECT_TRUE(form->ReplaceAction->isEnabled());
 

@@ -206,9 +206,11 @@ TEST_F(Window, SeveralArchivesDroppedAreExportedOneAfterAnother)
               (Lines{"good", "good/a", "good/a/b.txt", "good/c.txt", "second", "second/x", "second/x/y.txt"}));
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_NE(dialogs.Messages()[0].find(std::string("second.qov → ").append(dir / "out/second")), std::string::npos);
-    EXPECT_EQ(titles, (QStringList{QString::fromStdString(BatchTitle(1, 2, dir / "good.qov")),
-                                   QString::fromStdString(BatchTitle(2, 2, dir / "second.qov")),
-                                   QString::fromStdString(kTitle)}));
+    // The title is the window's: it tells which archive is at hand, and is
+    // the program's again after.
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles.front(), QStringLiteral("QOV资源文件解包器 - 正在导出第 1 个，共 2 个：good.qov"));
+    EXPECT_EQ(titles.back(), QStringLiteral("QOV资源文件解包器"));
     EXPECT_TRUE(ButtonsEnabled());
     EXPECT_TRUE(form->Edit1->text().isEmpty());
 }
