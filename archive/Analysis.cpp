@@ -158,13 +158,14 @@ bool TArchiveReader::NextEntry(TEntryView& view)
     return true;
 }
 
-ArchiveChangedError::ArchiveChangedError(const std::string& path) : ProblemError({TReason::ArchiveChanged, path})
+ArchiveChangedError::ArchiveChangedError(const std::string& path) : ProblemError({.Reason = TReason::ArchiveChanged, .Path = path})
 {
 }
 
 NotAnArchiveError::NotAnArchiveError(const std::string& path, const AnalysisResult& result)
-    : ProblemError({TReason::NotAnArchive, path, {}, -1, 0,
-                    result.Outcome == AnalysisOutcome::Damaged ? int(result.Damage) : 0})
+    : ProblemError({.Reason = TReason::NotAnArchive,
+                    .Path = path,
+                    .Detail = result.Outcome == AnalysisOutcome::Damaged ? int(result.Damage) : 0})
 {
 }
 

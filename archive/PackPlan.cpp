@@ -163,7 +163,7 @@ private:
     std::optional<std::string> Encode(const std::string& name, const std::string& path)
     {
         const auto refuse = [&](TReason why) -> std::optional<std::string> {
-            Refuse({why, path, {}, -1, 0, 0, codec_.Name()});
+            Refuse({.Reason = why, .Path = path, .Text = codec_.Name()});
             return std::nullopt;
         };
         if (Utf16ToUtf8(Utf8ToUtf16(name)) != name)
@@ -183,7 +183,7 @@ private:
             return;
         const size_t length = prefix.size() + encoded->size();
         if (length > kMaxNameLength) {
-            Refuse({TReason::NameTooLongInCodePage, path, {}, -1, int64_t(length), 0, codec_.Name()});
+            Refuse({.Reason = TReason::NameTooLongInCodePage, .Path = path, .Number = int64_t(length), .Text = codec_.Name()});
             return;
         }
         // Nothing will be written; the walk goes on only to name every problem.

@@ -25,7 +25,7 @@ struct NewData {
 
 NewData Measure(const std::string& path)
 {
-    const auto tooLarge = [&] { return ProblemError({TReason::FileTooLarge, path}); };
+    const auto tooLarge = [&] { return ProblemError({.Reason = TReason::FileTooLarge, .Path = path}); };
     const std::optional<ExistingFileInfo> file = ExistingFile(path);
     if (file && file->Size > 0) {
         const FileStream::Status status = FileStream(path, FileMode::OpenRead).Stat();
@@ -126,13 +126,13 @@ void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>&
                     const std::string& output, const TWork& work)
 {
     if (replacements.empty())
-        throw ProblemError({TReason::NothingToReplace});
+        throw ProblemError({.Reason = TReason::NothingToReplace});
     std::unordered_map<int32_t, NewData> replaced;
     for (const TReplacement& r : replacements) {
         if (r.Index < 0 || size_t(r.Index) >= state.EntryList.size())
-            throw ProblemError({TReason::EntryNotInArchive, {}, {}, r.Index});
+            throw ProblemError({.Reason = TReason::EntryNotInArchive, .Index = r.Index});
         if (replaced.count(r.Index))
-            throw ProblemError({TReason::ReplacedTwice, {}, {}, r.Index});
+            throw ProblemError({.Reason = TReason::ReplacedTwice, .Index = r.Index});
         replaced.emplace(r.Index, Measure(r.Path));
     }
 
@@ -175,7 +175,7 @@ void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>&
         if (!replaced.count(int32_t(i)) && CheckEntryData(state.EntryList[i], state.ArchiveSize) != EntryDamage::None)
         {
             const EntryDamage damage = CheckEntryData(state.EntryList[i], state.ArchiveSize);
-            throw ProblemError({TReason::EntryDamaged, state.LoadedArchive, {}, int64_t(i), 0, int(damage)});
+            throw ProblemError({.Reason = TReason::EntryDamaged, .Path = state.LoadedArchive, .Index = int64_t(i), .Detail = int(damage)});
         }
 
     // The data blocks in the order they were stored.

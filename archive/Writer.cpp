@@ -128,7 +128,7 @@ Layout Plan(const TPackSource& source, const TWriteOptions& options)
 {
     const size_t count = source.Count();
     if (count > static_cast<size_t>(INT32_MAX))
-        throw ProblemError({TReason::TooManyEntries, {}, {}, -1, int64_t(count)});
+        throw ProblemError({.Reason = TReason::TooManyEntries, .Number = int64_t(count)});
     Layout layout;
     if (!options.DataOrder.empty()) {
         layout.dataOrder = options.DataOrder;
@@ -142,7 +142,7 @@ Layout Plan(const TPackSource& source, const TWriteOptions& options)
     for (size_t i = 0; i < count; ++i) {
         const size_t length = source.Name(i).size();
         if (length > kMaxNameLength)
-            throw ProblemError({TReason::NameTooLong, {}, {}, int64_t(i), int64_t(length)});
+            throw ProblemError({.Reason = TReason::NameTooLong, .Index = int64_t(i), .Number = int64_t(length)});
         if (source.Size(i) < 0)
             throw std::invalid_argument("entry " + std::to_string(i) + ": negative size");
         position += int64_t(kNameLengthFieldSize + length);
@@ -163,7 +163,7 @@ Layout Plan(const TPackSource& source, const TWriteOptions& options)
     // 32-bit arithmetic: the whole directory must stay below 2 GiB.
     const int64_t end = position + kDirectoryLeadSize + kDirectoryRecordSize * int64_t(count);
     if (end > kMaxPosition)
-        throw ProblemError({TReason::ArchiveTooLarge, {}, {}, -1, end});
+        throw ProblemError({.Reason = TReason::ArchiveTooLarge, .Number = end});
     return layout;
 }
 

@@ -66,12 +66,12 @@ struct TPackEntry {
 struct TWriteOptions {
     // Order of the data blocks in the file, as entry indices; empty for entry
     // order. Entries stay in their order in the names and the directory.
-    std::vector<size_t> DataOrder;
+    std::vector<size_t> DataOrder{};
     // Set when the archive is written over the very file it was read from,
     // as that was then: the new one takes its place only while the name
     // still holds it unchanged. Otherwise nothing is replaced, the file
     // there is left as it is, and a PlatformError of kind Changed is raised.
-    std::optional<FileVersion> Replaces;
+    std::optional<FileVersion> Replaces{};
 };
 
 // Writes the archive to `path`. Raises a ProblemError before creating

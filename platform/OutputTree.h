@@ -139,7 +139,7 @@ private:
     std::string temporary_;     // the new file's name there until Commit
     intptr_t folderHandle_ = -1;  // that folder, held open where the system can
     std::optional<FileStream> stream_;
-    bool readOnly_ = false;  // the file replaced was (where permissions are one flag)
+    [[maybe_unused]] bool readOnly_ = false;  // the file replaced was (where permissions are one flag)
     bool committed_ = false;
 };
 

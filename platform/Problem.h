@@ -39,12 +39,12 @@ enum class TReason {
 
 struct TProblem {
     TReason Reason = TReason::FileSystem;
-    std::string Path;    // a file's
-    std::string Name;    // an entry's, decoded
+    std::string Path{};  // a file's
+    std::string Name{};  // an entry's, decoded
     int64_t Index = -1;  // an entry's number
     int64_t Number = 0;  // a count or a size
     int Detail = 0;      // a finer code of the reason's own
-    std::string Text;    // a code page's name
+    std::string Text{};  // a code page's name
 };
 
 // The one family of errors: each carries its problem.

@@ -2,22 +2,20 @@
 
 #include "archive/EntryPath.h"
 #include "archive/Export.h"
-#include "archive/Grading.h"
 #include "archive/PackPlan.h"
 #include "archive/Replace.h"
 #include "platform/Dialogs.h"
 #include "platform/Directories.h"
-#include "platform/OutputTree.h"
 #include "platform/Paths.h"
 #include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "ui/EntryPreview.h"
 #include "ui/Naming.h"
+#include "ui/SeveralArchives.h"
 #include "ui/Texts.h"
 
 #include <algorithm>
-#include <set>
 #include <unordered_set>
 
 namespace qov {
@@ -379,45 +377,18 @@ void TForm1::ExportArchives(const std::vector<std::string>& archives)
             return TEnding::Message(kTextBoxesEmpty);
         if (!DirectoryExists(target))
             return TEnding::Message(kTextNoExportDir);
-        const OutputFolderRef root = OutputFolder::OpenRoot(target);
         // The title tells which archive is at hand, till the end however it comes.
         struct TTitleBack {
             TForm1View& View;
             ~TTitleBack() { View.SetCaption(kTitle); }
         } titleBack{view_};
-        TBatchExport batch;
-        std::set<std::string> used;
-        for (size_t i = 0; i < archives.size(); ++i) {
-            if (batch.Stopped) {
-                batch.NotReached.push_back(archives[i]);
-                continue;
-            }
-            view_.SetCaption(BatchTitle(i + 1, archives.size(), archives[i]));
-            TArchiveExport& result = batch.Archives.emplace_back();
-            result.Archive = archives[i];
-            const std::string folder = FolderNameFor(archives[i], used);
-            result.Folder = PathBelow(target, folder);
-            ExportReport report;
-            try {
-                TArchiveState state;
-                const AnalysisResult analysis = AnalyseArchive(archives[i], state);
-                if (!analysis.Succeeded())
-                    throw NotAnArchiveError(archives[i], analysis);
-                // Made when missing; a link or a file at its name is refused.
-                root->OpenChild(folder);
-                result.FolderMade = true;
-                ExportEntries(state, result.Folder, *codec_, task.Work(state.EntryCount), report);
-            } catch (const ProblemError& e) {
-                result.Failure = ProblemText(e);
-                batch.Stopped = EndsTheBatch(e, archives[i]);
-            }
-            result.Written = report.Written;
-            result.Skipped = report.SkippedCount;
-            for (size_t s = 0; s < report.Skipped.size() && s < size_t(kReportedEntries); ++s)
-                result.SkipLines.push_back(SkipLine(report.Skipped[s]));
-        }
+        const TBatchExport batch = ExportSeveral(
+            archives, target, *codec_,
+            [&](size_t i) { view_.SetCaption(BatchTitle(i + 1, archives.size(), archives[i])); },
+            [&](int64_t entries) { return task.Work(entries); });
         // Failures come first, in a box that says so.
-        return batch.Failed() ? TEnding::Warning(ExportedArchivesText(batch)) : TEnding::Message(ExportedArchivesText(batch));
+        const std::string text = ExportedArchivesText(batch);
+        return batch.Failed() ? TEnding::Warning(text) : TEnding::Message(text);
     });
 }
 
