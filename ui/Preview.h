@@ -97,8 +97,8 @@ struct TPlace {
 };
 TPlace PlaceInside(TPlace wanted, int left, int top, int right, int bottom);
 
-// The line above the content: name, size, position, key, and when only the
-// start is shown, that it is.
+// The line above the content: name (as ShownName shows it), size, position,
+// key, and when only the start is shown, that it is.
 std::string PreviewSummary(const TPreview& preview);
 
 }  // namespace qov

@@ -346,14 +346,15 @@ std::string NodeTooltip(const TTreeNodes& nodes, TNodeId node)
 {
     if (!nodes.HasCounts())
         return {};
-    // The path as the archive names it; the archive's own node by its name.
+    // The path below the archive, with this system's separators; the
+    // archive's own node by its name.
     const std::vector<std::u16string> parts = PathOf(nodes, node);
     std::string path;
     if (parts.size() == 1)
         path = Utf16ToUtf8(parts[0]);
     for (size_t i = 1; i < parts.size(); ++i) {
         if (i > 1)
-            path += '\\';
+            path += kNativeSeparator;
         path += Utf16ToUtf8(parts[i]);
     }
     std::string text = EscapeControls(path, false);

@@ -125,9 +125,10 @@ std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node);
 // characters in them appear escaped.
 std::u16string DisplayText(std::u16string_view text);
 
-// What a node's tooltip says (UTF-8): its path; for a file its size, for a
-// folder how many entries lie below it and their total size. Nothing for
-// nodes that stand for no entries (the introductory text).
+// What a node's tooltip says (UTF-8): its path, with this system's
+// separators; for a file its size, for a folder how many entries lie below
+// it and their total size. Nothing for nodes that stand for no entries (the
+// introductory text).
 std::string NodeTooltip(const TTreeNodes& nodes, TNodeId node);
 
 }  // namespace qov

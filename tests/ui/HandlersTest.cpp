@@ -290,10 +290,10 @@ TEST_F(Handlers, ExportReportNamesWhatWasNotWritten)
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0], kTextExported);
     EXPECT_EQ(lines[1], "有 13 个条目没有导出：");
-    EXPECT_EQ(lines[2], "“..\\up.txt”：名称含有“..”，会写到导出目录之外");
-    // A name is one line, whatever it holds.
-    EXPECT_EQ(lines[3], "“ctl\\x1b[2J\\n.txt\\”：名称中没有文件名");
-    EXPECT_EQ(lines[4], "“empty0\\”：名称中没有文件名");
+    // Names with this system's separators; a name is one line, whatever it holds.
+    EXPECT_EQ(lines[2], "“../up.txt”：名称含有“..”，会写到导出目录之外");
+    EXPECT_EQ(lines[3], "“ctl\\x1b[2J\\n.txt/”：名称中没有文件名");
+    EXPECT_EQ(lines[4], "“empty0/”：名称中没有文件名");
     EXPECT_EQ(lines[12], "……另有 3 个未列出。");
     EXPECT_EQ(test::PathsBelow(dir / "out"), Lines{"fine.txt"});
 }
@@ -315,7 +315,7 @@ TEST_F(Handlers, ExportErrorIsShownWithWhatWasLeftOut)
     const Lines errors = dialogs.Texts(Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("无法写入文件“" + dir / "out/big" + "”", 0), 0u) << errors[0];
-    EXPECT_NE(errors[0].find("有 1 个条目没有导出：\n“..\\up”"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("有 1 个条目没有导出：\n“../up”"), std::string::npos) << errors[0];
     EXPECT_TRUE(dialogs.Messages().empty());
     EXPECT_TRUE(view.commandsEnabled);
     EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
@@ -686,8 +686,8 @@ TEST_F(Handlers, TooltipsGiveThePathAndWhatLiesBelow)
     const Case cases[] = {
         {"the archive", root, "t.qov\n共 4 个条目，合计 1,507 字节"},
         {"a folder", a, "a\n共 3 个条目，合计 1,507 字节"},
-        {"a file named twice: its last entry", nodes.Child(a, 0), "a\\b.txt\n大小：4 字节"},
-        {"a folder's file", nodes.Child(nodes.Child(a, 1), 0), "a\\c\\d.bin\n大小：1,500 字节"},
+        {"a file named twice: its last entry", nodes.Child(a, 0), "a/b.txt\n大小：4 字节"},
+        {"a folder's file", nodes.Child(nodes.Child(a, 1), 0), "a/c/d.bin\n大小：1,500 字节"},
         {"a control character", nodes.Child(root, 1), "e\\x01.txt\n大小：0 字节"},
     };
     for (const Case& c : cases) {
@@ -913,7 +913,7 @@ TEST_F(Handlers, SeveralArchivesAreExportedEachIntoAFolderOfItsOwn)
     ASSERT_EQ(dialogs.Texts(Kind::Error).size(), 1u);
     EXPECT_EQ(dialogs.Texts(Kind::Error)[0],
               "有 1 个资源文件导出失败：\n“not.qov”：" + kTextNotQov + "\n\none.qov → " + dir / "out/one"
-                  + "\n导出 1 个文件，跳过 1 个：\n“..\\escape.txt”：名称含有“..”，会写到导出目录之外\n\none.qov → "
+                  + "\n导出 1 个文件，跳过 1 个：\n“../escape.txt”：名称含有“..”，会写到导出目录之外\n\none.qov → "
                   + dir / "out/one-2" + "\n导出 1 个文件。");
     EXPECT_EQ(view.captions, (Lines{BatchTitle(1, 3, dir / "one.qov"), BatchTitle(2, 3, dir / "not.qov"),
                                     BatchTitle(3, 3, dir / "sub/one.qov"), kTitle}));
