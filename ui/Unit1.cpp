@@ -2,7 +2,6 @@
 
 #include "archive/Analysis.h"
 #include "archive/EntryData.h"
-#include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"
 #include "archive/Replace.h"
@@ -17,7 +16,6 @@
 #include "ui/Texts.h"
 
 #include <set>
-#include <unordered_set>
 
 namespace qov {
 
@@ -274,7 +272,8 @@ void TForm1::RunExport(bool selectedOnly)
         const auto node = view_.CurrentNode();
         if (!node || !treeBuilt_)
             return say(kTextSelectFirst);
-        selection = EntriesOf(*node);
+        // Every entry that lands at the node or below it.
+        selection = tree_->EntriesAtOrBelow(*node);
     }
     const bool all = !selectedOnly || selection.size() == state_.EntryList.size();
     view_.SetProgress(0, std::max(all ? state_.EntryCount : int32_t(selection.size()), 1));
@@ -331,9 +330,9 @@ void TForm1::Preview(bool askForAFile)
             dialogs_.ShowMessage(kTextAnalyseFirst);
             return;
         }
-        // What an export leaves where the chosen entry lands.
-        const std::optional<int32_t> index = EntryLeftWhere(*chosen);
-        const TArchiveEntry& entry = state_.EntryList[size_t(*index)];
+        // The node's entry is the last to land there: what an export leaves.
+        const int32_t index = *chosen;
+        const TArchiveEntry& entry = state_.EntryList[size_t(index)];
         TPreview preview;
         preview.Name = codec_->ToUtf8(state_.EntryList.NameText(entry));
         preview.Size = entry.Size;
@@ -344,7 +343,7 @@ void TForm1::Preview(bool askForAFile)
             // again as they grow.
             std::string().swap(preview.Data);
             preview.Data.reserve(size_t(std::clamp<int64_t>(entry.Size, 0, most)));
-            return ReadEntryData(state_, *index, most, [&](const unsigned char* data, size_t count) {
+            return ReadEntryData(state_, index, most, [&](const unsigned char* data, size_t count) {
                 preview.Data.append(reinterpret_cast<const char*>(data), count);
             });
         };
@@ -448,8 +447,8 @@ void TForm1::ReplaceClick()
         const auto target = dialogs_.SaveFile(kOpenFilter, state_.LoadedArchive);
         if (!target)
             return;
-        // The entry an export leaves where the chosen one lands.
-        const int32_t index = EntryLeftWhere(*chosen);
+        // The entry an export leaves at the chosen file.
+        const int32_t index = *chosen;
         BusyScope busy(*this);
         const auto fail = [&](const std::string& text) {
             if (!closeConfirmed_)
@@ -655,47 +654,6 @@ void TForm1::ExportArchives(const std::vector<std::string>& archives)
     if (!closeConfirmed_)
         dialogs_.ShowError(ExportedArchivesText(batch));
     busy.End();
-}
-
-std::vector<int32_t> TForm1::EntriesOf(TNodeId node) const
-{
-    const std::vector<int32_t> chosen = tree_->EntriesAtOrBelow(node);
-    if (chosen.size() == state_.EntryList.size())
-        return chosen;
-    // Components are views into the name: it lives as long as they do.
-    std::string name;
-    const auto placeOf = [&](size_t i) -> std::optional<std::string> {
-        name = codec_->ToUtf8(state_.EntryList.NameText(i));
-        const TEntryPath path = ParseEntryPath(name);
-        return path.Lands() ? std::optional(LandingKey(path)) : std::nullopt;
-    };
-    std::unordered_set<std::string> places;
-    for (int32_t i : chosen)
-        if (auto place = placeOf(size_t(i)))
-            places.insert(std::move(*place));
-    std::vector<int32_t> entries;
-    auto next = chosen.begin();
-    for (size_t i = 0; i < state_.EntryList.size(); ++i) {
-        const bool isChosen = next != chosen.end() && *next == int32_t(i);
-        if (isChosen)
-            ++next;
-        if (!isChosen) {
-            const auto place = placeOf(i);
-            if (!place || !places.count(*place))
-                continue;
-        }
-        entries.push_back(int32_t(i));
-    }
-    return entries;
-}
-
-int32_t TForm1::EntryLeftWhere(int32_t index) const
-{
-    const std::string name = codec_->ToUtf8(state_.EntryList.NameText(size_t(index)));
-    const TEntryPath path = ParseEntryPath(name);
-    if (!path.Lands())
-        return index;
-    return LastEntryLandingAt(state_, *codec_, path.Components).value_or(index);
 }
 
 }  // namespace qov
