@@ -148,26 +148,44 @@ public:
         Grow(places);
     }
 
-    // The child of `parent` for the component `name` (UTF-8), made with
-    // `name` as its text when there is none.
-    TNodeId Child(TTreeNodes& nodes, TNodeId parent, std::string_view name)
+    // A search for the child of `parent` for the component `name` (UTF-8),
+    // begun: the place it starts at is fetched into the cache meanwhile.
+    struct Search {
+        TNodeId parent;
+        uint32_t hash;
+    };
+    Search Begin(TNodeId parent, std::string_view name)
     {
         key_.clear();
         AppendNameKey(key_, name);
         const auto hash = static_cast<uint32_t>(HashOf(uint32_t(parent), key_));
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+        return {parent, hash};
+    }
+
+    // The child `search` looks for, made with `name` as its text when there
+    // is none. Nodes are made in the order of the calls.
+    TNodeId End(TTreeNodes& nodes, const Search& search, std::string_view name)
+    {
         const size_t mask = slots_.size() - 1;
-        size_t at = hash & mask;
+        size_t at = search.hash & mask;
         for (; slots_[at].node != 0; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
-            if (slot.hash == hash && nodes.Parent(slot.node) == parent && SameKey(nodes.Text(slot.node)))
+            if (slot.hash == search.hash && nodes.Parent(slot.node) == search.parent && SameKey(nodes.Text(slot.node), name))
                 return slot.node;
         }
-        const TNodeId node = nodes.AddChild(parent, name);
-        slots_[at] = Slot{hash, node};
+        const TNodeId node = nodes.AddChild(search.parent, name);
+        slots_[at] = Slot{search.hash, node};
         // At most half full, so searches stay short.
         if (++count_ * 2 > slots_.size())
             Grow(slots_.size() * 2);
         return node;
+    }
+
+    // The child of `parent` for the component `name`, made when there is none.
+    TNodeId Child(TTreeNodes& nodes, TNodeId parent, std::string_view name)
+    {
+        return End(nodes, Begin(parent, name), name);
     }
 
 private:
@@ -176,9 +194,12 @@ private:
         TNodeId node;
     };
 
-    // Whether a node's text has key_ for its key (looked at only when the
-    // hashes agree: nearly always the same name met again).
-    bool SameKey(std::u16string_view text) const { return NameKey(Utf16ToUtf8(text)) == key_; }
+    // Whether a node's text is `name` as this system compares names (looked
+    // at only when the hashes agree: nearly always the same name met again).
+    static bool SameKey(std::u16string_view text, std::string_view name)
+    {
+        return NameKey(Utf16ToUtf8(text)) == NameKey(name);
+    }
 
     void Grow(size_t places)
     {
@@ -289,25 +310,42 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
     // Names mostly come grouped by folder: the folder of the last name is
     // remembered, and the other folders met are found by the whole part of
     // the name before its last component, so most names need one search in
-    // the tree, for their file.
-    std::string name;
+    // the tree, for their file. That search ends while the next name is
+    // read, its place in the table fetched meanwhile; it ends first when
+    // anything else would make a node, so nodes are made in the entries'
+    // order.
+    std::string names[2];
     TEntryPath path;
     std::string lastFolder;
     TNodeId lastFolderNode = root;
     FolderIndex folders;
-    size_t sinceYield = 0;
+    struct File {
+        ComponentIndex::Search search;
+        std::string_view name;  // in names[]
+        int64_t size;
+    };
+    std::optional<File> file;
     int32_t index = 0;
+    const auto endFile = [&] {
+        if (file)
+            nodes.AddEntry(components.End(nodes, file->search, file->name), index++, file->size);
+        file.reset();
+    };
+    size_t read = 0;
     for (const TArchiveEntry& entry : state.EntryList) {
+        std::string& name = names[read % 2];
         name.clear();
         codec.AppendUtf8(name, state.EntryList.NameText(entry));
         ParseEntryPath(name, path);
-        TNodeId file = root;
+        const bool sound = CheckEntryData(entry, state.ArchiveSize) == EntryDamage::None;
+        const int64_t size = sound ? entry.Size : 0;
         if (!path.Lands()) {
+            endFile();
             const std::u16string shown = Utf8ToUtf16(WithNativeSeparators(name));
             const auto [at, added] = nowhere.try_emplace(shown, 0);
             if (added)
                 at->second = nodes.AddChild(root, shown);
-            file = at->second;
+            nodes.AddEntry(at->second, index++, size);
         } else {
             // A name that lands ends with its file's component.
             const std::string_view last = path.Components.back();
@@ -317,6 +355,7 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
                 if (const auto known = folders.Find(folder, hash)) {
                     lastFolderNode = *known;
                 } else {
+                    endFile();
                     lastFolderNode = root;
                     for (size_t i = 0; i + 1 < path.Components.size(); ++i) {
                         lastFolderNode = components.Child(nodes, lastFolderNode, path.Components[i]);
@@ -327,16 +366,14 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
                 }
                 lastFolder.assign(folder);
             }
-            file = components.Child(nodes, lastFolderNode, last);
+            const ComponentIndex::Search search = components.Begin(lastFolderNode, last);
+            endFile();
+            file = File{search, last, size};
         }
-        if (++sinceYield == kEntriesPerYield) {
-            sinceYield = 0;
-            if (stop())
-                return std::nullopt;
-        }
-        const bool sound = CheckEntryData(entry, state.ArchiveSize) == EntryDamage::None;
-        nodes.AddEntry(file, index++, sound ? entry.Size : 0);
+        if (++read % kEntriesPerYield == 0 && stop())
+            return std::nullopt;
     }
+    endFile();
     nodes.Seal();
     return nodes;
 }

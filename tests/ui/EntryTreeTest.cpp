@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Names, EntryTreeCases, ::testing::Values(
     TreeCase{"ParentComponentStandsByItsWholeName", "/g.qov", {"..\\up.txt", "a\\..\\b.txt", "a\\b.txt", "..\\up.txt"},
              {"g.qov", "  ../up.txt", "  a/../b.txt", "  a", "    b.txt"}},
     TreeCase{"FirstAppearanceOrder", "/g.qov", {"z\\1", "a\\1", "z\\2"}, {"g.qov", "  z", "    1", "    2", "  a", "    1"}},
+    TreeCase{"FilesAndFoldersInTheOrderMet", "/g.qov", {"a\\x", "a\\y\\z", "a\\w", "..\\up", "v"},
+             {"g.qov", "  a", "    x", "    y", "      z", "    w", "  ../up", "  v"}},
     TreeCase{"NoEntries", "/x/y/empty.qov", {}, {"empty.qov"}},
     TreeCase{"PathWithoutFolder", "plain.qov", {"f"}, {"plain.qov", "  f"}},
     TreeCase{"GbkTrailByteIsNoSeparator", "/g.qov", {test::Gbk("资源\\乗誠.txt")},
