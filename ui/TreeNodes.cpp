@@ -286,24 +286,17 @@ private:
 // How many entries pass between two looks at the window.
 constexpr size_t kEntriesPerYield = 64;
 
-}  // namespace
-
-std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, const TBuildHooks& hooks)
+// Adds a node for each entry of `state` below `root`, as BuildEntryNodes
+// says, about `expected` nodes in all; false when a stop was requested. The
+// tables that find nodes go once it returns, before the tree is sealed.
+bool AddEntries(TTreeNodes& nodes, TNodeId root, size_t expected, const TArchiveState& state, const TextCodec& codec,
+                const TBuildHooks& hooks)
 {
     const auto stop = [&] {
         if (hooks.Yield)
             hooks.Yield();
         return hooks.StopRequested && hooks.StopRequested();
     };
-    TTreeNodes nodes;
-    const TNodeId root = nodes.AddChild(TTreeNodes::kTop, Utf8ToUtf16(FileNameOf(state.LoadedArchive)));
-    // Each entry makes about one node, and folders a few more; its name's
-    // bytes are about its text.
-    size_t nameBytes = 0;
-    for (const TArchiveEntry& entry : state.EntryList)
-        nameBytes += entry.TextLength;
-    const size_t expected = state.EntryList.size() + state.EntryList.size() / 32 + 1024;
-    nodes.Reserve(expected, nameBytes);
     ComponentIndex components(expected);
     // Entries that land nowhere, by their whole name as shown.
     std::unordered_map<std::u16string, TNodeId> nowhere;
@@ -360,7 +353,7 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
                     for (size_t i = 0; i + 1 < path.Components.size(); ++i) {
                         lastFolderNode = components.Child(nodes, lastFolderNode, path.Components[i]);
                         if (stop())
-                            return std::nullopt;
+                            return false;
                     }
                     folders.Add(folder, hash, lastFolderNode);
                 }
@@ -371,9 +364,27 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
             file = File{search, last, size};
         }
         if (++read % kEntriesPerYield == 0 && stop())
-            return std::nullopt;
+            return false;
     }
     endFile();
+    return true;
+}
+
+}  // namespace
+
+std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, const TBuildHooks& hooks)
+{
+    TTreeNodes nodes;
+    const TNodeId root = nodes.AddChild(TTreeNodes::kTop, Utf8ToUtf16(FileNameOf(state.LoadedArchive)));
+    // Each entry makes about one node, and folders a few more; its name's
+    // bytes are about its text.
+    size_t nameBytes = 0;
+    for (const TArchiveEntry& entry : state.EntryList)
+        nameBytes += entry.TextLength;
+    const size_t expected = state.EntryList.size() + state.EntryList.size() / 32 + 1024;
+    nodes.Reserve(expected, nameBytes);
+    if (!AddEntries(nodes, root, expected, state, codec, hooks))
+        return std::nullopt;
     nodes.Seal();
     return nodes;
 }
