@@ -30,6 +30,15 @@ void ForEachComponent(std::string_view text, F&& part)
 TEntryPath ParseEntryPath(std::string_view name)
 {
     TEntryPath path;
+    ParseEntryPath(name, path);
+    return path;
+}
+
+void ParseEntryPath(std::string_view name, TEntryPath& path)
+{
+    path.Problem = EntryPathProblem::None;
+    path.Refusal.reset();
+    path.Components.clear();
     std::string_view last;
     ForEachComponent(name, [&](std::string_view part) {
         last = part;
@@ -40,10 +49,10 @@ TEntryPath ParseEntryPath(std::string_view name)
             path.Problem = EntryPathProblem::ParentComponent;
     });
     if (path.Problem != EntryPathProblem::None)
-        return path;
+        return;
     if (last.empty() || last == ".") {
         path.Problem = EntryPathProblem::NoFileName;
-        return path;
+        return;
     }
     for (std::string_view part : path.Components) {
         if (auto refused = RefusedName(part)) {
@@ -52,7 +61,6 @@ TEntryPath ParseEntryPath(std::string_view name)
             break;
         }
     }
-    return path;
 }
 
 std::vector<std::string_view> PathComponents(std::string_view path)
@@ -65,13 +73,22 @@ std::vector<std::string_view> PathComponents(std::string_view path)
     return parts;
 }
 
+std::string WithNativeSeparators(std::string_view name)
+{
+    std::string shown(name);
+    for (char& c : shown)
+        if (IsSeparator(c))
+            c = kNativeSeparator;
+    return shown;
+}
+
 std::string LandingKey(const TEntryPath& path)
 {
     std::string key;
     for (std::string_view part : path.Components) {
         if (!key.empty())
             key.push_back('/');
-        key += NameKey(part);
+        AppendNameKey(key, part);
     }
     return key;
 }

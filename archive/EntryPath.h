@@ -41,6 +41,12 @@ struct TEntryPath {
 
 // The path of a decoded name (UTF-8).
 TEntryPath ParseEntryPath(std::string_view name);
+// The same into `path`, reusing its room: for a loop over many names.
+void ParseEntryPath(std::string_view name, TEntryPath& path);
+
+// A decoded name (UTF-8) as shown to a user: each separator as this
+// system's, every other character as it is.
+std::string WithNativeSeparators(std::string_view name);
 
 // The components of a path typed by a user (UTF-8): split at '\' and '/',
 // empty and "." components dropped; no other check.

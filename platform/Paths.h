@@ -45,5 +45,7 @@ bool SameName(std::string_view a, std::string_view b);
 // A name as this system compares it: as it is, or on Windows with its
 // letter case folded. Two names are the same file here when their keys are equal.
 std::string NameKey(std::string_view name);
+// Appends NameKey(name) to `out`, with no string of its own.
+void AppendNameKey(std::string& out, std::string_view name);
 
 }  // namespace qov

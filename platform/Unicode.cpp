@@ -87,10 +87,17 @@ std::string Utf16ToUtf8(std::u16string_view text)
     return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text)
+void AppendUtf16(std::u16string& out, std::string_view text)
 {
-    std::u32string points;
-    points.reserve(text.size());
+    const auto put = [&](char32_t c) {
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    };
     size_t i = 0;
     while (i < text.size()) {
         const auto b0 = static_cast<unsigned char>(text[i]);
@@ -98,8 +105,15 @@ std::u16string Utf8ToUtf16(std::string_view text)
         char32_t c = 0;
         char32_t min = 0;
         if (b0 < 0x80) {
-            points.push_back(b0);
-            ++i;
+            // A run of ASCII, widened in place.
+            size_t end = i + 1;
+            while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
+                ++end;
+            const size_t at = out.size();
+            out.resize(at + (end - i));
+            for (size_t k = i; k < end; ++k)
+                out[at + (k - i)] = static_cast<char16_t>(text[k]);
+            i = end;
             continue;
         } else if ((b0 & 0xE0) == 0xC0) {
             extra = 1, c = b0 & 0x1F, min = 0x80;
@@ -108,7 +122,7 @@ std::u16string Utf8ToUtf16(std::string_view text)
         } else if ((b0 & 0xF8) == 0xF0) {
             extra = 3, c = b0 & 0x07, min = 0x10000;
         } else {
-            points.push_back(0xFFFD);
+            out.push_back(u'\uFFFD');
             ++i;
             continue;
         }
@@ -120,14 +134,21 @@ std::u16string Utf8ToUtf16(std::string_view text)
             c = (c << 6) | (b & 0x3F);
         }
         if (k <= extra || c < min || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-            points.push_back(0xFFFD);
+            out.push_back(u'\uFFFD');
             i += k;
             continue;
         }
-        points.push_back(c);
+        put(c);
         i += k;
     }
-    return CodePointsToUtf16(points);
+}
+
+std::u16string Utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    AppendUtf16(out, text);
+    return out;
 }
 
 }  // namespace qov

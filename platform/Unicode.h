@@ -9,6 +9,8 @@ namespace qov {
 std::string Utf16ToUtf8(std::u16string_view text);
 // Invalid UTF-8 sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
+// The same, appended to `out`.
+void AppendUtf16(std::u16string& out, std::string_view text);
 
 std::u16string CodePointsToUtf16(std::u32string_view codePoints);
 std::u32string Utf16ToCodePoints(std::u16string_view text);

@@ -351,7 +351,7 @@ std::string PreviewSummary(const TPreview& preview)
 {
     char key[8];
     std::snprintf(key, sizeof key, "0x%02X", preview.Key & 0xFF);
-    std::string text = EscapeControls(preview.Name, false) + "\n大小：" + GroupedNumber(uint64_t(std::max<int64_t>(preview.Size, 0)))
+    std::string text = ShownName(preview.Name) + "\n大小：" + GroupedNumber(uint64_t(std::max<int64_t>(preview.Size, 0)))
         + " 字节　位置：" + GroupedNumber(uint64_t(std::max<int64_t>(preview.Offset, 0))) + "　密钥：" + key;
     if (preview.Truncated)
         text += "\n只显示了开头的 " + GroupedNumber(preview.Data.size()) + " 字节。";

@@ -86,8 +86,8 @@ struct TImageScale {
 };
 TImageScale FitImage(int width, int height, int roomWidth, int roomHeight);
 
-// The line above the content: name, size, position, key, and when only the
-// start is shown, that it is.
+// The line above the content: name (as ShownName shows it), size, position,
+// key, and when only the start is shown, that it is.
 std::string PreviewSummary(const TPreview& preview);
 
 }  // namespace qov

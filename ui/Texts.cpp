@@ -1,6 +1,7 @@
 #include "ui/Texts.h"
 
 #include "archive/Analysis.h"
+#include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"
 #include "platform/Paths.h"
@@ -307,10 +308,14 @@ std::string BatchTitle(size_t current, size_t count, const std::string& archive)
            + EscapeControls(std::string(FileNameOf(archive)), false);
 }
 
+std::string ShownName(std::string_view name)
+{
+    return EscapeControls(WithNativeSeparators(name), false);
+}
+
 std::string SkipLine(const SkippedEntry& s)
 {
-    // A name is one line whatever control characters it holds.
-    return "“" + EscapeControls(s.Name, false) + "”：" + SkipText(s.Reason);
+    return "“" + ShownName(s.Name) + "”：" + SkipText(s.Reason);
 }
 
 std::string ProblemText(const ProblemError& error)

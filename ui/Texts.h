@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qov {
@@ -118,6 +119,9 @@ std::string PackFailedText(const std::string& reason);
 std::string ExportedArchivesText(const TBatchExport& batch);
 // Why an archive cannot be exported, in one line.
 std::string NotQovReason(const AnalysisResult& result);
+// An entry's name (UTF-8) as the window shows it: each separator as this
+// system's, control characters escaped, so it is one line.
+std::string ShownName(std::string_view name);
 // The window's title while several archives are exported: which one, of how many.
 struct SkippedEntry;
 // One skipped entry as the window lists it: its name and why.

@@ -1,6 +1,7 @@
 #include "ui/TreeNodes.h"
 
 #include "archive/Entries.h"
+#include "archive/EntryPath.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "platform/TextCodec.h"
@@ -8,6 +9,7 @@
 #include "ui/Texts.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace qov {
 namespace {
@@ -27,7 +29,6 @@ uint64_t Mix(uint64_t h)
 TTreeNodes::TTreeNodes()
 {
     nodes_.push_back({-1, 0, 0, 0, 0});
-    index_.assign(kFirstIndexSize, Slot{0, 0});
 }
 
 void TTreeNodes::Reserve(size_t nodes, size_t textUnits)
@@ -36,19 +37,6 @@ void TTreeNodes::Reserve(size_t nodes, size_t textUnits)
     texts_.reserve(texts_.size() + textUnits);
     AdviseLargeBlock(nodes_.data(), nodes_.capacity() * sizeof(Node));
     AdviseLargeBlock(texts_.data(), texts_.capacity() * sizeof(char16_t));
-    size_t places = index_.size();
-    while (places < 2 * (nodes_.size() + nodes))
-        places *= 2;
-    if (places > index_.size())
-        Grow(places);
-}
-
-uint32_t TTreeNodes::HashOf(TNodeId parent, std::u16string_view text)
-{
-    uint64_t h = 1469598103934665603ull ^ uint64_t(uint32_t(parent)) * 0x9E3779B97F4A7C15ull;
-    for (char16_t c : text)
-        h = (h ^ c) * 1099511628211ull;
-    return static_cast<uint32_t>(Mix(h));
 }
 
 TNodeId TTreeNodes::AddChild(TNodeId parent, std::u16string_view text)
@@ -62,42 +50,16 @@ TNodeId TTreeNodes::AddChild(TNodeId parent, std::u16string_view text)
     return id;
 }
 
-void TTreeNodes::Grow(size_t places)
+TNodeId TTreeNodes::AddChild(TNodeId parent, std::string_view text)
 {
-    std::vector<Slot> bigger;
-    bigger.reserve(places);
-    AdviseLargeBlock(bigger.data(), places * sizeof(Slot));
-    bigger.assign(places, Slot{0, 0});
-    const size_t mask = bigger.size() - 1;
-    for (const Slot& slot : index_) {
-        if (slot.node == 0)
-            continue;
-        size_t at = slot.hash & mask;
-        while (bigger[at].node != 0)
-            at = (at + 1) & mask;
-        bigger[at] = slot;
-    }
-    index_.swap(bigger);
-}
-
-TNodeId TTreeNodes::FindOrAddChild(TNodeId parent, std::u16string_view text)
-{
-    if (index_.empty())
-        index_.assign(kFirstIndexSize, Slot{0, 0});
-    const uint32_t hash = HashOf(parent, text);
-    const size_t mask = index_.size() - 1;
-    size_t at = hash & mask;
-    for (; index_[at].node != 0; at = (at + 1) & mask) {
-        const Slot& slot = index_[at];
-        if (slot.hash == hash && nodes_[size_t(slot.node)].parent == parent && Text(slot.node) == text)
-            return slot.node;
-    }
-    const TNodeId node = AddChild(parent, text);
-    index_[at] = Slot{hash, node};
-    // At most half full, so searches stay short.
-    if (Count() * 2 > index_.size())
-        Grow(index_.size() * 2);
-    return node;
+    const auto id = static_cast<TNodeId>(nodes_.size());
+    const auto start = static_cast<uint32_t>(texts_.size());
+    AppendUtf16(texts_, text);
+    Node& p = nodes_[size_t(parent)];
+    const int32_t row = p.children++;
+    nodes_.push_back({parent, row, start, static_cast<uint32_t>(texts_.size() - start), 0});
+    childStart_.clear();
+    return id;
 }
 
 void TTreeNodes::AddEntry(TNodeId leaf, int32_t entry, int64_t size)
@@ -116,7 +78,7 @@ void TTreeNodes::AddEntry(TNodeId leaf, int32_t entry, int64_t size)
     }
     const auto bytes = uint64_t(std::max<int64_t>(size, 0));
     ++entries_[size_t(leaf)];
-    bytes_[size_t(leaf)] = bytes;  // the last entry of the name
+    bytes_[size_t(leaf)] = bytes;  // the last entry to land there
     for (TNodeId n = nodes_[size_t(leaf)].parent; n > kTop; n = nodes_[size_t(n)].parent) {
         ++entries_[size_t(n)];
         bytes_[size_t(n)] += bytes;
@@ -147,7 +109,6 @@ std::optional<int32_t> TTreeNodes::LastEntryAt(TNodeId node) const
 
 void TTreeNodes::Seal()
 {
-    std::vector<Slot>().swap(index_);
     childStart_.assign(nodes_.size(), 0);
     int32_t start = 0;
     for (size_t i = 0; i < nodes_.size(); ++i) {
@@ -163,63 +124,124 @@ void TTreeNodes::Seal()
     }
 }
 
-TNodeId FindOrAddChild(TTreeNodes& nodes, TNodeId parent, std::u16string_view text)
-{
-    return nodes.FindOrAddChild(parent, text);
-}
-
 namespace {
 
-// The node of the folder part of a name (up to and including its last
-// backslash), made as needed; nothing when a stop was requested.
-std::optional<TNodeId> AddFolderPath(TTreeNodes& nodes, TNodeId root, std::u16string_view folder,
-                                     const TBuildHooks& hooks)
+uint64_t HashOf(uint64_t seed, std::string_view bytes)
 {
-    TNodeId current = root;
-    for (size_t p = folder.find(u'\\'); p != std::u16string_view::npos; p = folder.find(u'\\')) {
-        if (p > 0)
-            current = FindOrAddChild(nodes, current, folder.substr(0, p));
-        folder.remove_prefix(p + 1);
-        if (hooks.Yield)
-            hooks.Yield();
-        if (hooks.StopRequested && hooks.StopRequested())
-            return std::nullopt;
+    uint64_t h = 1469598103934665603ull ^ seed * 0x9E3779B97F4A7C15ull;
+    for (char c : bytes)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return Mix(h);
+}
+
+// The nodes of components made so far, found by their parent and their
+// name as this system compares names (NameKey, as LandingKey does): an
+// open-addressed table of node numbers (0 for a free place) beside their
+// hashes, so a search looks at few nodes.
+class ComponentIndex {
+public:
+    explicit ComponentIndex(size_t nodes)
+    {
+        size_t places = kFirstIndexSize;
+        while (places < 2 * nodes)
+            places *= 2;
+        Grow(places);
     }
-    return current;
-}
 
-}  // namespace
+    // A search for the child of `parent` for the component `name` (UTF-8),
+    // begun: the place it starts at is fetched into the cache meanwhile.
+    struct Search {
+        TNodeId parent;
+        uint32_t hash;
+    };
+    Search Begin(TNodeId parent, std::string_view name)
+    {
+        key_.clear();
+        AppendNameKey(key_, name);
+        const auto hash = static_cast<uint32_t>(HashOf(uint32_t(parent), key_));
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+        return {parent, hash};
+    }
 
-bool AddEntryPath(TTreeNodes& nodes, TNodeId root, std::u16string_view name, const TBuildHooks& hooks)
-{
-    const size_t cut = name.rfind(u'\\');
-    const size_t leaf = cut == std::u16string_view::npos ? 0 : cut + 1;
-    const auto folder = AddFolderPath(nodes, root, name.substr(0, leaf), hooks);
-    if (!folder)
-        return false;
-    FindOrAddChild(nodes, *folder, name.substr(leaf));
-    return true;
-}
+    // The child `search` looks for, made with `name` as its text when there
+    // is none. Nodes are made in the order of the calls.
+    TNodeId End(TTreeNodes& nodes, const Search& search, std::string_view name)
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t at = search.hash & mask;
+        for (; slots_[at].node != 0; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.hash == search.hash && nodes.Parent(slot.node) == search.parent && SameKey(nodes.Text(slot.node), name))
+                return slot.node;
+        }
+        const TNodeId node = nodes.AddChild(search.parent, name);
+        slots_[at] = Slot{search.hash, node};
+        // At most half full, so searches stay short.
+        if (++count_ * 2 > slots_.size())
+            Grow(slots_.size() * 2);
+        return node;
+    }
 
-namespace {
+    // The child of `parent` for the component `name`, made when there is none.
+    TNodeId Child(TTreeNodes& nodes, TNodeId parent, std::string_view name)
+    {
+        return End(nodes, Begin(parent, name), name);
+    }
 
-// The folders met so far, found by their whole path (as decoded, up to and
-// including the last backslash): a table of their own, small enough to stay
-// in the cache.
+private:
+    struct Slot {
+        uint32_t hash;
+        TNodeId node;
+    };
+
+    // Whether a node's text is `name` as this system compares names (looked
+    // at only when the hashes agree: nearly always the same name met again).
+    static bool SameKey(std::u16string_view text, std::string_view name)
+    {
+        return NameKey(Utf16ToUtf8(text)) == NameKey(name);
+    }
+
+    void Grow(size_t places)
+    {
+        std::vector<Slot> bigger;
+        bigger.reserve(places);
+        AdviseLargeBlock(bigger.data(), places * sizeof(Slot));
+        bigger.assign(places, Slot{0, 0});
+        const size_t mask = bigger.size() - 1;
+        for (const Slot& slot : slots_) {
+            if (slot.node == 0)
+                continue;
+            size_t at = slot.hash & mask;
+            while (bigger[at].node != 0)
+                at = (at + 1) & mask;
+            bigger[at] = slot;
+        }
+        slots_.swap(bigger);
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+    std::string key_;
+};
+
+// The folders met so far, found by the part of a name before its last
+// component, as decoded (UTF-8): a table of their own, small enough to stay
+// in the cache. Parts that differ in separators, empty or "." components
+// name the same folder node.
 class FolderIndex {
 public:
-    std::optional<TNodeId> Find(std::u16string_view folder, uint64_t hash) const
+    std::optional<TNodeId> Find(std::string_view folder, uint64_t hash) const
     {
         const size_t mask = slots_.size() - 1;
         for (size_t at = hash & mask; slots_[at].node != 0; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
-            if (slot.hash == hash && std::u16string_view(texts_).substr(slot.text, slot.length) == folder)
+            if (slot.hash == hash && std::string_view(texts_).substr(slot.text, slot.length) == folder)
                 return slot.node;
         }
         return std::nullopt;
     }
 
-    void Add(std::u16string_view folder, uint64_t hash, TNodeId node)
+    void Add(std::string_view folder, uint64_t hash, TNodeId node)
     {
         if ((count_ + 1) * 2 > slots_.size())
             Grow();
@@ -228,13 +250,7 @@ public:
         ++count_;
     }
 
-    static uint64_t Hash(std::u16string_view folder)
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (char16_t c : folder)
-            h = (h ^ c) * 1099511628211ull;
-        return Mix(h);
-    }
+    static uint64_t Hash(std::string_view folder) { return HashOf(0, folder); }
 
 private:
     struct Slot {
@@ -263,12 +279,96 @@ private:
     }
 
     std::vector<Slot> slots_ = std::vector<Slot>(4096, Slot{0, 0, 0, 0});
-    std::u16string texts_;
+    std::string texts_;
     size_t count_ = 0;
 };
 
 // How many entries pass between two looks at the window.
 constexpr size_t kEntriesPerYield = 64;
+
+// Adds a node for each entry of `state` below `root`, as BuildEntryNodes
+// says, about `expected` nodes in all; false when a stop was requested. The
+// tables that find nodes go once it returns, before the tree is sealed.
+bool AddEntries(TTreeNodes& nodes, TNodeId root, size_t expected, const TArchiveState& state, const TextCodec& codec,
+                const TBuildHooks& hooks)
+{
+    const auto stop = [&] {
+        if (hooks.Yield)
+            hooks.Yield();
+        return hooks.StopRequested && hooks.StopRequested();
+    };
+    ComponentIndex components(expected);
+    // Entries that land nowhere, by their whole name as shown.
+    std::unordered_map<std::u16string, TNodeId> nowhere;
+    // Names mostly come grouped by folder: the folder of the last name is
+    // remembered, and the other folders met are found by the whole part of
+    // the name before its last component, so most names need one search in
+    // the tree, for their file. That search ends while the next name is
+    // read, its place in the table fetched meanwhile; it ends first when
+    // anything else would make a node, so nodes are made in the entries'
+    // order.
+    std::string names[2];
+    TEntryPath path;
+    std::string lastFolder;
+    TNodeId lastFolderNode = root;
+    FolderIndex folders;
+    struct File {
+        ComponentIndex::Search search;
+        std::string_view name;  // in names[]
+        int64_t size;
+    };
+    std::optional<File> file;
+    int32_t index = 0;
+    const auto endFile = [&] {
+        if (file)
+            nodes.AddEntry(components.End(nodes, file->search, file->name), index++, file->size);
+        file.reset();
+    };
+    size_t read = 0;
+    for (const TArchiveEntry& entry : state.EntryList) {
+        std::string& name = names[read % 2];
+        name.clear();
+        codec.AppendUtf8(name, state.EntryList.NameText(entry));
+        ParseEntryPath(name, path);
+        const bool sound = CheckEntryData(entry, state.ArchiveSize) == EntryDamage::None;
+        const int64_t size = sound ? entry.Size : 0;
+        if (!path.Lands()) {
+            endFile();
+            const std::u16string shown = Utf8ToUtf16(WithNativeSeparators(name));
+            const auto [at, added] = nowhere.try_emplace(shown, 0);
+            if (added)
+                at->second = nodes.AddChild(root, shown);
+            nodes.AddEntry(at->second, index++, size);
+        } else {
+            // A name that lands ends with its file's component.
+            const std::string_view last = path.Components.back();
+            const std::string_view folder = std::string_view(name).substr(0, size_t(last.data() - name.data()));
+            if (folder != lastFolder) {
+                const uint64_t hash = FolderIndex::Hash(folder);
+                if (const auto known = folders.Find(folder, hash)) {
+                    lastFolderNode = *known;
+                } else {
+                    endFile();
+                    lastFolderNode = root;
+                    for (size_t i = 0; i + 1 < path.Components.size(); ++i) {
+                        lastFolderNode = components.Child(nodes, lastFolderNode, path.Components[i]);
+                        if (stop())
+                            return false;
+                    }
+                    folders.Add(folder, hash, lastFolderNode);
+                }
+                lastFolder.assign(folder);
+            }
+            const ComponentIndex::Search search = components.Begin(lastFolderNode, last);
+            endFile();
+            file = File{search, last, size};
+        }
+        if (++read % kEntriesPerYield == 0 && stop())
+            return false;
+    }
+    endFile();
+    return true;
+}
 
 }  // namespace
 
@@ -281,50 +381,13 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
     size_t nameBytes = 0;
     for (const TArchiveEntry& entry : state.EntryList)
         nameBytes += entry.TextLength;
-    nodes.Reserve(state.EntryList.size() + state.EntryList.size() / 32 + 1024, nameBytes);
-    // Names mostly come grouped by folder: the folder of the last name is
-    // remembered, and the other folders met are found by their whole path,
-    // so most names need one search in the tree, for their last component.
-    std::u16string name;
-    std::u16string lastFolder;
-    TNodeId lastFolderNode = root;
-    FolderIndex folders;
-    size_t sinceYield = 0;
-    int32_t index = 0;
-    for (const TArchiveEntry& entry : state.EntryList) {
-        name.clear();
-        codec.AppendUtf16(name, state.EntryList.NameText(entry));
-        const size_t cut = name.rfind(u'\\');
-        const size_t leaf = cut == std::u16string::npos ? 0 : cut + 1;
-        const std::u16string_view folder = std::u16string_view(name).substr(0, leaf);
-        if (folder != lastFolder) {
-            const uint64_t hash = FolderIndex::Hash(folder);
-            if (const auto known = folders.Find(folder, hash)) {
-                lastFolderNode = *known;
-            } else {
-                const auto node = AddFolderPath(nodes, root, folder, hooks);
-                if (!node)
-                    return std::nullopt;
-                lastFolderNode = *node;
-                folders.Add(folder, hash, lastFolderNode);
-            }
-            lastFolder.assign(folder);
-        }
-        if (++sinceYield == kEntriesPerYield) {
-            sinceYield = 0;
-            if (hooks.Yield)
-                hooks.Yield();
-            if (hooks.StopRequested && hooks.StopRequested())
-                return std::nullopt;
-        }
-        const TNodeId file = FindOrAddChild(nodes, lastFolderNode, std::u16string_view(name).substr(leaf));
-        const bool sound = CheckEntryData(entry, state.ArchiveSize) == EntryDamage::None;
-        nodes.AddEntry(file, index++, sound ? entry.Size : 0);
-    }
+    const size_t expected = state.EntryList.size() + state.EntryList.size() / 32 + 1024;
+    nodes.Reserve(expected, nameBytes);
+    if (!AddEntries(nodes, root, expected, state, codec, hooks))
+        return std::nullopt;
     nodes.Seal();
     return nodes;
 }
-
 
 std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node)
 {
@@ -346,14 +409,15 @@ std::string NodeTooltip(const TTreeNodes& nodes, TNodeId node)
 {
     if (!nodes.HasCounts())
         return {};
-    // The path as the archive names it; the archive's own node by its name.
+    // The path below the archive, with this system's separators; the
+    // archive's own node by its name.
     const std::vector<std::u16string> parts = PathOf(nodes, node);
     std::string path;
     if (parts.size() == 1)
         path = Utf16ToUtf8(parts[0]);
     for (size_t i = 1; i < parts.size(); ++i) {
         if (i > 1)
-            path += '\\';
+            path += kNativeSeparator;
         path += Utf16ToUtf8(parts[i]);
     }
     std::string text = EscapeControls(path, false);

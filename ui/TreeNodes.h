@@ -1,8 +1,8 @@
 #pragma once
-// The folder tree of an archive's entry names, free of any window toolkit:
-// both windows show it. Nodes are numbered in the order they are made; a
-// node's children are in the order they were first met. Texts are UTF-16,
-// one block for all of them.
+// The folder tree of an archive's entries, free of any window toolkit: both
+// windows show it. Nodes are numbered in the order they are made; a node's
+// children are in the order they were first met. Texts are UTF-16, one
+// block for all of them.
 
 #include <cstdint>
 #include <functional>
@@ -26,8 +26,8 @@ public:
 
     // Appends a child with `text` as the last child of `parent`.
     TNodeId AddChild(TNodeId parent, std::u16string_view text);
-    // The child of `parent` whose text is exactly `text`, made when missing.
-    TNodeId FindOrAddChild(TNodeId parent, std::u16string_view text);
+    // The same with the text given as UTF-8.
+    TNodeId AddChild(TNodeId parent, std::string_view text);
 
     TNodeId Parent(TNodeId node) const { return nodes_[size_t(node)].parent; }
     int32_t Row(TNodeId node) const { return nodes_[size_t(node)].row; }
@@ -43,9 +43,9 @@ public:
     size_t Count() const { return nodes_.size() - 1; }
 
     // Records entry `entry` (the next in archive order) of `size` bytes at
-    // `leaf`: the leaf takes its size (the last entry of a name is the one
-    // an export leaves), and the leaf and every node above it count it among
-    // the entries below them.
+    // `leaf`, the node where it lands: the leaf takes its size (the last
+    // entry to land on a file is the one an export leaves there), and the
+    // leaf and every node above it count it among the entries below them.
     void AddEntry(TNodeId leaf, int32_t entry, int64_t size);
     // Entries at or below a node, and the bytes of their data; for a file,
     // the size of its (last) entry.
@@ -54,18 +54,17 @@ public:
     uint64_t BytesBelow(TNodeId node) const { return node < TNodeId(bytes_.size()) ? bytes_[size_t(node)] : 0; }
     // The entries a node stands for, at it or below it, in archive order.
     std::vector<int32_t> EntriesAtOrBelow(TNodeId node) const;
-    // The entries recorded, and the node each one's name ends at.
+    // The entries recorded, and the node each one was recorded at.
     size_t EntryCount() const { return leafOfEntry_.size(); }
     TNodeId LeafOf(int32_t entry) const { return leafOfEntry_[size_t(entry)]; }
-    // The last entry whose name ends at the node (a file's); nothing for a
-    // folder's alone.
+    // The last entry recorded at the node (the one an export leaves at a
+    // file); nothing for a folder's alone.
     std::optional<int32_t> LastEntryAt(TNodeId node) const;
 
     // Room for this many more nodes and UTF-16 units of text.
     void Reserve(size_t nodes, size_t textUnits);
 
-    // Done adding: the children of each node are laid out for Child, and the
-    // index used while adding is dropped.
+    // Done adding: the children of each node are laid out for Child.
     void Seal();
     bool Sealed() const { return !childStart_.empty(); }
 
@@ -78,18 +77,8 @@ private:
         int32_t children;
     };
 
-    static uint32_t HashOf(TNodeId parent, std::u16string_view text);
-    void Grow(size_t places);
-
     std::vector<Node> nodes_;
     std::u16string texts_;
-    // While adding: an open-addressed table of node numbers (0 for a free
-    // place) beside their hashes, so a search looks at few nodes.
-    struct Slot {
-        uint32_t hash;
-        TNodeId node;
-    };
-    std::vector<Slot> index_;
     // Entries counted per node (empty when none were).
     std::vector<uint32_t> entries_;
     std::vector<uint64_t> bytes_;
@@ -104,16 +93,18 @@ struct TBuildHooks {
     std::function<bool()> StopRequested;  // asked at each yield
 };
 
-// Adds the nodes of one entry name below `root`. Splits the decoded name at
-// backslashes; an empty component adds no node, except the last, which is
-// always made. False when a stop was requested.
-bool AddEntryPath(TTreeNodes& nodes, TNodeId root, std::u16string_view name, const TBuildHooks& hooks);
-
-// Shorthand for nodes.FindOrAddChild.
-TNodeId FindOrAddChild(TTreeNodes& nodes, TNodeId parent, std::u16string_view text);
-
 // The whole tree of an analysed archive, sealed: one top-level node named
-// after the archive file, the entries' folders and files below it. Nothing
+// after the archive file, and below it each entry where an export puts it
+// (archive/EntryPath): its components as folders and file. Twins such as
+// `a\b.txt` and `a/./b.txt` are one file node, which stands for the later
+// one, the entry an export leaves there; names are one node when this
+// system takes them for one file (on Windows, letter case aside), the text
+// of the first met kept. An entry that lands nowhere (a ".." component, no
+// file name, a name this system does not store) is still an entry of the
+// archive, and the export names it among the skipped ones: so that it can
+// be seen and previewed, it is a node of its own right below the archive's
+// node, named by its whole name with this system's separators, never part
+// of a folder where entries land (one node for each such name). Nothing
 // when a stop was requested.
 std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const TextCodec& codec,
                                           const TBuildHooks& hooks = {});
@@ -125,9 +116,10 @@ std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node);
 // characters in them appear escaped.
 std::u16string DisplayText(std::u16string_view text);
 
-// What a node's tooltip says (UTF-8): its path; for a file its size, for a
-// folder how many entries lie below it and their total size. Nothing for
-// nodes that stand for no entries (the introductory text).
+// What a node's tooltip says (UTF-8): its path, with this system's
+// separators; for a file its size, for a folder how many entries lie below
+// it and their total size. Nothing for nodes that stand for no entries (the
+// introductory text).
 std::string NodeTooltip(const TTreeNodes& nodes, TNodeId node);
 
 }  // namespace qov

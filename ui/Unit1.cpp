@@ -1,6 +1,5 @@
 #include "ui/Unit1.h"
 
-#include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"
 #include "archive/Replace.h"
@@ -16,7 +15,6 @@
 #include "ui/Texts.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace qov {
 
@@ -304,7 +302,8 @@ TForm1::TEnding TForm1::Export(bool selectedOnly, TTask& task)
         const auto node = view_.CurrentNode();
         if (!node || !treeBuilt_)
             return TEnding::Message(kTextSelectFirst);
-        selection = EntriesOf(*node);
+        // Every entry that lands at the node or below it.
+        selection = tree_->EntriesAtOrBelow(*node);
     }
     const bool all = !selectedOnly || selection.size() == state_.EntryList.size();
     ExportOptions options;
@@ -426,7 +425,7 @@ void TForm1::Preview(bool askForAFile)
         if (decoder_)
             decoder_->Drop();
         // What an export leaves where the chosen entry lands.
-        TPreview preview = AssemblePreview(state_, *codec_, EntryLeftWhere(*chosen));
+        TPreview preview = AssemblePreview(state_, *codec_, *chosen);
         if (preview.Kind != TPreviewKind::Image)
             return view_.ShowPreview(std::move(preview));
         // The picture decodes off the window's thread; meanwhile the
@@ -465,8 +464,8 @@ void TForm1::ReplaceClick()
         const auto target = dialogs_.SaveFile(kOpenFilter, state_.LoadedArchive);
         if (!target)
             return;
-        // The entry an export leaves where the chosen one lands.
-        const int32_t index = EntryLeftWhere(*chosen);
+        // The node's entry: the last to land there, what an export leaves.
+        const int32_t index = *chosen;
         RunLongTask([&](TTask& task) {
             task.Failed = ReplaceFailedText;
             ReplaceEntries(state_, {{index, *file}}, *target, task.Work(int64_t(state_.EntryList.size())));
@@ -530,43 +529,5 @@ std::string TForm1::FindStep(const std::string& text, bool forward)
     view_.SelectNode(*step.Node);
     return FindPositionText(step.Position, step.Count);
 }
-std::vector<int32_t> TForm1::EntriesOf(TNodeId node) const
-{
-    const std::vector<int32_t> chosen = tree_->EntriesAtOrBelow(node);
-    if (chosen.size() == state_.EntryList.size())
-        return chosen;
-    // Components are views into the name: it lives as long as they do.
-    std::string name;
-    const auto placeOf = [&](size_t i) -> std::optional<std::string> {
-        name = codec_->ToUtf8(state_.EntryList.NameText(i));
-        const TEntryPath path = ParseEntryPath(name);
-        return path.Lands() ? std::optional(LandingKey(path)) : std::nullopt;
-    };
-    std::unordered_set<std::string> places;
-    for (int32_t i : chosen)
-        if (auto place = placeOf(size_t(i)))
-            places.insert(std::move(*place));
-    std::vector<int32_t> entries;
-    auto next = chosen.begin();
-    for (size_t i = 0; i < state_.EntryList.size(); ++i) {
-        const bool isChosen = next != chosen.end() && *next == int32_t(i);
-        if (isChosen)
-            ++next;
-        if (!isChosen) {
-            const auto place = placeOf(i);
-            if (!place || !places.count(*place))
-                continue;
-        }
-        entries.push_back(int32_t(i));
-    }
-    return entries;
-}
-int32_t TForm1::EntryLeftWhere(int32_t index) const
-{
-    const std::string name = codec_->ToUtf8(state_.EntryList.NameText(size_t(index)));
-    const TEntryPath path = ParseEntryPath(name);
-    if (!path.Lands())
-        return index;
-    return LastEntryLandingAt(state_, *codec_, path.Components).value_or(index);
-}
+
 }  // namespace qov

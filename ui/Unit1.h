@@ -148,13 +148,6 @@ private:
     // The entry of the chosen file node, when a file's node is chosen.
     std::optional<int32_t> ChosenEntry() const;
     void Preview(bool askForAFile);
-    // The entries a node of the tree stands for, widened to every entry
-    // that lands where they land (an export of them leaves what a whole
-    // export leaves there).
-    std::vector<int32_t> EntriesOf(TNodeId node) const;
-    // The entry an export leaves where entry `index` lands: itself, or a
-    // later one of the same path.
-    int32_t EntryLeftWhere(int32_t index) const;
     void FormCreate();
     void FormDestroy();
 

@@ -9,6 +9,11 @@ std::string NameKey(std::string_view name)
     return std::string(name);
 }
 
+void AppendNameKey(std::string& out, std::string_view name)
+{
+    out.append(name);
+}
+
 std::string_view FileNameOf(std::string_view path)
 {
     const auto slash = path.find_last_of('/');

@@ -16,6 +16,11 @@ std::string NameKey(std::string_view name)
     return win32::Narrow(wide);
 }
 
+void AppendNameKey(std::string& out, std::string_view name)
+{
+    out += NameKey(name);
+}
+
 std::string_view FileNameOf(std::string_view path)
 {
     const auto slash = path.find_last_of("\\/");

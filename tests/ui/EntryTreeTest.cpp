@@ -50,18 +50,28 @@ TEST_P(EntryTreeCases, BuildsTheNodesOfTheNames)
     EXPECT_TRUE(test::AllExpanded(view));
 }
 
+// Where each entry lands, as archive/EntryPath says: '\' and '/' separate,
+// empty and "." components add no node, letter case as stored (two nodes
+// here). A name that lands nowhere stands by its whole name right below
+// the archive, this system's separators in it.
 INSTANTIATE_TEST_SUITE_P(Names, EntryTreeCases, ::testing::Values(
     TreeCase{"SharedFoldersMerge", "/data/game.qov", {"a\\b.txt", "a\\c.txt", "d.txt"},
              {"game.qov", "  a", "    b.txt", "    c.txt", "  d.txt"}},
     TreeCase{"DuplicateNameIsOneLeaf", "/g.qov", {"x", "x"}, {"g.qov", "  x"}},
     TreeCase{"CaseCounts", "/g.qov", {"A\\x.txt", "a\\x.txt"}, {"g.qov", "  A", "    x.txt", "  a", "    x.txt"}},
-    TreeCase{"EmptyComponentsAddNoNode", "/g.qov", {"\\lead.txt", "a\\\\b.txt"},
-             {"g.qov", "  lead.txt", "  a", "    b.txt"}},
-    TreeCase{"TrailingSeparatorGivesEmptyLeaf", "/g.qov", {"dir\\"}, {"g.qov", "  dir", "    "}},
+    TreeCase{"ForwardSlashSeparatesToo", "/g.qov", {"a/b", "a\\c/d", "a\\c\\e"},
+             {"g.qov", "  a", "    b", "    c", "      d", "      e"}},
+    TreeCase{"EmptyAndDotComponentsAddNoNode", "/g.qov", {"\\lead.txt", "a\\\\b.txt", "./a/./b.txt", "a\\.\\c.txt"},
+             {"g.qov", "  lead.txt", "  a", "    b.txt", "    c.txt"}},
+    TreeCase{"NoFileNameStandsByItsWholeName", "/g.qov", {"dir\\", "dir\\f", "dir/.", ""},
+             {"g.qov", "  dir/", "  dir", "    f", "  dir/.", "  "}},
+    TreeCase{"ParentComponentStandsByItsWholeName", "/g.qov", {"..\\up.txt", "a\\..\\b.txt", "a\\b.txt", "..\\up.txt"},
+             {"g.qov", "  ../up.txt", "  a/../b.txt", "  a", "    b.txt"}},
     TreeCase{"FirstAppearanceOrder", "/g.qov", {"z\\1", "a\\1", "z\\2"}, {"g.qov", "  z", "    1", "    2", "  a", "    1"}},
+    TreeCase{"FilesAndFoldersInTheOrderMet", "/g.qov", {"a\\x", "a\\y\\z", "a\\w", "..\\up", "v"},
+             {"g.qov", "  a", "    x", "    y", "      z", "    w", "  ../up", "  v"}},
     TreeCase{"NoEntries", "/x/y/empty.qov", {}, {"empty.qov"}},
     TreeCase{"PathWithoutFolder", "plain.qov", {"f"}, {"plain.qov", "  f"}},
-    TreeCase{"ForwardSlashIsPartOfTheName", "/g.qov", {"a/b"}, {"g.qov", "  a/b"}},
     TreeCase{"GbkTrailByteIsNoSeparator", "/g.qov", {test::Gbk("资源\\乗誠.txt")},
              {"g.qov", QStringLiteral("  资源"), QStringLiteral("    乗誠.txt")}}),
     [](const auto& info) { return std::string(info.param.name); });

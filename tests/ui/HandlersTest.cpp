@@ -290,10 +290,10 @@ TEST_F(Handlers, ExportReportNamesWhatWasNotWritten)
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0], kTextExported);
     EXPECT_EQ(lines[1], "有 13 个条目没有导出：");
-    EXPECT_EQ(lines[2], "“..\\up.txt”：名称含有“..”，会写到导出目录之外");
-    // A name is one line, whatever it holds.
-    EXPECT_EQ(lines[3], "“ctl\\x1b[2J\\n.txt\\”：名称中没有文件名");
-    EXPECT_EQ(lines[4], "“empty0\\”：名称中没有文件名");
+    // Names with this system's separators; a name is one line, whatever it holds.
+    EXPECT_EQ(lines[2], "“../up.txt”：名称含有“..”，会写到导出目录之外");
+    EXPECT_EQ(lines[3], "“ctl\\x1b[2J\\n.txt/”：名称中没有文件名");
+    EXPECT_EQ(lines[4], "“empty0/”：名称中没有文件名");
     EXPECT_EQ(lines[12], "……另有 3 个未列出。");
     EXPECT_EQ(test::PathsBelow(dir / "out"), Lines{"fine.txt"});
 }
@@ -315,7 +315,7 @@ TEST_F(Handlers, ExportErrorIsShownWithWhatWasLeftOut)
     const Lines errors = dialogs.Texts(Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("无法写入文件“" + dir / "out/big" + "”", 0), 0u) << errors[0];
-    EXPECT_NE(errors[0].find("有 1 个条目没有导出：\n“..\\up”"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("有 1 个条目没有导出：\n“../up”"), std::string::npos) << errors[0];
     EXPECT_TRUE(dialogs.Messages().empty());
     EXPECT_TRUE(view.commandsEnabled);
     EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
@@ -595,10 +595,7 @@ TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
         {"bytes", {"p.qov", "bin", "x.dat"}, TPreviewKind::Bytes, "", bytes, ""},
         {"a name twice: the last one", {"p.qov", "dup.txt"}, TPreviewKind::Text, "UTF-8", "second", ""},
         {"a damaged entry", {"p.qov", "bad.dat"}, TPreviewKind::Problem, "", "", kPreviewDamaged},
-        // The tree shows names as they are; the preview, what an export
-        // leaves at the path a node's entry lands on.
         {"a later twin of the same path", {"p.qov", "a", "b.txt"}, TPreviewKind::Text, "UTF-8", "later, at a/b.txt too", ""},
-        {"the twin's own node", {"p.qov", "a", ".", "b.txt"}, TPreviewKind::Text, "UTF-8", "later, at a/b.txt too", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -686,8 +683,8 @@ TEST_F(Handlers, TooltipsGiveThePathAndWhatLiesBelow)
     const Case cases[] = {
         {"the archive", root, "t.qov\n共 4 个条目，合计 1,507 字节"},
         {"a folder", a, "a\n共 3 个条目，合计 1,507 字节"},
-        {"a file named twice: its last entry", nodes.Child(a, 0), "a\\b.txt\n大小：4 字节"},
-        {"a folder's file", nodes.Child(nodes.Child(a, 1), 0), "a\\c\\d.bin\n大小：1,500 字节"},
+        {"a file named twice: its last entry", nodes.Child(a, 0), "a/b.txt\n大小：4 字节"},
+        {"a folder's file", nodes.Child(nodes.Child(a, 1), 0), "a/c/d.bin\n大小：1,500 字节"},
         {"a control character", nodes.Child(root, 1), "e\\x01.txt\n大小：0 字节"},
     };
     for (const Case& c : cases) {
@@ -695,6 +692,65 @@ TEST_F(Handlers, TooltipsGiveThePathAndWhatLiesBelow)
         EXPECT_EQ(NodeTooltip(nodes, c.node), c.tooltip);
     }
     EXPECT_EQ(Utf16ToUtf8(DisplayText(nodes.Text(nodes.Child(root, 1)))), "e\\x01.txt");
+}
+
+// Each entry stands in the tree where an export puts it: '/' separates as
+// '\\' does, "." components are no folders, so twins are one file, which
+// its tooltip, the preview and an export of it agree is the later twin. A
+// name that lands nowhere stands by itself below the archive, named as the
+// export's report names it.
+TEST_F(Handlers, TheTreeShowsEachEntryWhereTheExportPutsIt)
+{
+    WriteArchive(dir / "w.qov", 1, {Entry("a\\b.txt", "bee"), Entry("c/d.txt", "dee"), Entry("a\\.\\b.txt", "later twin"),
+                                    Entry("Mix\\Up.TXT", "mixed"), Entry("..\\up.txt", "up")});
+    Analyse(dir / "w.qov");
+    EXPECT_EQ(TreeLines(view.Tree()),
+              (Lines{"w.qov", "  a", "    b.txt", "  c", "    d.txt", "  Mix", "    Up.TXT", "  ../up.txt"}));
+    const std::string skipped = "“../up.txt”：名称含有“..”，会写到导出目录之外";
+    struct Case {
+        const char* name;
+        Lines chosen;
+        std::string tooltip;
+        std::string data;     // what the preview shows
+        std::string summary;  // how the preview's summary starts
+        Lines files;          // what exporting the chosen node writes
+        std::string said;
+    };
+    const Case cases[] = {
+        {"twins", {"w.qov", "a", "b.txt"}, "a/b.txt\n大小：10 字节", "later twin", "a/./b.txt\n大小：10 字节",
+         {"a", "a/b.txt"}, kTextExported},
+        {"a name with '/'", {"w.qov", "c", "d.txt"}, "c/d.txt\n大小：3 字节", "dee", "c/d.txt\n大小：3 字节",
+         {"c", "c/d.txt"}, kTextExported},
+        {"letter case as stored", {"w.qov", "Mix", "Up.TXT"}, "Mix/Up.TXT\n大小：5 字节", "mixed",
+         "Mix/Up.TXT\n大小：5 字节", {"Mix", "Mix/Up.TXT"}, kTextExported},
+        {"a name that lands nowhere", {"w.qov", "../up.txt"}, "../up.txt\n大小：2 字节", "up", "../up.txt\n大小：2 字节",
+         {}, kTextExported + "\n有 1 个条目没有导出：\n" + skipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.Choose(c.chosen);
+        EXPECT_EQ(NodeTooltip(view.Tree(), *view.current), c.tooltip);
+        view.previews.clear();
+        form->PreviewClick();
+        ASSERT_EQ(view.previews.size(), 1u);
+        EXPECT_EQ(view.previews[0].Data, c.data);
+        EXPECT_EQ(PreviewSummary(view.previews[0]).substr(0, c.summary.size()), c.summary);
+        test::TempDir out;
+        view.edit2 = out.Path();
+        dialogs.shown.clear();
+        form->ExportSelectedClick();
+        EXPECT_EQ(test::PathsBelow(out.Path()), c.files);
+        if (!c.files.empty()) {
+            EXPECT_EQ(test::ReadFile(out / c.files.back()), c.data);  // the entry the preview showed
+        }
+        EXPECT_EQ(dialogs.Messages(), Lines{c.said});
+    }
+    // The whole export leaves the same.
+    dialogs.shown.clear();
+    Export(dir / "out");
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"Mix", "Mix/Up.TXT", "a", "a/b.txt", "c", "c/d.txt"}));
+    EXPECT_EQ(test::ReadFile(dir / "out/a/b.txt"), "later twin");
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextExported + "\n有 1 个条目没有导出：\n" + skipped});
 }
 
 }  // namespace
@@ -733,16 +789,17 @@ TEST_F(Handlers, FindStepsThroughTheMatchesInTheTreesOrder)
     const Step steps[] = {
         {"DATA/UI", true, FindPositionText(1, 3), "f.qov\\Data\\Ui\\Title.PNG"},
         {"DATA/UI", true, FindPositionText(2, 3), "f.qov\\data\\ui"},
-        {"DATA/UI", true, FindPositionText(3, 3), "f.qov\\Other\\data/ui/x.png"},
+        {"DATA/UI", true, FindPositionText(3, 3), "f.qov\\Other\\data\\ui\\x.png"},
         {"DATA/UI", true, FindPositionText(1, 3), "f.qov\\Data\\Ui\\Title.PNG"},
-        {"data\\ui", false, FindPositionText(3, 3), "f.qov\\Other\\data/ui/x.png"},
+        {"data\\ui", false, FindPositionText(3, 3), "f.qov\\Other\\data\\ui\\x.png"},
         {"title.png", false, FindPositionText(2, 2), "f.qov\\ui\\title.png"},
         {"title.png", false, FindPositionText(1, 2), "f.qov\\Data\\Ui\\Title.PNG"},
-        {"other", true, FindPositionText(1, 1), "f.qov\\Other\\data/ui/x.png"},
-        {"nowhere", true, kTextFindNothing, "f.qov\\Other\\data/ui/x.png"},
-        {"", true, "", "f.qov\\Other\\data/ui/x.png"},
+        {"other", true, FindPositionText(1, 1), "f.qov\\Other\\data\\ui\\x.png"},
+        {"nowhere", true, kTextFindNothing, "f.qov\\Other\\data\\ui\\x.png"},
+        {"", true, "", "f.qov\\Other\\data\\ui\\x.png"},
         {"ui/", true, FindPositionText(1, 3), "f.qov\\Data\\Ui\\Title.PNG"},
         {"ui/", true, FindPositionText(2, 3), "f.qov\\ui\\title.png"},
+        {"data／ui／", true, FindPositionText(2, 2), "f.qov\\Other\\data\\ui\\x.png"},
     };
     view.current.reset();
     for (const Step& s : steps) {
@@ -913,7 +970,7 @@ TEST_F(Handlers, SeveralArchivesAreExportedEachIntoAFolderOfItsOwn)
     ASSERT_EQ(dialogs.Texts(Kind::Error).size(), 1u);
     EXPECT_EQ(dialogs.Texts(Kind::Error)[0],
               "有 1 个资源文件导出失败：\n“not.qov”：" + kTextNotQov + "\n\none.qov → " + dir / "out/one"
-                  + "\n导出 1 个文件，跳过 1 个：\n“..\\escape.txt”：名称含有“..”，会写到导出目录之外\n\none.qov → "
+                  + "\n导出 1 个文件，跳过 1 个：\n“../escape.txt”：名称含有“..”，会写到导出目录之外\n\none.qov → "
                   + dir / "out/one-2" + "\n导出 1 个文件。");
     EXPECT_EQ(view.captions, (Lines{BatchTitle(1, 3, dir / "one.qov"), BatchTitle(2, 3, dir / "not.qov"),
                                     BatchTitle(3, 3, dir / "sub/one.qov"), kTitle}));

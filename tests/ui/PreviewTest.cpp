@@ -152,14 +152,20 @@ TEST(Preview, HexLinesAndSummary)
     EXPECT_EQ(HexLine(data, 1), "00000010  01 51 4f 56                                       |.QOV|");
 
     TPreview preview;
-    preview.Name = "ui\\bad\x1bname.txt";
+    preview.Name = "ui/sub\\bad\x1bname.txt";
     preview.Size = 20'000'000;
     preview.Offset = 1234;
     preview.Key = 0xA5;
     preview.Data = std::string(size_t(kPreviewBytes), 'x');
     preview.Truncated = true;
-    EXPECT_EQ(PreviewSummary(preview), "ui\\bad\\x1bname.txt\n大小：20,000,000 字节　位置：1,234　密钥：0xA5\n"
-                                       "只显示了开头的 16,777,216 字节。");
+    // The name with this system's separators, its control characters escaped.
+#ifdef _WIN32
+    const std::string name = "ui\\sub\\bad\\x1bname.txt";
+#else
+    const std::string name = "ui/sub/bad\\x1bname.txt";
+#endif
+    EXPECT_EQ(PreviewSummary(preview), name + "\n大小：20,000,000 字节　位置：1,234　密钥：0xA5\n"
+                                              "只显示了开头的 16,777,216 字节。");
     EXPECT_EQ(ImageSizeText("PNG", 640, 480), "图片：PNG，640 × 480 像素");
 }
 

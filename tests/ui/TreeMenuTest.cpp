@@ -258,7 +258,7 @@ TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)
     EXPECT_TRUE(preview->isVisible());
     // The picture decodes off the window's thread, and shows once it has.
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->Content->currentWidget()->objectName() == "PreviewImage"; }));
-    EXPECT_TRUE(preview->Summary->text().startsWith(QStringLiteral("img\\red.png\n大小：")));
+    EXPECT_TRUE(preview->Summary->text().startsWith(QStringLiteral("img/red.png\n大小：")));
     EXPECT_TRUE(preview->Summary->text().endsWith(QStringLiteral("图片：PNG，30 × 20 像素")));
 
     // Enter on a text: GBK, then read again as another code page.
@@ -295,7 +295,7 @@ TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)
 
     // Tooltips.
     EXPECT_EQ(Node({"p.qov", "doc", "a.txt"}).data(Qt::ToolTipRole).toString(),
-              QStringLiteral("doc\\a.txt\n大小：") + QString::number(gbk.size()) + QStringLiteral(" 字节"));
+              QStringLiteral("doc/a.txt\n大小：") + QString::number(gbk.size()) + QStringLiteral(" 字节"));
 
     // Escape closes the preview; the next one opens it again.
     QTest::keyClick(preview, Qt::Key_Escape);

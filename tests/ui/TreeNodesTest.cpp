@@ -1,0 +1,121 @@
+// The entry tree as this system builds it, on Linux and under Windows: each
+// entry at the place archive/EntryPath lands it, names compared as this
+// system compares them.
+
+#include "archive/Analysis.h"
+#include "archive/EntryPath.h"
+#include "archive/Writer.h"
+#include "platform/TextCodec.h"
+#include "platform/Unicode.h"
+#include "tests/support/TestSupport.h"
+#include "ui/TreeNodes.h"
+
+#include <gtest/gtest.h>
+
+namespace qov {
+namespace {
+
+using Lines = std::vector<std::string>;
+using test::Entry;
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+// One line per node, indented two spaces per level, in display order.
+Lines TreeLines(const TTreeNodes& nodes, TNodeId parent = TTreeNodes::kTop, int depth = 0)
+{
+    Lines out;
+    for (int32_t row = 0; row < nodes.ChildCount(parent); ++row) {
+        const TNodeId node = nodes.Child(parent, row);
+        out.push_back(std::string(size_t(depth) * 2, ' ') + Utf16ToUtf8(nodes.Text(node)));
+        const Lines below = TreeLines(nodes, node, depth + 1);
+        out.insert(out.end(), below.begin(), below.end());
+    }
+    return out;
+}
+
+class TreeNodes : public ::testing::Test {
+protected:
+    const TTreeNodes& Build(const std::vector<TPackEntry>& entries)
+    {
+        WriteArchive(dir / "t.qov", 1, entries);
+        state = {};
+        EXPECT_TRUE(AnalyseArchive(dir / "t.qov", state).Succeeded());
+        nodes = BuildEntryNodes(state, codec);
+        return *nodes;
+    }
+
+    test::TempDir dir;
+    const TextCodec codec{"GBK"};
+    TArchiveState state;
+    std::optional<TTreeNodes> nodes;
+};
+
+TEST_F(TreeNodes, NamesAreOneNodeWhereThisSystemTakesThemForOne)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> entries;
+        Lines onLinux;
+        Lines onWindows;
+    };
+    const Case cases[] = {
+        {"letter case: one file on Windows, the first name met shown",
+         {"Mix\\Up.TXT", "mix/up.txt", "MIX\\Other.txt"},
+         {"t.qov", "  Mix", "    Up.TXT", "  mix", "    up.txt", "  MIX", "    Other.txt"},
+         {"t.qov", "  Mix", "    Up.TXT", "    Other.txt"}},
+        {"names Windows does not store stand by themselves there",
+         {"data\\aux.txt", "data\\ok.txt", "end.", "a:b\\c"},
+         {"t.qov", "  data", "    aux.txt", "    ok.txt", "  end.", "  a:b", "    c"},
+         {"t.qov", "  data\\aux.txt", "  data", "    ok.txt", "  end.", "  a:b\\c"}},
+        {"names that land nowhere, with this system's separators",
+         {"a/b.txt", "a\\.\\b.txt", "..\\up", "dir/", "x\\..\\y"},
+         {"t.qov", "  a", "    b.txt", "  ../up", "  dir/", "  x/../y"},
+         {"t.qov", "  a", "    b.txt", "  ..\\up", "  dir\\", "  x\\..\\y"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TPackEntry> entries;
+        for (const std::string& name : c.entries)
+            entries.push_back(Entry(name, "x"));
+        EXPECT_EQ(TreeLines(Build(entries)), kWindows ? c.onWindows : c.onLinux);
+    }
+}
+
+// Every entry that lands is recorded at the node of its landing place, and
+// that node stands for the entry an export leaves there: the one
+// LastEntryLandingAt finds, with its size in the tooltip.
+TEST_F(TreeNodes, EachFileStandsForTheEntryAnExportLeavesThere)
+{
+    const TTreeNodes& tree =
+        Build({Entry("Mix\\Up.TXT", "one"), Entry("a\\b", "two!"), Entry("mix/./up.txt", "three"), Entry("a//b", "four!!"),
+               Entry("..\\a\\b", "five"), Entry("A\\B", "sixsix!"), Entry("a\\b\\", "")});
+    for (size_t i = 0; i < state.EntryList.size(); ++i) {
+        const std::string name = codec.ToUtf8(state.EntryList.NameText(i));
+        SCOPED_TRACE(name);
+        const TEntryPath path = ParseEntryPath(name);
+        if (!path.Lands())
+            continue;
+        const TNodeId leaf = tree.LeafOf(int32_t(i));
+        std::vector<std::u16string> texts = PathOf(tree, leaf);
+        texts.erase(texts.begin());  // the archive's own node
+        std::vector<std::string> parts;
+        for (const std::u16string& text : texts)
+            parts.push_back(Utf16ToUtf8(text));
+        const std::vector<std::string_view> at(parts.begin(), parts.end());
+        EXPECT_EQ(Reach(at, path.Components), PathReach::Exact);
+        const auto left = LastEntryLandingAt(state, codec, at);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(tree.LastEntryAt(leaf), left);
+        EXPECT_EQ(tree.BytesBelow(leaf), uint64_t(state.EntryList[size_t(*left)].Size));
+    }
+    const TNodeId root = tree.Child(TTreeNodes::kTop, 0);
+    const TNodeId mixUp = tree.Child(tree.Child(root, 0), 0);
+    EXPECT_EQ(NodeTooltip(tree, mixUp), kWindows ? "Mix\\Up.TXT\n大小：5 字节" : "Mix/Up.TXT\n大小：3 字节");
+}
+
+}  // namespace
+}  // namespace qov
