@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const TextCodec codec("GBK");
-    auto nodes = std::make_shared<const TTreeNodes>(*BuildEntryNodes(state, codec));
+    auto nodes = std::make_shared<const TTreeNodes>(BuildEntryNodes(state, codec));
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     std::printf("entries=%zu nodes=%zu\n", state.EntryList.size(), nodes->Count());

@@ -121,7 +121,9 @@ int main(int argc, char** argv)
     if (widget) {
         nodes = BuildWidgetTree(state, codec, treeWidget);
     } else {
-        BuildEntryTree(state, codec, form.TreeModel(), *form.TreeView1, {yield, {}});
+        TWork work;
+        work.Yield = yield;
+        BuildEntryTree(state, codec, form.TreeModel(), *form.TreeView1, work);
         nodes = form.TreeModel().Nodes().Count();
     }
     QCoreApplication::processEvents();

@@ -287,15 +287,14 @@ private:
 constexpr size_t kEntriesPerYield = 64;
 
 // Adds a node for each entry of `state` below `root`, as BuildEntryNodes
-// says, about `expected` nodes in all; false when a stop was requested. The
-// tables that find nodes go once it returns, before the tree is sealed.
-bool AddEntries(TTreeNodes& nodes, TNodeId root, size_t expected, const TArchiveState& state, const TextCodec& codec,
-                const TBuildHooks& hooks)
+// says, about `expected` nodes in all. The tables that find nodes go once
+// it returns, before the tree is sealed.
+void AddEntries(TTreeNodes& nodes, TNodeId root, size_t expected, const TArchiveState& state, const TextCodec& codec,
+                const TWork& work)
 {
-    const auto stop = [&] {
-        if (hooks.Yield)
-            hooks.Yield();
-        return hooks.StopRequested && hooks.StopRequested();
+    const auto breathe = [&] {
+        work.Breathe();
+        work.CheckStop();
     };
     ComponentIndex components(expected);
     // Entries that land nowhere, by their whole name as shown.
@@ -352,8 +351,7 @@ bool AddEntries(TTreeNodes& nodes, TNodeId root, size_t expected, const TArchive
                     lastFolderNode = root;
                     for (size_t i = 0; i + 1 < path.Components.size(); ++i) {
                         lastFolderNode = components.Child(nodes, lastFolderNode, path.Components[i]);
-                        if (stop())
-                            return false;
+                        breathe();
                     }
                     folders.Add(folder, hash, lastFolderNode);
                 }
@@ -363,16 +361,15 @@ bool AddEntries(TTreeNodes& nodes, TNodeId root, size_t expected, const TArchive
             endFile();
             file = File{search, last, size};
         }
-        if (++read % kEntriesPerYield == 0 && stop())
-            return false;
+        if (++read % kEntriesPerYield == 0)
+            breathe();
     }
     endFile();
-    return true;
 }
 
 }  // namespace
 
-std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, const TBuildHooks& hooks)
+TTreeNodes BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, const TWork& work)
 {
     TTreeNodes nodes;
     const TNodeId root = nodes.AddChild(TTreeNodes::kTop, Utf8ToUtf16(FileNameOf(state.LoadedArchive)));
@@ -383,8 +380,7 @@ std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const Text
         nameBytes += entry.TextLength;
     const size_t expected = state.EntryList.size() + state.EntryList.size() / 32 + 1024;
     nodes.Reserve(expected, nameBytes);
-    if (!AddEntries(nodes, root, expected, state, codec, hooks))
-        return std::nullopt;
+    AddEntries(nodes, root, expected, state, codec, work);
     nodes.Seal();
     return nodes;
 }

@@ -4,8 +4,9 @@
 // children are in the order they were first met. Texts are UTF-16, one
 // block for all of them.
 
+#include "platform/Work.h"
+
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,11 +89,6 @@ private:
     std::vector<TNodeId> childList_;
 };
 
-struct TBuildHooks {
-    std::function<void()> Yield;          // often while building; the window processes its events here
-    std::function<bool()> StopRequested;  // asked at each yield
-};
-
 // The whole tree of an analysed archive, sealed: one top-level node named
 // after the archive file, and below it each entry where an export puts it
 // (archive/EntryPath): its components as folders and file. Twins such as
@@ -104,10 +100,9 @@ struct TBuildHooks {
 // archive, and the export names it among the skipped ones: so that it can
 // be seen and previewed, it is a node of its own right below the archive's
 // node, named by its whole name with this system's separators, never part
-// of a folder where entries land (one node for each such name). Nothing
-// when a stop was requested.
-std::optional<TTreeNodes> BuildEntryNodes(const TArchiveState& state, const TextCodec& codec,
-                                          const TBuildHooks& hooks = {});
+// of a folder where entries land (one node for each such name). Yields to
+// `work` often while building; WorkStopped when it asks to stop.
+TTreeNodes BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, const TWork& work = {});
 
 // The texts of `node` and the nodes above it, the top-level node's first.
 std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node);

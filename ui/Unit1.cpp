@@ -269,12 +269,8 @@ TForm1::TEnding TForm1::AnalyseShown(const std::string& path, TTask& task)
 
 void TForm1::RebuildTree(TTask& task)
 {
-    const TWork work = task.Breathing();
-    std::optional<TTreeNodes> nodes = BuildEntryNodes(state_, *codec_, {work.Yield, work.StopRequested});
-    if (!nodes)
-        throw WorkStopped();
+    tree_ = std::make_shared<const TTreeNodes>(BuildEntryNodes(state_, *codec_, task.Breathing()));
     treeBuilt_ = true;
-    tree_ = std::make_shared<const TTreeNodes>(std::move(*nodes));
     finder_.reset();
     view_.ShowTree(tree_);
     view_.CommandsChanged();

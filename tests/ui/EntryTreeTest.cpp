@@ -45,7 +45,7 @@ TEST_P(EntryTreeCases, BuildsTheNodesOfTheNames)
     TEntryTreeModel model;
     QTreeView view;
     view.setModel(&model);
-    ASSERT_TRUE(BuildEntryTree(StateWith(c.archive, c.entries), codec, model, view));
+    BuildEntryTree(StateWith(c.archive, c.entries), codec, model, view);
     EXPECT_EQ(test::TreeLines(model), c.expected);
     EXPECT_TRUE(test::AllExpanded(view));
 }
@@ -87,17 +87,19 @@ TEST(EntryTree, RebuildShowsTheTopAndAStopLeavesTheViewAlone)
     view.setModel(&model);
     view.resize(300, 200);
     view.show();
-    ASSERT_TRUE(BuildEntryTree(StateWith("/a.qov", names), codec, model, view));
+    BuildEntryTree(StateWith("/a.qov", names), codec, model, view);
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     ASSERT_GT(view.verticalScrollBar()->value(), 0);
 
     // A stop during the build: nothing changes.
     int yields = 0;
-    const TBuildHooks stopAtThird{[&] { ++yields; }, [&] { return yields >= 3; }};
-    EXPECT_FALSE(BuildEntryTree(StateWith("/b.qov", names), codec, model, view, stopAtThird));
+    TWork stopAtThird;
+    stopAtThird.Yield = [&] { ++yields; };
+    stopAtThird.StopRequested = [&] { return yields >= 3; };
+    EXPECT_THROW(BuildEntryTree(StateWith("/b.qov", names), codec, model, view, stopAtThird), WorkStopped);
     EXPECT_EQ(model.index(0, 0).data().toString(), "a.qov");
 
-    ASSERT_TRUE(BuildEntryTree(StateWith("/b.qov", names), codec, model, view));
+    BuildEntryTree(StateWith("/b.qov", names), codec, model, view);
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     EXPECT_EQ(model.Nodes().Count(), 502u);
 }

@@ -83,16 +83,17 @@ Qt::ItemFlags TEntryTreeModel::flags(const QModelIndex& index) const
     return nodes_->ChildCount(NodeOf(index)) == 0 ? flags | Qt::ItemNeverHasChildren : flags;
 }
 
-bool BuildEntryTree(const TArchiveState& state, const TextCodec& codec, TEntryTreeModel& model, QTreeView& view,
-                    const TBuildHooks& hooks)
+void ShowEntryTree(std::shared_ptr<const TTreeNodes> nodes, TEntryTreeModel& model, QTreeView& view)
 {
-    std::optional<TTreeNodes> nodes = BuildEntryNodes(state, codec, hooks);
-    if (!nodes)
-        return false;
-    model.Replace(std::make_shared<const TTreeNodes>(std::move(*nodes)));
+    model.Replace(std::move(nodes));
     view.expandAll();
     view.scrollToTop();
-    return true;
+}
+
+void BuildEntryTree(const TArchiveState& state, const TextCodec& codec, TEntryTreeModel& model, QTreeView& view,
+                    const TWork& work)
+{
+    ShowEntryTree(std::make_shared<const TTreeNodes>(BuildEntryNodes(state, codec, work)), model, view);
 }
 
 }  // namespace qov

@@ -35,11 +35,13 @@ private:
     std::shared_ptr<const TTreeNodes> nodes_;
 };
 
-// Rebuilds the view's tree from the state: one top-level node named after the
-// archive file, the entries' folders and files below it, every node expanded,
-// the view scrolled to its top. Nothing changes on screen until the whole tree
-// is built. False, with the view unchanged, when a stop was requested.
-bool BuildEntryTree(const TArchiveState& state, const TextCodec& codec, TEntryTreeModel& model, QTreeView& view,
-                    const TBuildHooks& hooks = {});
+// Shows `nodes` in the view, every node expanded, scrolled to its top.
+void ShowEntryTree(std::shared_ptr<const TTreeNodes> nodes, TEntryTreeModel& model, QTreeView& view);
+
+// Rebuilds the view's tree from the state (BuildEntryNodes) and shows it.
+// Nothing changes on screen until the whole tree is built; WorkStopped, with
+// the view unchanged, when `work` asks to stop.
+void BuildEntryTree(const TArchiveState& state, const TextCodec& codec, TEntryTreeModel& model, QTreeView& view,
+                    const TWork& work = {});
 
 }  // namespace qov

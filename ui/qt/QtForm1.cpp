@@ -245,9 +245,7 @@ void TQtForm1::SetProgress(int position, int maximum)
 
 void TQtForm1::ShowTree(std::shared_ptr<const TTreeNodes> nodes)
 {
-    treeModel_->Replace(std::move(nodes));
-    TreeView1->expandAll();
-    TreeView1->scrollToTop();
+    ShowEntryTree(std::move(nodes), *treeModel_, *TreeView1);
 }
 
 std::optional<TNodeId> TQtForm1::CurrentNode() const
