@@ -1,6 +1,7 @@
 #include "platform/FileStream.h"
 
 #include "platform/PlatformError.h"
+#include "platform/posix/Posix.h"
 #include "platform/posix/StatusOf.h"
 
 #include <cerrno>
@@ -106,20 +107,8 @@ size_t FileStream::ReadAt(int64_t position, void* buffer, size_t count) const
 
 void FileStream::Write(const void* buffer, size_t count)
 {
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(Fd(handle_), in + done, count - done, static_cast<off_t>(position_));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileWriteError(FileOperation::Write, path_, errno);
-        }
-        if (n == 0)
-            throw FileWriteError(FileOperation::Write, path_, ENOSPC);
-        done += static_cast<size_t>(n);
-        position_ += n;
-    }
+    if (const int err = posix::WriteAllAt(Fd(handle_), position_, buffer, count, position_))
+        throw FileWriteError(FileOperation::Write, path_, err);
 }
 
 void FileStream::Sync()

@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/posix/Posix.h"
 #include "platform/posix/StatusOf.h"
 
 #include <atomic>
@@ -149,20 +150,8 @@ OutputFile::~OutputFile()
 
 void OutputFile::Write(const void* data, size_t count)
 {
-    const auto* in = static_cast<const unsigned char*>(data);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(Fd(handle_), in + done, count - done, static_cast<off_t>(written_));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileWriteError(FileOperation::Write, Path(), errno);
-        }
-        if (n == 0)
-            throw FileWriteError(FileOperation::Write, Path(), ENOSPC);
-        done += static_cast<size_t>(n);
-        written_ += n;
-    }
+    if (const int err = posix::WriteAllAt(Fd(handle_), written_, data, count, written_))
+        throw FileWriteError(FileOperation::Write, Path(), err);
 }
 
 std::optional<size_t> OutputFile::CopyFrom(const FileStream& source, int64_t position, size_t count)
