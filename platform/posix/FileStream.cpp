@@ -2,7 +2,6 @@
 
 #include "platform/PlatformError.h"
 #include "platform/posix/Posix.h"
-#include "platform/posix/StatusOf.h"
 
 #include <cerrno>
 #include <optional>
@@ -56,22 +55,12 @@ void FileStream::Release(intptr_t handle) noexcept
     ::close(Fd(handle));
 }
 
-FileStream::Status StatusOf(const struct stat& st)
-{
-    FileStream::Status status;
-    status.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    status.Size = static_cast<int64_t>(st.st_size);
-    status.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    status.Links = static_cast<uint64_t>(st.st_nlink);
-    return status;
-}
-
 FileStream::Status FileStream::Stat() const
 {
     struct stat st {};
     if (::fstat(Fd(handle_), &st) != 0)
         throw FileReadError(FileOperation::Read, path_, errno);
-    return StatusOf(st);
+    return posix::StatusOf(st);
 }
 
 size_t FileStream::ReadSome(void* buffer, size_t count)

@@ -3,7 +3,6 @@
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/posix/Posix.h"
-#include "platform/posix/StatusOf.h"
 
 #include <atomic>
 #include <cerrno>
@@ -17,12 +16,6 @@
 
 namespace qov {
 namespace {
-
-
-FileIdentity IdentityOf(const struct stat& st)
-{
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
 
 int Fd(intptr_t handle)
 {
@@ -70,7 +63,7 @@ OutputFolderRef OutputFolder::OpenRoot(const std::string& path)
     std::string shown = path;
     while (shown.size() > 1 && shown.back() == '/')
         shown.pop_back();
-    return OutputFolderRef(new OutputFolder(fd, std::move(shown), IdentityOf(st), true));
+    return OutputFolderRef(new OutputFolder(fd, std::move(shown), posix::IdentityOf(st), true));
 }
 
 std::string OutputFolder::PathOf(std::string_view name) const
@@ -105,7 +98,7 @@ OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
         ::close(fd);
         throw FileCreateError(FileOperation::Create, PathOf(name), err);
     }
-    return OutputFolderRef(new OutputFolder(fd, PathOf(name), IdentityOf(st), false));
+    return OutputFolderRef(new OutputFolder(fd, PathOf(name), posix::IdentityOf(st), false));
 }
 
 std::optional<FileIdentity> OutputFolder::Find(std::string_view name) const
@@ -114,7 +107,7 @@ std::optional<FileIdentity> OutputFolder::Find(std::string_view name) const
     struct stat st {};
     if (::fstatat(Fd(handle_), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    return IdentityOf(st);
+    return posix::IdentityOf(st);
 }
 
 bool OutputFolder::CreateEmpty(std::string_view name) const
@@ -208,7 +201,7 @@ std::optional<Found> FindAt(int dir, const std::string& name, const std::string&
 {
     struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return Found{StatusOf(st), st.st_mode};
+        return Found{posix::StatusOf(st), st.st_mode};
     if (errno != ENOENT)
         throw FileCreateError(FileOperation::Create, path, errno);
     return std::nullopt;

@@ -1,10 +1,19 @@
 #pragma once
-// What the POSIX side of the platform layer shares.
+// What the POSIX side of the platform layer shares: what stat says of a
+// file, and writes that finish.
+
+#include "platform/FileStream.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/stat.h>
 
 namespace qov::posix {
+
+// Which file it is: its device and inode.
+FileIdentity IdentityOf(const struct stat& st);
+// What the file layer keeps of it.
+FileStream::Status StatusOf(const struct stat& st);
 
 // Writes the `count` bytes at `data` to `fd` from `offset` on, in as many
 // calls as it takes (a call may write part of them, or be interrupted by a
