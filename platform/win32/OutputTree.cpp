@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/TemporaryNames.h"
 #include "platform/win32/Win32.h"
 
 #include <atomic>
