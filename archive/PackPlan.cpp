@@ -1,9 +1,9 @@
 #include "archive/PackPlan.h"
 
 #include "archive/Format.h"
-#include "platform/OutputTree.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/TemporaryNames.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 

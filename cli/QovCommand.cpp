@@ -1,6 +1,7 @@
 #include "cli/QovCommand.h"
 
 #include "cli/Commands.h"
+#include "platform/TextCodec.h"
 #include "qov/Version.h"
 
 #include <CLI/CLI.hpp>
@@ -12,7 +13,16 @@
 namespace qov {
 namespace {
 
-const char* const kEncodingHelp = "code page of the entry names: GBK (default), GB18030, BIG5, SHIFT_JIS, UTF-8";
+// The --encoding option's help: the code pages offered, the default (the
+// first) marked.
+std::string EncodingHelp()
+{
+    std::string help = "code page of the entry names: ";
+    const std::vector<std::string>& names = TextCodec::KnownNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        help += (i == 0 ? names[i] + " (default)" : ", " + names[i]);
+    return help;
+}
 
 std::optional<uint32_t> ParseHex32(std::string text)
 {
@@ -47,7 +57,7 @@ Command DefineList(CLI::App& app, ListOptions& o)
                                                "INDEX<TAB>OFFSET<TAB>SIZE<TAB>KEY<TAB>NAME");
     command->add_flag("--json", o.json, "print one JSON object instead");
     command->add_flag("-1,--names", o.namesOnly, "print the names only, one per line");
-    command->add_option("--encoding", o.encoding, kEncodingHelp);
+    command->add_option("--encoding", o.encoding, EncodingHelp());
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
     command->footer("Example: qov list --encoding BIG5 data.qov\n"
                     "Exit status: 0 listed (damaged entries are marked), 1 the header counts fewer than no\n"
@@ -59,7 +69,7 @@ Command DefineInfo(CLI::App& app, InfoOptions& o)
 {
     CLI::App* command = app.add_subcommand("info", "Describe an archive: its header, the size of its data, damaged\n"
                                                "entries, entries whose data overlap, and unused bytes");
-    command->add_option("--encoding", o.encoding, kEncodingHelp);
+    command->add_option("--encoding", o.encoding, EncodingHelp());
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
     command->footer("Example: qov info data.qov\n"
                     "Exit status: 0 sound, 1 some entries are damaged, 2 the archive could not be read.");
@@ -70,7 +80,7 @@ Command DefineCat(CLI::App& app, CatOptions& o)
 {
     CLI::App* command = app.add_subcommand("cat", "Write the data of one entry to standard output, as extract would\n"
                                              "write its file");
-    command->add_option("--encoding", o.encoding, kEncodingHelp);
+    command->add_option("--encoding", o.encoding, EncodingHelp());
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
     command->add_option("NAME", o.name, "the entry's name as 'qov list' shows it ('\\' or '/')")->required();
     command->footer("When several entries have the name, the last one (the one extract leaves in place).\n"
@@ -85,7 +95,7 @@ Command DefineExtract(CLI::App& app, ExtractOptions& o)
     CLI::App* command = app.add_subcommand("extract", "Write the entries of an archive as files below OUTDIR, recreating\n"
                                                      "the folders their names hold; with PATHs, only the entries at or\n"
                                                      "below them");
-    command->add_option("--encoding", o.encoding, kEncodingHelp);
+    command->add_option("--encoding", o.encoding, EncodingHelp());
     command->add_flag("-q,--quiet", o.quiet, "no progress line");
     command->add_option("-j,--jobs", o.jobs, "files written at once, each by its own thread (default: four\n"
                                                       "per core, at most 32); 1 writes one after another")
@@ -116,7 +126,7 @@ Command DefinePack(CLI::App& app, PackOptions& o)
     auto nameKey = std::make_shared<std::string>();
     CLI::App* command = app.add_subcommand("pack", "Build an archive from the files below SRCDIR, named by their paths.\n"
                                                "The same folder always gives the same archive.");
-    command->add_option("--encoding", o.encoding, kEncodingHelp);
+    command->add_option("--encoding", o.encoding, EncodingHelp());
     command->add_option("--name-key", *nameKey, "the name key, in hexadecimal (default: derived from the names)");
     command->add_option("--like", o.like, "keep the entry order and keys of this archive for the names it\n"
                                               "shares; new files come after them");
@@ -143,7 +153,7 @@ Command DefineReplace(CLI::App& app, ReplaceOptions& o)
 {
     CLI::App* command = app.add_subcommand("replace", "Give entries new data, each from a file: the archive is written\n"
                                                   "again with every other entry as it was");
-    command->add_option("--encoding", o.encoding, kEncodingHelp);
+    command->add_option("--encoding", o.encoding, EncodingHelp());
     command->add_option("-o,--output", o.output, "write the new archive here instead of over ARCHIVE");
     command->add_flag("-q,--quiet", o.quiet, "no progress line");
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();

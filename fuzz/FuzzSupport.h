@@ -1,6 +1,8 @@
 #pragma once
 // For the fuzz targets: the input as a file without touching the disk.
 
+#include "platform/posix/Posix.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -18,13 +20,9 @@ public:
         fd_ = ::memfd_create("qov-fuzz", MFD_CLOEXEC);
         if (fd_ < 0)
             throw std::runtime_error("memfd_create failed");
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(fd_, data + done, size - done);
-            if (n <= 0)
-                throw std::runtime_error("write to memfd failed");
-            done += size_t(n);
-        }
+        int64_t written = 0;
+        if (posix::WriteAllAt(fd_, 0, data, size, written) != 0)
+            throw std::runtime_error("write to memfd failed");
         path_ = "/proc/self/fd/" + std::to_string(fd_);
     }
     ~MemoryFile() { ::close(fd_); }

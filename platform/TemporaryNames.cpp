@@ -1,4 +1,5 @@
-#include "platform/OutputTree.h"
+#include "platform/TemporaryNames.h"
+
 #include "platform/System.h"
 
 #include <atomic>

@@ -1,5 +1,7 @@
 #include "platform/Directories.h"
 
+#include "platform/posix/Posix.h"
+
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -24,7 +26,7 @@ std::optional<ExistingFileInfo> ExistingFile(const std::string& path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return ExistingFileInfo{{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, int64_t(st.st_size)};
+    return ExistingFileInfo{posix::IdentityOf(st), int64_t(st.st_size)};
 }
 
 std::optional<FileIdentity> ContainingFolder(const std::string& path)
@@ -37,7 +39,7 @@ std::optional<FileIdentity> ContainingFolder(const std::string& path)
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0)
         return std::nullopt;
-    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return posix::IdentityOf(st);
 }
 
 }  // namespace qov

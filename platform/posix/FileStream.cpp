@@ -1,7 +1,7 @@
 #include "platform/FileStream.h"
 
 #include "platform/PlatformError.h"
-#include "platform/posix/StatusOf.h"
+#include "platform/posix/Posix.h"
 
 #include <cerrno>
 #include <optional>
@@ -55,22 +55,12 @@ void FileStream::Release(intptr_t handle) noexcept
     ::close(Fd(handle));
 }
 
-FileStream::Status StatusOf(const struct stat& st)
-{
-    FileStream::Status status;
-    status.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    status.Size = static_cast<int64_t>(st.st_size);
-    status.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    status.Links = static_cast<uint64_t>(st.st_nlink);
-    return status;
-}
-
 FileStream::Status FileStream::Stat() const
 {
     struct stat st {};
     if (::fstat(Fd(handle_), &st) != 0)
         throw FileReadError(FileOperation::Read, path_, errno);
-    return StatusOf(st);
+    return posix::StatusOf(st);
 }
 
 size_t FileStream::ReadSome(void* buffer, size_t count)
@@ -106,20 +96,8 @@ size_t FileStream::ReadAt(int64_t position, void* buffer, size_t count) const
 
 void FileStream::Write(const void* buffer, size_t count)
 {
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(Fd(handle_), in + done, count - done, static_cast<off_t>(position_));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileWriteError(FileOperation::Write, path_, errno);
-        }
-        if (n == 0)
-            throw FileWriteError(FileOperation::Write, path_, ENOSPC);
-        done += static_cast<size_t>(n);
-        position_ += n;
-    }
+    if (const int err = posix::WriteAllAt(Fd(handle_), position_, buffer, count, position_))
+        throw FileWriteError(FileOperation::Write, path_, err);
 }
 
 void FileStream::Sync()

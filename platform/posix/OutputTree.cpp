@@ -2,7 +2,8 @@
 
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
-#include "platform/posix/StatusOf.h"
+#include "platform/TemporaryNames.h"
+#include "platform/posix/Posix.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,12 +17,6 @@
 
 namespace qov {
 namespace {
-
-
-FileIdentity IdentityOf(const struct stat& st)
-{
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
 
 int Fd(intptr_t handle)
 {
@@ -69,7 +64,7 @@ OutputFolderRef OutputFolder::OpenRoot(const std::string& path)
     std::string shown = path;
     while (shown.size() > 1 && shown.back() == '/')
         shown.pop_back();
-    return OutputFolderRef(new OutputFolder(fd, std::move(shown), IdentityOf(st), true));
+    return OutputFolderRef(new OutputFolder(fd, std::move(shown), posix::IdentityOf(st), true));
 }
 
 std::string OutputFolder::PathOf(std::string_view name) const
@@ -104,7 +99,7 @@ OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
         ::close(fd);
         throw FileCreateError(FileOperation::Create, PathOf(name), err);
     }
-    return OutputFolderRef(new OutputFolder(fd, PathOf(name), IdentityOf(st), false));
+    return OutputFolderRef(new OutputFolder(fd, PathOf(name), posix::IdentityOf(st), false));
 }
 
 std::optional<FileIdentity> OutputFolder::Find(std::string_view name) const
@@ -113,7 +108,7 @@ std::optional<FileIdentity> OutputFolder::Find(std::string_view name) const
     struct stat st {};
     if (::fstatat(Fd(handle_), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    return IdentityOf(st);
+    return posix::IdentityOf(st);
 }
 
 bool OutputFolder::CreateEmpty(std::string_view name) const
@@ -149,20 +144,8 @@ OutputFile::~OutputFile()
 
 void OutputFile::Write(const void* data, size_t count)
 {
-    const auto* in = static_cast<const unsigned char*>(data);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(Fd(handle_), in + done, count - done, static_cast<off_t>(written_));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileWriteError(FileOperation::Write, Path(), errno);
-        }
-        if (n == 0)
-            throw FileWriteError(FileOperation::Write, Path(), ENOSPC);
-        done += static_cast<size_t>(n);
-        written_ += n;
-    }
+    if (const int err = posix::WriteAllAt(Fd(handle_), written_, data, count, written_))
+        throw FileWriteError(FileOperation::Write, Path(), err);
 }
 
 std::optional<size_t> OutputFile::CopyFrom(const FileStream& source, int64_t position, size_t count)
@@ -219,7 +202,7 @@ std::optional<Found> FindAt(int dir, const std::string& name, const std::string&
 {
     struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return Found{StatusOf(st), st.st_mode};
+        return Found{posix::StatusOf(st), st.st_mode};
     if (errno != ENOENT)
         throw FileCreateError(FileOperation::Create, path, errno);
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/posix/Posix.h"
 
 #include <cerrno>
 #include <climits>
@@ -27,9 +28,10 @@ SourceItem ItemOf(std::string name, const struct stat& st)
                 : S_ISDIR(st.st_mode) ? SourceKind::Folder
                 : S_ISLNK(st.st_mode) ? SourceKind::Link
                                       : SourceKind::Other;
-    item.Size = static_cast<int64_t>(st.st_size);
-    item.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    item.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    const FileStream::Status status = posix::StatusOf(st);
+    item.Size = status.Size;
+    item.ModifiedNs = status.ModifiedNs;
+    item.Identity = status.Identity;
     return item;
 }
 
@@ -58,7 +60,7 @@ std::unique_ptr<SourceFolder> SourceFolder::Open(const std::string& path)
     std::string shown = path;
     while (shown.size() > 1 && shown.back() == '/')
         shown.pop_back();
-    return std::unique_ptr<SourceFolder>(new SourceFolder(fd, std::move(shown), *ItemOf({}, st).Identity));
+    return std::unique_ptr<SourceFolder>(new SourceFolder(fd, std::move(shown), posix::IdentityOf(st)));
 }
 
 std::string SourceFolder::PathOf(std::string_view name) const
@@ -129,7 +131,7 @@ std::optional<FileIdentity> SourceFolder::IdentityOf(std::string_view name) cons
     struct stat st {};
     if (::fstatat(Fd(handle_), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return posix::IdentityOf(st);
 }
 
 std::unique_ptr<SourceFolder> SourceFolder::OpenFolder(std::string_view name, bool followLink) const
@@ -143,7 +145,7 @@ std::unique_ptr<SourceFolder> SourceFolder::OpenFolder(std::string_view name, bo
             ::close(fd);
         throw FileOpenError(FileOperation::Open, PathOf(name), err);
     }
-    return std::unique_ptr<SourceFolder>(new SourceFolder(fd, PathOf(name), *ItemOf({}, st).Identity));
+    return std::unique_ptr<SourceFolder>(new SourceFolder(fd, PathOf(name), posix::IdentityOf(st)));
 }
 
 FileStream SourceFolder::OpenFile(std::string_view name, bool followLink) const

@@ -15,20 +15,6 @@ bool DirectoryExists(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-namespace {
-
-std::optional<FileIdentity> IdentityOf(const std::wstring& path, DWORD flags)
-{
-    win32::Handle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!h.Valid() || !::GetFileInformationByHandle(h.Get(), &info))
-        return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
-}  // namespace
-
 void RemoveFileQuietly(const std::string& path) noexcept
 {
     ::DeleteFileW(win32::LongPath(path).c_str());
@@ -40,10 +26,10 @@ std::optional<ExistingFileInfo> ExistingFile(const std::string& path)
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
-    const auto identity = IdentityOf(wide, 0);
-    if (!identity)
+    const auto info = win32::InformationAt(wide, 0);
+    if (!info)
         return std::nullopt;
-    return ExistingFileInfo{*identity, int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow)};
+    return ExistingFileInfo{win32::IdentityOf(*info), int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow)};
 }
 
 std::optional<FileIdentity> ContainingFolder(const std::string& path)
@@ -59,7 +45,10 @@ std::optional<FileIdentity> ContainingFolder(const std::string& path)
         return std::nullopt;
     std::wstring folder(buffer, n);
     folder.erase(folder.find_last_of(L'\\'));
-    return IdentityOf(folder, 0);
+    const auto info = win32::InformationAt(folder, 0);
+    if (!info)
+        return std::nullopt;
+    return win32::IdentityOf(*info);
 }
 
 }  // namespace qov

@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/TemporaryNames.h"
 #include "platform/win32/Win32.h"
 
 #include <atomic>
@@ -16,11 +17,6 @@ namespace {
 HANDLE H(intptr_t handle)
 {
     return reinterpret_cast<HANDLE>(handle);
-}
-
-FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
-{
-    return {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 // A folder held open so that it cannot be renamed, removed or replaced
@@ -142,7 +138,7 @@ OutputFolderRef OutputFolder::OpenRoot(const std::string& path)
     std::string shown = path;
     while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\') && shown[shown.size() - 2] != ':')
         shown.pop_back();
-    std::shared_ptr<OutputFolder> folder(new OutputFolder(reinterpret_cast<intptr_t>(h), std::move(shown), IdentityOf(info), true));
+    std::shared_ptr<OutputFolder> folder(new OutputFolder(reinterpret_cast<intptr_t>(h), std::move(shown), win32::IdentityOf(info), true));
     folder->native_ = std::make_unique<Native>(Native{wide, nullptr, FinalPathOf(h)});
     return folder;
 }
@@ -181,7 +177,7 @@ OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
         if (!IsDirectlyBelow(finalPath, extra->finalPath, name))
             throw throughLink();
     }
-    std::shared_ptr<OutputFolder> folder(new OutputFolder(reinterpret_cast<intptr_t>(h), PathOf(name), IdentityOf(info), false));
+    std::shared_ptr<OutputFolder> folder(new OutputFolder(reinterpret_cast<intptr_t>(h), PathOf(name), win32::IdentityOf(info), false));
     folder->native_ = std::make_unique<Native>(Native{child, shared_from_this(), std::move(finalPath)});
     return folder;
 }
@@ -189,13 +185,10 @@ OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
 std::optional<FileIdentity> OutputFolder::Find(std::string_view name) const
 {
     const Native* extra = native_.get();
-    win32::Handle h(::CreateFileW(win32::Below(extra->longPath, name).c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!h.Valid() || !::GetFileInformationByHandle(h.Get(), &info))
+    const auto info = win32::InformationAt(win32::Below(extra->longPath, name), FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!info)
         return std::nullopt;
-    return IdentityOf(info);
+    return win32::IdentityOf(*info);
 }
 
 bool OutputFolder::CreateEmpty(std::string_view name) const

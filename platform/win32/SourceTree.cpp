@@ -39,11 +39,6 @@ Opened Open(const std::wstring& path, bool followLink, const std::string& shown)
     return opened;
 }
 
-FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info)
-{
-    return {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
 SourceItem ItemOf(std::string name, DWORD attributes, uint64_t size, const FILETIME& written)
 {
     SourceItem item;
@@ -76,7 +71,7 @@ std::unique_ptr<SourceFolder> SourceFolder::Open(const std::string& path)
     while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\') && shown[shown.size() - 2] != ':')
         shown.pop_back();
     return std::unique_ptr<SourceFolder>(
-        new SourceFolder(reinterpret_cast<intptr_t>(opened.handle), std::move(shown), IdentityFrom(opened.info)));
+        new SourceFolder(reinterpret_cast<intptr_t>(opened.handle), std::move(shown), win32::IdentityOf(opened.info)));
 }
 
 std::string SourceFolder::PathOf(std::string_view name) const
@@ -124,35 +119,29 @@ std::optional<SourceItem> SourceFolder::Follow(std::string_view name) const
 
 std::optional<SourceItem> SourceFolder::Look(std::string_view name, bool followLink) const
 {
-    win32::Handle h(::CreateFileW(win32::LongPath(PathOf(name)).c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!h.Valid() || !::GetFileInformationByHandle(h.Get(), &info))
+    const auto info = win32::InformationAt(win32::LongPath(PathOf(name)), followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!info)
         return std::nullopt;
-    const DWORD attributes = followLink ? info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_REPARSE_POINT) : info.dwFileAttributes;
-    SourceItem item = ItemOf(std::string(name), attributes, (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-                             info.ftLastWriteTime);
-    item.Identity = IdentityFrom(info);
+    const DWORD attributes = followLink ? info->dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_REPARSE_POINT) : info->dwFileAttributes;
+    SourceItem item = ItemOf(std::string(name), attributes, (uint64_t(info->nFileSizeHigh) << 32) | info->nFileSizeLow,
+                             info->ftLastWriteTime);
+    item.Identity = win32::IdentityOf(*info);
     return item;
 }
 
 std::optional<FileIdentity> SourceFolder::IdentityOf(std::string_view name) const
 {
-    win32::Handle h(::CreateFileW(win32::LongPath(PathOf(name)).c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!h.Valid() || !::GetFileInformationByHandle(h.Get(), &info))
+    const auto info = win32::InformationAt(win32::LongPath(PathOf(name)), FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!info)
         return std::nullopt;
-    return IdentityFrom(info);
+    return win32::IdentityOf(*info);
 }
 
 std::unique_ptr<SourceFolder> SourceFolder::OpenFolder(std::string_view name, bool followLink) const
 {
     const Opened opened = qov::Open(win32::LongPath(PathOf(name)), followLink, PathOf(name));
     return std::unique_ptr<SourceFolder>(
-        new SourceFolder(reinterpret_cast<intptr_t>(opened.handle), PathOf(name), IdentityFrom(opened.info)));
+        new SourceFolder(reinterpret_cast<intptr_t>(opened.handle), PathOf(name), win32::IdentityOf(opened.info)));
 }
 
 FileStream SourceFolder::OpenFile(std::string_view name, bool followLink) const

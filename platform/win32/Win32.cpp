@@ -78,10 +78,25 @@ int64_t NanosecondsSince1970(const FILETIME& time)
     return (int64_t(ticks) - int64_t(kTicksTo1970)) * 100;
 }
 
+std::optional<BY_HANDLE_FILE_INFORMATION> InformationAt(const std::wstring& path, DWORD flags)
+{
+    Handle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h.Valid() || !::GetFileInformationByHandle(h.Get(), &info))
+        return std::nullopt;
+    return info;
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 FileStream::Status StatusOf(const BY_HANDLE_FILE_INFORMATION& info)
 {
     FileStream::Status status;
-    status.Identity = {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    status.Identity = IdentityOf(info);
     status.Size = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     status.ModifiedNs = NanosecondsSince1970(info.ftLastWriteTime);
     status.Links = info.nNumberOfLinks;

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,13 @@ DWORD WriteAllAt(HANDLE file, int64_t offset, const void* data, size_t count, in
 // Nanoseconds since 1970 from the system's 100-nanosecond ticks since 1601.
 int64_t NanosecondsSince1970(const FILETIME& time);
 
-// What the system says of an open file, as the file layer keeps it.
+// What the system says of the file or folder at `path` (a LongPath), opened
+// with FILE_FLAG_BACKUP_SEMANTICS and `flags` (FILE_FLAG_OPEN_REPARSE_POINT:
+// a link itself); nothing when it cannot be opened.
+std::optional<BY_HANDLE_FILE_INFORMATION> InformationAt(const std::wstring& path, DWORD flags);
+// Which file it is: its volume's serial number and its index there.
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info);
+// What the file layer keeps of it.
 FileStream::Status StatusOf(const BY_HANDLE_FILE_INFORMATION& info);
 
 class Handle {

@@ -8,8 +8,8 @@
 #include "archive/EntryData.h"
 #include "archive/Export.h"
 #include "archive/Replace.h"
-#include "platform/OutputTree.h"
 #include "platform/PlatformError.h"
+#include "platform/TemporaryNames.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 

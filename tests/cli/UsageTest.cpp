@@ -1,10 +1,14 @@
 // How `qov` answers being used wrongly, asked for help or for its version,
-// and whether its manual page and completion know every option it has.
+// and whether its manual page and completion know every option and code
+// page it has.
 
+#include "platform/TextCodec.h"
 #include "qov/Version.h"
 #include "tests/cli/CliSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -103,6 +107,41 @@ TEST(Usage, ManualPageAndCompletionKnowEveryOption)
             const std::regex word("(^|[\\s\"])" + o + "([\\s\"]|$)");
             EXPECT_TRUE(std::regex_search(completion, word)) << o;
         }
+    }
+}
+
+// The texts written by hand that list the code pages --encoding takes: each
+// must name every known one, and no other.
+TEST(Usage, ManualPageCompletionAndReadmeListTheKnownCodePages)
+{
+    struct Case {
+        const char* file;
+        const char* list;  // the list, its first group
+    };
+    const Case cases[] = {
+        {"docs/qov.1", R"(the code page of the entry names, ([\s\S]*?), and\n)"},
+        {"docs/qov.bash-completion", R"(--encoding\)\s*COMPREPLY=\(\$\(compgen -W "([^"]*)")"},
+        {"README.md", R"(Entry names are bytes in a Windows code page: ([^.]*)\.)"},
+    };
+    const std::vector<std::string>& known = TextCodec::KnownNames();
+    const std::set<std::string> expected(known.begin(), known.end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string text = test::ReadFile(std::string(QOV_SOURCE_DIR) + "/" + c.file);
+        // A '-' is written '\-' in troff.
+        text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+        std::smatch list;
+        ASSERT_TRUE(std::regex_search(text, list, std::regex(c.list)));
+        // The names are the words in capitals ("GBK", "UTF-8").
+        std::set<std::string> named;
+        const std::string words = list[1];
+        const std::regex word("[A-Za-z0-9_-]+");
+        for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator(); ++it) {
+            const std::string w = it->str();
+            if (std::any_of(w.begin(), w.end(), ::isupper) && std::none_of(w.begin(), w.end(), ::islower))
+                named.insert(w);
+        }
+        EXPECT_EQ(named, expected);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/Unicode.h"
 #include "platform/FileStream.h"
 #include "platform/PlatformError.h"
+#include "platform/TemporaryNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <chrono>

@@ -19,17 +19,7 @@ constexpr int kPreviousId = 101;
 
 TWin32FindBox::TWin32FindBox(HINSTANCE instance, HWND owner, Step step) : step_(std::move(step))
 {
-    static const bool registered = [instance] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = ObjectWindowProc<TWin32FindBox>;
-        windowClass.hInstance = instance;
-        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = kFindClass;
-        return ::RegisterClassExW(&windowClass) != 0;
-    }();
-    (void)registered;
+    RegisterObjectClass<TWin32FindBox>(instance, kFindClass, TClassIcon::System);
     window_ = ::CreateWindowExW(WS_EX_DLGMODALFRAME, kFindClass, win32::Wide(kFindTitle).c_str(), kStyle, CW_USEDEFAULT,
                                 CW_USEDEFAULT, kDesignedFindBox.Width, kDesignedFindBox.Height, owner, nullptr, instance,
                                 this);

@@ -47,19 +47,7 @@ std::wstring W(const std::string& text)
 
 TWin32Form1::TWin32Form1(HINSTANCE instance, TDialogs& dialogs) : instance_(instance)
 {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = ObjectWindowProc<TWin32Form1>;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    // Our icon, in the title bar and the taskbar.
-    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
-    windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                          ::GetSystemMetrics(SM_CXSMICON),
-                                                          ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kWindowClass;
-    ::RegisterClassExW(&windowClass);
+    RegisterObjectClass<TWin32Form1>(instance, kWindowClass, TClassIcon::Ours);
 
     // A fixed single border with the system menu and the minimize box,
     // standing where the design puts it, laid out for the screen's scale.

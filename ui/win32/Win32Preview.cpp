@@ -34,18 +34,7 @@ std::wstring EditText(const std::string& utf8)
 
 TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
 {
-    static const bool registered = [instance] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = ObjectWindowProc<TWin32Preview>;
-        windowClass.hInstance = instance;
-        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = kPreviewClass;
-        return ::RegisterClassExW(&windowClass) != 0;
-    }();
-    (void)registered;
+    RegisterObjectClass<TWin32Preview>(instance, kPreviewClass, TClassIcon::Ours);
     window_ = ::CreateWindowExW(0, kPreviewClass, win32::Wide(kPreviewTitle).c_str(),
                                 WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, kDesign.Width, kDesign.Height,
                                 owner, nullptr, instance, this);
