@@ -120,7 +120,7 @@ TEST(Usage, ManualPageCompletionAndReadmeListTheKnownCodePages)
     };
     const Case cases[] = {
         {"docs/qov.1", R"(the code page of the entry names, ([\s\S]*?), and\n)"},
-        {"docs/qov.bash-completion", R"(--encoding\)\s*COMPREPLY=\(\$\(compgen -W "([^"]*)")"},
+        {"docs/qov.bash-completion", R"re(--encoding\)\s*COMPREPLY=\(\$\(compgen -W "([^"]*)")re"},
         {"README.md", R"(Entry names are bytes in a Windows code page: ([^.]*)\.)"},
     };
     const std::vector<std::string>& known = TextCodec::KnownNames();
