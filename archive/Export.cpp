@@ -228,12 +228,6 @@ void ExportReport::AddSkipped(SkippedEntry skipped)
         ++UnlistedByReason[size_t(skipped.Reason)];
 }
 
-std::string_view ExtractDirPart(std::string_view path)
-{
-    const auto last = path.find_last_of("\\/");
-    return last == std::string_view::npos ? std::string_view() : path.substr(0, last + 1);
-}
-
 void ExportEntries(const TArchiveState& state, const std::string& exportDir, const TextCodec& codec,
                    const TWork& work, ExportReport& report, const ExportOptions& options)
 {

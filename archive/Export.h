@@ -68,9 +68,4 @@ struct ExportReport {
 void ExportEntries(const TArchiveState& state, const std::string& exportDir, const TextCodec& codec,
                    const TWork& work, ExportReport& report, const ExportOptions& options = {});
 
-// The folder part of a decoded name (UTF-8): the text up to and including the
-// last separator ('\\' or '/'); empty when there is none. Decoded text never
-// holds a separator inside a character, so a trail byte is never taken for one.
-std::string_view ExtractDirPart(std::string_view path);
-
 }  // namespace qov

@@ -42,6 +42,90 @@ std::string Hex32(uint32_t value)
     return text;
 }
 
+// Where each entry's data lies, and what that says: all that is kept per
+// entry. The names are read again for the few entries that are named.
+struct Block {
+    int32_t offset;
+    int32_t size;
+};
+
+struct Survey {
+    std::vector<Block> blocks;
+    int64_t namesEnd = kNamesStart;
+    std::vector<Range> ranges;  // every byte some part of the format covers
+    int64_t dataBytes = 0;
+    size_t sound = 0;
+    std::vector<uint32_t> damaged;
+    std::vector<std::pair<uint32_t, uint32_t>> overlaps;  // an entry, and one it overlaps
+};
+
+Survey SurveyLayout(TArchiveReader& reader, int64_t fileSize)
+{
+    Survey survey;
+    std::vector<Block>& blocks = survey.blocks;
+    blocks.reserve(size_t(std::max(reader.EntryCount(), 0)));
+    reader.ForEach([&](const TEntryView& e) {
+        blocks.push_back({e.Offset, e.Size});
+        survey.namesEnd += int64_t(kNameLengthFieldSize) + e.NameLength;
+    });
+
+    survey.ranges = {{0, kHeaderSize}};
+    if (!blocks.empty()) {
+        survey.ranges.push_back({kNamesStart, survey.namesEnd});
+        survey.ranges.push_back({reader.DirectoryOffset(), int64_t(reader.DirectoryOffset()) + kDirectoryLeadSize
+                                                                + kDirectoryRecordSize * int64_t(blocks.size())});
+    }
+    std::vector<uint32_t> byOffset;  // sound entries with data
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (CheckEntryData(blocks[i].offset, blocks[i].size, fileSize) != EntryDamage::None) {
+            survey.damaged.push_back(uint32_t(i));
+            continue;
+        }
+        ++survey.sound;
+        survey.dataBytes += blocks[i].size;
+        survey.ranges.push_back({blocks[i].offset, int64_t(blocks[i].offset) + blocks[i].size});
+        if (blocks[i].size > 0)
+            byOffset.push_back(uint32_t(i));
+    }
+
+    // Sweep the sound blocks by position; a block that starts before the
+    // furthest end so far overlaps the block that reached there.
+    std::stable_sort(byOffset.begin(), byOffset.end(),
+                     [&](uint32_t a, uint32_t b) { return blocks[a].offset < blocks[b].offset; });
+    int64_t reach = 0;
+    uint32_t reacher = 0;
+    for (uint32_t i : byOffset) {
+        const int64_t end = int64_t(blocks[i].offset) + blocks[i].size;
+        if (blocks[i].offset < reach)
+            survey.overlaps.emplace_back(i, reacher);
+        if (end > reach) {
+            reach = end;
+            reacher = i;
+        }
+    }
+    return survey;
+}
+
+// The decoded, printable names of the entries `survey` names.
+std::unordered_map<uint32_t, std::string> NamesOf(const Survey& survey, TArchiveReader& reader,
+                                                  const TextCodec& codec)
+{
+    std::vector<uint32_t> named = survey.damaged;
+    for (const auto& [i, j] : survey.overlaps)
+        named.insert(named.end(), {i, j});
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    std::unordered_map<uint32_t, std::string> names;
+    if (!named.empty()) {
+        auto next = named.begin();
+        reader.ForEach([&](const TEntryView& e) {
+            if (next != named.end() && *next == uint32_t(e.Index))
+                names.emplace(*next++, Printable(codec.ToUtf8(e.Name)));
+        });
+    }
+    return names;
+}
+
 }  // namespace
 
 ExitCode InfoCommand(const InfoOptions& options, Io& io)
@@ -54,20 +138,6 @@ ExitCode InfoCommand(const InfoOptions& options, Io& io)
         return ExitCode::Failed;
     const int64_t fileSize = reader->FileSize();
 
-    // Where each entry's data lies: all that is kept per entry. The names
-    // are read again for the few entries that are named.
-    struct Block {
-        int32_t offset;
-        int32_t size;
-    };
-    std::vector<Block> blocks;
-    blocks.reserve(size_t(std::max(reader->EntryCount(), 0)));
-    int64_t namesEnd = kNamesStart;
-    reader->ForEach([&](const TEntryView& e) {
-        blocks.push_back({e.Offset, e.Size});
-        namesEnd += int64_t(kNameLengthFieldSize) + e.NameLength;
-    });
-
     std::ostream& out = io.out;
     out << "archive:            " << PrintablePath(options.archive) << "\n"
         << "file size:          " << fileSize << " bytes\n"
@@ -77,79 +147,26 @@ ExitCode InfoCommand(const InfoOptions& options, Io& io)
         << "name key:           " << Hex32(reader->NameKey()) << "\n"
         << "directory position: " << reader->DirectoryOffset() << "\n";
 
-    std::vector<Range> ranges = {{0, kHeaderSize}};
-    if (!blocks.empty()) {
-        ranges.push_back({kNamesStart, namesEnd});
-        ranges.push_back({reader->DirectoryOffset(), int64_t(reader->DirectoryOffset()) + kDirectoryLeadSize
-                                                         + kDirectoryRecordSize * int64_t(blocks.size())});
-    }
-    int64_t dataBytes = 0;
-    std::vector<uint32_t> damaged;
-    std::vector<uint32_t> byOffset;  // sound entries with data
-    size_t sound = 0;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        if (CheckEntryData(blocks[i].offset, blocks[i].size, fileSize) != EntryDamage::None) {
-            damaged.push_back(uint32_t(i));
-            continue;
-        }
-        ++sound;
-        dataBytes += blocks[i].size;
-        ranges.push_back({blocks[i].offset, int64_t(blocks[i].offset) + blocks[i].size});
-        if (blocks[i].size > 0)
-            byOffset.push_back(uint32_t(i));
-    }
-
-    // Sweep the sound blocks by position; a block that starts before the
-    // furthest end so far overlaps the block that reached there.
-    std::stable_sort(byOffset.begin(), byOffset.end(),
-                     [&](uint32_t a, uint32_t b) { return blocks[a].offset < blocks[b].offset; });
-    std::vector<std::pair<uint32_t, uint32_t>> overlaps;
-    int64_t reach = 0;
-    uint32_t reacher = 0;
-    for (uint32_t i : byOffset) {
-        const int64_t end = int64_t(blocks[i].offset) + blocks[i].size;
-        if (blocks[i].offset < reach)
-            overlaps.emplace_back(i, reacher);
-        if (end > reach) {
-            reach = end;
-            reacher = i;
-        }
-    }
-    byOffset = {};
-
-    // The names of the entries named below.
-    std::vector<uint32_t> named = damaged;
-    for (const auto& [i, j] : overlaps)
-        named.insert(named.end(), {i, j});
-    std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
-    std::unordered_map<uint32_t, std::string> names;
-    if (!named.empty()) {
-        auto next = named.begin();
-        reader->ForEach([&](const TEntryView& e) {
-            if (next != named.end() && *next == uint32_t(e.Index)) {
-                names.emplace(*next++, Printable(codec->ToUtf8(e.Name)));
-            }
-        });
-    }
+    Survey survey = SurveyLayout(*reader, fileSize);
+    std::unordered_map<uint32_t, std::string> names = NamesOf(survey, *reader, *codec);
     if (!reader->Unchanged()) {
         io.err << "qov: " << PrintablePath(options.archive) << ": the archive changed while it was read\n";
         return ExitCode::Failed;
     }
     const auto nameOf = [&](uint32_t i) { return "entry " + std::to_string(i) + " \"" + names[i] + "\""; };
 
-    out << "entry data:         " << dataBytes << " bytes in " << sound << " entries\n";
-    out << "damaged entries:    " << damaged.size() << "\n";
-    for (uint32_t i : damaged)
+    out << "entry data:         " << survey.dataBytes << " bytes in " << survey.sound << " entries\n";
+    out << "damaged entries:    " << survey.damaged.size() << "\n";
+    for (uint32_t i : survey.damaged)
         out << "  " << nameOf(i) << ": "
-            << Words(CheckEntryData(blocks[i].offset, blocks[i].size, fileSize)) << "\n";
-    out << "overlapping data:   " << overlaps.size() << " entries\n";
-    for (const auto& [i, j] : overlaps)
+            << Words(CheckEntryData(survey.blocks[i].offset, survey.blocks[i].size, fileSize)) << "\n";
+    out << "overlapping data:   " << survey.overlaps.size() << " entries\n";
+    for (const auto& [i, j] : survey.overlaps)
         out << "  " << nameOf(i) << " overlaps " << nameOf(j) << "\n";
-    out << "unused bytes:       " << Uncovered(std::move(ranges), fileSize)
+    out << "unused bytes:       " << Uncovered(std::move(survey.ranges), fileSize)
         << " (in no header, name record, directory or entry data)\n";
     const bool negative = ReportNegativeCount(options.archive, reader->EntryCount(), io);
-    return damaged.empty() && !negative ? ExitCode::Ok : ExitCode::Incomplete;
+    return survey.damaged.empty() && !negative ? ExitCode::Ok : ExitCode::Incomplete;
 }
 
 }  // namespace qov

@@ -149,6 +149,111 @@ void DecodeBlock(Block kind, const unsigned char* block, std::array<Rgba, 16>& p
 
 using image::MaskedChannel;
 
+// How the largest level's pixels are stored.
+struct PixelFormat {
+    size_t start = kDataStart;  // where they begin
+    Block block = Block::None;  // block-compressed, or else masked:
+    uint32_t bits = 0;
+    std::array<uint32_t, 4> masks{};  // r, g, b, a
+    uint32_t flags = 0;
+};
+
+// Reads the pixel format of a header already checked to be whole.
+ImageProblem ReadPixelFormat(std::string_view data, PixelFormat& format)
+{
+    format.flags = Little32(data, kPixelFormatFlagsField);
+    const uint32_t flags = format.flags;
+    const uint32_t fourCc = Little32(data, kFourCcField);
+    if (flags & kFourCcFlag) {
+        uint32_t dxgi = 0;
+        if (fourCc == FourCc("DX10")) {
+            if (data.size() < kDx10DataStart)
+                return ImageProblem::Damaged;
+            dxgi = Little32(data, kDxgiFormatField);
+            format.start = kDx10DataStart;
+        }
+        if (fourCc == FourCc("DXT1") || dxgi == 71 || dxgi == 72)
+            format.block = Block::Bc1;
+        else if (fourCc == FourCc("DXT2") || fourCc == FourCc("DXT3") || dxgi == 74 || dxgi == 75)
+            format.block = Block::Bc2;
+        else if (fourCc == FourCc("DXT4") || fourCc == FourCc("DXT5") || dxgi == 77 || dxgi == 78)
+            format.block = Block::Bc3;
+        else if (fourCc == FourCc("ATI1") || fourCc == FourCc("BC4U") || dxgi == 80)
+            format.block = Block::Bc4;
+        else if (fourCc == FourCc("ATI2") || fourCc == FourCc("BC5U") || dxgi == 83)
+            format.block = Block::Bc5;
+        else if (dxgi == 28 || dxgi == 29) {  // R8G8B8A8
+            format.bits = 32;
+            format.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+        } else if (dxgi == 87 || dxgi == 91) {  // B8G8R8A8
+            format.bits = 32;
+            format.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        } else if (dxgi == 88 || dxgi == 93) {  // B8G8R8X8
+            format.bits = 32;
+            format.masks = {0xFF0000, 0xFF00, 0xFF, 0};
+        } else {
+            return ImageProblem::Unsupported;
+        }
+        return ImageProblem::None;
+    }
+    if (!(flags & (kRgbFlag | kLuminanceFlag | kAlphaOnlyFlag)))
+        return ImageProblem::Unsupported;
+    format.bits = Little32(data, kBitCountField);
+    format.masks = {Little32(data, kRedMaskField), Little32(data, kGreenMaskField), Little32(data, kBlueMaskField),
+                    (flags & (kAlphaPixels | kAlphaOnlyFlag)) ? Little32(data, kAlphaMaskField) : 0};
+    if (format.bits != 8 && format.bits != 16 && format.bits != 24 && format.bits != 32)
+        return ImageProblem::Unsupported;
+    return ImageProblem::None;
+}
+
+// Decodes `bytes`, which hold at least the largest level, into `image`
+// (sized already).
+void DecodePixels(const unsigned char* bytes, const PixelFormat& format, TImage& image, const TWork& work)
+{
+    const size_t width = size_t(image.Width);
+    const size_t height = size_t(image.Height);
+    const auto put = [&](size_t x, size_t y, const Rgba& c) {
+        uint8_t* p = &image.Rgba[(y * width + x) * 4];
+        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+    };
+    if (format.block != Block::None) {
+        const size_t blocksWide = (width + 3) / 4;
+        const size_t blocksHigh = (height + 3) / 4;
+        std::array<Rgba, 16> px;
+        for (size_t by = 0; by < blocksHigh; ++by) {
+            work.CheckStop();
+            for (size_t bx = 0; bx < blocksWide; ++bx) {
+                DecodeBlock(format.block, bytes + (by * blocksWide + bx) * BlockBytes(format.block), px);
+                for (size_t i = 0; i < 16; ++i) {
+                    const size_t x = bx * 4 + i % 4;
+                    const size_t y = by * 4 + i / 4;
+                    if (x < width && y < height)
+                        put(x, y, px[i]);
+                }
+            }
+        }
+        return;
+    }
+    const size_t step = format.bits / 8;
+    const std::array<uint32_t, 4>& masks = format.masks;
+    const bool grey = (format.flags & kLuminanceFlag) != 0;
+    const bool alphaOnly = (format.flags & kAlphaOnlyFlag) && !(format.flags & kRgbFlag);
+    for (size_t i = 0; i < width * height; ++i) {
+        if (i % width == 0)
+            work.CheckStop();
+        uint32_t pixel = 0;
+        for (size_t b = 0; b < step; ++b)
+            pixel |= uint32_t(bytes[i * step + b]) << (8 * b);
+        Rgba c{MaskedChannel(pixel, masks[0]), MaskedChannel(pixel, masks[1]), MaskedChannel(pixel, masks[2]),
+               masks[3] ? MaskedChannel(pixel, masks[3]) : uint8_t(255)};
+        if (grey)
+            c.g = c.b = c.r;
+        else if (alphaOnly)
+            c.r = c.g = c.b = 0;
+        put(i % width, i / width, c);
+    }
+}
+
 }  // namespace
 
 TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits, const TWork& work)
@@ -161,106 +266,23 @@ TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits, const
     const uint32_t width = Little32(data, kWidthField);
     if (const ImageProblem admitted = limits.Admit(width, height); admitted != ImageProblem::None)
         return ImageFailure(admitted, width, height);
-    const uint32_t flags = Little32(data, kPixelFormatFlagsField);
-    const uint32_t fourCc = Little32(data, kFourCcField);
-    size_t start = kDataStart;
-    Block block = Block::None;
-    uint32_t bits = 0;
-    std::array<uint32_t, 4> masks{};  // r, g, b, a
-    if (flags & kFourCcFlag) {
-        uint32_t dxgi = 0;
-        if (fourCc == FourCc("DX10")) {
-            if (data.size() < kDx10DataStart)
-                return out;
-            dxgi = Little32(data, kDxgiFormatField);
-            start = kDx10DataStart;
-        }
-        if (fourCc == FourCc("DXT1") || dxgi == 71 || dxgi == 72)
-            block = Block::Bc1;
-        else if (fourCc == FourCc("DXT2") || fourCc == FourCc("DXT3") || dxgi == 74 || dxgi == 75)
-            block = Block::Bc2;
-        else if (fourCc == FourCc("DXT4") || fourCc == FourCc("DXT5") || dxgi == 77 || dxgi == 78)
-            block = Block::Bc3;
-        else if (fourCc == FourCc("ATI1") || fourCc == FourCc("BC4U") || dxgi == 80)
-            block = Block::Bc4;
-        else if (fourCc == FourCc("ATI2") || fourCc == FourCc("BC5U") || dxgi == 83)
-            block = Block::Bc5;
-        else if (dxgi == 28 || dxgi == 29) {  // R8G8B8A8
-            bits = 32;
-            masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
-        } else if (dxgi == 87 || dxgi == 91) {  // B8G8R8A8
-            bits = 32;
-            masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
-        } else if (dxgi == 88 || dxgi == 93) {  // B8G8R8X8
-            bits = 32;
-            masks = {0xFF0000, 0xFF00, 0xFF, 0};
-        } else {
-            out.Problem = ImageProblem::Unsupported;
-            return out;
-        }
-    } else if (flags & (kRgbFlag | kLuminanceFlag | kAlphaOnlyFlag)) {
-        bits = Little32(data, kBitCountField);
-        masks = {Little32(data, kRedMaskField), Little32(data, kGreenMaskField), Little32(data, kBlueMaskField),
-                 (flags & (kAlphaPixels | kAlphaOnlyFlag)) ? Little32(data, kAlphaMaskField) : 0};
-        if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-            out.Problem = ImageProblem::Unsupported;
-            return out;
-        }
-    } else {
-        out.Problem = ImageProblem::Unsupported;
+    PixelFormat format;
+    out.Problem = ReadPixelFormat(data, format);
+    if (out.Problem != ImageProblem::None)
         return out;
-    }
 
     // The bytes the largest level needs, checked before the pixels are made.
-    const size_t blocksWide = (size_t(width) + 3) / 4;
-    const size_t blocksHigh = (size_t(height) + 3) / 4;
-    const size_t needed = block != Block::None ? blocksWide * blocksHigh * BlockBytes(block)
-                                               : size_t(width) * height * (bits / 8);
-    if (data.size() - start < needed)
+    const size_t needed = format.block != Block::None
+                              ? ((size_t(width) + 3) / 4) * ((size_t(height) + 3) / 4) * BlockBytes(format.block)
+                              : size_t(width) * height * (format.bits / 8);
+    if (data.size() - format.start < needed) {
+        out.Problem = ImageProblem::Damaged;
         return out;
-
-    TImage& image = out.Image;
-    image.Width = int(width);
-    image.Height = int(height);
-    image.Rgba.assign(size_t(width) * height * 4, 0);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + start;
-    const auto put = [&](size_t x, size_t y, const Rgba& c) {
-        uint8_t* p = &image.Rgba[(y * width + x) * 4];
-        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
-    };
-    if (block != Block::None) {
-        std::array<Rgba, 16> px;
-        for (size_t by = 0; by < blocksHigh; ++by) {
-            work.CheckStop();
-            for (size_t bx = 0; bx < blocksWide; ++bx) {
-                DecodeBlock(block, bytes + (by * blocksWide + bx) * BlockBytes(block), px);
-                for (size_t i = 0; i < 16; ++i) {
-                    const size_t x = bx * 4 + i % 4;
-                    const size_t y = by * 4 + i / 4;
-                    if (x < width && y < height)
-                        put(x, y, px[i]);
-                }
-            }
-        }
-    } else {
-        const size_t step = bits / 8;
-        const bool grey = (flags & kLuminanceFlag) != 0;
-        for (size_t i = 0; i < size_t(width) * height; ++i) {
-            if (i % width == 0)
-                work.CheckStop();
-            uint32_t pixel = 0;
-            for (size_t b = 0; b < step; ++b)
-                pixel |= uint32_t(bytes[i * step + b]) << (8 * b);
-            Rgba c{MaskedChannel(pixel, masks[0]), MaskedChannel(pixel, masks[1]), MaskedChannel(pixel, masks[2]),
-                   masks[3] ? MaskedChannel(pixel, masks[3]) : uint8_t(255)};
-            if (grey)
-                c.g = c.b = c.r;
-            else if (flags & kAlphaOnlyFlag && !(flags & kRgbFlag))
-                c.r = c.g = c.b = 0;
-            put(i % width, i / width, c);
-        }
     }
-    out.Problem = ImageProblem::None;
+    out.Image.Width = int(width);
+    out.Image.Height = int(height);
+    out.Image.Rgba.assign(size_t(width) * height * 4, 0);
+    DecodePixels(reinterpret_cast<const unsigned char*>(data.data()) + format.start, format, out.Image, work);
     return out;
 }
 
