@@ -1,6 +1,7 @@
 #include "tests/support/FakeDialogs.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 
 namespace qov::test {
 namespace {
@@ -14,10 +15,22 @@ std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers)
     return answer;
 }
 
+// The window speaks Chinese: a box that holds an English sentence (three
+// words in a row), names in “” and paths aside, let a system's or a
+// library's words through.
+void ExpectNoEnglishSentence(const std::string& text)
+{
+    static const std::regex quoted("“[^”]*”");
+    static const std::regex sentence("[A-Za-z]{2,}[ ,]+[A-Za-z]{2,}[ ,]+[A-Za-z]{2,}");
+    const std::string unquoted = std::regex_replace(text, quoted, "“”");
+    EXPECT_FALSE(std::regex_search(unquoted, sentence)) << "an English sentence in a window box: " << text;
+}
+
 }  // namespace
 
 void FakeDialogs::ShowMessage(const std::string& text)
 {
+    ExpectNoEnglishSentence(text);
     shown.push_back({Kind::Message, text, {}});
     if (onShow)
         onShow(shown.back());
@@ -25,6 +38,7 @@ void FakeDialogs::ShowMessage(const std::string& text)
 
 void FakeDialogs::ShowError(const std::string& text)
 {
+    ExpectNoEnglishSentence(text);
     shown.push_back({Kind::Error, text, {}});
     if (onShow)
         onShow(shown.back());
@@ -32,6 +46,7 @@ void FakeDialogs::ShowError(const std::string& text)
 
 bool FakeDialogs::Confirm(const std::string& text, const std::string& caption)
 {
+    ExpectNoEnglishSentence(text);
     shown.push_back({Kind::Confirm, text, caption});
     if (onShow)
         onShow(shown.back());

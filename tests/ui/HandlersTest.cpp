@@ -171,7 +171,9 @@ protected:
 
 TEST_F(Handlers, StartsWithTheIntroductoryTextAndAnEmptyState)
 {
-    EXPECT_EQ(TreeLines(view.Tree()), IntroductoryText());
+    EXPECT_EQ(TreeLines(view.Tree()), (Lines{"QOV资源文件解包器", "", "本工具可以解开这款游戏的大部分资源包。", "",
+                                             "使用中如有疑问，欢迎到作者的网页上留言。", "", "", "", "",
+                                             "—— 本工具作者"}));
     EXPECT_TRUE(form->State().LoadedArchive.empty());
     EXPECT_TRUE(form->State().EntryList.empty());
     EXPECT_EQ(form->EncodingName(), "GBK");
@@ -787,19 +789,19 @@ TEST_F(Handlers, FindStepsThroughTheMatchesInTheTreesOrder)
         std::string chosen;  // the node's path, archive first; empty when none is chosen
     };
     const Step steps[] = {
-        {"DATA/UI", true, FindPositionText(1, 3), "f.qov\\Data\\Ui\\Title.PNG"},
-        {"DATA/UI", true, FindPositionText(2, 3), "f.qov\\data\\ui"},
-        {"DATA/UI", true, FindPositionText(3, 3), "f.qov\\Other\\data\\ui\\x.png"},
-        {"DATA/UI", true, FindPositionText(1, 3), "f.qov\\Data\\Ui\\Title.PNG"},
-        {"data\\ui", false, FindPositionText(3, 3), "f.qov\\Other\\data\\ui\\x.png"},
-        {"title.png", false, FindPositionText(2, 2), "f.qov\\ui\\title.png"},
-        {"title.png", false, FindPositionText(1, 2), "f.qov\\Data\\Ui\\Title.PNG"},
-        {"other", true, FindPositionText(1, 1), "f.qov\\Other\\data\\ui\\x.png"},
+        {"DATA/UI", true, "第 1 个，共 3 个", "f.qov\\Data\\Ui\\Title.PNG"},
+        {"DATA/UI", true, "第 2 个，共 3 个", "f.qov\\data\\ui"},
+        {"DATA/UI", true, "第 3 个，共 3 个", "f.qov\\Other\\data\\ui\\x.png"},
+        {"DATA/UI", true, "第 1 个，共 3 个", "f.qov\\Data\\Ui\\Title.PNG"},
+        {"data\\ui", false, "第 3 个，共 3 个", "f.qov\\Other\\data\\ui\\x.png"},
+        {"title.png", false, "第 2 个，共 2 个", "f.qov\\ui\\title.png"},
+        {"title.png", false, "第 1 个，共 2 个", "f.qov\\Data\\Ui\\Title.PNG"},
+        {"other", true, "第 1 个，共 1 个", "f.qov\\Other\\data\\ui\\x.png"},
         {"nowhere", true, kTextFindNothing, "f.qov\\Other\\data\\ui\\x.png"},
         {"", true, "", "f.qov\\Other\\data\\ui\\x.png"},
-        {"ui/", true, FindPositionText(1, 3), "f.qov\\Data\\Ui\\Title.PNG"},
-        {"ui/", true, FindPositionText(2, 3), "f.qov\\ui\\title.png"},
-        {"data／ui／", true, FindPositionText(2, 2), "f.qov\\Other\\data\\ui\\x.png"},
+        {"ui/", true, "第 1 个，共 3 个", "f.qov\\Data\\Ui\\Title.PNG"},
+        {"ui/", true, "第 2 个，共 3 个", "f.qov\\ui\\title.png"},
+        {"data／ui／", true, "第 2 个，共 2 个", "f.qov\\Other\\data\\ui\\x.png"},
     };
     view.current.reset();
     for (const Step& s : steps) {
@@ -837,7 +839,7 @@ TEST_F(Handlers, ReplaceWritesTheChosenEntryAndAnalysesAgain)
     form->ReplaceClick();
     EXPECT_EQ(dialogs.Texts(Kind::OpenFile).back(), kAnyFileFilter);
     EXPECT_EQ(dialogs.Texts(Kind::SaveFile).back(), dir / "r.qov");  // over itself unless saved as another
-    EXPECT_EQ(dialogs.Messages().back(), ReplacedText(dir / "r.qov"));
+    EXPECT_EQ(dialogs.Messages().back(), "替换完毕，已重新分析资源文件：\n" + dir / "r.qov");
     EXPECT_TRUE(view.commandsEnabled);
     const std::string after = test::ReadFile(dir / "r.qov");
     ASSERT_EQ(after.size(), before.size());
@@ -863,8 +865,7 @@ TEST_F(Handlers, AReplacementThatCannotBeMadeLeavesTheArchiveAsItWas)
         std::string said;              // the start of the error box
     };
     const Case cases[] = {
-        {"a missing file", dir / "missing.txt", [] {}, ReplaceFailedText(DescribeError(std::make_exception_ptr(
-                                                            FileOpenError(FileOperation::Open, dir / "missing.txt", ENOENT))))},
+        {"a missing file", dir / "missing.txt", [] {}, "没有替换，资源文件保持原样。\n无法打开文件“" + dir / "missing.txt" + "”。\n找不到该文件或其所在的文件夹。"},
         {"the archive changed since", dir / "not.qov",
          [&] {
              std::string changed = good;
@@ -872,12 +873,12 @@ TEST_F(Handlers, AReplacementThatCannotBeMadeLeavesTheArchiveAsItWas)
              test::SleepMs(20);
              test::WriteFile(dir / "good.qov", changed);
          },
-         ReplaceFailedText(ArchiveChangedText())},
+         "没有替换，资源文件保持原样。\n请先点击“分析”按钮，对资源文件进行分析\n资源文件在分析之后已经改变。"},
         // Said in Chinese, as every reason the window gives.
         {"an archive with other hard links", dir / "not.qov",
          [&] { std::filesystem::create_hard_link(test::PathOf(dir / "good.qov"), test::PathOf(dir / "linked.qov")); },
-         ReplaceFailedText("无法创建文件“" + dir / "good.qov" + "”。\n"
-                           "该文件还有其他硬链接，替换后它们仍会指向旧文件，因此没有替换。请另存为其他文件名。")},
+         "没有替换，资源文件保持原样。\n无法创建文件“" + dir / "good.qov" + "”。\n"
+                                                  "该文件还有其他硬链接，替换后它们仍会指向旧文件，因此没有替换。请另存为其他文件名。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -972,8 +973,9 @@ TEST_F(Handlers, SeveralArchivesAreExportedEachIntoAFolderOfItsOwn)
               "有 1 个资源文件导出失败：\n“not.qov”：" + kTextNotQov + "\n\none.qov → " + dir / "out/one"
                   + "\n导出 1 个文件，跳过 1 个：\n“../escape.txt”：名称含有“..”，会写到导出目录之外\n\none.qov → "
                   + dir / "out/one-2" + "\n导出 1 个文件。");
-    EXPECT_EQ(view.captions, (Lines{BatchTitle(1, 3, dir / "one.qov"), BatchTitle(2, 3, dir / "not.qov"),
-                                    BatchTitle(3, 3, dir / "sub/one.qov"), kTitle}));
+    EXPECT_EQ(view.captions, (Lines{"QOV资源文件解包器 - 正在导出第 1 个，共 3 个：one.qov",
+                                    "QOV资源文件解包器 - 正在导出第 2 个，共 3 个：not.qov",
+                                    "QOV资源文件解包器 - 正在导出第 3 个，共 3 个：one.qov", "QOV资源文件解包器"}));
     EXPECT_TRUE(form->State().LoadedArchive.empty());  // the window's own archive is left alone
     EXPECT_TRUE(view.edit1.empty());
 
