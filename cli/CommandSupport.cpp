@@ -117,18 +117,22 @@ std::optional<OpenedArchive> OpenArchive(const std::string& path, const std::str
     return opened;
 }
 
-std::unique_ptr<TArchiveReader> OpenReader(const std::string& path, Io& io)
+std::optional<ReadArchive> OpenReader(const std::string& path, const std::string& encoding, Io& io)
 {
+    ReadArchive archive;
+    archive.codec = MakeCodec(encoding, io);
+    if (!archive.codec)
+        return std::nullopt;
     try {
-        auto reader = std::make_unique<TArchiveReader>(path);
-        const AnalysisResult result = reader->Open();
+        archive.reader = std::make_unique<TArchiveReader>(path);
+        const AnalysisResult result = archive.reader->Open();
         if (result.Succeeded())
-            return reader;
+            return archive;
         io.err << "qov: " << PrintablePath(path) << ": " << Words(result) << "\n";
     } catch (const PlatformError& e) {
         io.err << "qov: " << PrintablePath(Words(e)) << "\n";
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 bool ReportNegativeCount(const std::string& path, int32_t entryCount, Io& io)

@@ -79,9 +79,16 @@ std::optional<OpenedArchive> OpenArchive(const std::string& path, const std::str
 std::optional<int32_t> EntryNamed(const OpenedArchive& archive, const std::string& archivePath,
                                   const std::string& name, Io& io);
 
-// An archive opened to be read entry by entry; nothing, with the reason on
-// standard error, when it cannot be read or is not a sound QOV file.
-std::unique_ptr<TArchiveReader> OpenReader(const std::string& path, Io& io);
+// An archive opened to be read entry by entry, with the code page of its
+// names.
+struct ReadArchive {
+    std::unique_ptr<TextCodec> codec;
+    std::unique_ptr<TArchiveReader> reader;
+};
+
+// Nothing, with the reason on standard error, when the code page is unknown,
+// or the archive cannot be read or is not a sound QOV file.
+std::optional<ReadArchive> OpenReader(const std::string& path, const std::string& encoding, Io& io);
 
 // Says on standard error that the archive at `path` is damaged when its
 // header counts fewer than no entries (it is read as holding none); true

@@ -130,12 +130,10 @@ std::unordered_map<uint32_t, std::string> NamesOf(const Survey& survey, TArchive
 
 ExitCode InfoCommand(const InfoOptions& options, Io& io)
 {
-    const auto codec = MakeCodec(options.encoding, io);
-    if (!codec)
+    const std::optional<ReadArchive> archive = OpenReader(options.archive, options.encoding, io);
+    if (!archive)
         return ExitCode::Failed;
-    const auto reader = OpenReader(options.archive, io);
-    if (!reader)
-        return ExitCode::Failed;
+    const auto& [codec, reader] = *archive;
     const int64_t fileSize = reader->FileSize();
 
     std::ostream& out = io.out;

@@ -10,12 +10,10 @@ namespace qov {
 // listing costs the same memory for ten entries or ten million.
 ExitCode ListCommand(const ListOptions& options, Io& io)
 {
-    const auto codec = MakeCodec(options.encoding, io);
-    if (!codec)
+    const std::optional<ReadArchive> archive = OpenReader(options.archive, options.encoding, io);
+    if (!archive)
         return ExitCode::Failed;
-    const auto reader = OpenReader(options.archive, io);
-    if (!reader)
-        return ExitCode::Failed;
+    const auto& [codec, reader] = *archive;
 
     LineWriter w(io.out);
     if (options.json) {

@@ -77,8 +77,9 @@ std::vector<std::string> RunOpenDialog(HWND owner, const std::string& filter, bo
     const std::wstring filters = Filters(filter);
     std::vector<wchar_t> file(several ? 1 << 20 : 32768, L'\0');
     OPENFILENAMEW dialog = FileDialog(owner, filters, file);
-    dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY
-        | (several ? OFN_ALLOWMULTISELECT : 0);
+    // The dialog's usual settings: a name typed that names no file comes
+    // back as it is, and whoever opens it says so.
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | (several ? OFN_ALLOWMULTISELECT : 0);
     if (!::GetOpenFileNameW(&dialog))
         return {};
     return Chosen(file);

@@ -6,6 +6,7 @@
 #include "platform/Unicode.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TreeLines.h"
 #include "ui/Preview.h"
 #include "ui/Texts.h"
 #include "platform/PlatformError.h"
@@ -26,22 +27,10 @@ namespace {
 using test::Entry;
 using Kind = test::FakeDialogs::Kind;
 using Lines = std::vector<std::string>;
+using test::TreeLines;
 
 // What Analyse says of good.qov, the fixture of two sound entries.
 const std::string kGoodAnalysed = kTextAnalysed;  // exactly as designed when nothing is damaged
-
-// One line per node, indented two spaces per level, in display order.
-Lines TreeLines(const TTreeNodes& nodes, TNodeId parent = TTreeNodes::kTop, int depth = 0)
-{
-    Lines out;
-    for (int32_t row = 0; row < nodes.ChildCount(parent); ++row) {
-        const TNodeId node = nodes.Child(parent, row);
-        out.push_back(std::string(size_t(depth) * 2, ' ') + Utf16ToUtf8(nodes.Text(node)));
-        const Lines below = TreeLines(nodes, node, depth + 1);
-        out.insert(out.end(), below.begin(), below.end());
-    }
-    return out;
-}
 
 class FakeView final : public TForm1View {
 public:

@@ -8,6 +8,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TreeLines.h"
 #include "ui/TreeNodes.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace qov {
 namespace {
 
 using Lines = std::vector<std::string>;
+using test::TreeLines;
 using test::Entry;
 
 #ifdef _WIN32
@@ -23,19 +25,6 @@ constexpr bool kWindows = true;
 #else
 constexpr bool kWindows = false;
 #endif
-
-// One line per node, indented two spaces per level, in display order.
-Lines TreeLines(const TTreeNodes& nodes, TNodeId parent = TTreeNodes::kTop, int depth = 0)
-{
-    Lines out;
-    for (int32_t row = 0; row < nodes.ChildCount(parent); ++row) {
-        const TNodeId node = nodes.Child(parent, row);
-        out.push_back(std::string(size_t(depth) * 2, ' ') + Utf16ToUtf8(nodes.Text(node)));
-        const Lines below = TreeLines(nodes, node, depth + 1);
-        out.insert(out.end(), below.begin(), below.end());
-    }
-    return out;
-}
 
 class TreeNodes : public ::testing::Test {
 protected:

@@ -387,7 +387,10 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         ::AppendMenuW(encodings, MF_STRING | checked, UINT_PTR(kEncodingFirst + int(i)), W(names[i]).c_str());
     }
     for (const TDesignedMenuItem& item : kTreeMenu) {
-        const std::wstring caption = W(*item.Caption + (item.Shortcut ? "\t" + std::string(item.Shortcut) : ""));
+        std::string text = *item.Caption;
+        if (item.Shortcut)
+            text.append("\t").append(item.Shortcut);
+        const std::wstring caption = W(text);
         if (item.Command == TCommand::Encoding) {
             ::AppendMenuW(menu, MF_POPUP | state(item.Command), reinterpret_cast<UINT_PTR>(encodings), caption.c_str());
             continue;
