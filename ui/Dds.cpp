@@ -210,20 +210,25 @@ ImageProblem ReadPixelFormat(std::string_view data, PixelFormat& format)
 // (sized already).
 void DecodePixels(const unsigned char* bytes, const PixelFormat& format, TImage& image, const TWork& work)
 {
+    // Copied out of the structures: the pixels are written byte by byte, and
+    // the compiler must then assume any of those fields may have changed.
     const size_t width = size_t(image.Width);
     const size_t height = size_t(image.Height);
-    const auto put = [&](size_t x, size_t y, const Rgba& c) {
-        uint8_t* p = &image.Rgba[(y * width + x) * 4];
+    const Block block = format.block;
+    uint8_t* const rgba = image.Rgba.data();
+    const auto put = [=](size_t x, size_t y, const Rgba& c) {
+        uint8_t* p = rgba + (y * width + x) * 4;
         p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
     };
-    if (format.block != Block::None) {
+    if (block != Block::None) {
         const size_t blocksWide = (width + 3) / 4;
         const size_t blocksHigh = (height + 3) / 4;
+        const size_t blockBytes = BlockBytes(block);
         std::array<Rgba, 16> px;
         for (size_t by = 0; by < blocksHigh; ++by) {
             work.CheckStop();
             for (size_t bx = 0; bx < blocksWide; ++bx) {
-                DecodeBlock(format.block, bytes + (by * blocksWide + bx) * BlockBytes(format.block), px);
+                DecodeBlock(block, bytes + (by * blocksWide + bx) * blockBytes, px);
                 for (size_t i = 0; i < 16; ++i) {
                     const size_t x = bx * 4 + i % 4;
                     const size_t y = by * 4 + i / 4;
@@ -235,7 +240,7 @@ void DecodePixels(const unsigned char* bytes, const PixelFormat& format, TImage&
         return;
     }
     const size_t step = format.bits / 8;
-    const std::array<uint32_t, 4>& masks = format.masks;
+    const std::array<uint32_t, 4> masks = format.masks;
     const bool grey = (format.flags & kLuminanceFlag) != 0;
     const bool alphaOnly = (format.flags & kAlphaOnlyFlag) && !(format.flags & kRgbFlag);
     for (size_t i = 0; i < width * height; ++i) {
