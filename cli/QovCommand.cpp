@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace qov {
@@ -35,12 +36,79 @@ std::optional<uint32_t> ParseHex32(std::string text)
 
 const char* const kCommandList = "qov: the commands are list, info, cat, extract, pack and replace; 'qov help COMMAND' tells more\n";
 
+// How many single-character edits (insert, delete, change, swap two
+// neighbours) turn `a` into `b`.
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The known name a mistyped `word` most likely meant: the nearest, when it
+// is a slip of a character or two away and nearer than any other.
+std::optional<std::string> Nearest(const std::string& word, const std::vector<std::string>& known)
+{
+    const size_t most = word.size() <= 4 ? 1 : 2;
+    std::optional<std::string> best;
+    size_t bestDistance = most + 1;
+    bool tie = false;
+    for (const std::string& name : known) {
+        const size_t distance = EditDistance(word, name);
+        if (distance < bestDistance) {
+            best = name;
+            bestDistance = distance;
+            tie = false;
+        } else if (distance == bestDistance) {
+            tie = true;
+        }
+    }
+    return tie ? std::nullopt : best;
+}
+
+// The names an option of `command` is given by: "--json", "-1".
+std::vector<std::string> OptionNames(const CLI::App& command)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+        for (const std::string& name : option->get_snames())
+            names.push_back("-" + name);
+    }
+    return names;
+}
+
 // What the parser says went wrong, as a message of this program: the command
-// it concerns in front, and where to read more after.
-int UsageError(const std::string& message, const CLI::App* command, std::ostream& err)
+// it concerns in front, a guess at what a mistyped option meant, and where
+// to read more after.
+int UsageError(const CLI::ParseError& error, const CLI::App* command, const std::vector<std::string>& args,
+               std::ostream& err)
 {
     const std::string who = command ? "qov " + command->get_name() : "qov";
-    err << who << ": " << message << "\n";
+    err << who << ": " << error.what() << "\n";
+    if (command && dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        for (const std::string& arg : args) {
+            if (arg.size() < 2 || arg[0] != '-')
+                continue;
+            const std::string word = arg.substr(0, arg.find('='));
+            const std::vector<std::string> names = OptionNames(*command);
+            if (std::find(names.begin(), names.end(), word) != names.end())
+                continue;
+            if (const auto meant = Nearest(word, names))
+                err << who << ": did you mean '" << *meant << "'?\n";
+        }
+    }
     err << "qov: run '" << who << " --help' for how to use it\n";
     return 2;
 }
@@ -223,6 +291,16 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return found == commands.end() ? nullptr : *found;
     };
     const auto first = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
+    const auto unknownCommand = [&](const std::string& word) {
+        err << "qov: unknown command '" << word << "'\n";
+        std::vector<std::string> names;
+        for (CLI::App* c : commands)
+            names.push_back(c->get_name());
+        if (const auto meant = Nearest(word, names))
+            err << "qov: did you mean '" << *meant << "'?\n";
+        err << kCommandList;
+        return 2;
+    };
     if (first != args.end() && *first == "help") {
         const auto topic = std::next(first);
         if (topic == args.end()) {
@@ -231,13 +309,10 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
         if (named(*topic))
             return RunQov({*topic, "--help"}, out, err, errIsTerminal, handleInterrupts, errTakesEscapes);
-        err << "qov: unknown command '" << *topic << "'\n" << kCommandList;
-        return 2;
+        return unknownCommand(*topic);
     }
-    if (first != args.end() && !named(*first)) {
-        err << "qov: unknown command '" << *first << "'\n" << kCommandList;
-        return 2;
-    }
+    if (first != args.end() && !named(*first))
+        return unknownCommand(*first);
 
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -250,11 +325,12 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
         if (first == args.end() && e.get_name() == "RequiredError" && app.get_subcommands().empty()) {
-            err << "qov: no command given\n" << kCommandList;
+            // Nothing asked: how to use it, as the other command-line tools do.
+            err << "qov: no command given\n" << app.help();
             return 2;
         }
         const auto parsed = std::find_if(commands.begin(), commands.end(), [](CLI::App* c) { return c->parsed(); });
-        return UsageError(e.what(), parsed == commands.end() ? nullptr : *parsed, err);
+        return UsageError(e, parsed == commands.end() ? nullptr : *parsed, args, err);
     }
 
     try {

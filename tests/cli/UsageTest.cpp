@@ -31,7 +31,6 @@ TEST(Usage, ErrorsNameWhatIsWrongAndEveryLineSaysWhoSpeaks)
         std::string firstLine;  // of standard error
     };
     const Case cases[] = {
-        {{}, 2, "qov: no command given"},
         {{"frobnicate"}, 2, "qov: unknown command 'frobnicate'"},
         {{"x", "a.qov", "."}, 2, "qov: unknown command 'x'"},
         {{"help", "frobnicate"}, 2, "qov: unknown command 'frobnicate'"},
@@ -57,6 +56,47 @@ TEST(Usage, ErrorsNameWhatIsWrongAndEveryLineSaysWhoSpeaks)
         EXPECT_TRUE(r.out.empty());
     }
     EXPECT_NE(Qov({"frobnicate"}).err.find("list, info, cat, extract, pack and replace"), std::string::npos);
+}
+
+TEST(Usage, NothingAskedPrintsTheUsage)
+{
+    const auto r = Qov({});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(FirstLine(r.err), "qov: no command given");
+    EXPECT_NE(r.err.find("qov pack out/ new.qov"), std::string::npos);
+    EXPECT_TRUE(r.out.empty());
+}
+
+// A slip of a character or two names what was meant; a word near nothing,
+// or near two names alike, names nothing.
+TEST(Usage, AMistypedNameGetsWhatItMostLikelyMeant)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string guess;  // the line said, or empty for none
+    };
+    const Case cases[] = {
+        {{"lsit", "a.qov"}, "qov: did you mean 'list'?"},
+        {{"extrcat", "a.qov", "out"}, "qov: did you mean 'extract'?"},
+        {{"help", "pakc"}, "qov: did you mean 'pack'?"},
+        {{"frobnicate"}, ""},
+        {{"list", "--jsn", "a.qov"}, "qov list: did you mean '--json'?"},
+        {{"extract", "--quite", "a.qov", "out"}, "qov extract: did you mean '--quiet'?"},
+        {{"list", "--frob", "a.qov"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args)
+            shown += a + " ";
+        SCOPED_TRACE(shown);
+        const auto r = Qov(c.args);
+        EXPECT_EQ(r.code, 2);
+        const bool guessed = r.err.find("did you mean") != std::string::npos;
+        EXPECT_EQ(guessed, !c.guess.empty()) << r.err;
+        if (!c.guess.empty()) {
+            EXPECT_NE(r.err.find(c.guess + "\n"), std::string::npos) << r.err;
+        }
+    }
 }
 
 TEST(Usage, HelpAndVersion)
