@@ -90,13 +90,17 @@ void PrintSkipped(const ExportReport& report, Io& io)
 
 ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
 {
-    if (!DirectoryExists(options.outDir)) {
-        io.err << "qov: " << PrintablePath(options.outDir) << ": not an existing directory\n";
-        return ExitCode::Failed;
-    }
     auto opened = OpenArchive(options.archive, options.encoding, io);
     if (!opened)
         return ExitCode::Failed;
+    // Made when missing, with the folders above it, as unzip -d does; only
+    // once the archive is known to be one.
+    try {
+        MakeDirectories(options.outDir);
+    } catch (const PlatformError& e) {
+        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
+        return ExitCode::Failed;
+    }
     const TextCodec& codec = *opened->codec;
     const TArchiveState& state = opened->state;
     if (ReportNegativeCount(options.archive, state.EntryCount, io))

@@ -171,7 +171,7 @@ Command DefineExtract(CLI::App& app, ExtractOptions& o)
     command->add_flag("-k,--keep", o.keep, "leave files that already exist as they are (each is named,\n"
                                                    "exit status 1); by default they are replaced");
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
-    command->add_option("OUTDIR", o.outDir, "an existing directory")->required();
+    command->add_option("OUTDIR", o.outDir, "the directory, made when missing")->required();
     command->add_option("PATH", o.paths, "a folder or a file as 'qov list' shows it ('\\' or '/')");
     command->footer("Nothing is ever written outside OUTDIR. Each file is written under a temporary name\n"
                        "and renamed into place, so a file, link or hard link already at its path is replaced,\n"

@@ -10,6 +10,11 @@ namespace qov {
 // True when `path` names an existing directory (following symbolic links).
 bool DirectoryExists(const std::string& path);
 
+// Makes the directory `path` and the folders above it that are missing, as
+// `mkdir -p` does; nothing when it exists already. A PlatformError (Create)
+// when it cannot be made, or a file stands at its name.
+void MakeDirectories(const std::string& path);
+
 // Removes the file at `path` when it can, saying nothing of how that went.
 void RemoveFileQuietly(const std::string& path) noexcept;
 

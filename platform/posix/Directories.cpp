@@ -1,7 +1,9 @@
 #include "platform/Directories.h"
 
+#include "platform/PlatformError.h"
 #include "platform/posix/Posix.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +16,21 @@ bool DirectoryExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void MakeDirectories(const std::string& path)
+{
+    if (DirectoryExists(path))
+        return;
+    // Each folder above it, from the top; what cannot be made there is told
+    // by the last step, which needs them all.
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0777);
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return;
+    const int err = errno;
+    if (!DirectoryExists(path))
+        throw FileCreateError(FileOperation::Create, path, err == EEXIST ? int(ENOTDIR) : err);
 }
 
 void RemoveFileQuietly(const std::string& path) noexcept

@@ -1,4 +1,5 @@
 #include "platform/Directories.h"
+#include "platform/PlatformError.h"
 #include "platform/win32/Win32.h"
 
 #include <algorithm>
@@ -13,6 +14,26 @@ bool DirectoryExists(const std::string& path)
         return false;
     const DWORD attributes = ::GetFileAttributesW(win32::LongPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void MakeDirectories(const std::string& path)
+{
+    if (DirectoryExists(path))
+        return;
+    // The whole path (\\?\C:\... or \\?\UNC\server\share\...): each
+    // folder above it, from the top; a step that fails there (the drive, the
+    // share) is told by the last one, which needs them all.
+    const std::wstring full = win32::LongPath(path);
+    for (size_t slash = full.find(L'\\', 4); slash != std::wstring::npos; slash = full.find(L'\\', slash + 1))
+        ::CreateDirectoryW(full.substr(0, slash).c_str(), nullptr);
+    if (::CreateDirectoryW(full.c_str(), nullptr))
+        return;
+    const DWORD err = ::GetLastError();
+    if (!DirectoryExists(path)) {
+        if (err == ERROR_ALREADY_EXISTS)
+            throw FileCreateError(FileOperation::Create, path, ErrorKind::NotAFolder);
+        throw FileCreateError(FileOperation::Create, path, int(err));
+    }
 }
 
 void RemoveFileQuietly(const std::string& path) noexcept

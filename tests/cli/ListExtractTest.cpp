@@ -105,7 +105,14 @@ TEST_F(Command, ExitCodes)
     const std::string out = dir / "out";
     const Case cases[] = {
         {"extract, all written", {"extract", dir / "sound.qov", out}, kExitOk, ""},
-        {"extract, missing output folder", {"extract", dir / "sound.qov", dir / "nowhere"}, kExitFailed, "nowhere"},
+        // A missing output folder is made, with the folders above it.
+        {"extract, missing output folder", {"extract", dir / "sound.qov", dir / "made/below"}, kExitOk, ""},
+        {"extract, a file at the output folder's name", {"extract", dir / "sound.qov", dir / "not.qov"}, kExitFailed,
+         "not.qov"},
+        {"extract, a file above the output folder", {"extract", dir / "sound.qov", dir / "not.qov/below"}, kExitFailed,
+         "not.qov"},
+        {"extract, not a QOV file, into a missing folder", {"extract", dir / "not.qov", dir / "never"}, kExitFailed,
+         "not a QOV file"},
         {"extract, not a QOV file", {"extract", dir / "not.qov", out}, kExitFailed, "not a QOV file"},
         {"extract, missing archive", {"extract", dir / "gone.qov", out}, kExitFailed, "cannot open file"},
         {"list, not a QOV file", {"list", dir / "not.qov"}, kExitFailed, "not a QOV file"},
@@ -120,6 +127,9 @@ TEST_F(Command, ExitCodes)
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.errText), std::string::npos) << r.err;
     }
+    EXPECT_TRUE(std::filesystem::is_directory(test::PathOf(dir / "made/below")));
+    // Nothing is made for an archive that is none.
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "never")));
 }
 
 TEST_F(Command, CatWritesOneEntryAsExtractWouldWriteIt)
