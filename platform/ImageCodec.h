@@ -9,6 +9,7 @@
 #include "platform/Work.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct TDecodedImage {
     ImageProblem Problem = ImageProblem::None;
     int64_t ClaimedWidth = 0;  // TooLarge: what the picture claims
     int64_t ClaimedHeight = 0;
+    // Unsupported: the kind of picture, named as its file names it, when
+    // known ("BC6H_SF16 (DXGI 96)", "FourCC \"ATC \""); from the file, but
+    // only of letters, digits and a few signs.
+    std::string UnsupportedFormat;
 };
 
 struct TImageLimits {
