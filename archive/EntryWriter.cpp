@@ -22,6 +22,11 @@ TEntryWriter::TEntryWriter(const TArchiveState& state, const ExportOptions& opti
 
 EntryOutcome TEntryWriter::Write(const Job& job, TWriteBuffers& writer)
 {
+    return options_.Convert ? WriteConverted(job, writer) : WriteAsItIs(job, writer);
+}
+
+EntryOutcome TEntryWriter::WriteAsItIs(const Job& job, TWriteBuffers& writer)
+{
     const OutputFolderRef& folder = job.folder;
     const std::string& file = job.file;
     if (options_.KeepExisting && folder->Find(file))
@@ -51,7 +56,7 @@ EntryOutcome TEntryWriter::Write(const Job& job, TWriteBuffers& writer)
         size_t remaining = size - first;
         while (remaining > 0) {
             if (writer.work.Stopping())
-                return {EntryOutcome::Stopped, {}, {}};
+                return StoppedPartWay();
             writer.work.Breathe();
             size_t step = 0;
             if (writer.systemCopy) {
@@ -75,6 +80,64 @@ EntryOutcome TEntryWriter::Write(const Job& job, TWriteBuffers& writer)
             remaining -= step;
             bytesWritten_ += int64_t(step);
         }
+        out.Commit(!options_.KeepExisting);
+    } catch (const FileCreateError& error) {
+        if (const auto reason = EntryProblem(error, *folder))
+            return Skip(*reason, PlaceDetail(*reason, error));
+        throw;
+    }
+    return {};
+}
+
+EntryOutcome TEntryWriter::WriteConverted(const Job& job, TWriteBuffers& writer)
+{
+    const TEntryConverter& converter = *options_.Convert;
+    const auto size = static_cast<size_t>(job.size);
+    const bool whole = job.size <= converter.MaxBytes();
+    std::string data(whole ? size : std::min(size, writer.buffer.size()), '\0');
+    if (!ReadHead(job, reinterpret_cast<unsigned char*>(data.data()), data.size(), writer))
+        return Skip(SkipReason::DataEndsEarly);
+    ScrambleHead(reinterpret_cast<unsigned char*>(data.data()), data.size(), job.key);
+    TConversion conversion;
+    try {
+        conversion = converter.Convert(job.file, data, whole, writer.work);
+    } catch (const WorkStopped&) {
+        return StoppedPartWay();
+    }
+    EntryOutcome outcome;
+    if (conversion.Outcome == TConversion::Converted) {
+        outcome = WriteBytes(job, job.file + conversion.Suffix, conversion.Bytes);
+        // The progress counts the entry's own bytes, as the total does.
+        bytesWritten_ += job.size;
+        outcome.converted = outcome.kind == EntryOutcome::Written;
+        return outcome;
+    }
+    if (whole) {
+        outcome = WriteBytes(job, job.file, data);
+        bytesWritten_ += job.size;
+    } else {
+        std::string().swap(data);
+        outcome = WriteAsItIs(job, writer);
+    }
+    if (conversion.Outcome == TConversion::NotConverted && outcome.kind == EntryOutcome::Written)
+        outcome.notConverted = std::move(conversion.Problem);
+    return outcome;
+}
+
+EntryOutcome TEntryWriter::WriteBytes(const Job& job, const std::string& file, std::string_view bytes)
+{
+    const OutputFolderRef& folder = job.folder;
+    if (options_.KeepExisting && folder->Find(file))
+        return Skip(SkipReason::AlreadyExists);
+    if (MayBeTheArchive(*folder) && folder->Find(file) == sourceId_)
+        return Skip(SkipReason::WouldOverwriteArchive);
+    try {
+        if (bytes.empty() && folder->CreateEmpty(file))
+            return {};
+        if (bytes.empty() && options_.KeepExisting)
+            return Skip(SkipReason::AlreadyExists);
+        OutputFile out(folder, file);
+        out.Write(bytes.data(), bytes.size());
         out.Commit(!options_.KeepExisting);
     } catch (const FileCreateError& error) {
         if (const auto reason = EntryProblem(error, *folder))

@@ -4,6 +4,7 @@
 #include "archive/Analysis.h"
 #include "archive/Entries.h"
 #include "archive/Skips.h"
+#include "platform/Problem.h"
 #include "platform/Work.h"
 
 #include <array>
@@ -19,6 +20,30 @@ namespace qov {
 
 class TextCodec;
 
+// What an export may make of an entry instead of its bytes as they are.
+struct TConversion {
+    enum Kind { AsItIs, Converted, NotConverted } Outcome = AsItIs;
+    std::string Suffix;  // Converted: added to the file's name (".png"), or nothing
+    std::string Bytes;   // Converted: what is written
+    TProblem Problem;    // NotConverted: why; the entry is written as it is and reported
+};
+
+// Converts entries as they are exported (a texture to a picture editors
+// open, a text to UTF-8). Given by the caller, so that this library knows
+// no picture or text format. Called from any of the export's threads.
+class TEntryConverter {
+public:
+    virtual ~TEntryConverter() = default;
+    // Entries up to this size are given to Convert whole; of a larger one
+    // only its first block, to tell whether it is one Convert would have
+    // converted (NotConverted) or not (AsItIs).
+    virtual int64_t MaxBytes() const = 0;
+    // `fileName`: the entry's file name (its last component). A stop
+    // `work` asks for is WorkStopped.
+    virtual TConversion Convert(std::string_view fileName, std::string_view data, bool whole,
+                                const TWork& work) const = 0;
+};
+
 struct ExportOptions {
     // Only these entries, as ascending indices; every entry when null.
     const std::vector<int32_t>* Only = nullptr;
@@ -29,6 +54,8 @@ struct ExportOptions {
     // another, but for an error that ends the export: entries after the
     // one it met may have been written as well.
     int Jobs = 0;
+    // Converts what it can of each entry; each entry written as it is when null.
+    const TEntryConverter* Convert = nullptr;
 };
 
 // A few per core of this computer.
@@ -46,6 +73,17 @@ struct ExportReport {
     std::vector<SkippedEntry> Skipped;  // the first kListedSkips, in archive order
     int32_t SkippedCount = 0;           // every entry skipped, listed or not
     std::array<int32_t, kSkipReasonCount> UnlistedByReason{};  // the rest, by reason
+
+    // With a converter: the entries written converted, and those written
+    // as they are because they could not be (the first kListedSkips kept).
+    struct Unconverted {
+        int32_t Index = 0;
+        std::string Name;  // UTF-8, backslashes as stored
+        TProblem Problem;
+    };
+    int32_t Converted = 0;
+    std::vector<Unconverted> NotConverted;
+    int32_t NotConvertedCount = 0;
 
     void AddSkipped(SkippedEntry skipped);
 };

@@ -61,6 +61,12 @@ bool SystemDecodesImage(std::string_view format);
 TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, const TImageLimits& limits,
                                 const TWork& work = {});
 
+// `image` as a PNG file, by the system's encoder (libpng; WIC on Windows):
+// 8 bits a channel, alpha kept (left out when every pixel is opaque). A
+// stop `work` asks for is heard between rows: WorkStopped. Raises
+// std::runtime_error when the encoder fails.
+std::string EncodePng(const TImage& image, const TWork& work = {});
+
 // A decode that ended in `problem`, with the size the picture claims.
 TDecodedImage ImageFailure(ImageProblem problem, int64_t width = 0, int64_t height = 0);
 

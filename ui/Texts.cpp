@@ -144,6 +144,16 @@ std::string AnalysedText(const AnalysisResult& result, int32_t entries)
            + std::to_string(result.DamagedEntries) + " 个的数据超出了文件范围，导出时将跳过它们。";
 }
 
+std::string FormatNotReadText(const std::string& format)
+{
+    return format.empty() ? "无法读出这张图片" : "不支持的格式：" + EscapeControls(format, false);
+}
+
+std::string UnsupportedImageText(const std::string& format)
+{
+    return FormatNotReadText(format) + "，下面显示的是它的字节。";
+}
+
 std::string TooLargeImageText(int64_t width, int64_t height)
 {
     return "这张图片太大（" + GroupedNumber(uint64_t(width)) + " × " + GroupedNumber(uint64_t(height))
@@ -353,6 +363,13 @@ std::string ProblemText(const TProblem& p)
     case TReason::NameNotInCodePage: return "名称无法用 " + p.Text + " 编码写入。";
     case TReason::NameTooLongInCodePage:
         return "名称用 " + p.Text + " 编码有 " + std::to_string(p.Number) + " 个字节，资源文件最多只能容纳 255 个。";
+    case TReason::PictureDamaged: return "图片已损坏或不完整，按原样导出。";
+    case TReason::PictureTooLarge:
+        return "图片太大（" + std::to_string(p.Number) + " × " + std::to_string(p.Detail) + " 像素），按原样导出。";
+    case TReason::PictureUnsupported: return FormatNotReadText(p.Text) + "，按原样导出。";
+    case TReason::TextNotInCodePage: return "文本并非全部是 " + p.Text + " 编码，按原样导出。";
+    case TReason::TooLargeToConvert:
+        return "文件太大（" + GroupedNumber(uint64_t(p.Number)) + " 字节），无法转换，按原样导出。";
     }
     return "出现了意外的错误。";
 }

@@ -75,6 +75,11 @@ inline const std::string kPreviewChanged = "资源文件在分析之后已经改
 inline const std::string kPreviewUnreadableImage = "无法读出这张图片，下面显示的是它的字节。";
 inline const std::string kPreviewDamagedImage = "这张图片已损坏或不完整，下面显示的是它的字节。";
 inline const std::string kPreviewAsText = "以文本查看";
+// A picture of a kind we do not read, named as its file names it
+// ("BC6H_SF16 (DXGI 96)"): "不支持的格式：…" (without a full stop).
+std::string FormatNotReadText(const std::string& format);
+// The preview's line for such a picture.
+std::string UnsupportedImageText(const std::string& format);
 // An image whose header claims more pixels than are decoded.
 std::string TooLargeImageText(int64_t width, int64_t height);
 // An image entry too long to be read whole for the preview.

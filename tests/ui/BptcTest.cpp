@@ -14,33 +14,7 @@
 namespace qov {
 namespace {
 
-// A 16-byte block written from its lowest bit up.
-class TBlockWriter {
-public:
-    TBlockWriter& Put(uint32_t value, int bits)
-    {
-        for (int i = 0; i < bits; ++i, ++at_)
-            if (value >> i & 1)
-                bytes_[size_t(at_ / 8)] = char(bytes_[size_t(at_ / 8)] | (1 << (at_ % 8)));
-        return *this;
-    }
-    // The same value `times` times over.
-    TBlockWriter& Repeat(uint32_t value, int bits, int times)
-    {
-        for (int i = 0; i < times; ++i)
-            Put(value, bits);
-        return *this;
-    }
-    std::string Bytes() const
-    {
-        EXPECT_EQ(at_, 128) << "a block is 128 bits";
-        return bytes_;
-    }
-
-private:
-    std::string bytes_ = std::string(16, '\0');
-    int at_ = 0;
-};
+using test::TBlockWriter;
 
 // A BC7 mode's bits: `mode` zeros, then a one.
 TBlockWriter Bc7(int mode)
@@ -48,6 +22,12 @@ TBlockWriter Bc7(int mode)
     TBlockWriter block;
     block.Put(1u << mode, mode + 1);
     return block;
+}
+
+std::string Whole(const TBlockWriter& block)
+{
+    EXPECT_EQ(block.Bits(), 128) << "a block is 128 bits";
+    return block.Bytes();
 }
 
 using Pixel = std::array<int, 4>;
@@ -76,7 +56,7 @@ std::vector<Bc7Case> Bc7Cases()
         for (int i = 0; i < 16; ++i)
             b.Put(i == 0 || i == 3 || i == 15 ? 3 : 7, i == 0 || i == 3 || i == 15 ? 2 : 3);
         // Weight 27 of 64: 255 -> 108, 8 -> 3.
-        cases.push_back({"mode 0", b.Bytes(),
+        cases.push_back({"mode 0", Whole(b),
                          {{0, {108, 3, 3, 255}}, {1, {255, 8, 8, 255}}, {2, {8, 255, 8, 255}}, {3, {3, 108, 3, 255}},
                           {9, {8, 8, 255, 255}}, {15, {3, 3, 108, 255}}}});
     }
@@ -93,7 +73,7 @@ std::vector<Bc7Case> Bc7Cases()
         for (int i = 0; i < 16; ++i)
             b.Put(i == 5 ? 4 : i == 8 ? 7 : i == 15 ? 3 : 0, i == 0 || i == 15 ? 2 : 3);
         // First subset: (255, 2, 2) to (2, 2, 2); second: black to (0, 0, 253).
-        cases.push_back({"mode 1", b.Bytes(),
+        cases.push_back({"mode 1", Whole(b),
                          {{0, {255, 2, 2, 255}}, {5, {109, 2, 2, 255}}, {8, {0, 0, 253, 255}},
                           {15, {0, 0, 107, 255}}, {12, {0, 0, 0, 255}}}});
     }
@@ -107,7 +87,7 @@ std::vector<Bc7Case> Bc7Cases()
         b.Put(0, 5).Put(31, 5).Put(0, 5).Put(0, 5).Put(31, 5).Put(31, 5);  // blue
         for (int i = 0; i < 16; ++i)
             b.Put(i == 0 || i == 3 || i == 15 ? 1 : i == 1 ? 2 : 3, i == 0 || i == 3 || i == 15 ? 1 : 2);
-        cases.push_back({"mode 2", b.Bytes(),
+        cases.push_back({"mode 2", Whole(b),
                          {{0, {84, 84, 84, 255}}, {1, {171, 171, 171, 255}}, {2, {255, 0, 0, 255}},
                           {12, {0, 0, 255, 255}}}});
     }
@@ -122,7 +102,7 @@ std::vector<Bc7Case> Bc7Cases()
         b.Put(0b1001, 4);
         for (int i = 0; i < 16; ++i)
             b.Put(i == 1 ? 1 : i == 15 ? 1 : i == 0 ? 0 : 3, i == 0 || i == 15 ? 1 : 2);
-        cases.push_back({"mode 3", b.Bytes(),
+        cases.push_back({"mode 3", Whole(b),
                          {{0, {255, 255, 255, 255}}, {1, {171, 171, 171, 255}}, {2, {1, 255, 1, 255}},
                           {15, {0, 84, 0, 255}}}});
     }
@@ -136,7 +116,7 @@ std::vector<Bc7Case> Bc7Cases()
             b.Put(i == 0 ? 0 : 2, i == 0 ? 1 : 2);
         for (int i = 0; i < 16; ++i)
             b.Put(i == 0 ? 3 : 7, i == 0 ? 2 : 3);
-        cases.push_back({"mode 4", b.Bytes(), {{0, {108, 108, 108, 0}}, {1, {255, 255, 255, 171}}}});
+        cases.push_back({"mode 4", Whole(b), {{0, {108, 108, 108, 0}}, {1, {255, 255, 255, 171}}}});
     }
     {
         // Rotation 1: alpha and red change places after interpolation.
@@ -148,7 +128,7 @@ std::vector<Bc7Case> Bc7Cases()
             b.Put(i == 0 ? 1 : 3, i == 0 ? 1 : 2);
         for (int i = 0; i < 16; ++i)
             b.Put(i == 0 ? 0 : 1, i == 0 ? 1 : 2);
-        cases.push_back({"mode 5", b.Bytes(), {{0, {255, 84, 84, 84}}, {1, {171, 255, 255, 255}}}});
+        cases.push_back({"mode 5", Whole(b), {{0, {255, 84, 84, 84}}, {1, {171, 255, 255, 255}}}});
     }
     {
         // One subset, RGBA from 0 to 255 (P-bits 0 and 1), 4-bit indices:
@@ -157,7 +137,7 @@ std::vector<Bc7Case> Bc7Cases()
         b.Repeat(0b11111110000000, 14, 4).Put(0b10, 2);
         for (int i = 0; i < 16; ++i)
             b.Put(uint32_t(i), i == 0 ? 3 : 4);
-        cases.push_back({"mode 6", b.Bytes(),
+        cases.push_back({"mode 6", Whole(b),
                          {{0, {0, 0, 0, 0}}, {1, {16, 16, 16, 16}}, {8, {135, 135, 135, 135}},
                           {15, {255, 255, 255, 255}}}});
     }
@@ -174,7 +154,7 @@ std::vector<Bc7Case> Bc7Cases()
         b.Put(0b1001, 4);
         for (int i = 0; i < 16; ++i)
             b.Put(i == 4 ? 2 : i == 12 ? 3 : i == 15 ? 1 : 0, i == 0 || i == 15 ? 1 : 2);
-        cases.push_back({"mode 7", b.Bytes(),
+        cases.push_back({"mode 7", Whole(b),
                          {{0, {255, 4, 4, 255}}, {4, {84, 1, 1, 84}}, {12, {4, 4, 255, 125}},
                           {15, {1, 1, 84, 41}}}});
     }
@@ -195,10 +175,7 @@ TEST(Bptc, Bc7BlocksOfEachModeGiveTheColoursTheirFieldsSay)
     }
 }
 
-std::string Dx10Header(uint32_t dxgi, uint32_t width, uint32_t height)
-{
-    return test::DdsHeader("DX10", width, height) + test::Little32(dxgi) + test::Little32(3) + std::string(12, '\0');
-}
+using test::Dx10Header;
 
 // A BC7 texture of 5 × 6 pixels is four blocks, cut at the edges; its
 // other mip levels after them do not matter.
@@ -244,7 +221,7 @@ TEST(Bptc, Bc6hBlocksGiveTheHalfFloatsTheirFieldsSay)
             b.Put(i == 0 ? 0 : i == 1 ? 15 : 8, i == 0 ? 3 : 4);
         // 1023 unquantizes to 65535, whose half is 0x7BFF (65504); weight
         // 34 gives 34815 and the half 0x41DF.
-        cases.push_back({"mode 3, unsigned", false, b.Bytes(),
+        cases.push_back({"mode 3, unsigned", false, Whole(b),
                          {{0, {0, 0, 0}}, {1, {0x7BFF, 0x7BFF, 0x7BFF}}, {2, {0x41DF, 0x41DF, 0x41DF}}}});
     }
     {
@@ -254,7 +231,7 @@ TEST(Bptc, Bc6hBlocksGiveTheHalfFloatsTheirFieldsSay)
         for (int i = 0; i < 16; ++i)
             b.Put(i == 0 ? 0 : 15, i == 0 ? 3 : 4);
         // -1 unquantizes to -96, the half 0x805D; 511 to 32767, 0x7BFF.
-        cases.push_back({"mode 3, signed", true, b.Bytes(),
+        cases.push_back({"mode 3, signed", true, Whole(b),
                          {{0, {0x805D, 0x805D, 0x805D}}, {1, {0x7BFF, 0x7BFF, 0x7BFF}}}});
     }
     {
@@ -267,10 +244,10 @@ TEST(Bptc, Bc6hBlocksGiveTheHalfFloatsTheirFieldsSay)
         for (int i = 0; i < 16; ++i)
             b.Put(i == 0 ? 0 : 15, i == 0 ? 3 : 4);
         // 100 unquantizes to 3216 (the half 0x0615), 99 to 3184 (0x0606).
-        cases.push_back({"mode 7, a negative difference", false, b.Bytes(),
+        cases.push_back({"mode 7, a negative difference", false, Whole(b),
                          {{0, {0x0615, 0x0615, 0x0615}}, {1, {0x0606, 0x0606, 0x0606}}}});
     }
-    cases.push_back({"a reserved mode", false, TBlockWriter().Put(19, 5).Repeat(0xFFFF, 16, 7).Put(0x7FF, 11).Bytes(),
+    cases.push_back({"a reserved mode", false, Whole(TBlockWriter().Put(19, 5).Repeat(0xFFFF, 16, 7).Put(0x7FF, 11)),
                      {{0, {0, 0, 0}}, {15, {0, 0, 0}}}});
     for (const Bc6Case& c : cases) {
         SCOPED_TRACE(c.name);
