@@ -48,7 +48,7 @@ inline const TDesignedControl kDesignedControls[] = {
 };
 
 // The window's commands: its Analyse and Export buttons, and the tree's menu.
-enum class TCommand { Analyse, Export, Preview, Find, Replace, ExportSelected, PackLike, Encoding };
+enum class TCommand { Analyse, Export, Preview, Find, Replace, ExportSelected, ExportConverted, PackLike, Encoding };
 
 // Which commands are on, by the window's state: each is off while long work
 // runs unless it may be used then, and some need an analysed archive shown
@@ -63,6 +63,7 @@ inline constexpr TCommandRule kCommandRules[] = {
     {TCommand::Preview, false, false},        {TCommand::Find, true, false},
     {TCommand::Replace, false, true},         {TCommand::ExportSelected, false, false},
     {TCommand::PackLike, false, true},        {TCommand::Encoding, false, false},
+    {TCommand::ExportConverted, false, false},
 };
 constexpr bool CommandOn(TCommand command, bool working, bool archiveShown)
 {
@@ -85,6 +86,7 @@ inline const TDesignedMenuItem kTreeMenu[] = {
     {TCommand::Find, &kMenuFind, "Ctrl+F"},
     {TCommand::Replace, &kMenuReplace, nullptr},
     {TCommand::ExportSelected, &kMenuExportSelected, nullptr},
+    {TCommand::ExportConverted, &kMenuExportConverted, nullptr},
     {TCommand::PackLike, &kMenuPackLike, nullptr},
     {TCommand::Encoding, &kMenuEncoding, nullptr},
 };

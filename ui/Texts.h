@@ -54,6 +54,7 @@ inline const std::string kButtonBrowse = "...";
 inline const std::string kButtonAnalyse = "分析文件";
 inline const std::string kButtonExport = "开始导出";
 inline const std::string kMenuExportSelected = "导出选中项";
+inline const std::string kMenuExportConverted = "导出为常用格式…";
 inline const std::string kMenuEncoding = "文件名编码";
 inline const std::string kMenuPreview = "预览";
 inline const std::string kMenuFind = "查找…";
@@ -102,7 +103,9 @@ std::string NotQovText(const AnalysisResult& result);
 // many have their data outside the file.
 std::string AnalysedText(const AnalysisResult& result, int32_t entries);
 // "export finished", with what was not written and why.
-std::string ExportedText(const ExportReport& report);
+// `converted`: the export converted what it could (导出为常用格式…), and
+// says how many it did and which it wrote as they were.
+std::string ExportedText(const ExportReport& report, bool converted = false);
 // The error that ended an export, with what was left out before it.
 std::string ExportFailedText(const std::string& error, const ExportReport& report);
 // "analyse first", with the reason that the archive changed since.

@@ -29,6 +29,7 @@ enum : int {
     kFind,
     kReplace,
     kPackLike,
+    kExportConverted,
     kEncodingFirst = 210,
 };
 
@@ -399,6 +400,7 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         switch (item.Command) {
         case TCommand::Preview: id = kPreview; break;
         case TCommand::ExportSelected: id = kExportSelected; break;
+        case TCommand::ExportConverted: id = kExportConverted; break;
         case TCommand::Find: id = kFind; break;
         case TCommand::Replace: id = kReplace; break;
         case TCommand::PackLike: id = kPackLike; break;
@@ -412,6 +414,8 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         form_->PreviewClick();
     else if (chosen == kExportSelected)
         form_->ExportSelectedClick();
+    else if (chosen == kExportConverted)
+        form_->ExportConvertedClick();
     else if (chosen == kFind)
         OpenFindBox();
     else if (chosen == kReplace)
