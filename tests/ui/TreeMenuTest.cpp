@@ -9,6 +9,7 @@
 #include "ui/qt/QtForm1.h"
 
 #include <QBuffer>
+#include <cstdlib>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QImage>
@@ -112,7 +113,8 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
     for (const QAction* action : form->TreeMenu->actions())
         texts << action->text();
     EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("查找…\tCtrl+F"), QStringLiteral("替换…"),
-                                  QStringLiteral("导出选中项"), QStringLiteral("按原样打包…"), QStringLiteral("文件名编码")}));
+                                  QStringLiteral("导出选中项"), QStringLiteral("导出为常用格式…"),
+                                  QStringLiteral("按原样打包…"), QStringLiteral("文件名编码")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"a", "a/1.txt", "a/x", "a/x/2.txt"}));
@@ -129,6 +131,23 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_TRUE(test::Exists(dir / "out/b/3.txt"));
     EXPECT_EQ(form->ProgressBar1->value(), 4);
+}
+
+// 导出为常用格式… runs its handler on the chosen node: a GBK text comes out
+// as UTF-8, what lies beside the node is left alone. QOV_SHOTS names a
+// folder to keep a picture of the open menu in.
+TEST_F(TreeMenu, ExportConvertedConvertsTheChosenNode)
+{
+    WriteArchive(dir / "a.qov", 1, {Entry("t\\s.txt", test::Gbk("你好\n")), Entry("u.txt", test::Gbk("好"))});
+    Analyse(dir / "a.qov");
+    dialogs.shown.clear();
+    OpenMenuOn(Node({"a.qov", "t"}));
+    if (const char* shots = std::getenv("QOV_SHOTS"))
+        form->TreeMenu->grab().save(QString::fromUtf8(shots) + "/tree-menu.png");
+    ClickInMenu(form->TreeMenu, form->ExportConvertedAction);
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported + "\n有 1 个条目转换成了常用格式。"});
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"t", "t/s.txt"}));
+    EXPECT_EQ(test::ReadFile(dir / "out/t/s.txt"), "你好\n");
 }
 
 // The menu's command runs the handler, checks and all (which the handler
