@@ -186,13 +186,17 @@ TEST(ImageDecode, TexturesConvertToPngsOfImageMagicksPixels)
         const char* file;
         int tolerance;        // the block formats round their colours
         std::string (*turn)(std::string) = nullptr;
+        int width = kWidth;
+        int height = kHeight;
     };
+    // ImageMagick makes mipmaps of sides that are powers of two only.
+    const std::string mipmapped = "-resize 32x16! -define dds:mipmaps=3 ";
     const Case cases[] = {
         {"opaque", "-define dds:compression=dxt1 -define dds:mipmaps=0", "bc1.dds", 3},
-        {"opaque", "-define dds:compression=dxt1 -define dds:mipmaps=3", "bc1-mipmapped.dds", 3},
-        {"alpha", "-define dds:compression=dxt5 -define dds:mipmaps=3", "bc3-mipmapped.dds", 3},
+        {"opaque", mipmapped + "-define dds:compression=dxt1", "bc1-mipmapped.dds", 3, nullptr, 32, 16},
+        {"alpha", mipmapped + "-define dds:compression=dxt5", "bc3-mipmapped.dds", 3, nullptr, 32, 16},
         {"alpha", "-define dds:compression=none -define dds:mipmaps=0", "none.dds", 0},
-        {"alpha", "-define dds:compression=none -define dds:mipmaps=3", "none-mipmapped.dds", 0},
+        {"alpha", mipmapped + "-define dds:compression=none", "none-mipmapped.dds", 0, nullptr, 32, 16},
         {"alpha", "-compress None", "bottom-up.tga", 0},
         {"alpha", "-compress None", "top-down.tga", 0, [](std::string t) { return TgaTurned(t, true); }},
         {"alpha", "-compress RLE", "rle.tga", 0},
@@ -212,8 +216,8 @@ TEST(ImageDecode, TexturesConvertToPngsOfImageMagicksPixels)
         EXPECT_EQ(converted.Suffix, ".png");
         const TDecodedImage png = DecodeImage(converted.Bytes, "PNG");
         ASSERT_EQ(png.Problem, ImageProblem::None);
-        EXPECT_EQ(png.Image.Width, kWidth);
-        EXPECT_EQ(png.Image.Height, kHeight);
+        EXPECT_EQ(png.Image.Width, c.width);
+        EXPECT_EQ(png.Image.Height, c.height);
         ASSERT_EQ(png.Image.Rgba.size(), expected.size());
         EXPECT_LE(LargestDifference(png.Image.Rgba, expected), c.tolerance);
         // What the preview shows is what is written.
