@@ -2,6 +2,7 @@
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/Pictures.h"
 #include "tests/ui/UiSupport.h"
 #include "ui/Texts.h"
 #include "ui/qt/EntryTree.h"
@@ -248,6 +249,34 @@ TEST_F(TreeMenu, ASingleClickNeverOpensThePreview)
     ASSERT_NE(form->Preview, nullptr);
     EXPECT_TRUE(form->Preview->isVisible());
     form->TreeView1->setStyle(nullptr);
+}
+
+// A BC7 texture is shown; one in a format not read says which, and shows
+// its bytes.
+TEST_F(TreeMenu, PreviewNamesTheTextureFormatItDoesNotRead)
+{
+    test::TBlockWriter bc7;  // mode 6: one subset, opaque white to black
+    bc7.Put(1 << 6, 7).Repeat(0b00000001111111, 14, 4).Put(0b01, 2).Put(0, 3).Repeat(0, 4, 15);
+    WriteArchive(dir / "t.qov", 1, {Entry("bc7.dds", test::Dx10Header(98, 4, 4) + bc7.Bytes()),
+                                    Entry("float.dds", test::Dx10Header(10, 4, 4) + std::string(128, '\0'))});
+    Analyse(dir / "t.qov");
+    OpenMenuOn(Node({"t.qov", "bc7.dds"}));
+    ClickInMenu(form->TreeMenu, form->PreviewAction);
+    TQtPreview* preview = form->Preview;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->Content->currentWidget()->objectName() == "PreviewImage"; }));
+    EXPECT_TRUE(preview->Summary->text().endsWith(QStringLiteral("图片：DDS，4 × 4 像素")));
+
+    OpenMenuOn(Node({"t.qov", "float.dds"}));
+    ClickInMenu(form->TreeMenu, form->PreviewAction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->Content->currentWidget()->objectName() == "PreviewHex"; }));
+    EXPECT_TRUE(preview->Summary->text().endsWith(
+        QStringLiteral("不支持的格式：R16G16B16A16_FLOAT (DXGI 10)，下面显示的是它的字节。")))
+        << preview->Summary->text().toStdString();
+    if (const char* shots = std::getenv("QOV_SHOTS")) {
+        QTest::qWait(100);  // laid out and painted
+        preview->grab().save(QString::fromUtf8(shots) + "/preview-unsupported.png");
+    }
 }
 
 TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)
