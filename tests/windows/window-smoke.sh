@@ -9,8 +9,8 @@
 # and 144 dpi (window-analysed.png, window-144dpi.png), and the preview of a
 # text, a DDS and a TGA texture (window-preview.png, preview-dds.png,
 # preview-tga.png), a PNG, a JPEG and a broken JPEG through the system's
-# codecs (preview-png.png, preview-jpeg.png, preview-broken.png), and the
-# find box (window-find.png). In between, an entry
+# codecs (preview-png.png, preview-jpeg.png, preview-broken.png), the
+# find box (window-find.png) and the tree's menu (window-menu.png). In between, an entry
 # found, replaced and exported again, all from the keyboard.
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
@@ -196,6 +196,9 @@ xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-find.png"
 key Escape
 focus "^$title\$"
 key shift+F10
+sleep 0.5
+# (The open menu is a window X will not always hand over: no picture then.)
+import -window root "$build/window-menu.png" 2>/dev/null || rm -f "$build/window-menu.png"
 key Down Down Down Return
 open_re='^(Open|打开)$' save_re='^(Save As|另存为)$'
 wait_re "$open_re" 1
