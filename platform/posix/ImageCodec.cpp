@@ -439,6 +439,10 @@ bool EncodePngInto(png_structp png, png_infop info, const TImage& image, const T
     png_set_IHDR(png, info, png_uint_32(image.Width), png_uint_32(image.Height), 8,
                  opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // One of zlib's fast levels: a converted texture is a step on the way
+    // to an editor. The default level took half as long again on 4096 ×
+    // 4096 textures (bench: qov extract --convert).
+    png_set_compression_level(png, 2);
     png_write_info(png, info);
     if (opaque)
         png_set_filler(png, 0, PNG_FILLER_AFTER);  // the alpha bytes left out
