@@ -93,14 +93,36 @@ EntryOutcome TEntryWriter::WriteConverted(const Job& job, TWriteBuffers& writer)
 {
     const TEntryConverter& converter = *options_.Convert;
     const auto size = static_cast<size_t>(job.size);
-    const bool whole = job.size <= converter.MaxBytes();
-    std::string data(whole ? size : std::min(size, writer.buffer.size()), '\0');
-    if (!ReadHead(job, reinterpret_cast<unsigned char*>(data.data()), data.size(), writer))
+    // The start first: most entries are none the converter wants, and are
+    // not held whole for nothing.
+    std::string data(std::min(size, kConvertedHeadBytes), '\0');
+    const auto read = [&] {
+        if (!ReadHead(job, reinterpret_cast<unsigned char*>(data.data()), data.size(), writer))
+            return false;
+        ScrambleHead(reinterpret_cast<unsigned char*>(data.data()), data.size(), job.key);
+        return true;
+    };
+    if (!read())
         return Skip(SkipReason::DataEndsEarly);
-    ScrambleHead(reinterpret_cast<unsigned char*>(data.data()), data.size(), job.key);
+    bool whole = data.size() == size;
     TConversion conversion;
     try {
-        conversion = converter.Convert(job.file, data, whole, writer.work);
+        if (!whole) {
+            conversion = converter.Convert(job.file, data, false, writer.work);
+            if (conversion.Outcome != TConversion::AsItIs && job.size > converter.MaxBytes()) {
+                conversion.Outcome = TConversion::NotConverted;
+                conversion.Problem = TProblem{};
+                conversion.Problem.Reason = TReason::TooLargeToConvert;
+                conversion.Problem.Number = converter.MaxBytes();
+            } else if (conversion.Outcome != TConversion::AsItIs) {
+                data.assign(size, '\0');
+                if (!read())
+                    return Skip(SkipReason::DataEndsEarly);
+                whole = true;
+            }
+        }
+        if (whole)
+            conversion = converter.Convert(job.file, data, true, writer.work);
     } catch (const WorkStopped&) {
         return StoppedPartWay();
     }

@@ -34,15 +34,20 @@ struct TConversion {
 class TEntryConverter {
 public:
     virtual ~TEntryConverter() = default;
-    // Entries up to this size are given to Convert whole; of a larger one
-    // only its first block, to tell whether it is one Convert would have
-    // converted (NotConverted) or not (AsItIs).
+    // The most of an entry given to Convert; a larger one it would convert
+    // is written as it is (TooLargeToConvert).
     virtual int64_t MaxBytes() const = 0;
-    // `fileName`: the entry's file name (its last component). A stop
-    // `work` asks for is WorkStopped.
+    // `fileName`: the entry's file name (its last component). With `whole`
+    // false, `data` is only the entry's start (kConvertedHeadBytes): AsItIs
+    // says the entry is none it converts, and it is written as it is
+    // without being read whole; anything else has it read whole and given
+    // again. A stop `work` asks for is WorkStopped.
     virtual TConversion Convert(std::string_view fileName, std::string_view data, bool whole,
                                 const TWork& work) const = 0;
 };
+
+// How much of a larger entry a converter is shown first.
+inline constexpr size_t kConvertedHeadBytes = size_t(1) << 20;
 
 struct ExportOptions {
     // Only these entries, as ascending indices; every entry when null.

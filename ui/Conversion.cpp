@@ -73,12 +73,8 @@ TConversion TExportConverter::Convert(std::string_view fileName, std::string_vie
     const bool text = kind == TPreviewKind::Text && !IsUnicode(format);
     if (!picture && !text)
         return {};
-    if (!whole) {
-        TProblem problem;
-        problem.Reason = TReason::TooLargeToConvert;
-        problem.Number = kMaxConvertedBytes;
-        return NotConverted(problem);
-    }
+    if (!whole)
+        return NotConverted({});  // wanted whole
     if (text) {
         const TextCodec& codec = CodecFor(format);
         if (!DecodesIn(codec, data, false)) {
