@@ -3,8 +3,7 @@
 # its fields (the dependencies dpkg-shlibdeps found among them), every file
 # a desktop, man and bash look for, the programs' libraries all found on
 # this system, the installed qov naming the package's version; then lintian
-# (no error or warning; each override in packaging/linux/lintian-overrides
-# says why) and AppStream's check of the installed tree.
+# (no error or warning) and AppStream's check of the installed tree.
 # Usage: tests/linux/package.sh PACKAGE.deb
 set -euo pipefail
 deb=$(realpath "$1")
