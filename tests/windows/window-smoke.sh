@@ -10,7 +10,8 @@
 # text, a DDS and a TGA texture (window-preview.png, preview-dds.png,
 # preview-tga.png), a PNG, a JPEG and a broken JPEG through the system's
 # codecs (preview-png.png, preview-jpeg.png, preview-broken.png), and the
-# find box (window-find.png). In between, an entry
+# find box (window-find.png), the entry it found (preview-found.png) and the
+# tree's menu (window-menu.png). In between, an entry
 # found, replaced and exported again, all from the keyboard.
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
@@ -204,6 +205,8 @@ xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-found.png"
 close_preview
 focus "^$title\$"
 key shift+F10
+sleep 0.3
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-menu.png"
 key Down Down Down Down Return
 open_re='^替换 top\.txt$' save_re='^(Save As|另存为)$'
 wait_re "$open_re" 1

@@ -27,7 +27,7 @@ enum : int {
     kExportSelected = 201,
     kPreview,
     kFind,
-    kFindNext,
+    kFindNextItem,
     kReplace,
     kPackLike,
     kEncodingFirst = 210,
@@ -407,7 +407,7 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         case TCommand::Preview: id = kPreview; break;
         case TCommand::ExportSelected: id = kExportSelected; break;
         case TCommand::Find: id = kFind; break;
-        case TCommand::FindNext: id = kFindNext; break;
+        case TCommand::FindNext: id = kFindNextItem; break;
         case TCommand::Replace: id = kReplace; break;
         case TCommand::PackLike: id = kPackLike; break;
         default: continue;
@@ -422,7 +422,7 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         form_->ExportSelectedClick();
     else if (chosen == kFind)
         OpenFindBox();
-    else if (chosen == kFindNext)
+    else if (chosen == kFindNextItem)
         FindNext(true);
     else if (chosen == kReplace)
         form_->ReplaceClick();
