@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace qov {
@@ -29,7 +30,7 @@ uint64_t Mix(uint64_t h)
 
 TTreeNodes::TTreeNodes()
 {
-    nodes_.push_back({-1, 0, 0, 0, 0});
+    nodes_.push_back({-1, 0, 0});
 }
 
 void TTreeNodes::Reserve(size_t nodes, size_t textBytes, size_t entries)
@@ -42,14 +43,23 @@ void TTreeNodes::Reserve(size_t nodes, size_t textBytes, size_t entries)
     AdviseLargeBlock(texts_.data(), texts_.capacity());
 }
 
-TNodeId TTreeNodes::Add(TNodeId parent, uint32_t text, uint32_t length)
+TNodeId TTreeNodes::Add(TNodeId parent, uint32_t text)
 {
+    if (texts_.size() >= kWide)
+        throw std::length_error("too much text in the tree");
     const auto id = static_cast<TNodeId>(nodes_.size());
-    Node& p = nodes_[size_t(parent)];
-    const int32_t row = p.children++;
-    nodes_.push_back({parent, row, text, length, 0});
+    ++nodes_[size_t(parent)].children;
+    nodes_.push_back({parent, text, 0});
     childStart_.clear();
     return id;
+}
+
+int32_t TTreeNodes::Row(TNodeId node) const
+{
+    // A parent's children are in the order they were made.
+    const TNodeId parent = Parent(node);
+    const auto first = childList_.begin() + childStart_[size_t(parent)];
+    return int32_t(std::lower_bound(first, first + ChildCount(parent), node) - first);
 }
 
 TNodeId TTreeNodes::AddChild(TNodeId parent, std::u16string_view text)
@@ -63,7 +73,7 @@ TNodeId TTreeNodes::AddChild(TNodeId parent, std::u16string_view text)
         for (char16_t c : text)
             texts_.push_back(static_cast<char>(c));
     }
-    return Add(parent, start, static_cast<uint32_t>(text.size()) | (wide ? kWide : 0));
+    return Add(parent, start | (wide ? kWide : 0));
 }
 
 TNodeId TTreeNodes::AddChild(TNodeId parent, std::string_view text)
@@ -75,16 +85,18 @@ TNodeId TTreeNodes::AddChild(TNodeId parent, std::string_view text)
     }
     const auto start = static_cast<uint32_t>(texts_.size());
     texts_.append(text);
-    return Add(parent, start, static_cast<uint32_t>(text.size()));
+    return Add(parent, start);
 }
 
 std::u16string_view TTreeNodes::Text(TNodeId node, std::u16string& scratch) const
 {
-    const Node& n = nodes_[size_t(node)];
-    const size_t length = n.length & ~kWide;
-    const char* from = texts_.data() + n.text;
+    const uint32_t start = nodes_[size_t(node)].text & ~kWide;
+    const size_t end = size_t(node) + 1 < nodes_.size() ? nodes_[size_t(node) + 1].text & ~kWide : texts_.size();
+    const bool wide = nodes_[size_t(node)].text & kWide;
+    const size_t length = wide ? (end - start) / 2 : end - start;
+    const char* from = texts_.data() + start;
     scratch.resize(length);
-    if (n.length & kWide) {
+    if (wide) {
         std::memcpy(scratch.data(), from, 2 * length);
     } else {
         for (size_t i = 0; i < length; ++i)
@@ -160,10 +172,9 @@ void TTreeNodes::Seal()
     // Nodes are numbered as they were made, so a parent's children come in
     // the order of their rows.
     childList_.assign(size_t(start), 0);
-    for (size_t i = 1; i < nodes_.size(); ++i) {
-        const Node& n = nodes_[i];
-        childList_[size_t(childStart_[size_t(n.parent)] + n.row)] = TNodeId(i);
-    }
+    std::vector<int32_t> next(childStart_);
+    for (size_t i = 1; i < nodes_.size(); ++i)
+        childList_[size_t(next[size_t(nodes_[i].parent)]++)] = TNodeId(i);
 }
 
 namespace {

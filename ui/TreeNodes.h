@@ -32,7 +32,8 @@ public:
     TNodeId AddChild(TNodeId parent, std::string_view text);
 
     TNodeId Parent(TNodeId node) const { return nodes_[size_t(node)].parent; }
-    int32_t Row(TNodeId node) const { return nodes_[size_t(node)].row; }
+    // The node's place among its parent's children; only once the tree is sealed.
+    int32_t Row(TNodeId node) const;
     // A node's text. The view may point into `scratch`, which it overwrites:
     // for loops over many nodes, with no allocation.
     std::u16string_view Text(TNodeId node, std::u16string& scratch) const;
@@ -74,17 +75,17 @@ public:
     bool Sealed() const { return !childStart_.empty(); }
 
 private:
-    static constexpr uint32_t kWide = 0x80000000u;  // in Node::length: two bytes a unit
+    static constexpr uint32_t kWide = 0x80000000u;  // in Node::text: two bytes a unit
 
+    // A node's text ends where the next node's begins: each is added with
+    // its node.
     struct Node {
         TNodeId parent;
-        int32_t row;
-        uint32_t text;    // where the text starts in texts_
-        uint32_t length;  // in UTF-16 units, and kWide
+        uint32_t text;  // where the text starts in texts_, and kWide
         int32_t children;
     };
 
-    TNodeId Add(TNodeId parent, uint32_t text, uint32_t length);
+    TNodeId Add(TNodeId parent, uint32_t text);
     // Whether entry `entry`'s node is `node` or below it.
     bool Below(int32_t entry, TNodeId node) const;
 

@@ -34,6 +34,9 @@ protected:
         state = {};
         EXPECT_TRUE(AnalyseArchive(dir / "t.qov", state).Succeeded());
         nodes = BuildEntryNodes(state, codec);
+        // Each node is the child at its row of its parent.
+        for (TNodeId node = 1; node <= TNodeId(nodes->Count()); ++node)
+            EXPECT_EQ(nodes->Child(nodes->Parent(node), nodes->Row(node)), node);
         return *nodes;
     }
 
