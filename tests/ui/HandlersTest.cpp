@@ -102,7 +102,7 @@ public:
         for (const auto& text : path) {
             TNodeId found = TTreeNodes::kTop;
             for (int32_t row = 0; row < shown->ChildCount(node) && found == TTreeNodes::kTop; ++row)
-                if (shown->Text(shown->Child(node, row)) == Utf8ToUtf16(text))
+                if (shown->TextOf(shown->Child(node, row)) == Utf8ToUtf16(text))
                     found = shown->Child(node, row);
             ASSERT_NE(found, TTreeNodes::kTop) << "no node " << text;
             node = found;
@@ -682,7 +682,7 @@ TEST_F(Handlers, TooltipsGiveThePathAndWhatLiesBelow)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NodeTooltip(nodes, c.node), c.tooltip);
     }
-    EXPECT_EQ(Utf16ToUtf8(DisplayText(nodes.Text(nodes.Child(root, 1)))), "e\\x01.txt");
+    EXPECT_EQ(Utf16ToUtf8(ShownText(nodes, nodes.Child(root, 1))), "e\\x01.txt");
 }
 
 // Each entry stands in the tree where an export puts it: '/' separates as

@@ -469,7 +469,7 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (header->code == TVN_GETDISPINFOW) {
             auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
             if ((info->item.mask & TVIF_TEXT) && info->item.cchTextMax > 0)
-                copy(DisplayText(nodes_->Text(TNodeId(info->item.lParam))), info->item.pszText, info->item.cchTextMax);
+                copy(ShownText(*nodes_, TNodeId(info->item.lParam)), info->item.pszText, info->item.cchTextMax);
             return 0;
         }
         if (header->code == TVN_GETINFOTIPW) {
