@@ -1,0 +1,203 @@
+#include "archive/Compare.h"
+
+#include "archive/Analysis.h"
+#include "archive/EntryPath.h"
+#include "archive/Format.h"
+#include "platform/TextCodec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace qov {
+namespace {
+
+constexpr size_t kBlockSize = 256 * 1024;  // bytes read from each archive at a time
+
+// The key entries are matched by: where an export puts the entry, or, for
+// one that lands nowhere, its whole name behind a zero (no name holds one).
+class TEntryKeys {
+public:
+    explicit TEntryKeys(const TextCodec& codec) : codec_(codec) {}
+
+    const std::string& Of(const TArchiveState& state, size_t index)
+    {
+        name_ = codec_.ToUtf8(state.EntryList.NameText(index));
+        ParseEntryPath(name_, path_);
+        if (path_.Lands()) {
+            key_ = LandingKey(path_);
+        } else {
+            key_.assign(1, '\0');
+            key_ += name_;
+        }
+        return key_;
+    }
+
+private:
+    const TextCodec& codec_;
+    std::string name_;
+    TEntryPath path_;
+    std::string key_;
+};
+
+// Reads two archives' entries side by side, block by block.
+class TContentReader {
+public:
+    TContentReader(const TArchiveState& older, const TArchiveState& newer, const TWork& work)
+        : older_(older), newer_(newer), oldFile_(OpenAnalysedArchive(older)), newFile_(OpenAnalysedArchive(newer)),
+          work_(work), oldBlock_(kBlockSize), newBlock_(kBlockSize)
+    {
+    }
+
+    // Whether the two sound entries of one size hold the same data, as an
+    // export writes it. `bytes` counts what was compared, for the progress.
+    bool Same(const TArchiveEntry& o, const TArchiveEntry& n, int64_t entriesDone, int64_t& bytes)
+    {
+        const int64_t size = n.Size;
+        for (int64_t done = 0; done < size;) {
+            work_.CheckStop();
+            const size_t step = size_t(std::min<int64_t>(size - done, int64_t(kBlockSize)));
+            Read(oldFile_, older_, int64_t(o.Offset) + done, oldBlock_.data(), step);
+            Read(newFile_, newer_, int64_t(n.Offset) + done, newBlock_.data(), step);
+            if (done < kHeadSize) {
+                const size_t head = std::min<size_t>(step, size_t(kHeadSize - done));
+                ScrambleHead(oldBlock_.data(), head, o.Key);
+                ScrambleHead(newBlock_.data(), head, n.Key);
+            }
+            done += int64_t(step);
+            bytes += int64_t(step);
+            if (std::memcmp(oldBlock_.data(), newBlock_.data(), step) != 0)
+                return false;
+            if (done < size) {
+                work_.Report(entriesDone, bytes);
+                work_.Breathe();
+            }
+        }
+        return true;
+    }
+
+    // Bytes read from an archive rewritten or cut since its analysis are
+    // not the entry's.
+    void Finish() const
+    {
+        CheckStillAnalysed(oldFile_, older_);
+        CheckStillAnalysed(newFile_, newer_);
+    }
+
+private:
+    static void Read(const FileStream& file, const TArchiveState& state, int64_t position, unsigned char* into,
+                     size_t count)
+    {
+        if (file.ReadAt(position, into, count) == count)
+            return;
+        // The entry was checked to lie inside the file as analysed.
+        CheckStillAnalysed(file, state);
+        throw ArchiveChangedError(state.LoadedArchive);
+    }
+
+    const TArchiveState& older_;
+    const TArchiveState& newer_;
+    FileStream oldFile_;
+    FileStream newFile_;
+    const TWork& work_;
+    std::vector<unsigned char> oldBlock_;
+    std::vector<unsigned char> newBlock_;
+};
+
+}  // namespace
+
+TComparison CompareArchives(const TArchiveState& older, const TArchiveState& newer, const TextCodec& codec,
+                            const TWork& work)
+{
+    TContentReader reader(older, newer, work);
+    TEntryKeys keys(codec);
+
+    // The older archive's entries by key, each key's in their order: the
+    // first not matched yet, and after each the next with its key.
+    struct TChain {
+        int32_t First = -1;
+        int32_t Last = -1;
+    };
+    std::unordered_map<std::string, TChain> chains;
+    chains.reserve(older.EntryList.size());
+    std::vector<int32_t> following(older.EntryList.size(), -1);
+    for (size_t i = 0; i < older.EntryList.size(); ++i) {
+        TChain& chain = chains[keys.Of(older, i)];
+        if (chain.First < 0)
+            chain.First = int32_t(i);
+        else
+            following[size_t(chain.Last)] = int32_t(i);
+        chain.Last = int32_t(i);
+        if (i % 4096 == 0) {
+            work.CheckStop();
+            work.Breathe();
+        }
+    }
+
+    TComparison result;
+    std::vector<bool> matched(older.EntryList.size(), false);
+    int64_t bytes = 0;
+    for (size_t j = 0; j < newer.EntryList.size(); ++j) {
+        work.CheckStop();
+        const auto found = chains.find(keys.Of(newer, j));
+        if (found == chains.end() || found->second.First < 0) {
+            result.Changes.push_back({TChangeKind::Added, -1, int32_t(j)});
+            ++result.Added;
+        } else {
+            const int32_t i = found->second.First;
+            found->second.First = following[size_t(i)];
+            matched[size_t(i)] = true;
+            const TArchiveEntry& o = older.EntryList[size_t(i)];
+            const TArchiveEntry& n = newer.EntryList[j];
+            const EntryDamage oldDamage = CheckEntryData(o, older.ArchiveSize);
+            const EntryDamage newDamage = CheckEntryData(n, newer.ArchiveSize);
+            if (oldDamage != EntryDamage::None || newDamage != EntryDamage::None) {
+                result.Uncompared.push_back({i, int32_t(j), oldDamage, newDamage});
+            } else if (o.Size != n.Size || !reader.Same(o, n, int64_t(j), bytes)) {
+                result.Changes.push_back({TChangeKind::Changed, i, int32_t(j)});
+                ++result.Changed;
+            }
+        }
+        work.Report(int64_t(j) + 1, bytes);
+        work.Breathe();
+    }
+    for (size_t i = 0; i < older.EntryList.size(); ++i) {
+        if (!matched[i]) {
+            result.Changes.push_back({TChangeKind::Removed, int32_t(i), -1});
+            ++result.Removed;
+        }
+    }
+    reader.Finish();
+    return result;
+}
+
+std::vector<int32_t> EntriesToRefresh(const TComparison& comparison, const TArchiveState& older,
+                                      const TArchiveState& newer, const TextCodec& codec)
+{
+    TEntryKeys keys(codec);
+    std::unordered_set<std::string> touched;
+    for (const TEntryChange& change : comparison.Changes)
+        touched.insert(change.NewIndex >= 0 ? keys.Of(newer, size_t(change.NewIndex))
+                                            : keys.Of(older, size_t(change.OldIndex)));
+    for (const TUncompared& pair : comparison.Uncompared)
+        touched.insert(keys.Of(newer, size_t(pair.NewIndex)));
+    if (touched.empty())
+        return {};
+    // The last entry of `newer` at each place touched.
+    std::unordered_map<std::string, int32_t> last;
+    for (size_t j = 0; j < newer.EntryList.size(); ++j) {
+        const std::string& key = keys.Of(newer, j);
+        if (touched.count(key))
+            last[key] = int32_t(j);
+    }
+    std::vector<int32_t> refresh;
+    refresh.reserve(last.size());
+    for (const auto& [key, index] : last)
+        refresh.push_back(index);
+    std::sort(refresh.begin(), refresh.end());
+    return refresh;
+}
+
+}  // namespace qov
