@@ -49,6 +49,7 @@ public:
     QAction* FindAction;
     QAction* ReplaceAction;
     QAction* PackLikeAction;
+    QAction* CompareAction;
     // The find box, once asked for (the menu or Ctrl+F).
     class TQtFindBox* FindBox = nullptr;
     QMenu* EncodingMenu;

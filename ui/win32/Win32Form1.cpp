@@ -29,6 +29,7 @@ enum : int {
     kFind,
     kReplace,
     kPackLike,
+    kCompare,
     kEncodingFirst = 210,
 };
 
@@ -402,6 +403,7 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         case TCommand::Find: id = kFind; break;
         case TCommand::Replace: id = kReplace; break;
         case TCommand::PackLike: id = kPackLike; break;
+        case TCommand::Compare: id = kCompare; break;
         default: continue;
         }
         ::AppendMenuW(menu, MF_STRING | state(item.Command), id, caption.c_str());
@@ -418,6 +420,8 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         form_->ReplaceClick();
     else if (chosen == kPackLike)
         form_->PackLikeClick();
+    else if (chosen == kCompare)
+        form_->CompareClick();
     else if (chosen >= kEncodingFirst && chosen < kEncodingFirst + int(names.size()))
         form_->EncodingClick(names[size_t(chosen - kEncodingFirst)]);
 }
@@ -459,7 +463,7 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (header->code == TVN_GETDISPINFOW) {
             auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
             if ((info->item.mask & TVIF_TEXT) && info->item.cchTextMax > 0)
-                copy(DisplayText(nodes_->Text(TNodeId(info->item.lParam))), info->item.pszText, info->item.cchTextMax);
+                copy(ShownText(*nodes_, TNodeId(info->item.lParam)), info->item.pszText, info->item.cchTextMax);
             return 0;
         }
         if (header->code == TVN_GETINFOTIPW) {
