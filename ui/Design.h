@@ -84,10 +84,10 @@ struct TDesignedMenuItem {
 inline const TDesignedMenuItem kTreeMenu[] = {
     {TCommand::Preview, &kMenuPreview, nullptr},
     {TCommand::Find, &kMenuFind, "Ctrl+F"},
-    {TCommand::Compare, &kMenuCompare, nullptr},
     {TCommand::Replace, &kMenuReplace, nullptr},
     {TCommand::ExportSelected, &kMenuExportSelected, nullptr},
     {TCommand::PackLike, &kMenuPackLike, nullptr},
+    {TCommand::Compare, &kMenuCompare, nullptr},
     {TCommand::Encoding, &kMenuEncoding, nullptr},
 };
 

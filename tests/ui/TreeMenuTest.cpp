@@ -112,8 +112,8 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
     QStringList texts;
     for (const QAction* action : form->TreeMenu->actions())
         texts << action->text();
-    EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("查找…\tCtrl+F"), QStringLiteral("比较…"),
-                                  QStringLiteral("替换…"), QStringLiteral("导出选中项"), QStringLiteral("按原样打包…"),
+    EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("查找…\tCtrl+F"), QStringLiteral("替换…"),
+                                  QStringLiteral("导出选中项"), QStringLiteral("按原样打包…"), QStringLiteral("比较…"),
                                   QStringLiteral("文件名编码")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
