@@ -188,7 +188,7 @@ std::string FindPositionText(size_t position, size_t count)
 std::string ComparedText(const std::string& older, int32_t added, int32_t changed, int32_t removed,
                          const std::vector<std::string>& removedNames, size_t uncompared)
 {
-    std::string text = "比较完毕（与 " + EscapeControls(older, false) + " 相比）：\n";
+    std::string text = "比较完毕。较早的资源文件：\n" + EscapeControls(older, false) + "\n";
     if (added == 0 && changed == 0 && removed == 0 && uncompared == 0)
         return text + "两个资源文件的条目和内容完全相同。";
     text += "新增 " + GroupedNumber(uint64_t(added)) + " 个，改动 " + GroupedNumber(uint64_t(changed)) + " 个，删除 "

@@ -841,7 +841,7 @@ TEST_F(Handlers, CompareMarksWhatChangedSinceAnOlderArchive)
     EXPECT_TRUE(dialogs.Messages().empty());
 
     form->CompareClick();
-    Lines said = {"比较完毕（与 " + dir / "old.qov" + " 相比）：\n新增 4 个，改动 1 个，删除 12 个。\n"
+    Lines said = {"比较完毕。较早的资源文件：\n" + dir / "old.qov" + "\n新增 4 个，改动 1 个，删除 12 个。\n"
                   "列表中新增的条目标有“[新]”，改动的标有“[改]”；查找框为空时，按 F3 逐个查看。\n删除的条目："};
     for (int i = 0; i < kReportedEntries; ++i)
         said[0].append("\n").append(test::Shown("gone/" + std::to_string(i) + ".txt"));
@@ -882,7 +882,7 @@ TEST_F(Handlers, CompareSaysWhenNothingDiffersOrTheOlderIsNoArchive)
     dialogs.shown.clear();
     dialogs.fileAnswers = {dir / "same.qov", dir / "not.qov"};
     form->CompareClick();
-    EXPECT_EQ(dialogs.Messages(), Lines{"比较完毕（与 " + dir / "same.qov" + " 相比）：\n两个资源文件的条目和内容完全相同。"});
+    EXPECT_EQ(dialogs.Messages(), Lines{"比较完毕。较早的资源文件：\n" + dir / "same.qov" + "\n两个资源文件的条目和内容完全相同。"});
     EXPECT_EQ(ShownLines(view.Tree()), TreeLines(view.Tree()));
     form->CompareClick();
     EXPECT_EQ(dialogs.Texts(Kind::Error), Lines{"无法与这个文件比较：\n" + dir / "not.qov" + "\n" + kTextNotQov});

@@ -239,7 +239,7 @@ compare_before() {  # SHOT
   type_text "$(winpath "$work/a-before.qov")"
   key Return
   wait_for "$title" 2                 # "比较完毕……改动 1 个……"
-  sleep 0.5
+  sleep 1
   xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1.png"
   focus "^$title\$"
   key Return
@@ -283,6 +283,7 @@ size144=$(size_of "$title")
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-144dpi.png"
 key Tab Tab                           # Button1, TreeView1
 compare_before window-compare-144dpi
+key Tab                               # off the tree, which keeps Alt+F4 under Wine
 w96=${size96%x*} h96=${size96#*x} w144=${size144%x*} h144=${size144#*x}
 [ $((w144 * 100 / w96)) -ge 140 ] && [ $((h144 * 100 / h96)) -ge 140 ] \
   || fail "at 144 dpi the window is $size144, at 96 dpi $size96: it did not grow with the scale"
