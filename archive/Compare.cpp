@@ -42,12 +42,50 @@ private:
     std::string key_;
 };
 
+// An analysed archive read through a window of one block: the data of
+// small entries stored one after another, as archives keep them, comes from
+// a read for many entries at a time.
+class TArchiveWindow {
+public:
+    explicit TArchiveWindow(const TArchiveState& state)
+        : state_(state), file_(OpenAnalysedArchive(state)), buffer_(kBlockSize)
+    {
+    }
+
+    // The `count` bytes (at most a block) at `position`, which lie inside the
+    // file as analysed; valid until the next call.
+    const unsigned char* At(int64_t position, size_t count)
+    {
+        if (position < start_ || position + int64_t(count) > start_ + int64_t(filled_)) {
+            const auto wanted = size_t(std::min<int64_t>(int64_t(kBlockSize), state_.ArchiveSize - position));
+            start_ = position;
+            filled_ = file_.ReadAt(position, buffer_.data(), std::max(wanted, count));
+            if (filled_ < count) {
+                filled_ = 0;
+                CheckStillAnalysed(file_, state_);
+                throw ArchiveChangedError(state_.LoadedArchive);
+            }
+        }
+        return buffer_.data() + (position - start_);
+    }
+
+    // Bytes read from an archive rewritten or cut since its analysis are
+    // not the entry's.
+    void Finish() const { CheckStillAnalysed(file_, state_); }
+
+private:
+    const TArchiveState& state_;
+    FileStream file_;
+    std::vector<unsigned char> buffer_;
+    int64_t start_ = 0;
+    size_t filled_ = 0;
+};
+
 // Reads two archives' entries side by side, block by block.
 class TContentReader {
 public:
     TContentReader(const TArchiveState& older, const TArchiveState& newer, const TWork& work)
-        : older_(older), newer_(newer), oldFile_(OpenAnalysedArchive(older)), newFile_(OpenAnalysedArchive(newer)),
-          work_(work), oldBlock_(kBlockSize), newBlock_(kBlockSize)
+        : older_(older), newer_(newer), work_(work)
     {
     }
 
@@ -59,17 +97,24 @@ public:
         for (int64_t done = 0; done < size;) {
             work_.CheckStop();
             const size_t step = size_t(std::min<int64_t>(size - done, int64_t(kBlockSize)));
-            Read(oldFile_, older_, int64_t(o.Offset) + done, oldBlock_.data(), step);
-            Read(newFile_, newer_, int64_t(n.Offset) + done, newBlock_.data(), step);
+            const unsigned char* a = older_.At(int64_t(o.Offset) + done, step);
+            const unsigned char* b = newer_.At(int64_t(n.Offset) + done, step);
+            size_t from = 0;
             if (done < kHeadSize) {
-                const size_t head = std::min<size_t>(step, size_t(kHeadSize - done));
-                ScrambleHead(oldBlock_.data(), head, o.Key);
-                ScrambleHead(newBlock_.data(), head, n.Key);
+                // Unscrambled in copies: the windows may hold other entries' bytes too.
+                unsigned char headA[kHeadSize], headB[kHeadSize];
+                from = std::min<size_t>(step, size_t(kHeadSize - done));
+                std::memcpy(headA, a, from);
+                std::memcpy(headB, b, from);
+                ScrambleHead(headA, from, o.Key);
+                ScrambleHead(headB, from, n.Key);
+                if (std::memcmp(headA, headB, from) != 0)
+                    return false;
             }
+            if (std::memcmp(a + from, b + from, step - from) != 0)
+                return false;
             done += int64_t(step);
             bytes += int64_t(step);
-            if (std::memcmp(oldBlock_.data(), newBlock_.data(), step) != 0)
-                return false;
             if (done < size) {
                 work_.Report(entriesDone, bytes);
                 work_.Breathe();
@@ -78,32 +123,16 @@ public:
         return true;
     }
 
-    // Bytes read from an archive rewritten or cut since its analysis are
-    // not the entry's.
     void Finish() const
     {
-        CheckStillAnalysed(oldFile_, older_);
-        CheckStillAnalysed(newFile_, newer_);
+        older_.Finish();
+        newer_.Finish();
     }
 
 private:
-    static void Read(const FileStream& file, const TArchiveState& state, int64_t position, unsigned char* into,
-                     size_t count)
-    {
-        if (file.ReadAt(position, into, count) == count)
-            return;
-        // The entry was checked to lie inside the file as analysed.
-        CheckStillAnalysed(file, state);
-        throw ArchiveChangedError(state.LoadedArchive);
-    }
-
-    const TArchiveState& older_;
-    const TArchiveState& newer_;
-    FileStream oldFile_;
-    FileStream newFile_;
+    TArchiveWindow older_;
+    TArchiveWindow newer_;
     const TWork& work_;
-    std::vector<unsigned char> oldBlock_;
-    std::vector<unsigned char> newBlock_;
 };
 
 }  // namespace
