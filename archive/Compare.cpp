@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -40,6 +41,65 @@ private:
     std::string name_;
     TEntryPath path_;
     std::string key_;
+};
+
+// Distinct keys, each numbered in the order first added: their bytes in one
+// block, found through an open-addressed table of their numbers, so a
+// million keys cost little more than their bytes.
+class TKeyTable {
+public:
+    // Room for `most` keys, at most half of the table full.
+    explicit TKeyTable(size_t most)
+    {
+        size_t size = 1024;
+        while (size < most * 2)
+            size <<= 1;
+        slots_.assign(size, -1);
+        offsets_.push_back(0);
+    }
+
+    // The number of `key`, added when it is new.
+    int32_t Add(std::string_view key)
+    {
+        size_t at = Place(key);
+        if (slots_[at] >= 0)
+            return slots_[at];
+        const auto id = int32_t(offsets_.size() - 1);
+        bytes_.append(key);
+        offsets_.push_back(bytes_.size());
+        slots_[at] = id;
+        return id;
+    }
+    // The number of `key`; -1 when it was never added.
+    int32_t Find(std::string_view key) const { return slots_[Place(key)]; }
+
+private:
+    static uint64_t Hash(std::string_view key)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (char c : key)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return h;
+    }
+    std::string_view Key(int32_t id) const
+    {
+        return std::string_view(bytes_).substr(offsets_[size_t(id)], offsets_[size_t(id) + 1] - offsets_[size_t(id)]);
+    }
+    // Where `key` is, or the free place where it would go.
+    size_t Place(std::string_view key) const
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t at = size_t(Hash(key)) & mask;
+        while (slots_[at] >= 0 && Key(slots_[at]) != key)
+            at = (at + 1) & mask;
+        return at;
+    }
+    std::vector<int32_t> slots_;
+    std::string bytes_;
+    std::vector<size_t> offsets_;  // where each key starts in bytes_, and where the last ends
 };
 
 // An analysed archive read through a window of one block: the data of
@@ -145,20 +205,18 @@ TComparison CompareArchives(const TArchiveState& older, const TArchiveState& new
 
     // The older archive's entries by key, each key's in their order: the
     // first not matched yet, and after each the next with its key.
-    struct TChain {
-        int32_t First = -1;
-        int32_t Last = -1;
-    };
-    std::unordered_map<std::string, TChain> chains;
-    chains.reserve(older.EntryList.size());
+    TKeyTable table(older.EntryList.size());
+    std::vector<int32_t> first, last;
     std::vector<int32_t> following(older.EntryList.size(), -1);
     for (size_t i = 0; i < older.EntryList.size(); ++i) {
-        TChain& chain = chains[keys.Of(older, i)];
-        if (chain.First < 0)
-            chain.First = int32_t(i);
-        else
-            following[size_t(chain.Last)] = int32_t(i);
-        chain.Last = int32_t(i);
+        const auto id = size_t(table.Add(keys.Of(older, i)));
+        if (id == first.size()) {
+            first.push_back(int32_t(i));
+            last.push_back(int32_t(i));
+        } else {
+            following[size_t(last[id])] = int32_t(i);
+            last[id] = int32_t(i);
+        }
         if (i % 4096 == 0) {
             work.CheckStop();
             work.Breathe();
@@ -170,13 +228,13 @@ TComparison CompareArchives(const TArchiveState& older, const TArchiveState& new
     int64_t bytes = 0;
     for (size_t j = 0; j < newer.EntryList.size(); ++j) {
         work.CheckStop();
-        const auto found = chains.find(keys.Of(newer, j));
-        if (found == chains.end() || found->second.First < 0) {
+        const int32_t id = table.Find(keys.Of(newer, j));
+        if (id < 0 || first[size_t(id)] < 0) {
             result.Changes.push_back({TChangeKind::Added, -1, int32_t(j)});
             ++result.Added;
         } else {
-            const int32_t i = found->second.First;
-            found->second.First = following[size_t(i)];
+            const int32_t i = first[size_t(id)];
+            first[size_t(id)] = following[size_t(i)];
             matched[size_t(i)] = true;
             const TArchiveEntry& o = older.EntryList[size_t(i)];
             const TArchiveEntry& n = newer.EntryList[j];
