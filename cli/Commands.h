@@ -40,8 +40,25 @@ struct ExtractOptions {
     bool quiet = false;
     bool keep = false;  // leave existing files as they are
     int jobs = 0;       // files written at once; 0 for the default (four per core, at most 32)
+    std::string changedSince;  // an older archive: only what changed since it
 };
 ExitCode ExtractCommand(const ExtractOptions& options, Io& io);
+
+struct DiffOptions {
+    std::string older;
+    std::string newer;
+    std::string encoding = "GBK";
+    bool json = false;
+    bool quiet = false;
+};
+ExitCode DiffCommand(const DiffOptions& options, Io& io);
+
+// The entries of `newer` (analysed from `newerPath`) to export over an
+// export of the archive at `olderPath`: the added and changed ones
+// (EntriesToRefresh). Nothing, with the reason on standard error, when the
+// two could not be compared.
+std::optional<std::vector<int32_t>> ChangedSince(const std::string& olderPath, const OpenedArchive& newer,
+                                                 const std::string& newerPath, bool quiet, Io& io);
 
 struct PackOptions {
     std::string sourceDir;

@@ -34,7 +34,7 @@ std::optional<uint32_t> ParseHex32(std::string text)
     return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
 }
 
-const char* const kCommandList = "qov: the commands are list, info, cat, extract, pack and replace; 'qov help COMMAND' tells more\n";
+const char* const kCommandList = "qov: the commands are list, info, cat, diff, extract, pack and replace; 'qov help COMMAND' tells more\n";
 
 // How many single-character edits (insert, delete, change, swap two
 // neighbours) turn `a` into `b`.
@@ -173,6 +173,8 @@ Command DefineExtract(CLI::App& app, ExtractOptions& o)
         ->check(CLI::Range(1, 256));
     command->add_flag("-k,--keep", o.keep, "leave files that already exist as they are (each is named,\n"
                                                    "exit status 1); by default they are replaced");
+    command->add_option("--changed-since", o.changedSince, "an older archive (OLD.qov): only the entries added or\n"
+                                                            "changed since it, as 'qov diff OLD.qov ARCHIVE' lists them");
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
     command->add_option("OUTDIR", o.outDir, "the directory, made when missing")->required();
     command->add_option("PATH", o.paths, "a folder or a file as 'qov list' shows it ('\\' or '/')");
@@ -186,10 +188,30 @@ Command DefineExtract(CLI::App& app, ExtractOptions& o)
                        "  names too long for the file system.\n"
                        "Examples: qov extract data.qov out/\n"
                        "          qov extract data.qov out/ 'ui\\icons' ui/title.png\n"
+                       "          qov extract --changed-since old/data.qov data.qov out/   (after an update)\n"
                        "Exit status: 0 all written, 1 some entries not written (named on standard error),\n"
                        "2 failed: the archive could not be read or changed since, or OUTDIR cannot be written\n"
                        "(entries left out before that are named too).");
     return {command, [&o](Io& io) { return ExtractCommand(o, io); }};
+}
+
+Command DefineDiff(CLI::App& app, DiffOptions& o)
+{
+    CLI::App* command = app.add_subcommand("diff", "Name the entries that differ between two archives, one per line:\n"
+                                              "A<TAB>NAME added, M<TAB>NAME changed content, D<TAB>NAME removed;\n"
+                                              "in NEW's order, the removed ones after, in OLD's order");
+    command->add_flag("--json", o.json, "print one JSON object instead");
+    command->add_flag("-q,--quiet", o.quiet, "no progress line");
+    command->add_option("--encoding", o.encoding, EncodingHelp());
+    command->add_option("OLD", o.older, "the older .qov file")->required();
+    command->add_option("NEW", o.newer, "the newer .qov file")->required();
+    command->footer("Entries are matched by where extract puts them ('\\' and '/' alike); several entries with\n"
+                    "one name are matched in their order, the first with the first. Content is compared as\n"
+                    "extract writes it, so an entry whose key alone changed is the same.\n"
+                    "Example: qov diff old/data.qov data.qov\n"
+                    "Exit status: 0 the same entries with the same content, 1 they differ, 2 an archive could\n"
+                    "not be read or compared (damaged entries are named on standard error).");
+    return {command, [&o](Io& io) { return DiffCommand(o, io); }};
 }
 
 Command DefinePack(CLI::App& app, PackOptions& o)
@@ -271,6 +293,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
                "  qov list data.qov                 the entries, one per line\n"
                "  qov cat data.qov ui/title.png     one entry's data on standard output\n"
                "  qov extract data.qov out/         every entry as a file below out/\n"
+               "  qov diff old.qov data.qov         what an update added, changed and removed\n"
                "  qov pack out/ new.qov             an archive of the folder\n"
                "  qov replace data.qov a.txt b.txt  entry a.txt given the data of b.txt\n"
                "Run 'qov COMMAND --help' for the options of a command.");
@@ -279,10 +302,12 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     InfoOptions info;
     CatOptions cat;
     ExtractOptions extract;
+    DiffOptions diff;
     PackOptions pack;
     ReplaceOptions replace;
     const Command defined[] = {DefineList(app, list),       DefineInfo(app, info), DefineCat(app, cat),
-                               DefineExtract(app, extract), DefinePack(app, pack), DefineReplace(app, replace)};
+                               DefineDiff(app, diff),       DefineExtract(app, extract),
+                               DefinePack(app, pack),       DefineReplace(app, replace)};
     std::vector<CLI::App*> commands;
     for (const Command& c : defined)
         commands.push_back(c.app);

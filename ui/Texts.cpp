@@ -186,6 +186,35 @@ std::string FindPositionText(size_t position, size_t count)
     return "第 " + GroupedNumber(position) + " 个，共 " + GroupedNumber(count) + " 个";
 }
 
+std::string ComparedText(const std::string& older, int32_t added, int32_t changed, int32_t removed,
+                         const std::vector<std::string>& removedNames, size_t uncompared)
+{
+    std::string text = "比较完毕。较早的资源文件：\n" + EscapeControls(older, false) + "\n";
+    if (added == 0 && changed == 0 && removed == 0 && uncompared == 0)
+        return text + "两个资源文件的条目和内容完全相同。";
+    text += "新增 " + GroupedNumber(uint64_t(added)) + " 个，改动 " + GroupedNumber(uint64_t(changed)) + " 个，删除 "
+            + GroupedNumber(uint64_t(removed)) + " 个。";
+    if (uncompared > 0)
+        text += "\n另有 " + GroupedNumber(uncompared) + " 个条目的数据超出了资源文件的范围，无法比较。";
+    if (added > 0 || changed > 0)
+        text += "\n列表中新增的条目标有“[新]”，改动的标有“[改]”；查找框为空时，按 F3 逐个查看。";
+    if (removed > 0) {
+        text += "\n删除的条目：";
+        for (const std::string& name : removedNames) {
+            text += '\n';
+            text += ShownName(name);
+        }
+        if (size_t(removed) > removedNames.size())
+            text += "\n……另有 " + GroupedNumber(uint64_t(removed) - removedNames.size()) + " 个";
+    }
+    return text;
+}
+
+std::string NotComparedText(const std::string& older, const std::string& reason)
+{
+    return "无法与这个文件比较：\n" + EscapeControls(older, false) + "\n" + reason;
+}
+
 std::string ReplacedText(const std::string& archive)
 {
     return "替换完毕，已重新分析资源文件：\n" + EscapeControls(archive, false);

@@ -60,6 +60,11 @@ inline const std::string kMenuFind = "查找…";
 inline const std::string kMenuFindNext = "查找下一个";
 inline const std::string kMenuReplace = "替换…";
 inline const std::string kMenuPackLike = "按原样打包…";
+inline const std::string kMenuCompare = "比较…";
+// The marks a comparison leaves in front of a node's text: an entry new in
+// the archive shown, or one whose content changed.
+inline const std::u16string kMarkAdded = u"[新] ";
+inline const std::u16string kMarkChanged = u"[改] ";
 inline const std::string kFindTitle = "查找";
 inline const std::string kFindLabel = "查找内容：";
 inline const std::string kFindNext = "下一个";
@@ -104,6 +109,14 @@ std::string ExportFailedText(const std::string& error, const ExportReport& repor
 std::string ArchiveChangedText();
 // "3 of 120", as the find box says where it is.
 std::string FindPositionText(size_t position, size_t count);
+// What a comparison with the older archive `older` found: how many entries
+// were added, changed and removed, the first of the removed by name (UTF-8,
+// as decoded; `removedNames` holds at most kReportedEntries), and how many
+// could not be compared for their damaged data.
+std::string ComparedText(const std::string& older, int32_t added, int32_t changed, int32_t removed,
+                         const std::vector<std::string>& removedNames, size_t uncompared);
+// Why the archive shown could not be compared with `older`.
+std::string NotComparedText(const std::string& older, const std::string& reason);
 // "replaced", and that the archive was analysed again.
 std::string ReplacedText(const std::string& archive);
 // The replace dialog's title for the file `name` (as ShownName shows it):

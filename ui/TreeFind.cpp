@@ -165,22 +165,39 @@ TTreeFinder::TStep TTreeFinder::Next(std::string_view text, std::optional<TNodeI
     const std::u16string folded = FoldForFind(Utf8ToUtf16(text));
     if (!query_ || *query_ != folded)
         Match(folded);
+    return Step(matches_, from, forward);
+}
+
+TTreeFinder::TStep TTreeFinder::NextMarked(std::optional<TNodeId> from, bool forward)
+{
+    if (!marked_) {
+        marked_.emplace();
+        for (size_t at = 0; at < shown_.size(); ++at)
+            if (nodes_->Mark(shown_[at]) != TNodeMark::None)
+                marked_->push_back(int32_t(at));
+    }
+    return Step(*marked_, from, forward);
+}
+
+TTreeFinder::TStep TTreeFinder::Step(const std::vector<int32_t>& matches, std::optional<TNodeId> from,
+                                     bool forward) const
+{
     TStep step;
-    step.Count = matches_.size();
-    if (matches_.empty())
+    step.Count = matches.size();
+    if (matches.empty())
         return step;
     const int32_t here = from && size_t(*from) < place_.size() ? place_[size_t(*from)] : -1;
     size_t i;
     if (forward) {
-        i = size_t(std::upper_bound(matches_.begin(), matches_.end(), here) - matches_.begin());
-        if (i == matches_.size())
+        i = size_t(std::upper_bound(matches.begin(), matches.end(), here) - matches.begin());
+        if (i == matches.size())
             i = 0;
     } else {
-        i = size_t(std::lower_bound(matches_.begin(), matches_.end(), here < 0 ? int32_t(shown_.size()) : here)
-                   - matches_.begin());
-        i = i == 0 ? matches_.size() - 1 : i - 1;
+        i = size_t(std::lower_bound(matches.begin(), matches.end(), here < 0 ? int32_t(shown_.size()) : here)
+                   - matches.begin());
+        i = i == 0 ? matches.size() - 1 : i - 1;
     }
-    step.Node = shown_[size_t(matches_[i])];
+    step.Node = shown_[size_t(matches[i])];
     step.Position = i + 1;
     return step;
 }

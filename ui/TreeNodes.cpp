@@ -1,5 +1,6 @@
 #include "ui/TreeNodes.h"
 
+#include "archive/Compare.h"
 #include "archive/Entries.h"
 #include "archive/EntryPath.h"
 #include "platform/Paths.h"
@@ -151,6 +152,16 @@ std::vector<int32_t> TTreeNodes::EntriesAtOrBelow(TNodeId node) const
         if (Below(int32_t(i), node))
             entries.push_back(int32_t(i));
     return entries;
+}
+
+void TTreeNodes::SetMark(TNodeId node, TNodeMark mark)
+{
+    if (marks_.empty() && mark == TNodeMark::None)
+        return;
+    marks_.resize(nodes_.size(), TNodeMark::None);
+    TNodeMark& at = marks_[size_t(node)];
+    marked_ = marked_ - (at != TNodeMark::None) + (mark != TNodeMark::None);
+    at = mark;
 }
 
 std::optional<int32_t> TTreeNodes::LastEntryAt(TNodeId node) const
@@ -438,6 +449,28 @@ TTreeNodes BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, c
     return nodes;
 }
 
+void MarkChanges(TTreeNodes& nodes, const TComparison& comparison)
+{
+    for (TNodeId node = 1; node <= TNodeId(nodes.Count()); ++node)
+        nodes.SetMark(node, TNodeMark::None);
+    // By node: its entries, and those of them added or changed.
+    std::vector<uint32_t> landed(nodes.Count() + 1, 0), added(nodes.Count() + 1, 0), changed(nodes.Count() + 1, 0);
+    for (size_t e = 0; e < nodes.EntryCount(); ++e)
+        ++landed[size_t(nodes.LeafOf(int32_t(e)))];
+    for (const TEntryChange& change : comparison.Changes) {
+        if (change.NewIndex < 0 || size_t(change.NewIndex) >= nodes.EntryCount())
+            continue;
+        const TNodeId leaf = nodes.LeafOf(change.NewIndex);
+        ++(change.Kind == TChangeKind::Added ? added : changed)[size_t(leaf)];
+    }
+    for (size_t node = 1; node < landed.size(); ++node) {
+        if (added[node] == landed[node] && added[node] > 0)
+            nodes.SetMark(TNodeId(node), TNodeMark::Added);
+        else if (added[node] + changed[node] > 0)
+            nodes.SetMark(TNodeId(node), TNodeMark::Changed);
+    }
+}
+
 std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node)
 {
     std::vector<std::u16string> path;
@@ -457,7 +490,13 @@ std::u16string DisplayText(std::u16string_view text)
 std::u16string ShownText(const TTreeNodes& nodes, TNodeId node)
 {
     std::u16string scratch;
-    return DisplayText(nodes.Text(node, scratch));
+    const std::u16string_view text = nodes.Text(node, scratch);
+    switch (nodes.Mark(node)) {
+    case TNodeMark::None: break;
+    case TNodeMark::Added: return kMarkAdded + DisplayText(text);
+    case TNodeMark::Changed: return kMarkChanged + DisplayText(text);
+    }
+    return DisplayText(text);
 }
 
 std::string NodeTooltip(const TTreeNodes& nodes, TNodeId node)

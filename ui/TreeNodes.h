@@ -17,8 +17,12 @@ namespace qov {
 
 class TextCodec;
 struct TArchiveState;
+struct TComparison;
 
 using TNodeId = int32_t;
+
+// What a comparison with an older archive found at a node (MarkChanges).
+enum class TNodeMark : uint8_t { None, Added, Changed };
 
 class TTreeNodes {
 public:
@@ -67,6 +71,11 @@ public:
     // file); nothing for a folder's alone.
     std::optional<int32_t> LastEntryAt(TNodeId node) const;
 
+    // The mark of a node; none before one is set.
+    TNodeMark Mark(TNodeId node) const { return node < TNodeId(marks_.size()) ? marks_[size_t(node)] : TNodeMark::None; }
+    void SetMark(TNodeId node, TNodeMark mark);
+    bool HasMarks() const { return marked_ > 0; }
+
     // Room for this many more nodes, bytes of text and entries.
     void Reserve(size_t nodes, size_t textBytes, size_t entries = 0);
 
@@ -93,6 +102,8 @@ private:
     std::string texts_;
     std::vector<TNodeId> leafOfEntry_;  // by entry index
     std::vector<uint32_t> sizeOfEntry_;  // by entry index, at most 4 GiB (an entry's size is smaller)
+    std::vector<TNodeMark> marks_;      // by node; empty when none was set
+    size_t marked_ = 0;                 // nodes with a mark
     // Once sealed: where each node's children start in childList_.
     std::vector<int32_t> childStart_;
     std::vector<TNodeId> childList_;
@@ -113,13 +124,19 @@ private:
 // `work` often while building; WorkStopped when it asks to stop.
 TTreeNodes BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, const TWork& work = {});
 
+// Marks the file nodes of the entries `comparison` found added or changed in
+// the archive `nodes` was built from: Added when every entry landing at the
+// node is new, Changed when any is new or changed. The marks set before are
+// cleared.
+void MarkChanges(TTreeNodes& nodes, const TComparison& comparison);
+
 // The texts of `node` and the nodes above it, the top-level node's first.
 std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node);
 
 // How a node's text is shown: an archive's names are untrusted, so control
 // characters in them appear escaped.
 std::u16string DisplayText(std::u16string_view text);
-// A node's text as both windows show it in the tree.
+// What the tree shows for `node`: its mark, then its text as DisplayText shows it.
 std::u16string ShownText(const TTreeNodes& nodes, TNodeId node);
 
 // What a node's tooltip says (UTF-8): its path, with this system's

@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "archive/EntryPath.h"
+#include "archive/Compare.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"
 #include "archive/Replace.h"
@@ -536,16 +537,52 @@ void TForm1::PackLikeClick()
     });
 }
 
+void TForm1::CompareClick()
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        const auto older = dialogs_.OpenFile(kOpenFilter);
+        if (!older)
+            return;
+        RunLongTask([&](TTask& task) {
+            task.Failed = [path = *older](const std::string& error) { return NotComparedText(path, error); };
+            TArchiveState olderState;
+            const AnalysisResult analysed = AnalyseArchive(*older, olderState);
+            if (!analysed.Succeeded())
+                return TEnding::Warning(NotComparedText(*older, NotQovText(analysed)));
+            const TComparison comparison = CompareArchives(olderState, state_, *codec_, task.Work(state_.EntryCount));
+            // The tree as it was, with the marks.
+            TTreeNodes marked = *tree_;
+            MarkChanges(marked, comparison);
+            tree_ = std::make_shared<const TTreeNodes>(std::move(marked));
+            finder_.reset();
+            view_.ShowTree(tree_);
+            std::vector<std::string> removed;
+            for (const TEntryChange& change : comparison.Changes)
+                if (change.Kind == TChangeKind::Removed && removed.size() < size_t(kReportedEntries))
+                    removed.push_back(codec_->ToUtf8(olderState.EntryList.NameText(size_t(change.OldIndex))));
+            return TEnding::MessageAfter(ComparedText(*older, comparison.Added, comparison.Changed, comparison.Removed,
+                                                      removed, comparison.Uncompared.size()));
+        });
+    });
+}
+
 std::string TForm1::FindStep(const std::string& text, bool forward)
 {
     found_ = false;
-    if (text.empty())
+    // With nothing to find, the marks of a comparison are stepped through.
+    const bool marks = text.empty() && treeBuilt_ && tree_->HasMarks();
+    if (text.empty() && !marks)
         return {};
     if (!treeBuilt_)
         return kTextFindNothing;
     if (!finder_)
         finder_ = std::make_unique<TTreeFinder>(tree_);
-    const TTreeFinder::TStep step = finder_->Next(text, view_.CurrentNode(), forward);
+    const TTreeFinder::TStep step =
+        marks ? finder_->NextMarked(view_.CurrentNode(), forward) : finder_->Next(text, view_.CurrentNode(), forward);
     if (!step.Node)
         return kTextFindNothing;
     view_.SelectNode(*step.Node);

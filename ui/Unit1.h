@@ -106,9 +106,15 @@ public:
     // The tree's "pack like the original": a folder packed into a new
     // archive with the analysed one as the model, then analysed if wished.
     void PackLikeClick();
+    // The tree's "compare": the archive shown (the newer) compared with an
+    // older one picked from disk; the entries added and changed are marked
+    // in the tree (till it is built again), and a box says how many were
+    // added, changed and removed, and names the removed.
+    void CompareClick();
     // A step of the find box: the next (or previous) file whose path holds
-    // `text` is chosen and shown. What the box says: where it is among the
-    // matches, that nothing matches, or nothing for an empty text.
+    // `text` is chosen and shown; with an empty text, the next marked node
+    // of the last comparison. What the box says: where it is among the
+    // matches, that nothing matches, or nothing for an empty text and no marks.
     std::string FindStep(const std::string& text, bool forward);
     // The find box was closed: when its last step found a match, the
     // keyboard's focus goes to it in the tree (so Enter previews it), not

@@ -55,7 +55,7 @@ TEST(Usage, ErrorsNameWhatIsWrongAndEveryLineSaysWhoSpeaks)
             EXPECT_TRUE(line.rfind("qov", 0) == 0 && line.find(": ") != std::string::npos) << line;
         EXPECT_TRUE(r.out.empty());
     }
-    EXPECT_NE(Qov({"frobnicate"}).err.find("list, info, cat, extract, pack and replace"), std::string::npos);
+    EXPECT_NE(Qov({"frobnicate"}).err.find("list, info, cat, diff, extract, pack and replace"), std::string::npos);
 }
 
 TEST(Usage, NothingAskedPrintsTheUsage)
@@ -130,7 +130,7 @@ TEST(Usage, ManualPageAndCompletionKnowEveryOption)
     const std::string manual = test::ReadFile(std::string(QOV_SOURCE_DIR) + "/docs/qov.1");
     const std::string completion = test::ReadFile(std::string(QOV_SOURCE_DIR) + "/docs/qov.bash-completion");
     const std::regex option(R"((^|[ ,])(--?[a-zA-Z1][-a-zA-Z]*))");
-    for (const char* command : {"list", "info", "cat", "extract", "pack"}) {
+    for (const char* command : {"list", "info", "cat", "diff", "extract", "pack"}) {
         SCOPED_TRACE(command);
         EXPECT_NE(manual.find(std::string(".B ") + command), std::string::npos);
         EXPECT_NE(completion.find(command), std::string::npos);

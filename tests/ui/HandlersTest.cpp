@@ -862,6 +862,95 @@ TEST_F(Handlers, ClosingTheFindBoxFocusesTheMatchInTheTree)
     EXPECT_EQ(view.focused, TControl::Button3);
 }
 
+// The tree as the windows show it: each node's mark before its text.
+Lines ShownLines(const TTreeNodes& nodes, TNodeId parent = TTreeNodes::kTop, int depth = 0)
+{
+    Lines out;
+    for (int32_t row = 0; row < nodes.ChildCount(parent); ++row) {
+        const TNodeId node = nodes.Child(parent, row);
+        out.push_back(std::string(size_t(depth) * 2, ' ') + Utf16ToUtf8(ShownText(nodes, node)));
+        const Lines below = ShownLines(nodes, node, depth + 1);
+        out.insert(out.end(), below.begin(), below.end());
+    }
+    return out;
+}
+
+// Compare marks what the archive shown added or changed since an older one
+// (a file where every entry is new as new, one where any is new or changed
+// as changed), names the removed entries, the first few, and F3 with no
+// text steps through the marks; the next analysis clears them.
+TEST_F(Handlers, CompareMarksWhatChangedSinceAnOlderArchive)
+{
+    std::vector<TPackEntry> older = {Entry("ui\\same.png", "s"), Entry("ui\\changed.png", "old"),
+                                     Entry("keyed.txt", "0123456789abcdefghijklmnop", 1), Entry("twice", "1")};
+    for (int i = 0; i < kReportedEntries + 2; ++i)
+        older.push_back(Entry("gone\\" + std::to_string(i) + ".txt", "g"));
+    WriteArchive(dir / "old.qov", 1, older);
+    WriteArchive(dir / "new.qov", 2,
+                 {Entry("ui\\same.png", "s"), Entry("ui/added.png", "a"), Entry("ui\\changed.png", "new"),
+                  Entry("keyed.txt", "0123456789abcdefghijklmnop", 2), Entry("dup", "1"), Entry("dup", "2"),
+                  Entry("twice", "1"), Entry("twice", "2")});
+    // Nothing to compare before an analysis; a cancelled choice does nothing.
+    dialogs.fileAnswers = {dir / "old.qov"};
+    form->CompareClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalyseFirst});
+    EXPECT_FALSE(form->CommandOn(TCommand::Compare));
+    Analyse(dir / "new.qov");
+    EXPECT_TRUE(form->CommandOn(TCommand::Compare));
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {std::nullopt, dir / "old.qov"};
+    form->CompareClick();
+    EXPECT_TRUE(dialogs.Messages().empty());
+
+    form->CompareClick();
+    Lines said = {"比较完毕。较早的资源文件：\n" + dir / "old.qov" + "\n新增 4 个，改动 1 个，删除 12 个。\n"
+                  "列表中新增的条目标有“[新]”，改动的标有“[改]”；查找框为空时，按 F3 逐个查看。\n删除的条目："};
+    for (int i = 0; i < kReportedEntries; ++i)
+        said[0].append("\n").append(test::Shown("gone/" + std::to_string(i) + ".txt"));
+    said[0] += "\n……另有 2 个";
+    EXPECT_EQ(dialogs.Messages(), said);
+    EXPECT_EQ(ShownLines(view.Tree()), (Lines{"new.qov", "  ui", "    same.png", "    [新] added.png",
+                                               "    [改] changed.png", "  keyed.txt", "  [新] dup", "  [改] twice"}));
+    EXPECT_EQ(view.maximum, 8);
+
+    struct Step {
+        bool forward;
+        std::string said;
+        std::string chosen;
+    };
+    const Step steps[] = {
+        {true, "第 1 个，共 4 个", "new.qov\\ui\\added.png"}, {true, "第 2 个，共 4 个", "new.qov\\ui\\changed.png"},
+        {true, "第 3 个，共 4 个", "new.qov\\dup"},             {true, "第 4 个，共 4 个", "new.qov\\twice"},
+        {true, "第 1 个，共 4 个", "new.qov\\ui\\added.png"}, {false, "第 4 个，共 4 个", "new.qov\\twice"},
+    };
+    view.current.reset();
+    for (const Step& s : steps) {
+        EXPECT_EQ(form->FindStep("", s.forward), s.said);
+        EXPECT_EQ(view.current ? PathText(view.Tree(), *view.current) : "", s.chosen);
+    }
+    // A text finds as before, marks or not.
+    EXPECT_EQ(form->FindStep("same", true), "第 1 个，共 1 个");
+
+    // Analysed again: no marks, and an empty find text finds nothing.
+    Analyse(dir / "new.qov");
+    EXPECT_EQ(ShownLines(view.Tree()), TreeLines(view.Tree()));
+    EXPECT_EQ(form->FindStep("", true), "");
+}
+
+TEST_F(Handlers, CompareSaysWhenNothingDiffersOrTheOlderIsNoArchive)
+{
+    WriteArchive(dir / "same.qov", 3, {Entry("c.txt", "sea", 0x11), Entry("a/b.txt", "bee", 0x22)});
+    Analyse(dir / "good.qov");
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {dir / "same.qov", dir / "not.qov"};
+    form->CompareClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{"比较完毕。较早的资源文件：\n" + dir / "same.qov" + "\n两个资源文件的条目和内容完全相同。"});
+    EXPECT_EQ(ShownLines(view.Tree()), TreeLines(view.Tree()));
+    form->CompareClick();
+    EXPECT_EQ(dialogs.Texts(Kind::Warning), Lines{"无法与这个文件比较：\n" + dir / "not.qov" + "\n" + kTextNotQov});
+    EXPECT_TRUE(view.commandsEnabled);
+}
+
 // Replace writes the entry an export leaves at the chosen file, every other
 // byte of the archive as it was, and analyses the archive again.
 TEST_F(Handlers, ReplaceWritesTheChosenEntryAndAnalysesAgain)

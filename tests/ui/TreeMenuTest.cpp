@@ -5,6 +5,7 @@
 #include "tests/ui/UiSupport.h"
 #include "ui/Texts.h"
 #include "ui/qt/EntryTree.h"
+#include "ui/qt/FindBox.h"
 #include "ui/qt/PreviewWindow.h"
 #include "ui/qt/QtForm1.h"
 
@@ -113,7 +114,8 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
         texts << action->text();
     EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("查找…\tCtrl+F"),
                                   QStringLiteral("查找下一个\tF3"), QStringLiteral("替换…"),
-                                  QStringLiteral("导出选中项"), QStringLiteral("按原样打包…"), QStringLiteral("文件名编码")}));
+                                  QStringLiteral("导出选中项"), QStringLiteral("按原样打包…"), QStringLiteral("比较…"),
+                                  QStringLiteral("文件名编码")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"a", "a/1.txt", "a/x", "a/x/2.txt"}));
@@ -203,6 +205,46 @@ TEST_F(TreeMenu, ReplaceAndPackLikeTheOriginalFromTheMenu)
     EXPECT_EQ(test::TreeLines(form->TreeModel()),
               QStringList({"t-new.qov", "  a", "    b.txt", "  c.txt", "  d.txt"}));
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextAnalysed});
+}
+
+// 比较… from the menu marks the added and changed files in the tree itself;
+// in the find box with no text, F3 steps through them; analysed again, the
+// marks are gone.
+TEST_F(TreeMenu, CompareMarksTheTreeAndTheFindBoxStepsThroughTheMarks)
+{
+    WriteArchive(dir / "old.qov", 1, {Entry("a\\same.txt", "s"), Entry("a\\changed.txt", "1"), Entry("gone.txt", "g")});
+    WriteArchive(dir / "new.qov", 2, {Entry("a\\same.txt", "s"), Entry("a\\changed.txt", "2"), Entry("added.txt", "n")});
+    OpenMenuOn(form->TreeModel().index(0, 0));
+    EXPECT_FALSE(form->CompareAction->isEnabled());
+    form->TreeMenu->close();
+    Analyse(dir / "new.qov");
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {dir / "old.qov"};
+    OpenMenuOn(Node({"new.qov"}));
+    ASSERT_TRUE(form->CompareAction->isEnabled());
+    ClickInMenu(form->TreeMenu, form->CompareAction);
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_NE(dialogs.Messages()[0].find("新增 1 个，改动 1 个，删除 1 个。"), std::string::npos);
+    EXPECT_EQ(test::TreeLines(form->TreeModel()),
+              QStringList({"new.qov", "  a", "    same.txt", QStringLiteral("    [改] changed.txt"),
+                           QStringLiteral("  [新] added.txt")}));
+    EXPECT_TRUE(test::AllExpanded(*form->TreeView1));
+
+    OpenMenuOn(Node({"new.qov"}));
+    ClickInMenu(form->TreeMenu, form->FindAction);
+    TQtFindBox* box = form->FindBox;
+    ASSERT_NE(box, nullptr);
+    const auto chosen = [this] { return form->TreeView1->currentIndex().data().toString(); };
+    QTest::keyClick(box->Text, Qt::Key_F3);
+    EXPECT_EQ(chosen(), QStringLiteral("[改] changed.txt"));
+    EXPECT_EQ(box->Status->text(), QStringLiteral("第 1 个，共 2 个"));
+    QTest::keyClick(box->Text, Qt::Key_Return);
+    EXPECT_EQ(chosen(), QStringLiteral("[新] added.txt"));
+    QTest::keyClick(box->Text, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(chosen(), QStringLiteral("[改] changed.txt"));
+
+    Analyse(dir / "new.qov");
+    EXPECT_EQ(test::TreeLines(form->TreeModel()), QStringList({"new.qov", "  a", "    same.txt", "    changed.txt", "  added.txt"}));
 }
 
 // Under a desktop style whose "activate" is a single click, a single click

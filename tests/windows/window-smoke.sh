@@ -12,7 +12,9 @@
 # codecs (preview-png.png, preview-jpeg.png, preview-broken.png), and the
 # find box (window-find.png), the entry it found (preview-found.png) and the
 # tree's menu (window-menu.png). In between, an entry
-# found, replaced and exported again, all from the keyboard.
+# found, replaced and exported again, all from the keyboard, and the
+# archive compared with itself before the replacement, at 96 and 144 dpi
+# (window-compare.png and -144dpi.png with the box, -marks.png after it).
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
 build=$(realpath "$1")
@@ -69,6 +71,7 @@ convert -size 64x48 gradient:red-blue -quality 90 "$work/src/tex/d.jpg"
 } > "$work/src/tex/e-broken.jpg"
 dpi 96
 wine "$build/qov.exe" pack -q "$work/src" "$work/a.qov"
+cp "$work/a.qov" "$work/a-before.qov"   # as it was before the replacement below
 winpath() { echo "Z:${1//\//\\}"; }
 
 title=QOV资源文件解包器
@@ -236,6 +239,28 @@ wait_gone "$title" 2
 [ "$(cat "$work/out/top.txt" 2>/dev/null)" = "replaced from the window" ] || fail "the export did not write the new top.txt"
 key shift+Tab shift+Tab shift+Tab shift+Tab   # back to the tree
 
+# 比较… (the menu's seventh line) with the archive as it was before the
+# replacement: the tree marks top.txt changed, and a box says so. SHOT
+# keeps the screen with the box, SHOT's -marks twin the tree after it.
+compare_before() {  # SHOT
+  key shift+F10
+  key Down Down Down Down Down Down Down Return
+  wait_re "$open_re" 1
+  focus "$open_re"
+  type_text "$(winpath "$work/a-before.qov")"
+  key Return
+  wait_for "$title" 2                 # "比较完毕……改动 1 个……"
+  sleep 1
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1.png"
+  focus "^$title\$"
+  key Return
+  wait_gone "$title" 2
+  focus "^$title\$"
+  sleep 0.5
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1-marks.png"
+}
+compare_before window-compare
+
 # The focus is back in the tree; under Wine the tree view keeps Alt+F4 to
 # itself, so ask from the next control (Edit2).
 key Tab
@@ -267,6 +292,9 @@ wait_gone "$title" 2
 sleep 0.5
 size144=$(size_of "$title")
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-144dpi.png"
+key Tab Tab                           # Button1, TreeView1
+compare_before window-compare-144dpi
+key Tab                               # off the tree, which keeps Alt+F4 under Wine
 w96=${size96%x*} h96=${size96#*x} w144=${size144%x*} h144=${size144#*x}
 [ $((w144 * 100 / w96)) -ge 140 ] && [ $((h144 * 100 / h96)) -ge 140 ] \
   || fail "at 144 dpi the window is $size144, at 96 dpi $size96: it did not grow with the scale"

@@ -163,6 +163,10 @@ void TQtForm1::BuildTreeMenu()
             ReplaceAction = action;
             connect(action, &QAction::triggered, this, [this] { form_->ReplaceClick(); });
             break;
+        case TCommand::Compare:
+            CompareAction = action;
+            connect(action, &QAction::triggered, this, [this] { form_->CompareClick(); });
+            break;
         case TCommand::PackLike:
             PackLikeAction = action;
             connect(action, &QAction::triggered, this, [this] { form_->PackLikeClick(); });

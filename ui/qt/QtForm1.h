@@ -50,6 +50,7 @@ public:
     QAction* FindNextAction;
     QAction* ReplaceAction;
     QAction* PackLikeAction;
+    QAction* CompareAction;
     // The find box, once asked for (the menu or Ctrl+F).
     class TQtFindBox* FindBox = nullptr;
     QMenu* EncodingMenu;

@@ -30,6 +30,7 @@ enum : int {
     kFindNextItem,
     kReplace,
     kPackLike,
+    kCompare,
     kEncodingFirst = 210,
 };
 
@@ -410,6 +411,7 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         case TCommand::FindNext: id = kFindNextItem; break;
         case TCommand::Replace: id = kReplace; break;
         case TCommand::PackLike: id = kPackLike; break;
+        case TCommand::Compare: id = kCompare; break;
         default: continue;
         }
         ::AppendMenuW(menu, MF_STRING | state(item.Command), id, caption.c_str());
@@ -428,6 +430,8 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         form_->ReplaceClick();
     else if (chosen == kPackLike)
         form_->PackLikeClick();
+    else if (chosen == kCompare)
+        form_->CompareClick();
     else if (chosen >= kEncodingFirst && chosen < kEncodingFirst + int(names.size()))
         form_->EncodingClick(names[size_t(chosen - kEncodingFirst)]);
 }
