@@ -39,6 +39,11 @@ TPlace PreviewPlace(TPlace owner, int width, int height, TPlace least, TArea are
     return PlaceInside({owner.X, bottom, width, std::max(roomBelow, std::min(least.Height, height))}, area);
 }
 
+int PreviewClientWidth(int dpi, int hexLineWidth, int hexExtra)
+{
+    return std::max(Scaled(kDesignedPreview.Width, dpi), hexLineWidth + hexExtra + 2 * Scaled(kDesignedPreview.Margin, dpi));
+}
+
 std::string PlaceText(TPlace place)
 {
     return std::to_string(place.X) + "," + std::to_string(place.Y) + "," + std::to_string(place.Width) + ","

@@ -174,6 +174,11 @@ TPlace PlaceInside(TPlace wanted, TArea area);
 // one whose middle is on no screen now (a monitor unplugged) is forgotten.
 TPlace PreviewPlace(TPlace owner, int width, int height, TPlace least, TArea area,
                     const std::optional<TPlace>& remembered = std::nullopt, const std::vector<TArea>& screens = {});
+// The preview's client width as first opened, in this screen's pixels
+// (`dpi`): the designed one, or wider, to hold a whole line of the hex dump
+// (`hexLineWidth`) with what the list adds around it (`hexExtra`: its frame,
+// scroll bar and item margins) between the margins.
+int PreviewClientWidth(int dpi, int hexLineWidth, int hexExtra);
 // A place as remembered between runs ("x,y,width,height"), and read back:
 // nothing unless it is four numbers and a size of at least one pixel.
 std::string PlaceText(TPlace place);

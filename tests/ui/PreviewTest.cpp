@@ -48,6 +48,7 @@ TEST(Preview, KindOfTellsImagesTextAndBytesApart)
         {"UTF-16 LE with a BOM", "a", std::string("\xFF\xFEh\0i\0", 6), TPreviewKind::Text, "UTF-16LE"},
         {"UTF-16 BE with a BOM", "a", std::string("\xFE\xFF\0h\0i", 6), TPreviewKind::Text, "UTF-16BE"},
         {"UTF-8, LF", "a", "名字 = 值\n", TPreviewKind::Text, "UTF-8"},
+        {"UTF-8 after ASCII", "a.txt", "hello 你好\n", TPreviewKind::Text, "UTF-8"},
         {"UTF-8, CR LF", "a", "说明\r\n第二行\r\n", TPreviewKind::Text, "UTF-8"},
         {"UTF-8 cut inside its last character", "a", std::string("说明说明").substr(0, 11), TPreviewKind::Text, "UTF-8", true},
         {"GBK, Chinese only", "第一章.txt", pureGbk, TPreviewKind::Text, "GBK"},

@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace qov {
@@ -304,8 +305,12 @@ void TQtPreview::PlaceBesideOwner()
     const int frameExtraWidth = frame.width() - width();
     const int frameExtraHeight = frame.height() - height();
     const QRect ownerFrame = owner->frameGeometry();
+    // Wide enough for a line of the dump (Qt's pixels are 96-dpi ones).
+    const int hexLine = Hex->fontMetrics().horizontalAdvance(QString::fromLatin1(HexLine(std::string(kHexLineBytes, 'W'), 0)));
+    const int hexExtra = 2 * Hex->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
     const TPlace place = PreviewPlace({ownerFrame.x(), ownerFrame.y(), ownerFrame.width(), ownerFrame.height()},
-                                      kDesignedPreview.Width + frameExtraWidth, kDesignedPreview.Height + frameExtraHeight,
+                                      PreviewClientWidth(96, hexLine, hexExtra) + frameExtraWidth,
+                                      kDesignedPreview.Height + frameExtraHeight,
                                       {0, 0, kDesignedPreview.MinWidth, kDesignedPreview.MinHeight}, areaOf(screen),
                                       RememberedPreviewPlace(), screens);
     resize(place.Width - frameExtraWidth, place.Height - frameExtraHeight);
