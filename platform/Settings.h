@@ -12,8 +12,15 @@ namespace qov {
 
 // The value last written under `name`, if any.
 std::optional<std::string> ReadSetting(const std::string& name);
-// Keeps `value` (one line, no NUL) under `name` (letters, digits, '.'),
-// in place of the one before.
+// Keeps `value` under `name`, in place of the one before, when it is a
+// setting's (KeepsAsSetting).
 void WriteSetting(const std::string& name, const std::string& value);
+// A setting's name is not empty and holds no '=', a value holds no line end
+// nor NUL; both are one line.
+inline bool KeepsAsSetting(const std::string& name, const std::string& value)
+{
+    return !name.empty() && name.find_first_of(std::string("=\n\r\0", 4)) == std::string::npos
+        && value.find_first_of(std::string("\n\r\0", 3)) == std::string::npos;
+}
 
 }  // namespace qov

@@ -89,8 +89,7 @@ std::optional<std::string> ReadSetting(const std::string& name)
 
 void WriteSetting(const std::string& name, const std::string& value)
 {
-    if (name.empty() || name.find_first_of("=\n") != std::string::npos
-        || value.find_first_of(std::string("\n\r\0", 3)) != std::string::npos)
+    if (!KeepsAsSetting(name, value))
         return;
     const std::string folder = SettingsFolder();
     if (folder.empty())

@@ -32,6 +32,8 @@ std::optional<std::string> ReadSetting(const std::string& name)
 
 void WriteSetting(const std::string& name, const std::string& value)
 {
+    if (!KeepsAsSetting(name, value))
+        return;
     const std::wstring wide = win32::Wide(value);
     ::RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, win32::Wide(name).c_str(), REG_SZ, wide.c_str(),
                       DWORD((wide.size() + 1) * sizeof(wchar_t)));

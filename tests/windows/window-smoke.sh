@@ -147,11 +147,27 @@ key End Return
 wait_for 预览 1
 sleep 0.5
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-preview.png"
+click_tree_line() {  # DISTANCE: from the top of the main window's client area to the line's middle
+  local X Y WIDTH HEIGHT SCREEN WINDOW pointer
+  pointer=$(xdotool getmouselocation --shell | sed -n 1,2p | tr '\n' ' ')
+  eval "$(xdotool search --name "^$title\$" getwindowgeometry --shell | sed -n 1,6p)"
+  xdotool mousemove $((X + 80)) $((Y + $1)) click 1
+  sleep 1
+  eval "$pointer"
+  xdotool mousemove "$X" "$Y"
+}
 close_preview() {
-  # The preview stands beside the window, maybe not under the pointer: the
-  # keys are sent to it.
-  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^预览$' | head -1)" 2>/dev/null || true
+  # The preview stands beside the window, not under the pointer: the
+  # pointer goes over it for the key, then back.
+  local X Y WIDTH HEIGHT SCREEN WINDOW pointer
+  pointer=$(xdotool getmouselocation --shell | sed -n 1,2p | tr '\n' ' ')
+  eval "$(xdotool search --onlyvisible --name '^预览$' getwindowgeometry --shell | sed -n 1,6p)"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+  sleep 0.2
   key Escape
+  eval "$pointer"
+  xdotool mousemove "$X" "$Y"
   for _ in $(seq 50); do xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 || break; sleep 0.1; done
   xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 && fail "Escape did not close the preview"
   # Without a window manager nobody hands the X focus back once the preview
@@ -185,17 +201,19 @@ preview_next() {  # SHOT
 preview_next preview-png.png
 preview_next preview-jpeg.png
 preview_next preview-broken.png
-# While the preview is open it follows the tree: back up one line (from the
-# transparent picture to the broken JPEG's bytes), the keys in the tree.
+# While the preview is open it follows the tree: a click on the line above
+# (from the transparent picture to the broken JPEG's bytes). Under Wine
+# without a window manager the keys stay with the preview, so the mouse
+# chooses, and goes back to the middle of the screen.
 key Down Return
 wait_for 预览 1
 sleep 1
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-clear.png"
-xdotool windowfocus --sync "$(xdotool search --name "^$title\$" | head -1)"
-key Up
-sleep 1
+click_tree_line 240                   # the seventh line at 96 dpi: e-broken.jpg
 xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 || fail "the preview closed when the tree's choice moved"
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-follow.png"
+# The keys are the tree's now: Enter brings the preview in front, to close it.
+key Return
 close_preview
 
 # Find and replace from the keyboard. Ctrl+F opens the find box; the name
@@ -289,17 +307,16 @@ w96=${size96%x*} h96=${size96#*x} w144=${size144%x*} h144=${size144#*x}
   || fail "at 144 dpi the window is $size144, at 96 dpi $size96: it did not grow with the scale"
 # The preview at this scale: the broken JPEG's bytes (the tree clicked on,
 # at its first line), then, following the tree, the transparent picture.
-eval "$(xdotool search --name "^$title\$" getwindowgeometry --shell | head -6)"
-xdotool mousemove $((X + 60)) $((Y + 250)) click 1
-sleep 0.5
+click_tree_line 216                   # its first line
 key Home Down Down Down Down Down Down Return
 wait_for 预览 1
 sleep 1
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-144dpi-bytes.png"
-xdotool windowfocus --sync "$(xdotool search --name "^$title\$" | head -1)"
-key Down
+click_tree_line 370                   # e-broken.jpg's line at 144 dpi: the keys in the tree
+key Down                              # f-clear.png
 sleep 1
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-144dpi-clear.png"
+key Return
 close_preview
 key Tab                               # Alt+F4 from Edit2, as above
 close_with_ok "the window at 144 dpi"
