@@ -221,10 +221,12 @@ void TQtPreview::keyPressEvent(QKeyEvent* event)
 void TQtPreview::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
-    // Where it stood, and how large, for the next time it opens.
+    // Where it stood, and how large, for the next time it opens: the
+    // frame's corner and the client's size (Qt knows the frame's size only
+    // once the window is shown).
     if (isVisible()) {
         const QRect frame = frameGeometry();
-        RememberPreviewPlace({frame.x(), frame.y(), frame.width(), frame.height()});
+        RememberPreviewPlace({frame.x(), frame.y(), width(), height()});
     }
     // Nothing of the entry is kept while closed.
     hexModel_->SetData(nullptr);
@@ -308,11 +310,16 @@ void TQtPreview::PlaceBesideOwner()
     // Wide enough for a line of the dump (Qt's pixels are 96-dpi ones).
     const int hexLine = Hex->fontMetrics().horizontalAdvance(QString::fromLatin1(HexLine(std::string(kHexLineBytes, 'W'), 0)));
     const int hexExtra = 2 * Hex->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    std::optional<TPlace> remembered = RememberedPreviewPlace();
+    if (remembered) {
+        remembered->Width += frameExtraWidth;
+        remembered->Height += frameExtraHeight;
+    }
     const TPlace place = PreviewPlace({ownerFrame.x(), ownerFrame.y(), ownerFrame.width(), ownerFrame.height()},
                                       PreviewClientWidth(96, hexLine, hexExtra) + frameExtraWidth,
                                       kDesignedPreview.Height + frameExtraHeight,
                                       {0, 0, kDesignedPreview.MinWidth, kDesignedPreview.MinHeight}, areaOf(screen),
-                                      RememberedPreviewPlace(), screens);
+                                      remembered, screens);
     resize(place.Width - frameExtraWidth, place.Height - frameExtraHeight);
     move(place.X, place.Y);
 }
