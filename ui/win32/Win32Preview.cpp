@@ -30,6 +30,12 @@ std::wstring EditText(const std::string& utf8)
     return out;
 }
 
+// A control made visible, whether its window is shown yet or not.
+bool Shown(HWND control)
+{
+    return (::GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 }  // namespace
 
 TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
@@ -140,7 +146,7 @@ int TWin32Preview::SummaryWidth(int clientWidth) const
 {
     const int margin = Px(kDesign.Margin);
     int right = clientWidth - margin - Px(kDesign.EncodingWidth) - margin - Px(kDesign.AsTextWidth);
-    if (::IsWindowVisible(fit_))
+    if (Shown(fit_))
         right -= margin + Px(kDesign.FitWidth);
     return std::max(right - 2 * margin, 10);
 }
@@ -327,7 +333,7 @@ void TWin32Preview::Layout()
     const int encodingLeft = int(client.right) - margin - Px(kDesign.EncodingWidth);
     const int asTextLeft = encodingLeft - margin - Px(kDesign.AsTextWidth);
     // The picture's check box stands where the code page's box stands for text.
-    const int fitLeft = ::IsWindowVisible(encoding_) ? asTextLeft - margin - Px(kDesign.FitWidth)
+    const int fitLeft = Shown(encoding_) ? asTextLeft - margin - Px(kDesign.FitWidth)
                                                       : int(client.right) - margin - Px(kDesign.FitWidth);
     ::MoveWindow(summary_, margin, margin, SummaryWidth(client.right), content.top - 2 * margin, TRUE);
     ::MoveWindow(fit_, fitLeft, margin, Px(kDesign.FitWidth), Px(kDesign.ButtonHeight), TRUE);
