@@ -10,6 +10,7 @@
 #include "ui/Naming.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace qov {
@@ -126,6 +127,21 @@ std::string GroupedNumber(uint64_t value)
         out.push_back(digits[i]);
     }
     return out;
+}
+
+std::string ByteSizeText(uint64_t bytes)
+{
+    std::string text = GroupedNumber(bytes) + " 字节";
+    static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};
+    uint64_t unit = 1024;
+    for (size_t i = 0; i < std::size(kUnits) && bytes >= 1024; ++i, unit *= 1024) {
+        // In tenths, rounded; 1,023.96 KB is 1.0 MB.
+        const uint64_t tenths = bytes / unit * 10 + ((bytes % unit) * 10 + unit / 2) / unit;
+        if (tenths >= 10240 && i + 1 < std::size(kUnits))
+            continue;
+        return text + " (" + GroupedNumber(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[i] + ")";
+    }
+    return text;
 }
 
 std::string NotQovText(const AnalysisResult& result)

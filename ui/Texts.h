@@ -80,6 +80,8 @@ inline const std::string kPreviewChanged = "资源文件在分析之后已经改
 inline const std::string kPreviewUnreadableImage = "无法读出这张图片，下面显示的是它的字节。";
 inline const std::string kPreviewDamagedImage = "这张图片已损坏或不完整，下面显示的是它的字节。";
 inline const std::string kPreviewAsText = "以文本查看";
+inline const std::string kPreviewAsBytes = "以字节查看";
+inline const std::string kPreviewFit = "适合窗口";
 // An image whose header claims more pixels than are decoded.
 std::string TooLargeImageText(int64_t width, int64_t height);
 // An image entry too long to be read whole for the preview.
@@ -92,6 +94,9 @@ inline constexpr int kReportedEntries = 10;
 
 // 1234567 as "1,234,567".
 std::string GroupedNumber(uint64_t value);
+// A size in bytes, and from a kilobyte (1,024 bytes) on in the largest unit
+// it reaches too: "512 字节", "1,234,567 字节 (1.2 MB)".
+std::string ByteSizeText(uint64_t bytes);
 
 // The ten lines the tree shows until the first analysis.
 std::vector<std::string> IntroductoryText();

@@ -414,7 +414,7 @@ void TForm1::TreeNodeActivated()
     Preview(false);
 }
 
-void TForm1::Preview(bool askForAFile)
+void TForm1::Preview(bool askForAFile, bool follow)
 {
     Guarded([&] {
         if (busy_)
@@ -426,22 +426,26 @@ void TForm1::Preview(bool askForAFile)
             return;
         }
         // The tree shows the archive analysed; Edit1 names another now.
-        if (!AnalysedStillNamed())
-            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        if (!AnalysedStillNamed()) {
+            if (!follow)
+                dialogs_.ShowMessage(kTextAnalyseFirst);
+            return;
+        }
         // Whatever another preview was decoding is not wanted any more.
         if (decoder_)
             decoder_->Drop();
+        previewOpen_ = true;
         // What an export leaves where the chosen entry lands.
         TPreview preview = AssemblePreview(state_, *codec_, *chosen);
         if (preview.Kind != TPreviewKind::Image)
-            return view_.ShowPreview(std::move(preview));
+            return view_.ShowPreview(std::move(preview), !follow);
         // The picture decodes off the window's thread; meanwhile the
         // preview says so.
         std::string data = std::move(preview.Data);
         TPreview waiting = preview;
         preview.Data = std::move(data);
         waiting.Decoding = true;
-        view_.ShowPreview(std::move(waiting));
+        view_.ShowPreview(std::move(waiting), !follow);
         if (!decoder_)
             decoder_ = std::make_unique<TPreviewDecoder>([this](std::function<void()> task) { view_.Post(std::move(task)); });
         decoder_->Start(std::move(preview), [this](TPreview decoded) { view_.PreviewDecoded(std::move(decoded)); });
@@ -450,8 +454,15 @@ void TForm1::Preview(bool askForAFile)
 
 void TForm1::PreviewClosed()
 {
+    previewOpen_ = false;
     if (decoder_)
         decoder_->Drop();
+}
+
+void TForm1::TreeSelectionChanged()
+{
+    if (previewOpen_)
+        Preview(false, true);
 }
 
 void TForm1::ReplaceClick()

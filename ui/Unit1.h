@@ -50,8 +50,10 @@ public:
     virtual void Focus(TControl control) = 0;
     // Lets the window process its pending events once.
     virtual void ProcessEvents() = 0;
-    // Shows the preview window (one, reused) with `preview` in it, in front.
-    virtual void ShowPreview(TPreview preview) = 0;
+    // Shows the preview window (one, reused) with `preview` in it; with
+    // `inFront`, in front with the keyboard's focus, else where it stands
+    // and the focus left where it is.
+    virtual void ShowPreview(TPreview preview, bool inFront) = 0;
     // The picture of the preview shown has been decoded: `preview` takes
     // its place, the preview window left where it is.
     virtual void PreviewDecoded(TPreview preview) = 0;
@@ -93,6 +95,10 @@ public:
     void TreeNodeActivated();
     // The preview window was closed: a picture still decoding is dropped.
     void PreviewClosed();
+    // Another node was chosen in the tree. While the preview is open, it
+    // shows the chosen file's entry, the focus left in the tree; a folder,
+    // or no node, leaves it showing the last one.
+    void TreeSelectionChanged();
     // The archive named when the program was started: Analyse runs on it,
     // once the window is shown.
     void OpenAtStart(const std::string& path);
@@ -157,7 +163,9 @@ private:
     bool AnalysedStillNamed() const;
     // The entry of the chosen file node, when a file's node is chosen.
     std::optional<int32_t> ChosenEntry() const;
-    void Preview(bool askForAFile);
+    // `follow`: for the tree's selection, saying nothing of what cannot be
+    // shown and leaving the focus where it is.
+    void Preview(bool askForAFile, bool follow = false);
     void FormCreate();
     void FormDestroy();
 
@@ -169,6 +177,7 @@ private:
     std::unique_ptr<TTreeFinder> finder_;     // for tree_, made at the first find
     bool found_ = false;                      // the find box's last step chose a node of tree_
     std::unique_ptr<TPreviewDecoder> decoder_;  // the preview's pictures, made at the first
+    bool previewOpen_ = false;  // the preview window is shown
     bool treeBuilt_ = false;  // the tree shows an archive (not the introductory text)
     std::chrono::milliseconds yieldInterval_{30};
     std::chrono::steady_clock::time_point lastYield_;

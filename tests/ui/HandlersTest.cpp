@@ -59,7 +59,11 @@ public:
         if (onProcessEvents)
             onProcessEvents();
     }
-    void ShowPreview(TPreview p) override { previews.push_back(std::move(p)); }
+    void ShowPreview(TPreview p, bool inFront) override
+    {
+        previews.push_back(std::move(p));
+        previewsInFront.push_back(inFront);
+    }
     // The decoded picture takes the place of the preview that waited for it.
     void PreviewDecoded(TPreview p) override
     {
@@ -121,6 +125,7 @@ public:
     std::function<void()> onProcessEvents;
     bool closed = false;
     std::vector<TPreview> previews;
+    std::vector<bool> previewsInFront;
     std::vector<std::string> captions;
     std::mutex postedMutex;
     std::condition_variable postedWake;
@@ -647,6 +652,37 @@ TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
     EXPECT_EQ(view.previews[0].Kind, TPreviewKind::Problem);
     EXPECT_EQ(view.previews[0].Problem, kPreviewChanged);
     EXPECT_TRUE(view.previews[0].Data.empty());
+}
+
+// While the preview is open it shows what the tree chooses, without taking
+// the focus; folders leave the last entry shown; closed, it stays closed.
+TEST_F(Handlers, ThePreviewFollowsTheTreeWhileOpen)
+{
+    WriteArchive(dir / "f.qov", 1, {Entry("a.txt", "first"), Entry("d\\b.txt", "second")});
+    Analyse(dir / "f.qov");
+    view.Choose({"f.qov", "a.txt"});
+    form->TreeSelectionChanged();
+    EXPECT_TRUE(view.previews.empty());
+    form->TreeNodeActivated();
+    ASSERT_EQ(view.previews.size(), 1u);
+    EXPECT_TRUE(view.previewsInFront.back());
+    view.Choose({"f.qov", "d", "b.txt"});
+    form->TreeSelectionChanged();
+    ASSERT_EQ(view.previews.size(), 2u);
+    EXPECT_EQ(view.previews.back().Data, "second");
+    EXPECT_FALSE(view.previewsInFront.back());
+    view.Choose({"f.qov", "d"});
+    form->TreeSelectionChanged();
+    // Edit1 naming another archive: nothing shown, and nothing said.
+    view.edit1 = dir / "other.qov";
+    view.Choose({"f.qov", "a.txt"});
+    form->TreeSelectionChanged();
+    EXPECT_EQ(view.previews.size(), 2u);
+    view.edit1 = dir / "f.qov";
+    form->PreviewClosed();
+    form->TreeSelectionChanged();
+    EXPECT_EQ(view.previews.size(), 2u);
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed});
 }
 
 TEST_F(Handlers, ArchiveNamedAtStartIsAnalysed)

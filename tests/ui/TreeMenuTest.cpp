@@ -8,8 +8,12 @@
 #include "ui/qt/FindBox.h"
 #include "ui/qt/PreviewWindow.h"
 #include "ui/qt/QtForm1.h"
+#include "ui/Design.h"
+#include "ui/Preview.h"
 
 #include <QBuffer>
+#include <QCheckBox>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QImage>
@@ -325,11 +329,16 @@ TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)
     ASSERT_EQ(preview->Hex->model()->rowCount(), 1);
     EXPECT_EQ(preview->Hex->model()->index(0, 0).data().toString(),
               "00000000  00 01 51 4f 56 ff                                 |..QOV.|");
+    // Read as text and back: every byte there, the control bytes as marks.
     ASSERT_TRUE(preview->AsText->isVisible());
     QTest::mouseClick(preview->AsText, Qt::LeftButton);
     EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewText");
-    EXPECT_TRUE(preview->Text->toPlainText().contains("QOV"));
-    EXPECT_FALSE(preview->AsText->isVisible());
+    EXPECT_TRUE(preview->Text->toPlainText().startsWith(QStringLiteral("\u2400\u2401QOV")));
+    EXPECT_EQ(preview->AsText->text().toStdString(), kPreviewAsBytes);
+    QTest::mouseClick(preview->AsText, Qt::LeftButton);
+    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewHex");
+    EXPECT_EQ(preview->AsText->text().toStdString(), kPreviewAsText);
+    QTest::mouseClick(preview->AsText, Qt::LeftButton);
 
     // A folder: the tree opens and closes it; no message, no preview.
     dialogs.shown.clear();
@@ -352,6 +361,100 @@ TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)
     dialogs.confirmAnswers = {true};
     form->close();
     EXPECT_FALSE(preview->isVisible());
+}
+
+}  // namespace
+}  // namespace qov
+
+namespace qov {
+namespace {
+
+// Opened, the preview stands beside the window and shows what the tree
+// chooses, the focus staying in the tree; a folder leaves it as it was.
+// Closed, it remembers where it stood, and opens there again.
+TEST_F(TreeMenu, ThePreviewStandsBesideAndFollowsTheTree)
+{
+    WriteArchive(dir / "f.qov", 1, {Entry("a.txt", "first"), Entry("d\\b.txt", "second")});
+    Analyse(dir / "f.qov");
+    QWidget* viewport = form->TreeView1->viewport();
+    const auto at = [this](const QStringList& path) { return form->TreeView1->visualRect(Node(path)).center(); };
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at({"f.qov", "a.txt"}));
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    TQtPreview* preview = form->Preview;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    EXPECT_FALSE(preview->frameGeometry().intersects(form->frameGeometry()));
+    EXPECT_EQ(preview->Text->toPlainText(), "first");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+    form->TreeView1->setFocus();
+    QTest::keyClick(form->TreeView1, Qt::Key_Down);  // d
+    EXPECT_EQ(preview->Text->toPlainText(), "first");
+    QTest::keyClick(form->TreeView1, Qt::Key_Down);  // d/b.txt
+    EXPECT_EQ(preview->Text->toPlainText(), "second");
+    // (An activation would come through the event loop.)
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), form.get());
+    EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
+
+    const QRect left(form->screen()->availableGeometry().topLeft() + QPoint(50, 40), QSize(400, 300));
+    preview->setGeometry(left);
+    QTest::keyClick(preview, Qt::Key_Escape);
+    ASSERT_FALSE(preview->isVisible());
+    QTest::keyClick(form->TreeView1, Qt::Key_Up);
+    QTest::keyClick(form->TreeView1, Qt::Key_Up);  // a.txt
+    EXPECT_EQ(preview->Text->toPlainText(), "");
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    ASSERT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->Text->toPlainText(), "first");
+    EXPECT_EQ(preview->geometry(), left);
+}
+
+// A picture with transparent pixels is drawn over the checkerboard, fitted
+// to the window or pixel for pixel as the user chooses.
+TEST_F(TreeMenu, APictureOverTheCheckerboardFittedOrPixelForPixel)
+{
+    QImage image(4, 2, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setPixelColor(0, 0, Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    WriteArchive(dir / "t.qov", 1, {Entry("t.png", png.toStdString())});
+    Analyse(dir / "t.qov");
+    QTest::mouseClick(form->TreeView1->viewport(), Qt::LeftButton, {},
+                      form->TreeView1->visualRect(Node({"t.qov", "t.png"})).center());
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    TQtPreview* preview = form->Preview;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->Content->currentWidget()->objectName() == "PreviewImage"; }));
+    ASSERT_TRUE(preview->Fit->isVisible());
+    ASSERT_TRUE(preview->Fit->isChecked());
+    QWidget* picture = preview->ImageArea->widget();
+    const auto grab = [&] { return picture->grab().toImage(); };
+    // Fitted: 4 × 2 enlarged a whole number of times, centred.
+    const int times = std::min(picture->width() / 4, picture->height() / 2);
+    ASSERT_GT(times, 8);
+    const QPoint origin((picture->width() - 4 * times) / 2, (picture->height() - 2 * times) / 2);
+    QImage shown = grab();
+    EXPECT_EQ(shown.pixelColor(origin + QPoint(times / 2, times / 2)), QColor(Qt::blue));
+    // The transparent pixels show the board: its light and dark cells.
+    const int cell = kDesignedPreview.CheckerCell;
+    EXPECT_EQ(shown.pixelColor(origin + QPoint(times + 1, 1)).rgb() & 0xFFFFFF,
+              CheckerLightAt(times + 1, 1, cell) ? kDesignedPreview.CheckerLight : kDesignedPreview.CheckerDark);
+    EXPECT_EQ(shown.pixelColor(origin + QPoint(times + 1 + cell, 1)).rgb() & 0xFFFFFF,
+              CheckerLightAt(times + 1 + cell, 1, cell) ? kDesignedPreview.CheckerLight : kDesignedPreview.CheckerDark);
+    // Pixel for pixel.
+    QTest::mouseClick(preview->Fit, Qt::LeftButton);
+    EXPECT_FALSE(preview->Fit->isChecked());
+    shown = grab();
+    const QPoint middle((picture->width() - 4) / 2, (picture->height() - 2) / 2);
+    EXPECT_EQ(shown.pixelColor(middle), QColor(Qt::blue));
+    EXPECT_NE(shown.pixelColor(middle + QPoint(0, 2)), QColor(Qt::blue));
+    EXPECT_NE(shown.pixelColor(middle + QPoint(1, 0)), QColor(Qt::blue));
 }
 
 }  // namespace

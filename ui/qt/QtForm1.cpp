@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -189,6 +190,9 @@ void TQtForm1::BuildTreeMenu()
     // Double click or Enter on a file's node previews it; not "activated",
     // which some desktops give for a single click.
     connect(TreeView1, &QAbstractItemView::doubleClicked, this, [this] { form_->TreeNodeActivated(); });
+    // The preview, while open, shows what the tree chooses.
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { form_->TreeSelectionChanged(); });
     TreeView1->installEventFilter(this);
     // Ctrl+F opens the find box, F3 and Shift+F3 step through its matches.
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -324,7 +328,7 @@ void TQtForm1::ProcessEvents()
     QCoreApplication::processEvents();
 }
 
-void TQtForm1::ShowPreview(TPreview preview)
+void TQtForm1::ShowPreview(TPreview preview, bool inFront)
 {
     if (!Preview) {
         Preview = new TQtPreview(this);
@@ -334,9 +338,12 @@ void TQtForm1::ShowPreview(TPreview preview)
         };
     }
     Preview->Show(std::move(preview));
+    Preview->setAttribute(Qt::WA_ShowWithoutActivating, !inFront);
     Preview->show();
-    Preview->raise();
-    Preview->activateWindow();
+    if (inFront) {
+        Preview->raise();
+        Preview->activateWindow();
+    }
 }
 
 void TQtForm1::PreviewDecoded(TPreview preview)

@@ -323,7 +323,7 @@ void TWin32Form1::ProcessEvents()
     }
 }
 
-void TWin32Form1::ShowPreview(TPreview preview)
+void TWin32Form1::ShowPreview(TPreview preview, bool inFront)
 {
     if (!preview_) {
         preview_ = std::make_unique<TWin32Preview>(instance_, window_);
@@ -332,7 +332,7 @@ void TWin32Form1::ShowPreview(TPreview preview)
                 form_->PreviewClosed();
         };
     }
-    preview_->Show(std::move(preview), true);
+    preview_->Show(std::move(preview), inFront);
 }
 
 void TWin32Form1::PreviewDecoded(TPreview preview)
@@ -484,6 +484,11 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (header->code == NM_DBLCLK) {
             form_->TreeNodeActivated();
+            return 0;
+        }
+        // The preview, while open, shows what the tree chooses.
+        if (header->code == TVN_SELCHANGEDW) {
+            form_->TreeSelectionChanged();
             return 0;
         }
         break;

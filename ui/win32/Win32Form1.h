@@ -59,7 +59,7 @@ public:
     TControl Focused() const override;
     void Focus(TControl control) override;
     void ProcessEvents() override;
-    void ShowPreview(TPreview preview) override;
+    void ShowPreview(TPreview preview, bool inFront) override;
     void PreviewDecoded(TPreview preview) override;
     void Post(std::function<void()> task) override;
     void Close() override;
