@@ -4,11 +4,13 @@
 #include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"
+#include "platform/ImageCodec.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 namespace qov {
@@ -185,9 +187,34 @@ std::string FindPositionText(size_t position, size_t count)
     return "第 " + GroupedNumber(position) + " 个，共 " + GroupedNumber(count) + " 个";
 }
 
-std::string ReplacedText(const std::string& archive)
+std::string ReplacedText(const std::string& archive, const std::vector<TConvertedFile>& converted)
 {
-    return "替换完毕，已重新分析资源文件：\n" + EscapeControls(archive, false);
+    return "替换完毕，已重新分析资源文件：\n" + EscapeControls(archive, false) + ConvertedText(converted);
+}
+
+std::string ConversionText(const TConversion& what)
+{
+    const std::string size = std::to_string(what.Width) + " × " + std::to_string(what.Height);
+    switch (what.Kind) {
+    case TConversion::TKind::Dds:
+        return what.Format + " DDS，" + size + "，" + std::to_string(what.Levels) + " 级 mipmap";
+    case TConversion::TKind::Tga:
+        return std::to_string(what.Bits) + " 位 TGA，" + size + (what.RunLength ? "，行程编码" : "");
+    case TConversion::TKind::Text: return what.Format + " 编码的文本";
+    }
+    return {};
+}
+
+std::string ConvertedText(const std::vector<TConvertedFile>& converted)
+{
+    if (converted.empty())
+        return {};
+    std::string text = "\n已转换为条目原来的格式：";
+    for (size_t i = 0; i < converted.size() && i < size_t(kReportedEntries); ++i)
+        text += "\n“" + EscapeControls(converted[i].Path, false) + "” → " + ConversionText(converted[i].What);
+    if (converted.size() > size_t(kReportedEntries))
+        text += NotListedText(converted.size() - size_t(kReportedEntries));
+    return text;
 }
 
 std::string ReplaceFailedText(const std::string& reason)
@@ -227,7 +254,7 @@ std::string PackRefusedText(const TPackPlan& plan)
 
 std::string PackedText(const TPackPlan& plan, const std::string& archive)
 {
-    std::string text = "打包完毕：\n" + EscapeControls(archive, false);
+    std::string text = "打包完毕：\n" + EscapeControls(archive, false) + ConvertedText(plan.Converted());
     const std::string left = ProblemLines(plan, false);
     if (!left.empty())
         text += "\n以下文件没有打包：" + left;
@@ -353,6 +380,22 @@ std::string ProblemText(const TProblem& p)
     case TReason::NameNotInCodePage: return "名称无法用 " + p.Text + " 编码写入。";
     case TReason::NameTooLongInCodePage:
         return "名称用 " + p.Text + " 编码有 " + std::to_string(p.Number) + " 个字节，资源文件最多只能容纳 255 个。";
+    case TReason::PictureSizeDiffers:
+        return "图片是 " + std::to_string(p.Width) + " × " + std::to_string(p.Height) + " 像素，条目的图片是 "
+               + std::to_string(p.EntryWidth) + " × " + std::to_string(p.EntryHeight) + " 像素；请换成同样大小的图片。";
+    case TReason::PictureNotDecoded:
+        switch (ImageProblem(p.Detail)) {
+        case ImageProblem::TooLarge: return "图片太大，无法转换。";
+        case ImageProblem::Unsupported: return "本系统读不了这种图片。";
+        default: return "图片已损坏或不完整。";
+        }
+    case TReason::PictureFormatNotWritten: return "条目是 " + p.Text + " 格式的图片，本程序不会写出这种格式。";
+    case TReason::TextNotInCodePage: {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", unsigned(p.Character));
+        return "第 " + std::to_string(p.Number) + " 行第 " + std::to_string(p.Detail) + " 列的字符 " + code + " 无法用 "
+               + p.Text + " 编码写入。";
+    }
     }
     return "出现了意外的错误。";
 }

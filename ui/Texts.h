@@ -2,6 +2,8 @@
 // The window's own texts (UTF-8), and the messages it puts together from
 // results, the same for every window.
 
+#include "archive/Conversion.h"
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -104,8 +106,14 @@ std::string ExportFailedText(const std::string& error, const ExportReport& repor
 std::string ArchiveChangedText();
 // "3 of 120", as the find box says where it is.
 std::string FindPositionText(size_t position, size_t count);
-// "replaced", and that the archive was analysed again.
-std::string ReplacedText(const std::string& archive);
+// "replaced", and that the archive was analysed again, with the files
+// converted into their entries' formats.
+std::string ReplacedText(const std::string& archive, const std::vector<TConvertedFile>& converted = {});
+// What a file was converted into: "DXT5 DDS，256 × 256，9 级 mipmap".
+std::string ConversionText(const TConversion& what);
+// The lines that name the files converted (the first kReportedEntries);
+// empty when none was.
+std::string ConvertedText(const std::vector<TConvertedFile>& converted);
 // Why a replacement was not made; the archive is as it was.
 std::string ReplaceFailedText(const std::string& reason);
 // A pack's files left out, or the names it refused (nothing written).

@@ -9,6 +9,7 @@
 #include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
+#include "ui/EntryConvert.h"
 #include "ui/EntryPreview.h"
 #include "ui/Naming.h"
 #include "ui/SeveralArchives.h"
@@ -464,12 +465,15 @@ void TForm1::ReplaceClick()
         const int32_t index = *chosen;
         RunLongTask([&](TTask& task) {
             task.Failed = ReplaceFailedText;
-            ReplaceEntries(state_, {{index, *file}}, *target, task.Work(int64_t(state_.EntryList.size())));
+            // A file not in the entry's format is made into it.
+            const TFileConverter converter(*codec_);
+            const std::vector<TConvertedFile> converted = ReplaceEntries(
+                state_, {{index, *file}}, *target, task.Work(int64_t(state_.EntryList.size())), &converter);
             task.Failed = [](const std::string& error) { return error; };
             // The archive written, it is analysed again.
             view_.SetText(TControl::Edit1, *target);
             const TEnding analysed = AnalyseShown(*target, task);
-            return lastAnalysis_.Succeeded() ? TEnding::Message(ReplacedText(*target)) : analysed;
+            return lastAnalysis_.Succeeded() ? TEnding::Message(ReplacedText(*target, converted)) : analysed;
         });
     });
 }
@@ -495,6 +499,8 @@ void TForm1::PackLikeClick()
             TPackPlanOptions options;
             options.Like = &state_;
             options.Archive = ExistingFile(*target);
+            const TFileConverter converter(*codec_);
+            options.Converter = &converter;
             plan = std::make_unique<TPackPlan>(*root, *codec_, options, task.Breathing());
             if (plan->Refused() > 0)
                 return TEnding::Warning(PackFailedText(PackRefusedText(*plan)));
