@@ -204,7 +204,7 @@ Command DefinePack(CLI::App& app, PackOptions& o)
     command->add_option("SRCDIR", o.sourceDir, "the folder to pack")->required();
     command->add_option("ARCHIVE", o.archive, "the .qov file to write (replaced when it exists)")->required();
     command->footer("With --like, a file not in its entry's format is converted into it as 'qov replace' does,\n"
-                    "and NAME.png in place of NAME (as 'extract --convert' writes a DDS or TGA) becomes NAME.\n"
+                    "and NAME.png in place of NAME (as an export that converts writes a texture) becomes NAME.\n"
                     "Example: qov extract data.qov work/ && (edit work/) && qov pack --like data.qov work/ new.qov\n"
                     "Exit status: 0 written, 2 refused or failed (the reason names the file).");
     return {command, [&o, nameKey](Io& io) {
