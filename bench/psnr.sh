@@ -7,7 +7,8 @@
 # Usage: bench/psnr.sh   (pictures kept in bench/work/psnr, or $QOV_BENCH_DIR/psnr)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh imagemagick
+scripts/deps.sh imagemagick fonts-wqy-microhei
+font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 QOV_BUILD_TARGETS="qov qov-psnr" scripts/build.sh >/dev/null
 qov=$PWD/build/qov
 psnr=$PWD/build/qov-psnr
@@ -21,7 +22,7 @@ picture() {
   [ -f "$name.png" ] && return
   convert -size "${size}x${size}" gradient:'#d62'-'#26d' \( -size "${size}x${size}" -seed "$seed" plasma:fractal \) \
     -compose overlay -composite -seed "$seed" -attenuate 0.25 +noise Gaussian \
-    -fill white -stroke black -strokewidth 2 -pointsize $((size / 8)) -gravity center -annotate 0 'QOV 纹理' \
+    -font "$font" -fill white -stroke black -strokewidth 2 -pointsize $((size / 8)) -gravity center -annotate 0 'QOV 纹理' \
     -fill none -stroke '#0f0' -draw "rectangle $((size / 10)),$((size / 10)) $((size / 3)),$((size / 3))" \
     -depth 8 -alpha off "$name.png"
   convert "$name.png" \( -size "${size}x${size}" radial-gradient:white-black -seed "$seed" -attenuate 0.2 +noise Gaussian \) \
