@@ -1,8 +1,9 @@
 #pragma once
 // Pictures written in a game's own formats, each like an entry's present
 // one: a DDS of the same pixel format (FourCC or DXGI format), size and
-// mipmap count, its header kept as it was; a TGA of the same kind (bits,
-// orientation, run-length coded or not). Mipmaps are made again from the
+// mipmap count, its header kept as it was (BC1 to BC5 by Debian's stb_dxt,
+// BC7 in its mode 6 alone by our own fit, uncompressed by the masks); a TGA
+// of the same kind (bits, orientation, run-length coded or not). Mipmaps are made again from the
 // picture: each level the one above it halved, every 2 × 2 pixels averaged,
 // colours weighed by their alpha. The averages are taken on the stored
 // values, as if they were linear light (an sRGB texture comes out a little

@@ -134,6 +134,30 @@ TEST(Convert, PicturesBecomeTexturesOfTheEntrysOwnFormatSizeAndMipmaps)
     }
 }
 
+// BC7 (mode 6 alone), under the DX10 header, which is kept.
+TEST(Convert, PicturesBecomeBc7)
+{
+    TempDir dir;
+    std::string bc7 = Texture("dxt5-mips.dds");
+    std::copy_n("DX10", 4, bc7.begin() + 84);
+    bc7.insert(bc7.begin() + 128, 20, '\0');
+    test::Put32(bc7, 128, 98);
+    test::Put32(bc7, 140, 1);
+    WriteArchive(dir / "a.qov", 1, {Entry("t.dds", bc7)});
+    test::WriteFile(dir / "pic64.png", Texture("pic64.png"));
+    const test::QovResult r = Qov({"replace", "-q", dir / "a.qov", "t.dds", dir / "pic64.png"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("BC7 DDS, 64 x 64, 7 mipmap levels"), std::string::npos) << r.err;
+    const std::string made = Qov({"cat", dir / "a.qov", "t.dds"}).out;
+    EXPECT_EQ(made.substr(0, 148), bc7.substr(0, 148));
+    EXPECT_EQ(made.size(), bc7.size());
+    const TDecodedImage decoded = DecodeDds(made);
+    if (decoded.Problem == ImageProblem::Unsupported)
+        GTEST_SKIP() << "our reader does not read BC7";
+    ASSERT_EQ(decoded.Problem, ImageProblem::None);
+    EXPECT_GE(Psnr(Decoded(Texture("pic64.png"), "PNG"), decoded.Image, "rgba"), 32);
+}
+
 TEST(Convert, MipmapsAreThePictureHalvedWithAlphaWeighingColours)
 {
     // A 4 × 4 picture: the left half opaque red, the right half transparent
@@ -165,14 +189,14 @@ TEST(Convert, MipmapsAreThePictureHalvedWithAlphaWeighingColours)
 TEST(Convert, RefusalsWriteNothing)
 {
     TempDir dir;
-    // A BC7 texture: the DX10 header, DXGI format 98.
-    std::string bc7 = Texture("dxt5-mips.dds");
-    std::copy_n("DX10", 4, bc7.begin() + 84);
-    bc7.insert(128, std::string(20, '\0'));
-    test::Put32(bc7, 128, 98);
+    // A BC6H texture, which we do not write: the DX10 header, DXGI format 95.
+    std::string bc6 = Texture("dxt5-mips.dds");
+    std::copy_n("DX10", 4, bc6.begin() + 84);
+    bc6.insert(bc6.begin() + 128, 20, '\0');
+    test::Put32(bc6, 128, 95);
     WriteArchive(dir / "a.qov", 1,
                  {Entry("a.dds", Texture("dxt1-mips.dds")), Entry("b.dds", Texture("dxt5-mips.dds")),
-                  Entry("s.txt", test::Gbk("你好\r\n")), Entry("c.dds", bc7)});
+                  Entry("s.txt", test::Gbk("你好\r\n")), Entry("c.dds", bc6)});
     const std::string before = test::ReadFile(dir / "a.qov");
     test::WriteFile(dir / "pic64.png", Texture("pic64.png"));
     test::WriteFile(dir / "wrong.png", Texture("wrong.png"));
@@ -184,7 +208,7 @@ TEST(Convert, RefusalsWriteNothing)
     const Case cases[] = {
         {"b.dds", "wrong.png", "a picture of 32 x 32 pixels; the entry's is 64 x 64"},
         {"s.txt", "bad.txt", "line 2, column 3: U+1F600 has no place in the GBK code page"},
-        {"c.dds", "pic64.png", "BC7 picture, which qov does not write"},
+        {"c.dds", "pic64.png", "BC6H picture, which qov does not write"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
@@ -204,37 +228,38 @@ TEST(Convert, TextsTakeTheCodePageLineEndsAndByteOrderMarkOfTheirEntry)
     TempDir dir;
     const std::string bom = "\xEF\xBB\xBF";
     struct Case {
+        std::string Name;      // the entry's
         std::string Original;  // the entry's text
         std::string File;      // the UTF-8 file put in its place
         std::string Expected;  // the entry's new data
     };
     const Case cases[] = {
         // CR LF kept; the file's own byte order mark dropped.
-        {test::Gbk("旧的\r\n第二行\r\n"), bom + "新的\n剧本\n", test::Gbk("新的\r\n剧本\r\n")},
+        {"crlf.txt", test::Gbk("旧的\r\n第二行\r\n"), bom + "新的\n剧本\n", test::Gbk("新的\r\n剧本\r\n")},
         // The entry's byte order mark kept; LF kept.
-        {bom + test::Gbk("旧的\n"), "新的\r\n一行", bom + test::Gbk("新的\n一行")},
+        {"bom.txt", bom + test::Gbk("旧的\n"), "新的\r\n一行", bom + test::Gbk("新的\n一行")},
         // ASCII text with the entry's line ends.
-        {test::Gbk("旧的\r\n"), "plain\nascii\n", "plain\r\nascii\r\n"},
+        {"ascii.txt", test::Gbk("旧的\r\n"), "plain\nascii\n", "plain\r\nascii\r\n"},
     };
     std::vector<TPackEntry> entries;
-    for (size_t i = 0; i < std::size(cases); ++i)
-        entries.push_back(Entry("t" + std::to_string(i) + ".txt", cases[i].Original));
+    for (const Case& c : cases)
+        entries.push_back(Entry(c.Name, c.Original));
     // Texts that are not in the code page go in as they are: UTF-8 already,
     // and bytes.
     entries.push_back(Entry("utf8.txt", "已是 UTF-8\n"));
     entries.push_back(Entry("bytes.bin", std::string("\x01\x02\0\xFF", 4)));
     WriteArchive(dir / "a.qov", 1, entries);
     std::vector<std::string> args = {"replace", "-q", dir / "a.qov"};
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        test::WriteFile(dir / ("f" + std::to_string(i)), cases[i].File);
-        args.insert(args.end(), {"t" + std::to_string(i) + ".txt", dir / ("f" + std::to_string(i))});
+    for (const Case& c : cases) {
+        test::WriteFile(dir / c.Name, c.File);
+        args.insert(args.end(), {c.Name, dir / c.Name});
     }
     test::WriteFile(dir / "u", "新的 UTF-8\n");
     args.insert(args.end(), {"utf8.txt", dir / "u", "bytes.bin", dir / "u"});
     const test::QovResult r = Qov(args);
     ASSERT_EQ(r.code, 0) << r.err;
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(Qov({"cat", dir / "a.qov", "t" + std::to_string(i) + ".txt"}).out, cases[i].Expected) << i;
+    for (const Case& c : cases)
+        EXPECT_EQ(Qov({"cat", dir / "a.qov", c.Name}).out, c.Expected) << c.Name;
     EXPECT_EQ(Qov({"cat", dir / "a.qov", "utf8.txt"}).out, "新的 UTF-8\n");
     EXPECT_EQ(Qov({"cat", dir / "a.qov", "bytes.bin"}).out, "新的 UTF-8\n");
 }
