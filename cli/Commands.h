@@ -28,6 +28,7 @@ struct CatOptions {
     std::string archive;
     std::string name;  // as `qov list` shows it; '\' or '/' separate
     std::string encoding = "GBK";
+    bool force = false;  // binary data to a terminal too
 };
 ExitCode CatCommand(const CatOptions& options, Io& io);
 

@@ -148,13 +148,16 @@ Command DefineCat(CLI::App& app, CatOptions& o)
 {
     CLI::App* command = app.add_subcommand("cat", "Write the data of one entry to standard output, as extract would\n"
                                              "write its file");
+    command->add_flag("-f,--force", o.force, "write binary data to a terminal too");
     command->add_option("--encoding", o.encoding, EncodingHelp());
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
     command->add_option("NAME", o.name, "the entry's name as 'qov list' shows it ('\\' or '/')")->required();
     command->footer("When several entries have the name, the last one (the one extract leaves in place).\n"
+                   "Data that are not text (as the window's preview tells text) are not written to a\n"
+                   "terminal unless --force is given; redirected, everything is written.\n"
                    "Example: qov cat data.qov 'text\\story.txt' > story.txt\n"
-                   "Exit status: 0 written, 2 no entry has the name, its data are damaged, or the archive\n"
-                   "could not be read.");
+                   "Exit status: 0 written, 2 no entry has the name, its data are damaged, the archive\n"
+                   "could not be read, or binary data were not written to a terminal.");
     return {command, [&o](Io& io) { return CatCommand(o, io); }};
 }
 
@@ -263,9 +266,9 @@ const char* const kOpenedByDoubleClick =
     "按任意键关闭窗口…  Press any key to close this window...\n";
 
 int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal,
-           bool handleInterrupts, bool errTakesEscapes)
+           bool handleInterrupts, bool errTakesEscapes, bool outIsTerminal)
 {
-    Io io{out, err, errIsTerminal, handleInterrupts, errTakesEscapes};
+    Io io{out, err, errIsTerminal, handleInterrupts, errTakesEscapes, outIsTerminal};
     CLI::App app{"List, inspect, extract and build QOV resource archives.", "qov"};
     app.require_subcommand(1);
     // Options begin with '-' on every system: a path such as "/data/a.qov"
@@ -316,7 +319,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return 0;
         }
         if (named(*topic))
-            return RunQov({*topic, "--help"}, out, err, errIsTerminal, handleInterrupts, errTakesEscapes);
+            return RunQov({*topic, "--help"}, out, err, errIsTerminal, handleInterrupts, errTakesEscapes, outIsTerminal);
         return unknownCommand(*topic);
     }
     if (first != args.end() && !named(*first))

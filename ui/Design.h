@@ -48,7 +48,7 @@ inline const TDesignedControl kDesignedControls[] = {
 };
 
 // The window's commands: its Analyse and Export buttons, and the tree's menu.
-enum class TCommand { Analyse, Export, Preview, Find, Replace, ExportSelected, PackLike, Encoding };
+enum class TCommand { Analyse, Export, Preview, Find, FindNext, Replace, ExportSelected, PackLike, Encoding };
 
 // Which commands are on, by the window's state: each is off while long work
 // runs unless it may be used then, and some need an analysed archive shown
@@ -61,8 +61,9 @@ struct TCommandRule {
 inline constexpr TCommandRule kCommandRules[] = {
     {TCommand::Analyse, false, false},        {TCommand::Export, false, false},
     {TCommand::Preview, false, false},        {TCommand::Find, true, false},
-    {TCommand::Replace, false, true},         {TCommand::ExportSelected, false, false},
-    {TCommand::PackLike, false, true},        {TCommand::Encoding, false, false},
+    {TCommand::FindNext, true, false},        {TCommand::Replace, false, true},
+    {TCommand::ExportSelected, false, false}, {TCommand::PackLike, false, true},
+    {TCommand::Encoding, false, false},
 };
 constexpr bool CommandOn(TCommand command, bool working, bool archiveShown)
 {
@@ -83,6 +84,7 @@ struct TDesignedMenuItem {
 inline const TDesignedMenuItem kTreeMenu[] = {
     {TCommand::Preview, &kMenuPreview, nullptr},
     {TCommand::Find, &kMenuFind, "Ctrl+F"},
+    {TCommand::FindNext, &kMenuFindNext, "F3"},
     {TCommand::Replace, &kMenuReplace, nullptr},
     {TCommand::ExportSelected, &kMenuExportSelected, nullptr},
     {TCommand::PackLike, &kMenuPackLike, nullptr},

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Unicode.h"
+#include "ui/Naming.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -215,6 +216,52 @@ std::string ConvertedText(const std::vector<TConvertedFile>& converted)
     if (converted.size() > size_t(kReportedEntries))
         text += NotListedText(converted.size() - size_t(kReportedEntries));
     return text;
+}
+
+std::string ReplaceTitle(std::string_view name)
+{
+    return "替换 " + std::string(name);
+}
+
+std::string ReplaceFilter(std::string_view name)
+{
+    static const std::string every = "所有文件 (*.*)|*.*";
+    // What the kinds of file an archive holds are called; any other is
+    // "XYZ 文件". An extension of other characters than letters, digits,
+    // '_' and '-' (a name is untrusted: '|' or ';' would break the filter)
+    // gives no filter of its own.
+    struct TKind {
+        std::string_view Extension;
+        const char* Name;
+    };
+    static constexpr TKind kinds[] = {
+        {"dds", "DDS 纹理"},  {"tga", "TGA 图片"},   {"png", "PNG 图片"},    {"jpg", "JPEG 图片"},
+        {"jpeg", "JPEG 图片"}, {"gif", "GIF 图片"},   {"bmp", "BMP 图片"},    {"webp", "WebP 图片"},
+        {"psd", "PSD 图片"},  {"txt", "文本文件"},   {"ini", "配置文件"},    {"xml", "XML 文件"},
+        {"json", "JSON 文件"}, {"csv", "CSV 表格"},   {"lua", "Lua 脚本"},    {"wav", "WAV 音频"},
+        {"ogg", "OGG 音频"},  {"mp3", "MP3 音频"},
+    };
+    const std::string_view extension = ExtensionOf(name);
+    const auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    };
+    if (extension.empty() || extension.size() > 16 || !std::all_of(extension.begin(), extension.end(), plain))
+        return every;
+    std::string lower(extension), upper(extension);
+    for (char& c : lower)
+        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    for (char& c : upper)
+        c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    std::string kind = upper + " 文件";
+    for (const TKind& k : kinds)
+        if (k.Extension == lower)
+            kind = k.Name;
+    // Each spelling, for the systems whose dialogs tell letter case apart.
+    std::string patterns = "*." + lower;
+    for (const std::string& other : {upper, std::string(extension)})
+        if (patterns.find("*." + other) == std::string::npos)
+            patterns += ";*." + other;
+    return kind + " (*." + lower + ")|" + patterns + "|" + every;
 }
 
 std::string ReplaceFailedText(const std::string& reason)

@@ -59,6 +59,7 @@ inline const std::string kMenuExportSelected = "导出选中项";
 inline const std::string kMenuEncoding = "文件名编码";
 inline const std::string kMenuPreview = "预览";
 inline const std::string kMenuFind = "查找…";
+inline const std::string kMenuFindNext = "查找下一个";
 inline const std::string kMenuReplace = "替换…";
 inline const std::string kMenuPackLike = "按原样打包…";
 inline const std::string kFindTitle = "查找";
@@ -68,7 +69,6 @@ inline const std::string kFindPrevious = "上一个";
 inline const std::string kTextFindNothing = "没有找到匹配的条目。";
 inline const std::string kTextChooseFileToReplace = "请先在列表中选中要替换的文件。";
 inline const std::string kTextChoosePackDir = "请选择要打包的文件夹";
-inline const std::string kAnyFileFilter = "*.*|*.*";
 inline const std::string kTextAnalyseNew = "是否分析新的资源文件？";
 inline const std::string kTextSeveralWhenIdle = "当前的工作完成之后，才能一次导出多个资源文件。";
 inline const std::string kPreviewTitle = "预览";
@@ -114,6 +114,12 @@ std::string ConversionText(const TConversion& what);
 // The lines that name the files converted (the first kReportedEntries);
 // empty when none was.
 std::string ConvertedText(const std::vector<TConvertedFile>& converted);
+// The replace dialog's title for the file `name` (as ShownName shows it):
+// "替换 title.dds".
+std::string ReplaceTitle(std::string_view name);
+// Its filter: files of the kind of `name` (by its extension) first, then
+// every file: "DDS 纹理 (*.dds)|*.dds;*.DDS|所有文件 (*.*)|*.*".
+std::string ReplaceFilter(std::string_view name);
 // Why a replacement was not made; the archive is as it was.
 std::string ReplaceFailedText(const std::string& reason);
 // A pack's files left out, or the names it refused (nothing written).

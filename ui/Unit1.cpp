@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"
 #include "archive/Replace.h"
@@ -64,14 +65,16 @@ private:
 
 // What a long task ends with: nothing, or a closing message, shown before
 // the commands are on again (as the export's, as designed) or after them
-// (as the analysis's); or a warning box.
+// (as the analysis's); or an error box (what the designed work raised), or
+// a warning box (what went wrong in the work the program added).
 struct TForm1::TEnding {
-    enum class TBox { None, Message, Warning } Box = TBox::None;
+    enum class TBox { None, Message, Error, Warning } Box = TBox::None;
     std::string Text;
     bool CommandsFirst = false;
 
     static TEnding Message(std::string text) { return {TBox::Message, std::move(text), false}; }
     static TEnding MessageAfter(std::string text) { return {TBox::Message, std::move(text), true}; }
+    static TEnding Error(std::string text) { return {TBox::Error, std::move(text), true}; }
     static TEnding Warning(std::string text) { return {TBox::Warning, std::move(text), true}; }
 };
 
@@ -101,8 +104,10 @@ public:
         return work;
     }
 
-    // How the task's error is told, in its words (the error's own by default).
+    // How the task's error is told, in its words (the error's own by default),
+    // and in which box: the error box of the designed work, or a warning.
     std::function<std::string(const std::string& error)> Failed = [](const std::string& error) { return error; };
+    bool FailureWarns = false;
 
 private:
     TForm1& form_;
@@ -120,7 +125,8 @@ void TForm1::RunLongTask(const std::function<TEnding(TTask&)>& task)
     } catch (const WorkStopped&) {
         return;  // a confirmed close: the window goes, nothing is said
     } catch (...) {
-        ending = TEnding::Warning(body.Failed(DescribeError(std::current_exception())));
+        std::string text = body.Failed(DescribeError(std::current_exception()));
+        ending = body.FailureWarns ? TEnding::Warning(std::move(text)) : TEnding::Error(std::move(text));
     }
     if (closeConfirmed_ || ending.Box == TEnding::TBox::None)
         return;
@@ -128,6 +134,8 @@ void TForm1::RunLongTask(const std::function<TEnding(TTask&)>& task)
         busy.End();
     if (ending.Box == TEnding::TBox::Message)
         dialogs_.ShowMessage(ending.Text);
+    else if (ending.Box == TEnding::TBox::Warning)
+        dialogs_.ShowWarning(ending.Text);
     else
         dialogs_.ShowError(ending.Text);
 }
@@ -273,6 +281,7 @@ void TForm1::RebuildTree(TTask& task)
     tree_ = std::make_shared<const TTreeNodes>(BuildEntryNodes(state_, *codec_, task.Breathing()));
     treeBuilt_ = true;
     finder_.reset();
+    found_ = false;
     view_.ShowTree(tree_);
     view_.CommandsChanged();
 }
@@ -368,6 +377,7 @@ void TForm1::FilesDropped(const std::vector<std::string>& paths, bool onEdit2)
 void TForm1::ExportArchives(const std::vector<std::string>& archives)
 {
     RunLongTask([&](TTask& task) {
+        task.FailureWarns = true;
         const std::string target = view_.Text(TControl::Edit2);
         if (target.empty())
             return TEnding::Message(kTextBoxesEmpty);
@@ -454,7 +464,14 @@ void TForm1::ReplaceClick()
             return dialogs_.ShowMessage(kTextChooseFileToReplace);
         if (!AnalysedStillNamed())
             return dialogs_.ShowMessage(kTextAnalyseFirst);
-        const auto file = dialogs_.OpenFile(kAnyFileFilter);
+        // The file picked from where the export put this entry, when it is there.
+        const std::string name = codec_->ToUtf8(state_.EntryList.NameText(state_.EntryList[size_t(*chosen)]));
+        const auto exported = ExportedPlace(view_.Text(TControl::Edit2), ParseEntryPath(name));
+        const bool there = exported && ExistingFile(PathBelow(exported->Folder, exported->File));
+        const std::string shown = ShownName(name);
+        const std::string_view fileName = FileNameOf(shown);
+        const auto file = dialogs_.OpenFile(ReplaceFilter(fileName), ReplaceTitle(fileName),
+                                            there ? exported->Folder : std::string());
         if (!file)
             return;
         // Over the archive itself unless saved as another.
@@ -465,15 +482,22 @@ void TForm1::ReplaceClick()
         const int32_t index = *chosen;
         RunLongTask([&](TTask& task) {
             task.Failed = ReplaceFailedText;
+            task.FailureWarns = true;
             // A file not in the entry's format is made into it.
             const TFileConverter converter(*codec_);
             const std::vector<TConvertedFile> converted = ReplaceEntries(
                 state_, {{index, *file}}, *target, task.Work(int64_t(state_.EntryList.size())), &converter);
             task.Failed = [](const std::string& error) { return error; };
-            // The archive written, it is analysed again.
+            task.FailureWarns = false;
+            // The archive written, it is analysed again, the entry still
+            // chosen: a replacement keeps every entry where it was.
             view_.SetText(TControl::Edit1, *target);
             const TEnding analysed = AnalyseShown(*target, task);
-            return lastAnalysis_.Succeeded() ? TEnding::Message(ReplacedText(*target, converted)) : analysed;
+            if (!lastAnalysis_.Succeeded())
+                return analysed;
+            if (size_t(index) < tree_->EntryCount())
+                view_.SelectNode(tree_->LeafOf(index));
+            return TEnding::Message(ReplacedText(*target, converted));
         });
     });
 }
@@ -495,6 +519,7 @@ void TForm1::PackLikeClick()
         bool packed = false;
         RunLongTask([&](TTask& task) {
             task.Failed = PackFailedText;
+            task.FailureWarns = true;
             const std::unique_ptr<SourceFolder> root = SourceFolder::Open(*folder);
             TPackPlanOptions options;
             options.Like = &state_;
@@ -510,7 +535,7 @@ void TForm1::PackLikeClick()
         });
         if (!packed || closeConfirmed_)
             return;
-        if (dialogs_.Confirm(PackedText(*plan, *target), kCaptionNotice)) {
+        if (dialogs_.Ask(PackedText(*plan, *target), kCaptionNotice)) {
             view_.SetText(TControl::Edit1, *target);
             Analyse(*target);
         }
@@ -519,6 +544,7 @@ void TForm1::PackLikeClick()
 
 std::string TForm1::FindStep(const std::string& text, bool forward)
 {
+    found_ = false;
     if (text.empty())
         return {};
     if (!treeBuilt_)
@@ -529,7 +555,14 @@ std::string TForm1::FindStep(const std::string& text, bool forward)
     if (!step.Node)
         return kTextFindNothing;
     view_.SelectNode(*step.Node);
+    found_ = true;
     return FindPositionText(step.Position, step.Count);
+}
+
+void TForm1::FindClosed()
+{
+    if (found_)
+        view_.Focus(TControl::TreeView1);
 }
 
 }  // namespace qov

@@ -110,6 +110,10 @@ public:
     // `text` is chosen and shown. What the box says: where it is among the
     // matches, that nothing matches, or nothing for an empty text.
     std::string FindStep(const std::string& text, bool forward);
+    // The find box was closed: when its last step found a match, the
+    // keyboard's focus goes to it in the tree (so Enter previews it), not
+    // back to where it was before.
+    void FindClosed();
 
     // Whether a command is on now (the table kCommandRules).
     bool CommandOn(TCommand command) const;
@@ -157,6 +161,7 @@ private:
     std::unique_ptr<TextCodec> codec_;
     std::shared_ptr<const TTreeNodes> tree_;  // what TreeView1 shows
     std::unique_ptr<TTreeFinder> finder_;     // for tree_, made at the first find
+    bool found_ = false;                      // the find box's last step chose a node of tree_
     std::unique_ptr<TPreviewDecoder> decoder_;  // the preview's pictures, made at the first
     bool treeBuilt_ = false;  // the tree shows an archive (not the introductory text)
     std::chrono::milliseconds yieldInterval_{30};

@@ -150,6 +150,29 @@ TEST(Usage, ManualPageAndCompletionKnowEveryOption)
     }
 }
 
+// The feature list, written once in Chinese and in English, names every
+// command `qov --help` lists, in both.
+TEST(Usage, TheFeatureListNamesEveryCommand)
+{
+    const auto lists = test::FeatureLists(QOV_SOURCE_DIR);
+    const std::string help = Qov({"--help"}).out;
+    const size_t start = help.find("Subcommands:");
+    ASSERT_NE(start, std::string::npos) << help;
+    // Below the heading, each command's line begins with its name.
+    const std::string listed = help.substr(start, help.find("\n\n", start) - start);
+    std::set<std::string> commands{"help"};
+    const std::regex name(R"(\n  ([a-z]+) )");
+    for (auto it = std::sregex_iterator(listed.begin(), listed.end(), name); it != std::sregex_iterator(); ++it)
+        commands.insert((*it)[1]);
+    EXPECT_TRUE(commands.count("replace")) << listed;
+    for (const char* language : {"中文", "English"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(lists.count(language));
+        for (const std::string& command : commands)
+            EXPECT_NE(lists.at(language).find("qov " + command), std::string::npos) << command;
+    }
+}
+
 // The texts written by hand that list the code pages --encoding takes: each
 // must name every known one, and no other.
 TEST(Usage, ManualPageCompletionAndReadmeListTheKnownCodePages)

@@ -801,6 +801,68 @@ TEST_F(Handlers, FindStepsThroughTheMatchesInTheTreesOrder)
     }
 }
 
+// The replace dialog offers files of the entry's kind first, by its
+// extension in any letter case; a name is untrusted, so an extension that
+// would break the filter's syntax gives every file only.
+TEST(ReplaceDialog, FiltersByTheEntrysKind)
+{
+    const std::string every = "所有文件 (*.*)|*.*";
+    const std::pair<std::string, std::string> cases[] = {
+        {"title.dds", "DDS 纹理 (*.dds)|*.dds;*.DDS|" + every},
+        {"Title.Dds", "DDS 纹理 (*.dds)|*.dds;*.DDS;*.Dds|" + every},
+        {"story.TXT", "文本文件 (*.txt)|*.txt;*.TXT|" + every},
+        {"a.tar.gz", "GZ 文件 (*.gz)|*.gz;*.GZ|" + every},
+        {"noextension", every},
+        {".hidden", every},
+        {"dot.", every},
+        {"x.d|s", every},
+        {"x.a;b", every},
+        {"x.*", every},
+        {"x.图片", every},
+    };
+    for (const auto& [name, filter] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReplaceFilter(name), filter);
+    }
+    EXPECT_EQ(ReplaceTitle("title.dds"), "替换 title.dds");
+}
+
+// Closing the find box gives the keyboard's focus to the match its last step
+// chose, in the tree (Enter then previews it, not what had the focus
+// before); after a step that found nothing, the focus goes back as it was.
+TEST_F(Handlers, ClosingTheFindBoxFocusesTheMatchInTheTree)
+{
+    Analyse(dir / "good.qov");
+    struct Case {
+        const char* text;
+        TControl focused;  // once the box is closed
+    };
+    const Case cases[] = {
+        {"b.txt", TControl::TreeView1},
+        {"nowhere", TControl::Button3},
+        {"", TControl::Button3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        view.focused = TControl::Button3;
+        form->FindStep(c.text, true);
+        form->FindClosed();
+        EXPECT_EQ(view.focused, c.focused);
+    }
+    // The match is the chosen node: Enter previews it.
+    form->FindStep("b.txt", true);
+    form->FindClosed();
+    form->TreeNodeActivated();
+    ASSERT_EQ(view.previews.size(), 1u);
+    EXPECT_EQ(view.previews[0].Name, "a\\b.txt");  // as stored
+    // An analysis since makes another tree: the match is gone with the old one.
+    form->FindStep("b.txt", true);
+    Analyse(dir / "good.qov");
+    view.focused = TControl::Button3;
+    form->FindClosed();
+    EXPECT_EQ(view.focused, TControl::Button3);
+}
+
 // Replace writes the entry an export leaves at the chosen file, every other
 // byte of the archive as it was, and analyses the archive again.
 TEST_F(Handlers, ReplaceWritesTheChosenEntryAndAnalysesAgain)
@@ -827,10 +889,20 @@ TEST_F(Handlers, ReplaceWritesTheChosenEntryAndAnalysesAgain)
     dialogs.fileAnswers = {dir / "new.txt"};
     dialogs.saveAnswers = {dir / "r.qov"};
     form->ReplaceClick();
-    EXPECT_EQ(dialogs.Texts(Kind::OpenFile).back(), kAnyFileFilter);
+    // Titled with the entry's name, its kind first; with nothing exported
+    // there yet, the dialog starts where the system likes.
+    const auto open = std::find_if(dialogs.shown.rbegin(), dialogs.shown.rend(),
+                                   [](const test::FakeDialogs::Shown& shown) { return shown.kind == Kind::OpenFile; });
+    ASSERT_NE(open, dialogs.shown.rend());
+    EXPECT_EQ(open->text, "文本文件 (*.txt)|*.txt;*.TXT|所有文件 (*.*)|*.*");
+    EXPECT_EQ(open->caption, "替换 story.txt");
+    EXPECT_EQ(open->start, "");
     EXPECT_EQ(dialogs.Texts(Kind::SaveFile).back(), dir / "r.qov");  // over itself unless saved as another
     EXPECT_EQ(dialogs.Messages().back(), "替换完毕，已重新分析资源文件：\n" + dir / "r.qov");
     EXPECT_TRUE(view.commandsEnabled);
+    // The tree, built again, has the replaced entry chosen.
+    ASSERT_TRUE(view.current);
+    EXPECT_EQ(PathText(view.Tree(), *view.current), "r.qov\\a\\story.txt");
     const std::string after = test::ReadFile(dir / "r.qov");
     ASSERT_EQ(after.size(), before.size());
     const TArchiveEntry replaced = form->State().EntryList[2];
@@ -843,6 +915,25 @@ TEST_F(Handlers, ReplaceWritesTheChosenEntryAndAnalysesAgain)
     Export(dir / "out");
     EXPECT_EQ(test::ReadFile(dir / "out/a/story.txt"), "NEW STORY!");
     EXPECT_EQ(test::ReadFile(dir / "out/b.bin"), test::Pattern(5000));
+
+    // Exported, the entry's file is where the dialog starts; saved as
+    // another archive, the entry is still the one chosen.
+    test::WriteFile(dir / "newer.bin", "BIN");
+    view.Choose({"r.qov", "b.bin"});
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {dir / "newer.bin"};
+    dialogs.saveAnswers = {dir / "r2.qov"};
+    form->ReplaceClick();
+    ASSERT_EQ(dialogs.shown.at(0).kind, Kind::OpenFile);
+    EXPECT_EQ(dialogs.shown[0].text, "BIN 文件 (*.bin)|*.bin;*.BIN|所有文件 (*.*)|*.*");
+    EXPECT_EQ(dialogs.shown[0].caption, "替换 b.bin");
+    EXPECT_EQ(dialogs.shown[0].start, dir / "out");
+    ASSERT_TRUE(view.current);
+    EXPECT_EQ(PathText(view.Tree(), *view.current), "r2.qov\\b.bin");
+    view.Choose({"r2.qov", "a", "story.txt"});
+    dialogs.shown.clear();
+    form->ReplaceClick();  // cancelled
+    EXPECT_EQ(dialogs.shown.at(0).start, dir / "out" + "/a");
 }
 
 TEST_F(Handlers, AReplacementThatCannotBeMadeLeavesTheArchiveAsItWas)
@@ -881,7 +972,7 @@ TEST_F(Handlers, AReplacementThatCannotBeMadeLeavesTheArchiveAsItWas)
         dialogs.fileAnswers = {c.file};
         dialogs.saveAnswers = {dir / "good.qov"};
         form->ReplaceClick();
-        EXPECT_EQ(dialogs.Texts(Kind::Error), Lines{c.said});
+        EXPECT_EQ(dialogs.Texts(Kind::Warning), Lines{c.said});
         EXPECT_EQ(test::ReadFile(dir / "good.qov"), archive);
         EXPECT_TRUE(view.commandsEnabled);
     }
@@ -917,8 +1008,10 @@ TEST_F(Handlers, PackLikeTheOriginalKeepsItsOrderAndKeysAndAnalysesTheNewArchive
     form->PackLikeClick();
     EXPECT_EQ(dialogs.directoryStarts.back(), dir / "out");
     EXPECT_EQ(dialogs.Texts(Kind::SaveFile), Lines{dir / "g-new.qov"});
-    ASSERT_EQ(dialogs.Texts(Kind::Confirm).size(), 1u);
-    EXPECT_EQ(dialogs.Texts(Kind::Confirm)[0], "打包完毕：\n" + dir / "g-new.qov" + "\n" + kTextAnalyseNew);
+    // A question of Yes and No.
+    EXPECT_TRUE(dialogs.Texts(Kind::Confirm).empty());
+    ASSERT_EQ(dialogs.Texts(Kind::Ask).size(), 1u);
+    EXPECT_EQ(dialogs.Texts(Kind::Ask)[0], "打包完毕：\n" + dir / "g-new.qov" + "\n" + kTextAnalyseNew);
     EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed});
     EXPECT_EQ(view.edit1, dir / "g-new.qov");
     const TArchiveState& state = form->State();
@@ -938,8 +1031,8 @@ TEST_F(Handlers, PackLikeTheOriginalKeepsItsOrderAndKeysAndAnalysesTheNewArchive
     dialogs.directoryAnswers = {dir / "out"};
     dialogs.saveAnswers = {dir / "h.qov"};
     form->PackLikeClick();
-    ASSERT_EQ(dialogs.Texts(Kind::Error).size(), 1u);
-    EXPECT_EQ(dialogs.Texts(Kind::Error)[0].rfind("没有打包", 0), 0u) << dialogs.Texts(Kind::Error)[0];
+    ASSERT_EQ(dialogs.Kinds(), (std::vector<Kind>{Kind::SelectDirectory, Kind::SaveFile, Kind::Warning}));
+    EXPECT_EQ(dialogs.Texts(Kind::Warning)[0].rfind("没有打包", 0), 0u) << dialogs.Texts(Kind::Warning)[0];
     EXPECT_FALSE(test::Exists(dir / "h.qov"));
     EXPECT_TRUE(view.commandsEnabled);
 }
@@ -970,7 +1063,7 @@ TEST_F(Handlers, ReplaceAndPackLikeConvertAndSaySo)
     dialogs.fileAnswers = {dir / "bad.txt"};
     dialogs.saveAnswers = {dir / "c.qov"};
     form->ReplaceClick();
-    EXPECT_EQ(dialogs.Texts(Kind::Error),
+    EXPECT_EQ(dialogs.Texts(Kind::Warning),
               Lines{"没有替换，资源文件保持原样。\n第 2 行第 1 列的字符 U+1F600 无法用 GBK 编码写入。"});
     EXPECT_EQ(test::ReadFile(dir / "c.qov"), before);
 
@@ -983,7 +1076,7 @@ TEST_F(Handlers, ReplaceAndPackLikeConvertAndSaySo)
     dialogs.saveAnswers = {dir / "d.qov"};
     dialogs.confirmAnswers = {false};
     form->PackLikeClick();
-    EXPECT_EQ(dialogs.Texts(Kind::Confirm),
+    EXPECT_EQ(dialogs.Texts(Kind::Ask),
               Lines{"打包完毕：\n" + dir / "d.qov" + "\n已转换为条目原来的格式：\n“tex/a.dds.png” → DXT1 DDS，64 × 64，7 级 mipmap"
                     + "\n“s.txt” → GBK 编码的文本\n" + kTextAnalyseNew});
 }
@@ -1001,9 +1094,9 @@ TEST_F(Handlers, SeveralArchivesAreExportedEachIntoAFolderOfItsOwn)
     EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"one", "one-2", "one-2/b.txt", "one/a.txt"}));
     // A failure is said first, once, in a box that warns; the folder it
     // never made is not named.
-    EXPECT_TRUE(dialogs.Messages().empty());
-    ASSERT_EQ(dialogs.Texts(Kind::Error).size(), 1u);
-    EXPECT_EQ(dialogs.Texts(Kind::Error)[0],
+    EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::Warning});
+    ASSERT_EQ(dialogs.Texts(Kind::Warning).size(), 1u);
+    EXPECT_EQ(dialogs.Texts(Kind::Warning)[0],
               "有 1 个资源文件导出失败：\n“not.qov”：" + kTextNotQov + "\n\none.qov → " + dir / "out/one"
                   + "\n导出 1 个文件，跳过 1 个：\n“../escape.txt”：名称含有“..”，会写到导出目录之外\n\none.qov → "
                   + dir / "out/one-2" + "\n导出 1 个文件。");
@@ -1052,9 +1145,8 @@ TEST_F(Handlers, SeveralArchivesStopAtAProblemOfTheExportFolder)
     form->FilesDropped({dir / "one.qov", dir / "two.qov", dir / "three.qov"}, false);
     ::setrlimit(RLIMIT_FSIZE, &saved);
 
-    EXPECT_TRUE(dialogs.Messages().empty());
-    ASSERT_EQ(dialogs.Texts(Kind::Error).size(), 1u);
-    const std::string text = dialogs.Texts(Kind::Error)[0];
+    EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::Warning});
+    const std::string text = dialogs.Texts(Kind::Warning).at(0);
     EXPECT_EQ(text.rfind("导出已停止。\n“two.qov”：无法写入文件“" + dir / "out/two/big" + "”。", 0), 0u) << text;
     EXPECT_NE(text.find("\n没有导出：“three.qov”。\n\none.qov → " + dir / "out/one" + "\n导出 1 个文件。\n\ntwo.qov → "
                         + dir / "out/two" + "\n导出 "),

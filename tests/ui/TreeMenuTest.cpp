@@ -111,7 +111,8 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
     QStringList texts;
     for (const QAction* action : form->TreeMenu->actions())
         texts << action->text();
-    EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("查找…\tCtrl+F"), QStringLiteral("替换…"),
+    EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("查找…\tCtrl+F"),
+                                  QStringLiteral("查找下一个\tF3"), QStringLiteral("替换…"),
                                   QStringLiteral("导出选中项"), QStringLiteral("按原样打包…"), QStringLiteral("文件名编码")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
@@ -186,6 +187,7 @@ TEST_F(TreeMenu, ReplaceAndPackLikeTheOriginalFromTheMenu)
     ClickInMenu(form->TreeMenu, form->ReplaceAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"替换完毕，已重新分析资源文件：\n" + dir / "t.qov"});
     EXPECT_TRUE(Node({"t.qov", "a", "b.txt"}).data(Qt::ToolTipRole).toString().contains(QStringLiteral("14 字节")));
+    EXPECT_EQ(form->TreeView1->currentIndex(), Node({"t.qov", "a", "b.txt"}));  // still chosen in the new tree
     EXPECT_TRUE(form->ReplaceAction->isEnabled());
 
     QTest::mouseClick(form->Button4, Qt::LeftButton);

@@ -10,7 +10,8 @@
 # text, a DDS and a TGA texture (window-preview.png, preview-dds.png,
 # preview-tga.png), a PNG, a JPEG and a broken JPEG through the system's
 # codecs (preview-png.png, preview-jpeg.png, preview-broken.png), and the
-# find box (window-find.png). In between, an entry
+# find box (window-find.png), the entry it found (preview-found.png) and the
+# tree's menu (window-menu.png). In between, an entry
 # found, replaced and exported again, all from the keyboard.
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
@@ -171,11 +172,12 @@ preview_next preview-png.png
 preview_next preview-jpeg.png
 preview_next preview-broken.png
 
-# Find and replace from the keyboard. Ctrl+F opens the find box; the name
-# typed and Enter choose its file in the tree, Escape hides the box. Then
-# the tree's menu (Shift+F10) and its third line, 替换…: the new file's path
-# typed in the open dialog, the archive itself kept in the save dialog and
-# its replacement confirmed. The window analyses the archive again and says
+# Find and replace from the keyboard. Ctrl+F (from Edit2) opens the find
+# box; the name typed and Enter choose its file in the tree, Escape hides
+# the box and leaves the focus on that file: Enter previews it. Then the
+# tree's menu (Shift+F10) and its fourth line, 替换…: the new file's path
+# typed in the open dialog (titled with the entry's name), the archive
+# itself kept in the save dialog and its replacement confirmed. The window analyses the archive again and says
 # so; an export then writes the new content.
 focus() { xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "$1" | head -1)"; sleep 0.3; }
 wait_re() {  # REGEX COUNT: until COUNT visible windows have a name matching it
@@ -186,6 +188,7 @@ wait_re() {  # REGEX COUNT: until COUNT visible windows have a name matching it
   fail "no window named like $1 (wanted $2)"
 }
 printf 'replaced from the window' > "$work/new.txt"
+key Tab                               # from the tree to Edit2
 key ctrl+f
 wait_re '^查找$' 1
 focus '^查找$'
@@ -195,9 +198,17 @@ sleep 0.5
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-find.png"
 key Escape
 focus "^$title\$"
+key Return
+wait_for 预览 1
+sleep 0.5
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-found.png"
+close_preview
+focus "^$title\$"
 key shift+F10
-key Down Down Down Return
-open_re='^(Open|打开)$' save_re='^(Save As|另存为)$'
+sleep 0.3
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-menu.png"
+key Down Down Down Down Return
+open_re='^替换 top\.txt$' save_re='^(Save As|另存为)$'
 wait_re "$open_re" 1
 focus "$open_re"
 type_text "$(winpath "$work/new.txt")"

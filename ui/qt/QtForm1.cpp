@@ -155,6 +155,10 @@ void TQtForm1::BuildTreeMenu()
             FindAction = action;
             connect(action, &QAction::triggered, this, [this] { OpenFindBox(); });
             break;
+        case TCommand::FindNext:
+            FindNextAction = action;
+            connect(action, &QAction::triggered, this, [this] { FindNext(true); });
+            break;
         case TCommand::Replace:
             ReplaceAction = action;
             connect(action, &QAction::triggered, this, [this] { form_->ReplaceClick(); });
@@ -186,9 +190,9 @@ void TQtForm1::BuildTreeMenu()
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { OpenFindBox(); });
     auto* next = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(next, &QShortcut::activated, this, [this] { if (FindBox) FindBox->Find(true); else OpenFindBox(); });
+    connect(next, &QShortcut::activated, this, [this] { FindNext(true); });
     auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
-    connect(previous, &QShortcut::activated, this, [this] { if (FindBox) FindBox->Find(false); else OpenFindBox(); });
+    connect(previous, &QShortcut::activated, this, [this] { FindNext(false); });
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { TreeMenu->popup(TreeView1->viewport()->mapToGlobal(pos)); });
@@ -205,8 +209,18 @@ void TQtForm1::OpenArguments(const QStringList& arguments)
 void TQtForm1::OpenFindBox()
 {
     if (!FindBox)
-        FindBox = new TQtFindBox(this, [this](const std::string& text, bool forward) { return form_->FindStep(text, forward); });
+        FindBox = new TQtFindBox(
+            this, [this](const std::string& text, bool forward) { return form_->FindStep(text, forward); },
+            [this] { form_->FindClosed(); });
     FindBox->Open();
+}
+
+void TQtForm1::FindNext(bool forward)
+{
+    if (FindBox)
+        FindBox->Find(forward);
+    else
+        OpenFindBox();
 }
 
 bool TQtForm1::eventFilter(QObject* watched, QEvent* event)

@@ -47,6 +47,7 @@ public:
     QAction* ExportSelectedAction;
     QAction* PreviewAction;
     QAction* FindAction;
+    QAction* FindNextAction;
     QAction* ReplaceAction;
     QAction* PackLikeAction;
     // The find box, once asked for (the menu or Ctrl+F).
@@ -89,6 +90,8 @@ private:
     void BuildTreeMenu();
     QWidget* WidgetOf(TControl control) const;
     void OpenFindBox();
+    // F3 (forward) or Shift+F3: a step of the find box, which opens first.
+    void FindNext(bool forward);
 
     QWidget* controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
     std::map<TCommand, QAction*> menuItems_;                     // the tree's menu, by command

@@ -27,6 +27,7 @@ enum : int {
     kExportSelected = 201,
     kPreview,
     kFind,
+    kFindNextItem,
     kReplace,
     kPackLike,
     kEncodingFirst = 210,
@@ -225,10 +226,19 @@ void TWin32Form1::SetCaption(const std::string& text)
 void TWin32Form1::OpenFindBox()
 {
     if (!findBox_)
-        findBox_ = std::make_unique<TWin32FindBox>(instance_, window_, [this](const std::string& text, bool forward) {
-            return form_->FindStep(text, forward);
-        });
+        findBox_ = std::make_unique<TWin32FindBox>(
+            instance_, window_,
+            [this](const std::string& text, bool forward) { return form_->FindStep(text, forward); },
+            [this] { form_->FindClosed(); });
     findBox_->Open();
+}
+
+void TWin32Form1::FindNext(bool forward)
+{
+    if (findBox_)
+        findBox_->Find(forward);
+    else
+        OpenFindBox();
 }
 
 void TWin32Form1::CommandsChanged()
@@ -275,10 +285,7 @@ bool TWin32Form1::Dispatch(MSG& message)
             return true;
         }
         if (message.wParam == VK_F3) {
-            if (findBox_)
-                findBox_->Find(::GetKeyState(VK_SHIFT) >= 0);
-            else
-                OpenFindBox();
+            FindNext(::GetKeyState(VK_SHIFT) >= 0);
             return true;
         }
     }
@@ -400,6 +407,7 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         case TCommand::Preview: id = kPreview; break;
         case TCommand::ExportSelected: id = kExportSelected; break;
         case TCommand::Find: id = kFind; break;
+        case TCommand::FindNext: id = kFindNextItem; break;
         case TCommand::Replace: id = kReplace; break;
         case TCommand::PackLike: id = kPackLike; break;
         default: continue;
@@ -414,6 +422,8 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         form_->ExportSelectedClick();
     else if (chosen == kFind)
         OpenFindBox();
+    else if (chosen == kFindNextItem)
+        FindNext(true);
     else if (chosen == kReplace)
         form_->ReplaceClick();
     else if (chosen == kPackLike)

@@ -77,6 +77,8 @@ private:
     HWND HandleOf(TControl control) const;
     bool Dispatch(MSG& message);
     void OpenFindBox();
+    // F3 (forward) or Shift+F3: a step of the find box, which opens first.
+    void FindNext(bool forward);
 
     HWND controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
     std::vector<HWND> designed_;  // as the design lists them
