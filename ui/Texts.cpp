@@ -261,7 +261,23 @@ std::string ReplaceFilter(std::string_view name)
     for (const std::string& other : {upper, std::string(extension)})
         if (patterns.find("*." + other) == std::string::npos)
             patterns += ";*." + other;
-    return kind + " (*." + lower + ")|" + patterns + "|" + every;
+    // A texture is replaced by a picture too, converted into its format.
+    std::string pictures;
+    if (lower == "dds" || lower == "tga") {
+        pictures = "可转换为该格式的图片 (*.png;*.jpg;*.bmp;*.gif;*.webp";
+        pictures += lower == "dds" ? ";*.tga)|" : ")|";
+        std::string spelled;
+        for (const char* e : {"png", "jpg", "jpeg", "bmp", "gif", "webp", "tga"}) {
+            if (std::string_view(e) == "tga" && lower == "tga")
+                continue;
+            std::string up(e);
+            for (char& c : up)
+                c = char(c - 'a' + 'A');
+            spelled += std::string(spelled.empty() ? "" : ";") + "*." + e + ";*." + up;
+        }
+        pictures += spelled + "|";
+    }
+    return kind + " (*." + lower + ")|" + patterns + "|" + pictures + every;
 }
 
 std::string ReplaceFailedText(const std::string& reason)

@@ -117,8 +117,9 @@ std::string ConvertedText(const std::vector<TConvertedFile>& converted);
 // The replace dialog's title for the file `name` (as ShownName shows it):
 // "替换 title.dds".
 std::string ReplaceTitle(std::string_view name);
-// Its filter: files of the kind of `name` (by its extension) first, then
-// every file: "DDS 纹理 (*.dds)|*.dds;*.DDS|所有文件 (*.*)|*.*".
+// Its filter: files of the kind of `name` (by its extension) first, for a
+// DDS or TGA the pictures converted into it next, then every file:
+// "DDS 纹理 (*.dds)|*.dds;*.DDS|可转换为该格式的图片 (...)|...|所有文件 (*.*)|*.*".
 std::string ReplaceFilter(std::string_view name);
 // Why a replacement was not made; the archive is as it was.
 std::string ReplaceFailedText(const std::string& reason);

@@ -802,14 +802,20 @@ TEST_F(Handlers, FindStepsThroughTheMatchesInTheTreesOrder)
 }
 
 // The replace dialog offers files of the entry's kind first, by its
-// extension in any letter case; a name is untrusted, so an extension that
+// extension in any letter case, and for a texture the pictures it can be
+// converted from; a name is untrusted, so an extension that
 // would break the filter's syntax gives every file only.
 TEST(ReplaceDialog, FiltersByTheEntrysKind)
 {
     const std::string every = "所有文件 (*.*)|*.*";
+    // Textures are offered the pictures they are converted from, too.
+    const std::string pictures = "*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.JPEG;*.bmp;*.BMP;*.gif;*.GIF;*.webp;*.WEBP";
+    const std::string forDds = "可转换为该格式的图片 (*.png;*.jpg;*.bmp;*.gif;*.webp;*.tga)|" + pictures + ";*.tga;*.TGA|";
+    const std::string forTga = "可转换为该格式的图片 (*.png;*.jpg;*.bmp;*.gif;*.webp)|" + pictures + "|";
     const std::pair<std::string, std::string> cases[] = {
-        {"title.dds", "DDS 纹理 (*.dds)|*.dds;*.DDS|" + every},
-        {"Title.Dds", "DDS 纹理 (*.dds)|*.dds;*.DDS;*.Dds|" + every},
+        {"title.dds", "DDS 纹理 (*.dds)|*.dds;*.DDS|" + forDds + every},
+        {"Title.Dds", "DDS 纹理 (*.dds)|*.dds;*.DDS;*.Dds|" + forDds + every},
+        {"face.TGA", "TGA 图片 (*.tga)|*.tga;*.TGA|" + forTga + every},
         {"story.TXT", "文本文件 (*.txt)|*.txt;*.TXT|" + every},
         {"a.tar.gz", "GZ 文件 (*.gz)|*.gz;*.GZ|" + every},
         {"noextension", every},
