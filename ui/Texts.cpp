@@ -1,6 +1,7 @@
 #include "ui/Texts.h"
 
 #include "archive/Analysis.h"
+#include "archive/Conversion.h"
 #include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"

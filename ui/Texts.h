@@ -2,8 +2,6 @@
 // The window's own texts (UTF-8), and the messages it puts together from
 // results, the same for every window.
 
-#include "archive/Conversion.h"
-
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -17,6 +15,8 @@ struct ExportReport;
 class ProblemError;
 struct TProblem;
 class TPackPlan;
+struct TConversion;
+struct TConvertedFile;
 
 // What became of one archive of several exported at once.
 struct TArchiveExport {
@@ -108,7 +108,7 @@ std::string ArchiveChangedText();
 std::string FindPositionText(size_t position, size_t count);
 // "replaced", and that the archive was analysed again, with the files
 // converted into their entries' formats.
-std::string ReplacedText(const std::string& archive, const std::vector<TConvertedFile>& converted = {});
+std::string ReplacedText(const std::string& archive, const std::vector<TConvertedFile>& converted);
 // What a file was converted into: "DXT5 DDS，256 × 256，9 级 mipmap".
 std::string ConversionText(const TConversion& what);
 // The lines that name the files converted (the first kReportedEntries);
