@@ -77,6 +77,7 @@ struct ReplaceOptions {
     std::string output;              // empty: the archive itself
     std::string encoding = "GBK";
     bool quiet = false;
+    bool raw = false;  // each FILE's bytes as they are, never converted
 };
 ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io);
 

@@ -228,7 +228,9 @@ Command DefinePack(CLI::App& app, PackOptions& o)
                                                             "SRCDIR, or to a folder they are in, are left out)");
     command->add_option("SRCDIR", o.sourceDir, "the folder to pack")->required();
     command->add_option("ARCHIVE", o.archive, "the .qov file to write (replaced when it exists)")->required();
-    command->footer("Example: qov extract data.qov work/ && (edit work/) && qov pack --like data.qov work/ new.qov\n"
+    command->footer("With --like, a file not in its entry's format is converted into it as 'qov replace' does,\n"
+                    "and NAME.png in place of NAME (as an export that converts writes a texture) becomes NAME.\n"
+                    "Example: qov extract data.qov work/ && (edit work/) && qov pack --like data.qov work/ new.qov\n"
                     "Exit status: 0 written, 2 refused or failed (the reason names the file).");
     return {command, [&o, nameKey](Io& io) {
                 if (!nameKey->empty()) {
@@ -249,6 +251,7 @@ Command DefineReplace(CLI::App& app, ReplaceOptions& o)
     command->add_option("--encoding", o.encoding, EncodingHelp());
     command->add_option("-o,--output", o.output, "write the new archive here instead of over ARCHIVE");
     command->add_flag("-q,--quiet", o.quiet, "no progress line");
+    command->add_flag("--raw", o.raw, "put each FILE's bytes in as they are, never converted");
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
     command->add_option("NAME FILE", o.pairs, "an entry as 'qov list' shows it ('\\' or '/'), then the file\n"
                                                  "with its new data; as many pairs as wanted")
@@ -257,7 +260,12 @@ Command DefineReplace(CLI::App& app, ReplaceOptions& o)
                     "keys, order and the stored bytes of the other entries stay as they were. The archive is\n"
                     "written under a temporary name and renamed into place, keeping its permissions; a link\n"
                     "at ARCHIVE is followed and stays a link, an archive with other hard links is refused.\n"
-                    "Example: qov replace data.qov 'text\\story.txt' story.txt -o data-new.qov\n"
+                    "A FILE not in its entry's format is converted into it (--raw: never): a picture (PNG,\n"
+                    "JPEG, GIF, BMP, WebP, TGA) for a DDS entry becomes a DDS of the entry's pixel format,\n"
+                    "size and mipmap count; a picture for a TGA entry a TGA of its kind; a UTF-8 text for a\n"
+                    "text in the code page (--encoding) that text in it, with the entry's line endings.\n"
+                    "A picture of another size, or a character the code page lacks, is refused.\n"
+                    "Example: qov replace data.qov 'tex\\hero.dds' hero.png -o data-new.qov\n"
                     "Exit status: 0 written, 2 refused or failed (nothing written).");
     return {command, [&o](Io& io) { return ReplaceCommand(o, io); }};
 }

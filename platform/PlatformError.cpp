@@ -25,6 +25,10 @@ const char* ReasonName(TReason reason)
     case TReason::NameHoldsBackslash: return "name holds a backslash";
     case TReason::NameNotInCodePage: return "name not in the code page";
     case TReason::NameTooLongInCodePage: return "name too long in the code page";
+    case TReason::PictureSizeDiffers: return "picture of another size";
+    case TReason::PictureNotDecoded: return "picture not decoded";
+    case TReason::PictureFormatNotWritten: return "picture format not written";
+    case TReason::TextNotInCodePage: return "character not in the code page";
     }
     return "problem";
 }

@@ -8,7 +8,8 @@ set -euo pipefail
 system=$1
 out=$2
 licence=$(dirname "$0")/../LICENSE
-packages=(libcli11-dev:CLI11 nlohmann-json3-dev:"JSON for Modern C++ (nlohmann-json)")
+packages=(libcli11-dev:CLI11 nlohmann-json3-dev:"JSON for Modern C++ (nlohmann-json)"
+          libstb-dev:"stb_dxt (stb), the DXT/BC block encoder")
 if [ "$system" = windows ]; then
   # Linked statically into the .exe files: the C run-time and threads of
   # MinGW-w64, and GCC's own run-time (libgcc, libstdc++), which the GCC

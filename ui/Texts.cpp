@@ -1,9 +1,11 @@
 #include "ui/Texts.h"
 
 #include "archive/Analysis.h"
+#include "archive/Conversion.h"
 #include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"
+#include "platform/ImageCodec.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Unicode.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <cstdio>
 #include <new>
 
 namespace qov {
@@ -231,9 +234,34 @@ std::string NotComparedText(const std::string& older, const std::string& reason)
     return "无法与这个文件比较：\n" + EscapeControls(older, false) + "\n" + reason;
 }
 
-std::string ReplacedText(const std::string& archive)
+std::string ReplacedText(const std::string& archive, const std::vector<TConvertedFile>& converted)
 {
-    return "替换完毕，已重新分析资源文件：\n" + EscapeControls(archive, false);
+    return "替换完毕，已重新分析资源文件：\n" + EscapeControls(archive, false) + ConvertedText(converted);
+}
+
+std::string ConversionText(const TConversion& what)
+{
+    const std::string size = std::to_string(what.Width) + " × " + std::to_string(what.Height);
+    switch (what.Kind) {
+    case TConversion::TKind::Dds:
+        return what.Format + " DDS，" + size + "，" + std::to_string(what.Levels) + " 级 mipmap";
+    case TConversion::TKind::Tga:
+        return std::to_string(what.Bits) + " 位 TGA，" + size + (what.RunLength ? "，行程编码" : "");
+    case TConversion::TKind::Text: return what.Format + " 编码的文本";
+    }
+    return {};
+}
+
+std::string ConvertedText(const std::vector<TConvertedFile>& converted)
+{
+    if (converted.empty())
+        return {};
+    std::string text = "\n已转换为条目原来的格式：";
+    for (size_t i = 0; i < converted.size() && i < size_t(kReportedEntries); ++i)
+        text += "\n“" + EscapeControls(converted[i].Path, false) + "” → " + ConversionText(converted[i].What);
+    if (converted.size() > size_t(kReportedEntries))
+        text += NotListedText(converted.size() - size_t(kReportedEntries));
+    return text;
 }
 
 std::string ReplaceTitle(std::string_view name)
@@ -279,7 +307,23 @@ std::string ReplaceFilter(std::string_view name)
     for (const std::string& other : {upper, std::string(extension)})
         if (patterns.find("*." + other) == std::string::npos)
             patterns += ";*." + other;
-    return kind + " (*." + lower + ")|" + patterns + "|" + every;
+    // A texture is replaced by a picture too, converted into its format.
+    std::string pictures;
+    if (lower == "dds" || lower == "tga") {
+        pictures = "可转换为该格式的图片 (*.png;*.jpg;*.bmp;*.gif;*.webp";
+        pictures += lower == "dds" ? ";*.tga)|" : ")|";
+        std::string spelled;
+        for (const char* e : {"png", "jpg", "jpeg", "bmp", "gif", "webp", "tga"}) {
+            if (std::string_view(e) == "tga" && lower == "tga")
+                continue;
+            std::string up(e);
+            for (char& c : up)
+                c = char(c - 'a' + 'A');
+            spelled += std::string(spelled.empty() ? "" : ";") + "*." + e + ";*." + up;
+        }
+        pictures += spelled + "|";
+    }
+    return kind + " (*." + lower + ")|" + patterns + "|" + pictures + every;
 }
 
 std::string ReplaceFailedText(const std::string& reason)
@@ -319,7 +363,7 @@ std::string PackRefusedText(const TPackPlan& plan)
 
 std::string PackedText(const TPackPlan& plan, const std::string& archive)
 {
-    std::string text = "打包完毕：\n" + EscapeControls(archive, false);
+    std::string text = "打包完毕：\n" + EscapeControls(archive, false) + ConvertedText(plan.Converted());
     const std::string left = ProblemLines(plan, false);
     if (!left.empty())
         text += "\n以下文件没有打包：" + left;
@@ -445,6 +489,22 @@ std::string ProblemText(const TProblem& p)
     case TReason::NameNotInCodePage: return "名称无法用 " + p.Text + " 编码写入。";
     case TReason::NameTooLongInCodePage:
         return "名称用 " + p.Text + " 编码有 " + std::to_string(p.Number) + " 个字节，资源文件最多只能容纳 255 个。";
+    case TReason::PictureSizeDiffers:
+        return "图片是 " + std::to_string(p.Width) + " × " + std::to_string(p.Height) + " 像素，条目的图片是 "
+               + std::to_string(p.EntryWidth) + " × " + std::to_string(p.EntryHeight) + " 像素；请换成同样大小的图片。";
+    case TReason::PictureNotDecoded:
+        switch (ImageProblem(p.Detail)) {
+        case ImageProblem::TooLarge: return "图片太大，无法转换。";
+        case ImageProblem::Unsupported: return "本系统读不了这种图片。";
+        default: return "图片已损坏或不完整。";
+        }
+    case TReason::PictureFormatNotWritten: return "条目是 " + p.Text + " 格式的图片，本程序不会写出这种格式。";
+    case TReason::TextNotInCodePage: {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", unsigned(p.Character));
+        return "第 " + std::to_string(p.Number) + " 行第 " + std::to_string(p.Detail) + " 列的字符 " + code + " 无法用 "
+               + p.Text + " 编码写入。";
+    }
     }
     return "出现了意外的错误。";
 }

@@ -15,6 +15,8 @@ struct ExportReport;
 class ProblemError;
 struct TProblem;
 class TPackPlan;
+struct TConversion;
+struct TConvertedFile;
 
 // What became of one archive of several exported at once.
 struct TArchiveExport {
@@ -122,13 +124,20 @@ std::string ComparedText(const std::string& older, int32_t added, int32_t change
                          const std::vector<std::string>& removedNames, size_t uncompared);
 // Why the archive shown could not be compared with `older`.
 std::string NotComparedText(const std::string& older, const std::string& reason);
-// "replaced", and that the archive was analysed again.
-std::string ReplacedText(const std::string& archive);
+// "replaced", and that the archive was analysed again, with the files
+// converted into their entries' formats.
+std::string ReplacedText(const std::string& archive, const std::vector<TConvertedFile>& converted);
+// What a file was converted into: "DXT5 DDS，256 × 256，9 级 mipmap".
+std::string ConversionText(const TConversion& what);
+// The lines that name the files converted (the first kReportedEntries);
+// empty when none was.
+std::string ConvertedText(const std::vector<TConvertedFile>& converted);
 // The replace dialog's title for the file `name` (as ShownName shows it):
 // "替换 title.dds".
 std::string ReplaceTitle(std::string_view name);
-// Its filter: files of the kind of `name` (by its extension) first, then
-// every file: "DDS 纹理 (*.dds)|*.dds;*.DDS|所有文件 (*.*)|*.*".
+// Its filter: files of the kind of `name` (by its extension) first, for a
+// DDS or TGA the pictures converted into it next, then every file:
+// "DDS 纹理 (*.dds)|*.dds;*.DDS|可转换为该格式的图片 (...)|...|所有文件 (*.*)|*.*".
 std::string ReplaceFilter(std::string_view name);
 // Why a replacement was not made; the archive is as it was.
 std::string ReplaceFailedText(const std::string& reason);

@@ -11,6 +11,7 @@
 #include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
+#include "ui/EntryConvert.h"
 #include "ui/EntryPreview.h"
 #include "ui/Naming.h"
 #include "ui/SeveralArchives.h"
@@ -494,7 +495,10 @@ void TForm1::ReplaceClick()
         RunLongTask([&](TTask& task) {
             task.Failed = ReplaceFailedText;
             task.FailureWarns = true;
-            ReplaceEntries(state_, {{index, *file}}, *target, task.Work(int64_t(state_.EntryList.size())));
+            // A file not in the entry's format is made into it.
+            const TFileConverter converter(*codec_);
+            const std::vector<TConvertedFile> converted = ReplaceEntries(
+                state_, {{index, *file}}, *target, task.Work(int64_t(state_.EntryList.size())), &converter);
             task.Failed = [](const std::string& error) { return error; };
             task.FailureWarns = false;
             // The archive written, it is analysed again, the entry still
@@ -505,7 +509,7 @@ void TForm1::ReplaceClick()
                 return analysed;
             if (size_t(index) < tree_->EntryCount())
                 view_.SelectNode(tree_->LeafOf(index));
-            return TEnding::Message(ReplacedText(*target));
+            return TEnding::Message(ReplacedText(*target, converted));
         });
     });
 }
@@ -532,6 +536,8 @@ void TForm1::PackLikeClick()
             TPackPlanOptions options;
             options.Like = &state_;
             options.Archive = ExistingFile(*target);
+            const TFileConverter converter(*codec_);
+            options.Converter = &converter;
             plan = std::make_unique<TPackPlan>(*root, *codec_, options, task.Breathing());
             if (plan->Refused() > 0)
                 return TEnding::Warning(PackFailedText(PackRefusedText(*plan)));

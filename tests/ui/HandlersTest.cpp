@@ -13,6 +13,7 @@
 #include "ui/Unit1.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <csignal>
 #include <deque>
 #include <mutex>
@@ -837,14 +838,20 @@ TEST_F(Handlers, FindStepsThroughTheMatchesInTheTreesOrder)
 }
 
 // The replace dialog offers files of the entry's kind first, by its
-// extension in any letter case; a name is untrusted, so an extension that
+// extension in any letter case, and for a texture the pictures it can be
+// converted from; a name is untrusted, so an extension that
 // would break the filter's syntax gives every file only.
 TEST(ReplaceDialog, FiltersByTheEntrysKind)
 {
     const std::string every = "所有文件 (*.*)|*.*";
+    // Textures are offered the pictures they are converted from, too.
+    const std::string pictures = "*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.JPEG;*.bmp;*.BMP;*.gif;*.GIF;*.webp;*.WEBP";
+    const std::string forDds = "可转换为该格式的图片 (*.png;*.jpg;*.bmp;*.gif;*.webp;*.tga)|" + pictures + ";*.tga;*.TGA|";
+    const std::string forTga = "可转换为该格式的图片 (*.png;*.jpg;*.bmp;*.gif;*.webp)|" + pictures + "|";
     const std::pair<std::string, std::string> cases[] = {
-        {"title.dds", "DDS 纹理 (*.dds)|*.dds;*.DDS|" + every},
-        {"Title.Dds", "DDS 纹理 (*.dds)|*.dds;*.DDS;*.Dds|" + every},
+        {"title.dds", "DDS 纹理 (*.dds)|*.dds;*.DDS|" + forDds + every},
+        {"Title.Dds", "DDS 纹理 (*.dds)|*.dds;*.DDS;*.Dds|" + forDds + every},
+        {"face.TGA", "TGA 图片 (*.tga)|*.tga;*.TGA|" + forTga + every},
         {"story.TXT", "文本文件 (*.txt)|*.txt;*.TXT|" + every},
         {"a.tar.gz", "GZ 文件 (*.gz)|*.gz;*.GZ|" + every},
         {"noextension", every},
@@ -1159,6 +1166,50 @@ TEST_F(Handlers, PackLikeTheOriginalKeepsItsOrderAndKeysAndAnalysesTheNewArchive
     EXPECT_EQ(dialogs.Texts(Kind::Warning)[0].rfind("没有打包", 0), 0u) << dialogs.Texts(Kind::Warning)[0];
     EXPECT_FALSE(test::Exists(dir / "h.qov"));
     EXPECT_TRUE(view.commandsEnabled);
+}
+
+// 替换… and 按原样打包… make a file into its entry's format as the command
+// does, and say what they converted; a conversion refused writes nothing.
+TEST_F(Handlers, ReplaceAndPackLikeConvertAndSaySo)
+{
+    const std::string textures = std::string(std::getenv("QOV_TEST_DATA")) + "/textures/";
+    const std::string dds = test::ReadFile(textures + "dxt1-mips.dds");
+    WriteArchive(dir / "c.qov", 1, {Entry("tex\\a.dds", dds), Entry("s.txt", test::Gbk("旧的\r\n"))});
+    test::WriteFile(dir / "a.png", test::ReadFile(textures + "pic64.png"));
+    test::WriteFile(dir / "bad.txt", "好\n😀");
+    Analyse(dir / "c.qov");
+
+    dialogs.shown.clear();
+    view.Choose({"c.qov", "tex", "a.dds"});
+    dialogs.fileAnswers = {dir / "a.png"};
+    dialogs.saveAnswers = {dir / "c.qov"};
+    form->ReplaceClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{"替换完毕，已重新分析资源文件：\n" + dir / "c.qov"
+                                        + "\n已转换为条目原来的格式：\n“" + dir / "a.png" + "” → DXT1 DDS，64 × 64，7 级 mipmap"});
+    ASSERT_EQ(form->State().EntryList[0].Size, int64_t(dds.size()));
+
+    const std::string before = test::ReadFile(dir / "c.qov");
+    dialogs.shown.clear();
+    view.Choose({"c.qov", "s.txt"});
+    dialogs.fileAnswers = {dir / "bad.txt"};
+    dialogs.saveAnswers = {dir / "c.qov"};
+    form->ReplaceClick();
+    EXPECT_EQ(dialogs.Texts(Kind::Warning),
+              Lines{"没有替换，资源文件保持原样。\n第 2 行第 1 列的字符 U+1F600 无法用 GBK 编码写入。"});
+    EXPECT_EQ(test::ReadFile(dir / "c.qov"), before);
+
+    test::MakeDir(dir / "work");
+    test::MakeDir(dir / "work/tex");
+    test::WriteFile(dir / "work/tex/a.dds.png", test::ReadFile(textures + "pic64.png"));
+    test::WriteFile(dir / "work/s.txt", "新的\n");
+    dialogs.shown.clear();
+    dialogs.directoryAnswers = {dir / "work"};
+    dialogs.saveAnswers = {dir / "d.qov"};
+    dialogs.confirmAnswers = {false};
+    form->PackLikeClick();
+    EXPECT_EQ(dialogs.Texts(Kind::Ask),
+              Lines{"打包完毕：\n" + dir / "d.qov" + "\n已转换为条目原来的格式：\n“tex/a.dds.png” → DXT1 DDS，64 × 64，7 级 mipmap"
+                    + "\n“s.txt” → GBK 编码的文本\n" + kTextAnalyseNew});
 }
 
 // Several archives at once: each into a folder of its own below the export

@@ -1,0 +1,319 @@
+// Files not in their entries' formats, converted by `qov replace` and
+// `qov pack --like`: pictures into the textures they replace (the same DDS
+// pixel format, size and mipmap count, header kept; TGA of the same kind),
+// UTF-8 texts into the archive's code page; refusals write nothing, and
+// --raw converts nothing. The textures are ImageMagick's
+// (tests/data/textures/make.sh).
+
+#include "archive/Analysis.h"
+#include "tests/cli/CliSupport.h"
+#include "tests/support/TestSupport.h"
+#include "ui/ImageDecode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace qov {
+namespace {
+
+using test::Entry;
+using test::Qov;
+using test::TempDir;
+
+std::string Texture(const std::string& name)
+{
+    const char* data = std::getenv("QOV_TEST_DATA");
+    return test::ReadFile(std::string(data ? data : "tests/data") + "/textures/" + name);
+}
+
+TImage Decoded(const std::string& bytes, const std::string& format)
+{
+    const TDecodedImage d = DecodeImage(bytes, format);
+    EXPECT_EQ(d.Problem, ImageProblem::None) << format;
+    return d.Image;
+}
+
+// PSNR of `b` against `a` over the channels in `channels` ("rgba", "rgb",
+// "rg"; "k": alpha of one bit, 0 or 255, and colours only where `a` is
+// opaque).
+double Psnr(const TImage& a, const TImage& b, const std::string& channels)
+{
+    EXPECT_EQ(a.Width, b.Width);
+    EXPECT_EQ(a.Height, b.Height);
+    if (a.Rgba.size() != b.Rgba.size())
+        return 0;
+    const bool oneBit = channels.find('k') != std::string::npos;
+    double sum = 0;
+    size_t count = 0;
+    for (size_t i = 0; i < a.Rgba.size(); i += 4)
+        for (char channel : channels) {
+            double d = 0;
+            if (channel == 'k')
+                d = (a.Rgba[i + 3] >= 128 ? 255.0 : 0.0) - double(b.Rgba[i + 3]);
+            else if (oneBit && a.Rgba[i + 3] < 128)
+                continue;
+            else
+                d = double(a.Rgba[i + std::string("rgba").find(channel)]) - double(b.Rgba[i + std::string("rgba").find(channel)]);
+            sum += d * d;
+            ++count;
+        }
+    const double mse = sum / double(count);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The textures of a game, each replaced by a PNG of its picture.
+struct TextureCase {
+    const char* Entry;     // its name, and the file it is made from
+    std::string Original;  // the texture's bytes
+    const char* Png;       // the picture put in its place
+    const char* Channels;  // what the format keeps (Psnr)
+    double Floor;          // the least PSNR, in dB, the round trip keeps
+    const char* Said;      // what the command says it made
+};
+
+// A BC5 texture (which ImageMagick does not write): the BC3 one's header
+// with the FourCC "ATI2", whose blocks are as large.
+std::string Bc5Texture()
+{
+    std::string dds = Texture("dxt5-mips.dds");
+    std::copy_n("ATI2", 4, dds.begin() + 84);
+    return dds;
+}
+
+std::vector<TextureCase> TextureCases()
+{
+    return {
+        {"dxt1-mips.dds", Texture("dxt1-mips.dds"), "pic64.png", "rgbk", 34, "DXT1 DDS, 64 x 64, 7 mipmap levels"},
+        {"dxt1.dds", Texture("dxt1.dds"), "pic60.png", "rgb", 30, "DXT1 DDS, 60 x 36, 1 level"},
+        {"dxt5-mips.dds", Texture("dxt5-mips.dds"), "pic64.png", "rgba", 32, "DXT5 DDS, 64 x 64, 7 mipmap levels"},
+        {"bc5.dds", Bc5Texture(), "pic64.png", "rg", 40, "BC5 DDS, 64 x 64, 7 mipmap levels"},
+        {"argb-mips.dds", Texture("argb-mips.dds"), "pic64.png", "rgba", 99, "A8R8G8B8 DDS, 64 x 64, 7 mipmap levels"},
+        {"rgb.dds", Texture("rgb.dds"), "pic60.png", "rgb", 99, "R8G8B8 DDS, 60 x 36, 1 level"},
+        {"bottom-up.tga", Texture("bottom-up.tga"), "pic64.png", "rgba", 99, "32-bit TGA, 64 x 64"},
+        {"top-down.tga", Texture("top-down.tga"), "pic60.png", "rgb", 99, "24-bit TGA, 60 x 36"},
+        {"rle.tga", Texture("rle.tga"), "pic64.png", "rgba", 99, "32-bit TGA, 64 x 64, run-length coded"},
+    };
+}
+
+TEST(Convert, PicturesBecomeTexturesOfTheEntrysOwnFormatSizeAndMipmaps)
+{
+    TempDir dir;
+    const std::vector<TextureCase> cases = TextureCases();
+    std::vector<TPackEntry> entries;
+    for (const TextureCase& c : cases)
+        entries.push_back(Entry(std::string("tex\\") + c.Entry, c.Original));
+    WriteArchive(dir / "a.qov", 1, entries);
+    test::WriteFile(dir / "pic64.png", Texture("pic64.png"));
+    test::WriteFile(dir / "pic60.png", Texture("pic60.png"));
+
+    // All at once: one archive written with every texture converted.
+    std::vector<std::string> args = {"replace", "-q", dir / "a.qov", "-o", dir / "b.qov"};
+    for (const TextureCase& c : cases) {
+        args.push_back(std::string("tex/") + c.Entry);
+        args.push_back(dir / c.Png);
+    }
+    const test::QovResult r = Qov(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const TextureCase& c : cases) {
+        SCOPED_TRACE(c.Entry);
+        EXPECT_NE(r.err.find(c.Said), std::string::npos) << r.err;
+        const std::string made = Qov({"cat", dir / "b.qov", std::string("tex/") + c.Entry}).out;
+        const bool dds = made.substr(0, 4) == "DDS ";
+        // The header as it was, and as many bytes: the same format, size
+        // and levels, each level whole.
+        const size_t header = dds ? (made.substr(84, 4) == "DX10" ? 148 : 128) : 18;
+        EXPECT_EQ(made.substr(0, header), c.Original.substr(0, header));
+        if (dds || std::string(c.Entry) != "rle.tga") {
+            EXPECT_EQ(made.size(), c.Original.size());
+        }
+        const TImage picture = Decoded(Texture(c.Png), "PNG");
+        const double psnr = Psnr(picture, Decoded(made, dds ? "DDS" : "TGA"), c.Channels);
+        EXPECT_GE(psnr, c.Floor);
+    }
+}
+
+// BC7 (mode 6 alone), under the DX10 header, which is kept.
+TEST(Convert, PicturesBecomeBc7)
+{
+    TempDir dir;
+    std::string bc7 = Texture("dxt5-mips.dds");
+    std::copy_n("DX10", 4, bc7.begin() + 84);
+    bc7.insert(bc7.begin() + 128, 20, '\0');
+    test::Put32(bc7, 128, 98);
+    test::Put32(bc7, 140, 1);
+    WriteArchive(dir / "a.qov", 1, {Entry("t.dds", bc7)});
+    test::WriteFile(dir / "pic64.png", Texture("pic64.png"));
+    const test::QovResult r = Qov({"replace", "-q", dir / "a.qov", "t.dds", dir / "pic64.png"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("BC7 DDS, 64 x 64, 7 mipmap levels"), std::string::npos) << r.err;
+    const std::string made = Qov({"cat", dir / "a.qov", "t.dds"}).out;
+    EXPECT_EQ(made.substr(0, 148), bc7.substr(0, 148));
+    EXPECT_EQ(made.size(), bc7.size());
+    const TDecodedImage decoded = DecodeDds(made);
+    if (decoded.Problem == ImageProblem::Unsupported)
+        GTEST_SKIP() << "our reader does not read BC7";
+    ASSERT_EQ(decoded.Problem, ImageProblem::None);
+    EXPECT_GE(Psnr(Decoded(Texture("pic64.png"), "PNG"), decoded.Image, "rgba"), 32);
+}
+
+TEST(Convert, MipmapsAreThePictureHalvedWithAlphaWeighingColours)
+{
+    // A 4 × 4 picture: the left half opaque red, the right half transparent
+    // green. Its 2 × 2 level keeps the colours apart; its 1 × 1 level is red
+    // at half alpha (the green, being transparent, counts for nothing).
+    TempDir dir;
+    std::string header = Texture("argb-mips.dds").substr(0, 128);
+    test::Put32(header, 12, 4);
+    test::Put32(header, 16, 4);
+    test::Put32(header, 28, 3);
+    std::string original = header + std::string((16 + 4 + 1) * 4, '\0');
+    WriteArchive(dir / "a.qov", 1, {Entry("m.dds", original)});
+    // The picture as a TGA (our own reader's, which every system has).
+    std::string tga("\0\0\x02\0\0\0\0\0\0\0\0\0\x04\0\x04\0\x20\x28", 18);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            tga += x < 2 ? std::string("\0\0\xFF\xFF", 4) : std::string("\0\xFF\0\0", 4);
+    test::WriteFile(dir / "m.tga", tga);
+    ASSERT_EQ(Qov({"replace", "-q", dir / "a.qov", "m.dds", dir / "m.tga"}).code, 0);
+    const std::string made = Qov({"cat", dir / "a.qov", "m.dds"}).out;
+    ASSERT_EQ(made.size(), original.size());
+    const auto pixel = [&](size_t i) { return test::Get32(made, 128 + 4 * i); };
+    EXPECT_EQ(pixel(16), 0xFFFF0000u);              // level 2, left: red, opaque
+    EXPECT_EQ(pixel(17) & 0xFF000000u, 0u);         // right: transparent
+    EXPECT_EQ(pixel(17) & 0x00FFFFFFu, 0x00FF00u);  // still green
+    EXPECT_EQ(pixel(20), 0x80FF0000u);              // level 3: red at half alpha
+}
+
+TEST(Convert, RefusalsWriteNothing)
+{
+    TempDir dir;
+    // A BC6H texture, which we do not write: the DX10 header, DXGI format 95.
+    std::string bc6 = Texture("dxt5-mips.dds");
+    std::copy_n("DX10", 4, bc6.begin() + 84);
+    bc6.insert(bc6.begin() + 128, 20, '\0');
+    test::Put32(bc6, 128, 95);
+    WriteArchive(dir / "a.qov", 1,
+                 {Entry("a.dds", Texture("dxt1-mips.dds")), Entry("b.dds", Texture("dxt5-mips.dds")),
+                  Entry("s.txt", test::Gbk("你好\r\n")), Entry("c.dds", bc6)});
+    const std::string before = test::ReadFile(dir / "a.qov");
+    test::WriteFile(dir / "pic64.png", Texture("pic64.png"));
+    test::WriteFile(dir / "wrong.png", Texture("wrong.png"));
+    test::WriteFile(dir / "bad.txt", "你好\n世界😀\n");
+
+    struct Case {
+        std::string Name, File, Said;
+    };
+    const Case cases[] = {
+        {"b.dds", "wrong.png", "a picture of 32 x 32 pixels; the entry's is 64 x 64"},
+        {"s.txt", "bad.txt", "line 2, column 3: U+1F600 has no place in the GBK code page"},
+        {"c.dds", "pic64.png", "BC6H picture, which qov does not write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        // The first file is sound: nothing is written for it either.
+        const test::QovResult r = Qov({"replace", "-q", dir / "a.qov", "a.dds", dir / "pic64.png", c.Name,
+                                       dir / c.File, "-o", dir / "new.qov"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.Said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.File), std::string::npos) << r.err;
+        EXPECT_FALSE(test::Exists(dir / "new.qov"));
+    }
+    EXPECT_EQ(test::ReadFile(dir / "a.qov"), before);
+}
+
+TEST(Convert, TextsTakeTheCodePageLineEndsAndByteOrderMarkOfTheirEntry)
+{
+    TempDir dir;
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string Name;      // the entry's
+        std::string Original;  // the entry's text
+        std::string File;      // the UTF-8 file put in its place
+        std::string Expected;  // the entry's new data
+    };
+    const Case cases[] = {
+        // CR LF kept; the file's own byte order mark dropped.
+        {"crlf.txt", test::Gbk("旧的\r\n第二行\r\n"), bom + "新的\n剧本\n", test::Gbk("新的\r\n剧本\r\n")},
+        // The entry's byte order mark kept; LF kept.
+        {"bom.txt", bom + test::Gbk("旧的\n"), "新的\r\n一行", bom + test::Gbk("新的\n一行")},
+        // ASCII text with the entry's line ends.
+        {"ascii.txt", test::Gbk("旧的\r\n"), "plain\nascii\n", "plain\r\nascii\r\n"},
+    };
+    std::vector<TPackEntry> entries;
+    for (const Case& c : cases)
+        entries.push_back(Entry(c.Name, c.Original));
+    // Texts that are not in the code page go in as they are: UTF-8 already,
+    // and bytes.
+    entries.push_back(Entry("utf8.txt", "已是 UTF-8\n"));
+    entries.push_back(Entry("bytes.bin", std::string("\x01\x02\0\xFF", 4)));
+    WriteArchive(dir / "a.qov", 1, entries);
+    std::vector<std::string> args = {"replace", "-q", dir / "a.qov"};
+    for (const Case& c : cases) {
+        test::WriteFile(dir / c.Name, c.File);
+        args.insert(args.end(), {c.Name, dir / c.Name});
+    }
+    test::WriteFile(dir / "u", "新的 UTF-8\n");
+    args.insert(args.end(), {"utf8.txt", dir / "u", "bytes.bin", dir / "u"});
+    const test::QovResult r = Qov(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const Case& c : cases)
+        EXPECT_EQ(Qov({"cat", dir / "a.qov", c.Name}).out, c.Expected) << c.Name;
+    EXPECT_EQ(Qov({"cat", dir / "a.qov", "utf8.txt"}).out, "新的 UTF-8\n");
+    EXPECT_EQ(Qov({"cat", dir / "a.qov", "bytes.bin"}).out, "新的 UTF-8\n");
+}
+
+TEST(Convert, RawPutsTheFilesBytesInUnchanged)
+{
+    TempDir dir;
+    WriteArchive(dir / "a.qov", 1, {Entry("a.dds", Texture("dxt1-mips.dds")), Entry("s.txt", test::Gbk("你好"))});
+    test::WriteFile(dir / "pic64.png", Texture("pic64.png"));
+    test::WriteFile(dir / "s.txt", "世界😀");
+    const test::QovResult r = Qov({"replace", "-q", "--raw", dir / "a.qov", "a.dds", dir / "pic64.png", "s.txt",
+                                   dir / "s.txt"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Qov({"cat", dir / "a.qov", "a.dds"}).out, Texture("pic64.png"));
+    EXPECT_EQ(Qov({"cat", dir / "a.qov", "s.txt"}).out, "世界😀");
+}
+
+TEST(Convert, PackLikeConvertsAnExportedFolderBack)
+{
+    TempDir dir;
+    const std::string dds = Texture("dxt5-mips.dds");
+    WriteArchive(dir / "a.qov", 0x1234,
+                 {Entry("tex\\a.dds", dds, 0x31), Entry("s.txt", test::Gbk("旧的\r\n"), 0x32),
+                  Entry("tex\\b.dds", Texture("dxt1.dds"), 0x33), Entry("keep.bin", "same", 0x34)});
+    // As `extract --convert` leaves it: the texture as NAME.png, the text as
+    // UTF-8; another texture as it was.
+    test::MakeTree(dir / "work", {{"tex/a.dds.png", Texture("pic64.png")},
+                                  {"s.txt", "新的\n"},
+                                  {"tex/b.dds", Texture("dxt1.dds")},
+                                  {"keep.bin", "same"}});
+    const test::QovResult r = Qov({"pack", "-q", "--like", dir / "a.qov", dir / "work", dir / "b.qov"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("a.dds.png: converted to DXT5 DDS, 64 x 64, 7 mipmap levels"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("s.txt: converted to text in GBK"), std::string::npos) << r.err;
+    EXPECT_EQ(test::Names(dir / "b.qov"), test::Names(dir / "a.qov"));
+    TArchiveState before, after;
+    ASSERT_TRUE(AnalyseArchive(dir / "a.qov", before).Succeeded());
+    ASSERT_TRUE(AnalyseArchive(dir / "b.qov", after).Succeeded());
+    for (size_t i = 0; i < before.EntryList.size(); ++i)
+        EXPECT_EQ(after.EntryList[i].Key, before.EntryList[i].Key);
+    const std::string made = Qov({"cat", dir / "b.qov", "tex/a.dds"}).out;
+    EXPECT_EQ(made.substr(0, 128), dds.substr(0, 128));
+    EXPECT_EQ(made.size(), dds.size());
+    EXPECT_EQ(Qov({"cat", dir / "b.qov", "s.txt"}).out, test::Gbk("新的\r\n"));
+    EXPECT_EQ(Qov({"cat", dir / "b.qov", "tex/b.dds"}).out, Texture("dxt1.dds"));
+
+    // A picture of another size: refused, named, and nothing written.
+    test::WriteFile(dir / "work/tex/a.dds.png", Texture("wrong.png"));
+    const test::QovResult refused = Qov({"pack", "-q", "--like", dir / "a.qov", dir / "work", dir / "c.qov"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("tex/a.dds.png: a picture of 32 x 32 pixels"), std::string::npos) << refused.err;
+    EXPECT_FALSE(test::Exists(dir / "c.qov"));
+}
+
+}  // namespace
+}  // namespace qov
