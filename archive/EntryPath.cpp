@@ -82,6 +82,16 @@ std::string WithNativeSeparators(std::string_view name)
     return shown;
 }
 
+std::optional<TExportedPlace> ExportedPlace(std::string_view exportDir, const TEntryPath& path)
+{
+    if (exportDir.empty() || !path.Lands())
+        return std::nullopt;
+    TExportedPlace place{std::string(exportDir), std::string(path.Components.back())};
+    for (size_t i = 0; i + 1 < path.Components.size(); ++i)
+        place.Folder = PathBelow(place.Folder, path.Components[i]);
+    return place;
+}
+
 std::string LandingKey(const TEntryPath& path)
 {
     std::string key;

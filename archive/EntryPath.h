@@ -48,6 +48,16 @@ void ParseEntryPath(std::string_view name, TEntryPath& path);
 // system's, every other character as it is.
 std::string WithNativeSeparators(std::string_view name);
 
+// Where an export into `exportDir` writes the entry of `path`: the folder
+// (the export folder, or one below it) and the file's name, with this
+// system's separators. Nothing when the entry lands nowhere or there is no
+// export folder.
+struct TExportedPlace {
+    std::string Folder;
+    std::string File;
+};
+std::optional<TExportedPlace> ExportedPlace(std::string_view exportDir, const TEntryPath& path);
+
 // The components of a path typed by a user (UTF-8): split at '\' and '/',
 // empty and "." components dropped; no other check.
 std::vector<std::string_view> PathComponents(std::string_view path);

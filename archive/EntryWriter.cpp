@@ -91,7 +91,7 @@ EntryOutcome TEntryWriter::WriteAsItIs(const Job& job, TWriteBuffers& writer)
 
 EntryOutcome TEntryWriter::WriteConverted(const Job& job, TWriteBuffers& writer)
 {
-    const TEntryConverter& converter = *options_.Convert;
+    const TExportEntryConverter& converter = *options_.Convert;
     const auto size = static_cast<size_t>(job.size);
     // The start first: most entries are none the converter wants, and are
     // not held whole for nothing.
@@ -105,16 +105,16 @@ EntryOutcome TEntryWriter::WriteConverted(const Job& job, TWriteBuffers& writer)
     if (!read())
         return Skip(SkipReason::DataEndsEarly);
     bool whole = data.size() == size;
-    TConversion conversion;
+    TExportConversion conversion;
     try {
         if (!whole) {
             conversion = converter.Convert(job.file, data, false, writer.work);
-            if (conversion.Outcome != TConversion::AsItIs && job.size > converter.MaxBytes()) {
-                conversion.Outcome = TConversion::NotConverted;
+            if (conversion.Outcome != TExportConversion::AsItIs && job.size > converter.MaxBytes()) {
+                conversion.Outcome = TExportConversion::NotConverted;
                 conversion.Problem = TProblem{};
                 conversion.Problem.Reason = TReason::TooLargeToConvert;
                 conversion.Problem.Number = converter.MaxBytes();
-            } else if (conversion.Outcome != TConversion::AsItIs) {
+            } else if (conversion.Outcome != TExportConversion::AsItIs) {
                 data.assign(size, '\0');
                 if (!read())
                     return Skip(SkipReason::DataEndsEarly);
@@ -127,7 +127,7 @@ EntryOutcome TEntryWriter::WriteConverted(const Job& job, TWriteBuffers& writer)
         return StoppedPartWay();
     }
     EntryOutcome outcome;
-    if (conversion.Outcome == TConversion::Converted) {
+    if (conversion.Outcome == TExportConversion::Converted) {
         outcome = WriteBytes(job, job.file + conversion.Suffix, conversion.Bytes);
         // The progress counts the entry's own bytes, as the total does.
         bytesWritten_ += job.size;
@@ -141,7 +141,7 @@ EntryOutcome TEntryWriter::WriteConverted(const Job& job, TWriteBuffers& writer)
         std::string().swap(data);
         outcome = WriteAsItIs(job, writer);
     }
-    if (conversion.Outcome == TConversion::NotConverted && outcome.kind == EntryOutcome::Written)
+    if (conversion.Outcome == TExportConversion::NotConverted && outcome.kind == EntryOutcome::Written)
         outcome.notConverted = std::move(conversion.Problem);
     return outcome;
 }

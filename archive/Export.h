@@ -21,7 +21,7 @@ namespace qov {
 class TextCodec;
 
 // What an export may make of an entry instead of its bytes as they are.
-struct TConversion {
+struct TExportConversion {
     enum Kind { AsItIs, Converted, NotConverted } Outcome = AsItIs;
     std::string Suffix;  // Converted: added to the file's name (".png"), or nothing
     std::string Bytes;   // Converted: what is written
@@ -31,9 +31,9 @@ struct TConversion {
 // Converts entries as they are exported (a texture to a picture editors
 // open, a text to UTF-8). Given by the caller, so that this library knows
 // no picture or text format. Called from any of the export's threads.
-class TEntryConverter {
+class TExportEntryConverter {
 public:
-    virtual ~TEntryConverter() = default;
+    virtual ~TExportEntryConverter() = default;
     // The most of an entry given to Convert; a larger one it would convert
     // is written as it is (TooLargeToConvert).
     virtual int64_t MaxBytes() const = 0;
@@ -42,7 +42,7 @@ public:
     // says the entry is none it converts, and it is written as it is
     // without being read whole; anything else has it read whole and given
     // again. A stop `work` asks for is WorkStopped.
-    virtual TConversion Convert(std::string_view fileName, std::string_view data, bool whole,
+    virtual TExportConversion Convert(std::string_view fileName, std::string_view data, bool whole,
                                 const TWork& work) const = 0;
 };
 
@@ -60,7 +60,7 @@ struct ExportOptions {
     // one it met may have been written as well.
     int Jobs = 0;
     // Converts what it can of each entry; each entry written as it is when null.
-    const TEntryConverter* Convert = nullptr;
+    const TExportEntryConverter* Convert = nullptr;
 };
 
 // A few per core of this computer.

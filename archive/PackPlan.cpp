@@ -1,5 +1,6 @@
 #include "archive/PackPlan.h"
 
+#include "archive/EntryData.h"
 #include "archive/Format.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qov {
 namespace {
@@ -225,17 +227,49 @@ public:
     std::vector<uint32_t> order_;  // files in the archive's order
     std::vector<uint8_t> keys_;    // their keys, in that order
 
+    std::unordered_map<uint32_t, std::string> converted_;  // by file: its data made into its entry's format
+
     size_t Count() const override { return order_.size(); }
     std::string_view Name(size_t i) const override
     {
         const PackedFile& f = File(i);
         return std::string_view(c_.names).substr(f.name, f.nameLength);
     }
-    int64_t Size(size_t i) const override { return File(i).size; }
+    int64_t Size(size_t i) const override
+    {
+        const auto found = converted_.find(order_[i]);
+        return found != converted_.end() ? int64_t(found->second.size()) : File(i).size;
+    }
     uint8_t Key(size_t i) const override { return keys_[i]; }
+
+    // The path of file `index` as found below the source folder.
+    std::string Shown(uint32_t index) const
+    {
+        const PackedFile& f = c_.files[index];
+        std::string path(Leaf(f));
+        for (uint32_t folder = f.folder; folder != 0; folder = c_.folders[folder].parent)
+            path = c_.folders[folder].leaf + "/" + path;
+        return path;
+    }
+
+    // Up to `most` bytes of file `index`, which must be the very file listed.
+    std::string Read(uint32_t index, size_t most)
+    {
+        const PackedFile& f = c_.files[index];
+        const SourceFolder& folder = Folder(f.folder);
+        FileStream file = folder.OpenFile(Leaf(f), f.viaLink);
+        const FileStream::Status status = file.Stat();
+        if (status.Size != f.size || status.ModifiedNs != f.modifiedNs || (f.identity && status.Identity != *f.identity))
+            throw Changed(file.Path());
+        std::string data(std::min<size_t>(most, size_t(f.size)), '\0');
+        data.resize(file.ReadAt(0, data.data(), data.size()));
+        return data;
+    }
 
     std::unique_ptr<TDataStream> Open(size_t i) override
     {
+        if (const auto found = converted_.find(order_[i]); found != converted_.end())
+            return OpenMemoryData(found->second);
         const PackedFile& f = File(i);
         const SourceFolder& folder = Folder(f.folder);
         const std::string_view leaf = Leaf(f);
@@ -255,16 +289,18 @@ public:
         return std::make_unique<Data>(std::move(*file), f.modifiedNs);
     }
 
-    // Empty files are never opened: each is looked at once more, so one
-    // that got content (or was swapped) during the pack is not packed empty.
+    // Empty files are never opened, and converted ones were read before the
+    // writing began: each is looked at once more, so one that got content
+    // (or was swapped) during the pack is not packed as it was.
     void Finish() override
     {
-        for (const PackedFile& f : c_.files) {
-            if (f.size != 0)
+        for (uint32_t i = 0; i < c_.files.size(); ++i) {
+            const PackedFile& f = c_.files[i];
+            if (f.size != 0 && !converted_.count(i))
                 continue;
             const SourceFolder& folder = Folder(f.folder);
             const auto now = folder.Look(Leaf(f), f.viaLink);
-            if (!now || now->Kind != SourceKind::File || now->Size != 0 || now->ModifiedNs != f.modifiedNs
+            if (!now || now->Kind != SourceKind::File || now->Size != f.size || now->ModifiedNs != f.modifiedNs
                 || (f.identity && now->Identity != f.identity))
                 throw Changed(folder.PathOf(Leaf(f)));
         }
@@ -321,6 +357,8 @@ TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPa
     : files_(std::make_unique<Files>(root))
 {
     Walker(*this, codec, options, work, files_->c_).Collect(root);
+    if (options.Like && options.Converter && refused_ == 0)
+        Convert(*options.Like, *options.Converter, work);
     const std::vector<PackedFile>& files = files_->c_.files;
     const auto nameOf = [&](const PackedFile& f) { return std::string_view(files_->c_.names).substr(f.name, f.nameLength); };
 
@@ -365,9 +403,86 @@ TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPa
     }
     nameKey_ = options.NameKey ? *options.NameKey : options.Like ? options.Like->NameKey : namesHash;
 
-    totalBytes_ = totalBytes;
     files_->order_ = std::move(order);
     files_->keys_ = std::move(keys);
+    totalBytes = 0;
+    for (size_t i = 0; i < files_->order_.size(); ++i)
+        totalBytes += files_->Size(i);
+    totalBytes_ = totalBytes;
+    // Reported in the archive's order.
+    std::unordered_map<std::string, size_t> place;
+    for (size_t i = 0; i < files_->order_.size(); ++i)
+        if (files_->converted_.count(files_->order_[i]))
+            place.emplace(files_->Shown(files_->order_[i]), i);
+    std::stable_sort(converted_.begin(), converted_.end(),
+                     [&](const TConvertedFile& a, const TConvertedFile& b) { return place[a.Path] < place[b.Path]; });
+}
+
+void TPackPlan::Convert(const TArchiveState& like, const TEntryConverter& converter, const TWork& work)
+{
+    Collected& c = files_->c_;
+    const auto nameOf = [&](const PackedFile& f) { return std::string_view(c.names).substr(f.name, f.nameLength); };
+    std::unordered_map<std::string_view, size_t> earlier;  // name -> the entry extract leaves there
+    for (size_t i = 0; i < like.EntryList.size(); ++i)
+        earlier[like.EntryList.NameText(i)] = i;
+    std::unordered_set<std::string_view> present;
+    for (const PackedFile& f : c.files)
+        present.insert(nameOf(f));
+    const auto endsWithPng = [](std::string_view name) {
+        if (name.size() <= 4 || name[name.size() - 4] != '.')
+            return false;
+        std::string end(name.substr(name.size() - 3));
+        for (char& ch : end)
+            ch = char(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+        return end == "png";
+    };
+    for (uint32_t i = 0; i < c.files.size(); ++i) {
+        work.Breathe();
+        work.CheckStop();
+        PackedFile& f = c.files[i];
+        const std::string_view name = nameOf(f);
+        auto found = earlier.find(name);
+        // NAME.png in place of NAME, which no file holds.
+        bool standIn = false;
+        if (found == earlier.end() && endsWithPng(name)) {
+            const std::string_view bare = name.substr(0, name.size() - 4);
+            found = earlier.find(bare);
+            standIn = found != earlier.end() && !present.count(bare);
+            if (!standIn)
+                continue;
+        }
+        if (found == earlier.end() || f.size > kMaxConvertedFile)
+            continue;
+        const std::string head = files_->Read(i, kConvertHeadBytes);
+        if (!converter.MayConvert(head))
+            continue;
+        const std::string shown = files_->Shown(i);
+        const size_t index = found->second;
+        const auto original = [&](int64_t most) {
+            std::string data;
+            ReadEntryData(like, int32_t(index), most, [&](const unsigned char* bytes, size_t count) {
+                data.append(reinterpret_cast<const char*>(bytes), count);
+            });
+            return data;
+        };
+        std::optional<TConverted> made;
+        try {
+            made = converter.Convert(like.EntryList.NameText(index), files_->Read(i, size_t(f.size)), shown, original,
+                                     work);
+        } catch (const ProblemError& e) {
+            if (++refused_ <= kNamedRefusals)
+                problems_.push_back({true, e.Problem()});
+            continue;
+        }
+        if (!made)
+            continue;
+        if (standIn) {
+            f.nameLength = uint8_t(f.nameLength - 4);
+            present.insert(nameOf(f));
+        }
+        files_->converted_.emplace(i, std::move(made->Data));
+        converted_.push_back({shown, std::move(made->What)});
+    }
 }
 
 TPackPlan::~TPackPlan() = default;

@@ -9,8 +9,13 @@
 // temporary files are left out, each named. Names are encoded in the
 // archive's code page and must fit its 255 bytes. With an earlier archive as
 // the model (`like`), the names it holds come first, in its order and with
-// its keys; the rest follow in path order.
+// its keys; the rest follow in path order. With a converter as well, a
+// file not in its model entry's format is converted into it, and NAME.png
+// stands for the model's NAME when no file is named NAME; every conversion
+// is done before anything is written, and one that is refused is a refused
+// name (nothing is written).
 
+#include "archive/Conversion.h"
 #include "archive/Entries.h"
 #include "archive/Writer.h"
 #include "platform/Directories.h"
@@ -42,6 +47,7 @@ struct TPackPlanOptions {
     std::optional<ExistingFileInfo> Archive;  // the archive being written, when it exists already
     const TArchiveState* Like = nullptr;      // the model's order and keys
     std::optional<uint32_t> NameKey;          // otherwise the model's, or one derived from the names
+    const TEntryConverter* Converter = nullptr;  // with Like: files made into their entries' formats
 };
 
 class TPackPlan {
@@ -72,10 +78,15 @@ public:
     TPackSource& Source();
     uint32_t NameKey() const { return nameKey_; }
     int64_t TotalBytes() const { return totalBytes_; }
+    // The files converted into their entries' formats (Path: as found
+    // below the folder), in the archive's order.
+    const std::vector<TConvertedFile>& Converted() const { return converted_; }
 
 private:
     class Walker;
     class Files;
+
+    void Convert(const TArchiveState& like, const TEntryConverter& converter, const TWork& work);
 
     std::vector<TPackProblem> problems_;
     size_t refused_ = 0;
@@ -84,6 +95,7 @@ private:
     std::unique_ptr<Files> files_;
     uint32_t nameKey_ = 0;
     int64_t totalBytes_ = 0;
+    std::vector<TConvertedFile> converted_;
 };
 
 }  // namespace qov

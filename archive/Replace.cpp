@@ -1,6 +1,7 @@
 #include "archive/Replace.h"
 
 #include "archive/Analysis.h"
+#include "archive/EntryData.h"
 #include "archive/Format.h"
 #include "platform/Directories.h"
 #include "platform/FileStream.h"
@@ -40,6 +41,38 @@ NewData Measure(const std::string& path)
         throw tooLarge();
     const auto size = int64_t(data->size());
     return {path, size, 0, std::move(data)};
+}
+
+// The file for entry `index` converted into the entry's format, when it is
+// not in it.
+std::optional<TConverted> ConvertFor(const TArchiveState& state, int32_t index, const NewData& measured,
+                                     const TEntryConverter& converter, const TWork& work)
+{
+    std::string head;
+    if (measured.Read) {
+        head = measured.Read->substr(0, kConvertHeadBytes);
+    } else {
+        FileStream file(measured.Path, FileMode::OpenRead);
+        head.resize(size_t(std::min<int64_t>(measured.Size, int64_t(kConvertHeadBytes))));
+        head.resize(file.ReadAt(0, head.data(), head.size()));
+    }
+    if (measured.Size > kMaxConvertedFile || !converter.MayConvert(head))
+        return std::nullopt;
+    std::optional<std::string> read;
+    if (!measured.Read) {
+        read = ReadToEnd(measured.Path, size_t(kMaxConvertedFile));
+        if (!read || int64_t(read->size()) != measured.Size)
+            throw FileReadError(FileOperation::Read, measured.Path, ErrorKind::ChangedWhileRead);
+    }
+    const std::string& file = measured.Read ? *measured.Read : *read;
+    const auto original = [&](int64_t most) {
+        std::string data;
+        ReadEntryData(state, index, most, [&](const unsigned char* bytes, size_t count) {
+            data.append(reinterpret_cast<const char*>(bytes), count);
+        });
+        return data;
+    };
+    return converter.Convert(state.EntryList.NameText(size_t(index)), file, measured.Path, original, work);
 }
 
 // An entry kept: its bytes as stored, their head unscrambled (the writer
@@ -122,8 +155,9 @@ private:
 
 }  // namespace
 
-void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>& replacements,
-                    const std::string& output, const TWork& work)
+std::vector<TConvertedFile> ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>& replacements,
+                                           const std::string& output, const TWork& work,
+                                           const TEntryConverter* converter)
 {
     if (replacements.empty())
         throw ProblemError({.Reason = TReason::NothingToReplace});
@@ -134,6 +168,20 @@ void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>&
         if (replaced.count(r.Index))
             throw ProblemError({.Reason = TReason::ReplacedTwice, .Index = r.Index});
         replaced.emplace(r.Index, Measure(r.Path));
+    }
+    // Every conversion done, and each checked, before anything is written.
+    std::vector<TConvertedFile> converted;
+    for (const TReplacement& r : replacements) {
+        NewData& data = replaced.at(r.Index);
+        std::optional<TConverted> made = converter ? ConvertFor(state, r.Index, data, *converter, work)
+                                                   : std::nullopt;
+        if (!made)
+            continue;
+        if (int64_t(made->Data.size()) > kMaxPosition)
+            throw ProblemError({.Reason = TReason::FileTooLarge, .Path = r.Path});
+        data.Size = int64_t(made->Data.size());
+        data.Read = std::move(made->Data);
+        converted.push_back({r.Path, std::move(made->What)});
     }
 
     // Written over the archive itself (by its name, a link to it, or any
@@ -192,6 +240,7 @@ void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>&
             throw ArchiveChangedError(state.LoadedArchive);
         throw;
     }
+    return converted;
 }
 
 }  // namespace qov

@@ -5,6 +5,7 @@
 // had; the replaced entries keep their names and keys, and the archive its
 // name key.
 
+#include "archive/Conversion.h"
 #include "archive/Entries.h"
 #include "archive/Writer.h"
 
@@ -35,7 +36,13 @@ struct TReplacement {
 // read, or `output` cannot be written (of kind HardLinks for a file with
 // other hard links, which is never replaced); WorkStopped when `work` asked
 // it to stop.
-void ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>& replacements,
-                    const std::string& output, const TWork& work = {});
+//
+// With a `converter`, a file not in its entry's format is converted into it
+// first (read whole, up to kMaxConvertedFile), every one of them before
+// anything is written: a ProblemError from the converter leaves `output` as
+// it was. Returns the files converted, in the order given.
+std::vector<TConvertedFile> ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>& replacements,
+                                           const std::string& output, const TWork& work = {},
+                                           const TEntryConverter* converter = nullptr);
 
 }  // namespace qov

@@ -2,7 +2,7 @@
 # Speed and memory of `qov` beside tar, bsdtar and unzip on the same files,
 # and of the window's tree. Medians of hyperfine runs; ratios are qov's time
 # over the best peer's.
-# Usage: bench/run.sh [RUNS] [extract|pack|list|tree|find|replace|memory|preview ...]   (all by default)
+# Usage: bench/run.sh [RUNS] [extract|pack|list|tree|find|replace|diff|memory|preview ...]   (all by default)
 # Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
 # them again. Extraction goes to a folder on the same disk, and to tmpfs
 # (/dev/shm) when there is one.
@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 shift || true
-sections=${*:-extract pack list tree find replace memory preview}
+sections=${*:-extract pack list tree find replace diff memory preview}
 want() { [[ " $sections " == *" $1 "* ]]; }
 scripts/deps.sh hyperfine libarchive-tools unzip tar time
 scripts/build.sh >/dev/null
@@ -139,6 +139,18 @@ if want replace; then
     "qov replace" "'$qov' replace -q '$work/gig.qov' 'data000/file0.bin' '$work/new.bin' -o '$work/packed.qov'" \
     "qov pack --like" "'$qov' pack -q --like '$work/gig.qov' '$work/src-gig' '$work/packed.qov'"
 fi
+if want diff; then
+  # Two files of the same bytes (cmp would see one file named twice and stop).
+  [ -f "$work/gig.qov" ] || { echo "making the 1 GiB workload..." >&2; "$gen" gig "$work"; }
+  [ -f "$work/gig-copy.qov" ] || cp "$work/gig.qov" "$work/gig-copy.qov"
+  [ -f "$work/million-copy.qov" ] || cp "$work/million.qov" "$work/million-copy.qov"
+  compare "diff: a 1 GiB archive (4,096 files) against a copy, every byte compared" "" \
+    "qov diff" "'$qov' diff -q '$work/gig.qov' '$work/gig-copy.qov'" \
+    "cmp" "cmp '$work/gig.qov' '$work/gig-copy.qov'"
+  compare "diff: 1,000,000 entries against a copy" "" \
+    "qov diff" "'$qov' diff -q '$work/million.qov' '$work/million-copy.qov'" \
+    "cmp" "cmp '$work/million.qov' '$work/million-copy.qov'"
+fi
 if want memory; then
   [ -f "$work/huge.qov" ] || { echo "making the 1.5 GiB workload..." >&2; "$gen" huge "$work"; }
   echo
@@ -159,6 +171,8 @@ if want memory; then
   [ -f "$work/skips5000000.qov" ] || "$gen" skips 5000000 "$work"
   rm -rf "$work/out" && mkdir "$work/out"
   peak "qov extract, 5,000,000 entries, all skipped" "$qov" extract -q "$work/skips5000000.qov" "$work/out"
+  peak "qov diff, one entry of 1.5 GiB against itself" "$qov" diff -q "$work/huge.qov" "$work/huge.qov"
+  peak "qov diff, 1,000,000 entries against itself" "$qov" diff -q "$work/million.qov" "$work/million.qov"
   peak "qov pack, 1,000,000 files" "$qov" pack -q "$work/src-million" "$work/packed.qov"
   peak "tar -cf, 1,000,000 files" tar -cf "$work/packed.tar" -C "$work/src-million" .
   export QT_QPA_PLATFORM=offscreen

@@ -1,5 +1,6 @@
 #include "archive/EntryData.h"
 #include "archive/EntryPath.h"
+#include "archive/TextKind.h"
 #include "cli/Commands.h"
 #include "cli/Words.h"
 #include "platform/TextCodec.h"
@@ -24,6 +25,23 @@ ExitCode CatCommand(const CatOptions& options, Io& io)
     const std::string printable = "entry " + std::to_string(*found) + " \""
         + Printable(archive->codec->ToUtf8(state.EntryList.NameText(entry))) + "\"";
     try {
+        // Binary data would set a terminal's state with what it takes for
+        // escape sequences: written there only when forced, as text is
+        // told by the window's preview.
+        if (io.outIsTerminal && !options.force) {
+            std::string head;
+            const EntryReadResult start =
+                ReadEntryData(state, *found, int64_t(kTextDetectionBytes), [&](const unsigned char* data, size_t count) {
+                    head.append(reinterpret_cast<const char*>(data), count);
+                });
+            // Damaged data are said below, as they are when redirected.
+            const bool sound = start.Damage == EntryDamage::None && !start.EndsEarly;
+            if (sound && !TextEncodingOf(head, options.encoding, start.Truncated)) {
+                io.err << "qov: " << printable
+                       << ": refusing to write binary data to a terminal; redirect it or use --force\n";
+                return ExitCode::Failed;
+            }
+        }
         const EntryReadResult result =
             ReadEntryData(state, *found, std::numeric_limits<int64_t>::max(), [&](const unsigned char* data, size_t count) {
                 io.out.write(reinterpret_cast<const char*>(data), std::streamsize(count));

@@ -24,6 +24,7 @@ struct Io {
     bool errIsTerminal = false;     // draw progress lines on err
     bool handleInterrupts = false;  // commands that write files stop cleanly on Ctrl+C
     bool errTakesEscapes = true;    // the terminal on err takes escape sequences
+    bool outIsTerminal = false;     // out is a terminal (or a console), not a file or a pipe
 };
 
 // An entry name (UTF-8) as printed: the path it stands for, with this

@@ -28,6 +28,7 @@ struct CatOptions {
     std::string archive;
     std::string name;  // as `qov list` shows it; '\' or '/' separate
     std::string encoding = "GBK";
+    bool force = false;  // binary data to a terminal too
 };
 ExitCode CatCommand(const CatOptions& options, Io& io);
 
@@ -40,8 +41,25 @@ struct ExtractOptions {
     bool keep = false;  // leave existing files as they are
     int jobs = 0;       // files written at once; 0 for the default (four per core, at most 32)
     bool convert = false;  // DDS and TGA as PNG, legacy-code-page texts as UTF-8
+    std::string changedSince;  // an older archive: only what changed since it
 };
 ExitCode ExtractCommand(const ExtractOptions& options, Io& io);
+
+struct DiffOptions {
+    std::string older;
+    std::string newer;
+    std::string encoding = "GBK";
+    bool json = false;
+    bool quiet = false;
+};
+ExitCode DiffCommand(const DiffOptions& options, Io& io);
+
+// The entries of `newer` (analysed from `newerPath`) to export over an
+// export of the archive at `olderPath`: the added and changed ones
+// (EntriesToRefresh). Nothing, with the reason on standard error, when the
+// two could not be compared.
+std::optional<std::vector<int32_t>> ChangedSince(const std::string& olderPath, const OpenedArchive& newer,
+                                                 const std::string& newerPath, bool quiet, Io& io);
 
 struct PackOptions {
     std::string sourceDir;
@@ -60,6 +78,7 @@ struct ReplaceOptions {
     std::string output;              // empty: the archive itself
     std::string encoding = "GBK";
     bool quiet = false;
+    bool raw = false;  // each FILE's bytes as they are, never converted
 };
 ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io);
 

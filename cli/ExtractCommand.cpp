@@ -9,6 +9,7 @@
 #include "platform/Unicode.h"
 #include "ui/Conversion.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace qov {
@@ -105,6 +106,13 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
     auto opened = OpenArchive(options.archive, options.encoding, io);
     if (!opened)
         return ExitCode::Failed;
+    // Only what changed since an older archive: compared before anything is made.
+    std::optional<std::vector<int32_t>> changed;
+    if (!options.changedSince.empty()) {
+        changed = ChangedSince(options.changedSince, *opened, options.archive, options.quiet, io);
+        if (!changed)
+            return ExitCode::Failed;
+    }
     // Made when missing, with the folders above it, as unzip -d does; only
     // once the archive is known to be one.
     try {
@@ -128,8 +136,14 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
         if (!unmatched.empty())
             return ExitCode::Failed;
     }
+    if (changed && options.paths.empty())
+        selection = std::move(*changed);
+    else if (changed)
+        selection.erase(std::remove_if(selection.begin(), selection.end(),
+                                       [&](int32_t i) { return !std::binary_search(changed->begin(), changed->end(), i); }),
+                        selection.end());
     ExportOptions exportOptions;
-    exportOptions.Only = options.paths.empty() ? nullptr : &selection;
+    exportOptions.Only = options.paths.empty() && !changed ? nullptr : &selection;
     exportOptions.KeepExisting = options.keep;
     exportOptions.Jobs = options.jobs;
     const TExportConverter converter(codec.Name());

@@ -8,6 +8,7 @@
 #include "platform/PlatformError.h"
 #include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
+#include "ui/EntryConvert.h"
 
 #include <memory>
 #include <ostream>
@@ -73,6 +74,10 @@ ExitCode PackCommand(const PackOptions& options, Io& io)
             return ExitCode::Failed;
         planOptions.Like = &like;
     }
+    // Files not in their entries' formats made into them.
+    const TFileConverter converter(*codec);
+    if (planOptions.Like)
+        planOptions.Converter = &converter;
 
     std::unique_ptr<TPackPlan> plan;
     try {
@@ -106,6 +111,12 @@ ExitCode PackCommand(const PackOptions& options, Io& io)
     }
     progress.Update(int64_t(count), plan->TotalBytes());
     progress.Finish();
+    // The files converted, the first ones named, then a count.
+    const std::vector<TConvertedFile>& converted = plan->Converted();
+    for (size_t i = 0; i < converted.size() && i < TPackPlan::kNamedRefusals; ++i)
+        io.err << "qov: " << PrintablePath(converted[i].Path) << ": converted to " << Words(converted[i].What) << "\n";
+    if (converted.size() > TPackPlan::kNamedRefusals)
+        io.err << "qov: ... and " << converted.size() - TPackPlan::kNamedRefusals << " more files converted\n";
     return ExitCode::Ok;
 }
 

@@ -34,7 +34,7 @@ std::optional<uint32_t> ParseHex32(std::string text)
     return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
 }
 
-const char* const kCommandList = "qov: the commands are list, info, cat, extract, pack and replace; 'qov help COMMAND' tells more\n";
+const char* const kCommandList = "qov: the commands are list, info, cat, diff, extract, pack and replace; 'qov help COMMAND' tells more\n";
 
 // How many single-character edits (insert, delete, change, swap two
 // neighbours) turn `a` into `b`.
@@ -148,13 +148,16 @@ Command DefineCat(CLI::App& app, CatOptions& o)
 {
     CLI::App* command = app.add_subcommand("cat", "Write the data of one entry to standard output, as extract would\n"
                                              "write its file");
+    command->add_flag("-f,--force", o.force, "write binary data to a terminal too");
     command->add_option("--encoding", o.encoding, EncodingHelp());
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
     command->add_option("NAME", o.name, "the entry's name as 'qov list' shows it ('\\' or '/')")->required();
     command->footer("When several entries have the name, the last one (the one extract leaves in place).\n"
+                   "Data that are not text (as the window's preview tells text) are not written to a\n"
+                   "terminal unless --force is given; redirected, everything is written.\n"
                    "Example: qov cat data.qov 'text\\story.txt' > story.txt\n"
-                   "Exit status: 0 written, 2 no entry has the name, its data are damaged, or the archive\n"
-                   "could not be read.");
+                   "Exit status: 0 written, 2 no entry has the name, its data are damaged, the archive\n"
+                   "could not be read, or binary data were not written to a terminal.");
     return {command, [&o](Io& io) { return CatCommand(o, io); }};
 }
 
@@ -172,6 +175,8 @@ Command DefineExtract(CLI::App& app, ExtractOptions& o)
                                                    "exit status 1); by default they are replaced");
     command->add_flag("--convert", o.convert, "write DDS and TGA pictures as PNG (NAME.png beside where NAME\n"
                                               "would be) and texts in a legacy code page as UTF-8");
+    command->add_option("--changed-since", o.changedSince, "an older archive (OLD.qov): only the entries added or\n"
+                                                            "changed since it, as 'qov diff OLD.qov ARCHIVE' lists them");
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
     command->add_option("OUTDIR", o.outDir, "the directory, made when missing")->required();
     command->add_option("PATH", o.paths, "a folder or a file as 'qov list' shows it ('\\' or '/')");
@@ -191,11 +196,31 @@ Command DefineExtract(CLI::App& app, ExtractOptions& o)
                        "Examples: qov extract data.qov out/\n"
                        "          qov extract data.qov out/ 'ui\\icons' ui/title.png\n"
                        "          qov extract --convert data.qov out/ tex\n"
+                       "          qov extract --changed-since old/data.qov data.qov out/   (after an update)\n"
                        "Exit status: 0 all written, 1 some entries not written or not converted (named on\n"
                        "standard error),\n"
                        "2 failed: the archive could not be read or changed since, or OUTDIR cannot be written\n"
                        "(entries left out before that are named too).");
     return {command, [&o](Io& io) { return ExtractCommand(o, io); }};
+}
+
+Command DefineDiff(CLI::App& app, DiffOptions& o)
+{
+    CLI::App* command = app.add_subcommand("diff", "Name the entries that differ between two archives, one per line:\n"
+                                              "A<TAB>NAME added, M<TAB>NAME changed content, D<TAB>NAME removed;\n"
+                                              "in NEW's order, the removed ones after, in OLD's order");
+    command->add_flag("--json", o.json, "print one JSON object instead");
+    command->add_flag("-q,--quiet", o.quiet, "no progress line");
+    command->add_option("--encoding", o.encoding, EncodingHelp());
+    command->add_option("OLD", o.older, "the older .qov file")->required();
+    command->add_option("NEW", o.newer, "the newer .qov file")->required();
+    command->footer("Entries are matched by where extract puts them ('\\' and '/' alike); several entries with\n"
+                    "one name are matched in their order, the first with the first. Content is compared as\n"
+                    "extract writes it, so an entry whose key alone changed is the same.\n"
+                    "Example: qov diff old/data.qov data.qov\n"
+                    "Exit status: 0 the same entries with the same content, 1 they differ, 2 an archive could\n"
+                    "not be read or compared (damaged entries are named on standard error).");
+    return {command, [&o](Io& io) { return DiffCommand(o, io); }};
 }
 
 Command DefinePack(CLI::App& app, PackOptions& o)
@@ -212,7 +237,9 @@ Command DefinePack(CLI::App& app, PackOptions& o)
                                                             "SRCDIR, or to a folder they are in, are left out)");
     command->add_option("SRCDIR", o.sourceDir, "the folder to pack")->required();
     command->add_option("ARCHIVE", o.archive, "the .qov file to write (replaced when it exists)")->required();
-    command->footer("Example: qov extract data.qov work/ && (edit work/) && qov pack --like data.qov work/ new.qov\n"
+    command->footer("With --like, a file not in its entry's format is converted into it as 'qov replace' does,\n"
+                    "and NAME.png in place of NAME (as an export that converts writes a texture) becomes NAME.\n"
+                    "Example: qov extract data.qov work/ && (edit work/) && qov pack --like data.qov work/ new.qov\n"
                     "Exit status: 0 written, 2 refused or failed (the reason names the file).");
     return {command, [&o, nameKey](Io& io) {
                 if (!nameKey->empty()) {
@@ -233,6 +260,7 @@ Command DefineReplace(CLI::App& app, ReplaceOptions& o)
     command->add_option("--encoding", o.encoding, EncodingHelp());
     command->add_option("-o,--output", o.output, "write the new archive here instead of over ARCHIVE");
     command->add_flag("-q,--quiet", o.quiet, "no progress line");
+    command->add_flag("--raw", o.raw, "put each FILE's bytes in as they are, never converted");
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
     command->add_option("NAME FILE", o.pairs, "an entry as 'qov list' shows it ('\\' or '/'), then the file\n"
                                                  "with its new data; as many pairs as wanted")
@@ -241,7 +269,12 @@ Command DefineReplace(CLI::App& app, ReplaceOptions& o)
                     "keys, order and the stored bytes of the other entries stay as they were. The archive is\n"
                     "written under a temporary name and renamed into place, keeping its permissions; a link\n"
                     "at ARCHIVE is followed and stays a link, an archive with other hard links is refused.\n"
-                    "Example: qov replace data.qov 'text\\story.txt' story.txt -o data-new.qov\n"
+                    "A FILE not in its entry's format is converted into it (--raw: never): a picture (PNG,\n"
+                    "JPEG, GIF, BMP, WebP, TGA) for a DDS entry becomes a DDS of the entry's pixel format,\n"
+                    "size and mipmap count; a picture for a TGA entry a TGA of its kind; a UTF-8 text for a\n"
+                    "text in the code page (--encoding) that text in it, with the entry's line endings.\n"
+                    "A picture of another size, or a character the code page lacks, is refused.\n"
+                    "Example: qov replace data.qov 'tex\\hero.dds' hero.png -o data-new.qov\n"
                     "Exit status: 0 written, 2 refused or failed (nothing written).");
     return {command, [&o](Io& io) { return ReplaceCommand(o, io); }};
 }
@@ -264,9 +297,9 @@ const char* const kOpenedByDoubleClick =
     "按任意键关闭窗口…  Press any key to close this window...\n";
 
 int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal,
-           bool handleInterrupts, bool errTakesEscapes)
+           bool handleInterrupts, bool errTakesEscapes, bool outIsTerminal)
 {
-    Io io{out, err, errIsTerminal, handleInterrupts, errTakesEscapes};
+    Io io{out, err, errIsTerminal, handleInterrupts, errTakesEscapes, outIsTerminal};
     CLI::App app{"List, inspect, extract and build QOV resource archives.", "qov"};
     app.require_subcommand(1);
     // Options begin with '-' on every system: a path such as "/data/a.qov"
@@ -277,6 +310,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
                "  qov list data.qov                 the entries, one per line\n"
                "  qov cat data.qov ui/title.png     one entry's data on standard output\n"
                "  qov extract data.qov out/         every entry as a file below out/\n"
+               "  qov diff old.qov data.qov         what an update added, changed and removed\n"
                "  qov pack out/ new.qov             an archive of the folder\n"
                "  qov replace data.qov a.txt b.txt  entry a.txt given the data of b.txt\n"
                "Run 'qov COMMAND --help' for the options of a command.");
@@ -285,10 +319,12 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     InfoOptions info;
     CatOptions cat;
     ExtractOptions extract;
+    DiffOptions diff;
     PackOptions pack;
     ReplaceOptions replace;
     const Command defined[] = {DefineList(app, list),       DefineInfo(app, info), DefineCat(app, cat),
-                               DefineExtract(app, extract), DefinePack(app, pack), DefineReplace(app, replace)};
+                               DefineDiff(app, diff),       DefineExtract(app, extract),
+                               DefinePack(app, pack),       DefineReplace(app, replace)};
     std::vector<CLI::App*> commands;
     for (const Command& c : defined)
         commands.push_back(c.app);
@@ -317,7 +353,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return 0;
         }
         if (named(*topic))
-            return RunQov({*topic, "--help"}, out, err, errIsTerminal, handleInterrupts, errTakesEscapes);
+            return RunQov({*topic, "--help"}, out, err, errIsTerminal, handleInterrupts, errTakesEscapes, outIsTerminal);
         return unknownCommand(*topic);
     }
     if (first != args.end() && !named(*first))

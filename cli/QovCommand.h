@@ -19,7 +19,8 @@ inline constexpr int kExitIncomplete = int(ExitCode::Incomplete);
 inline constexpr int kExitFailed = int(ExitCode::Failed);
 
 // `args` are the arguments after the program name. Progress lines are drawn
-// on `err` only when `errIsTerminal`. With `handleInterrupts`, the commands
+// on `err` only when `errIsTerminal`; `outIsTerminal` says that `out` is a
+// terminal, where `cat` writes no binary data. With `handleInterrupts`, the commands
 // that write files catch Ctrl+C and termination requests, stop, and remove
 // what they had not finished; the caller then ends the program as the
 // request would have (ExitForInterrupt).
@@ -27,6 +28,6 @@ inline constexpr int kExitFailed = int(ExitCode::Failed);
 extern const char* const kOpenedByDoubleClick;
 
 int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal = false,
-           bool handleInterrupts = false, bool errTakesEscapes = true);
+           bool handleInterrupts = false, bool errTakesEscapes = true, bool outIsTerminal = false);
 
 }  // namespace qov

@@ -4,6 +4,7 @@
 #include "platform/Interrupt.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
+#include "ui/EntryConvert.h"
 
 #include <ostream>
 
@@ -45,8 +46,11 @@ ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io)
         io.err << "qov: " << what << "\n";
         return ExitCode::Failed;
     };
+    // Files not in their entries' formats made into them, unless --raw.
+    const TFileConverter converter(*archive->codec);
+    std::vector<TConvertedFile> converted;
     try {
-        ReplaceEntries(archive->state, replacements, output, work);
+        converted = ReplaceEntries(archive->state, replacements, output, work, options.raw ? nullptr : &converter);
     } catch (const WorkStopped&) {
         return fail("interrupted; " + PrintablePath(output) + " was not written");
     } catch (const PlatformError& e) {
@@ -58,9 +62,13 @@ ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io)
         // when the problem names no file of its own.
         const TProblem& p = e.Problem();
         const bool ownPath = !p.Path.empty() && p.Reason != TReason::EntryDamaged;
-        return fail((ownPath ? "" : PrintablePath(options.archive) + ": ") + PrintablePath(Words(e)) + "; nothing written");
+        const std::string named = ownPath ? (WordsNamePath(p.Reason) ? "" : PrintablePath(p.Path) + ": ")
+                                          : PrintablePath(options.archive) + ": ";
+        return fail(named + PrintablePath(Words(e)) + "; nothing written");
     }
     progress.Finish();
+    for (const TConvertedFile& file : converted)
+        io.err << "qov: " << PrintablePath(file.Path) << ": converted to " << Words(file.What) << "\n";
     return ExitCode::Ok;
 }
 

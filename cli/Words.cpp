@@ -1,5 +1,7 @@
 #include "cli/Words.h"
 
+#include <cstdio>
+
 namespace qov {
 namespace {
 
@@ -88,10 +90,46 @@ std::string Words(const TProblem& p)
         return "picture too large (" + std::to_string(p.Number) + " x " + std::to_string(p.Detail) + " pixels)";
     case TReason::PictureUnsupported:
         return p.Text.empty() ? "picture of a format not read" : "format not read: " + p.Text;
-    case TReason::TextNotInCodePage: return "text not wholly in " + p.Text;
+    case TReason::TextNotReadInCodePage: return "text not wholly in " + p.Text;
     case TReason::TooLargeToConvert: return "too large to convert (" + std::to_string(p.Number) + " bytes)";
+    case TReason::PictureSizeDiffers:
+        return "a picture of " + std::to_string(p.Width) + " x " + std::to_string(p.Height) + " pixels; the entry's is "
+               + std::to_string(p.EntryWidth) + " x " + std::to_string(p.EntryHeight);
+    case TReason::PictureNotDecoded:
+        switch (ImageProblem(p.Detail)) {
+        case ImageProblem::TooLarge: return "the picture is too large to convert";
+        case ImageProblem::Unsupported: return "a kind of picture this system does not read";
+        default: return "the picture is damaged or cut short";
+        }
+    case TReason::PictureFormatNotWritten:
+        return "the entry is a " + p.Text + " picture, which qov does not write (--raw puts the file in as it is)";
+    case TReason::TextNotInCodePage: {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", unsigned(p.Character));
+        return "line " + std::to_string(p.Number) + ", column " + std::to_string(p.Detail) + ": " + code
+               + " has no place in the " + p.Text + " code page";
+    }
     }
     return "a problem";
+}
+
+bool WordsNamePath(TReason reason)
+{
+    return reason == TReason::FileSystem || reason == TReason::ArchiveChanged || reason == TReason::FileTooLarge;
+}
+
+std::string Words(const TConversion& what)
+{
+    const std::string size = std::to_string(what.Width) + " x " + std::to_string(what.Height);
+    switch (what.Kind) {
+    case TConversion::TKind::Dds:
+        return what.Format + " DDS, " + size + ", " + std::to_string(what.Levels)
+               + (what.Levels == 1 ? " level" : " mipmap levels");
+    case TConversion::TKind::Tga:
+        return std::to_string(what.Bits) + "-bit TGA, " + size + (what.RunLength ? ", run-length coded" : "");
+    case TConversion::TKind::Text: return "text in " + what.Format;
+    }
+    return {};
 }
 
 const char* Words(ArchiveDamage damage)

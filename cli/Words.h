@@ -3,7 +3,9 @@
 // English, each written here once.
 
 #include "archive/Analysis.h"
+#include "archive/Conversion.h"
 #include "archive/Export.h"
+#include "platform/ImageCodec.h"
 #include "platform/PlatformError.h"
 #include "platform/Problem.h"
 
@@ -15,6 +17,10 @@ namespace qov {
 // what it prints).
 std::string Words(const ProblemError& problem);
 std::string Words(const TProblem& problem);
+// Whether the words of a problem of `reason` name its Path themselves.
+bool WordsNamePath(TReason reason);
+// What a file was converted into: "DXT5 DDS, 256 x 256, 9 mipmap levels".
+std::string Words(const TConversion& what);
 // The trouble with a file, "cannot write file "PATH": REASON".
 std::string Words(const PlatformError& error);
 // Why an archive could not be analysed.

@@ -15,7 +15,8 @@ int main(int argc, char** argv)
         return 0;
     }
     const int code =
-        qov::RunQov(args, streams.out, streams.err, streams.errIsTerminal, true, streams.errTakesEscapes);
+        qov::RunQov(args, streams.out, streams.err, streams.errIsTerminal, true, streams.errTakesEscapes,
+                    streams.outIsTerminal);
     streams.out.flush();
     streams.err.flush();
     if (qov::InterruptSignal() != 0)

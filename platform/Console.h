@@ -17,6 +17,7 @@ struct StandardStreams {
     std::ostream& err;
     bool errIsTerminal;   // progress lines may be drawn on err
     bool errTakesEscapes; // ...with escape sequences (not on an older Windows console)
+    bool outIsTerminal;   // out is a terminal or a console, not a file or a pipe
 };
 StandardStreams OpenStandardStreams();
 

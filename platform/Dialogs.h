@@ -18,11 +18,20 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // A modal error box with the text, captioned with the application's title.
     virtual void ShowError(const std::string& text) = 0;
+    // The same with the warning icon: what went wrong in work the user asked
+    // for, said by the program itself.
+    virtual void ShowWarning(const std::string& text) = 0;
     // OK and Cancel with the question icon; true for OK.
     virtual bool Confirm(const std::string& text, const std::string& caption) = 0;
+    // A question answered Yes or No, with the question icon; true for Yes.
+    virtual bool Ask(const std::string& text, const std::string& caption) = 0;
     // Open-file dialog with a filter of "shown|pattern|shown|pattern..."
-    // pairs; the chosen file's full path, or nothing when cancelled.
-    virtual std::optional<std::string> OpenFile(const std::string& filter) = 0;
+    // pairs, the first pair chosen; `title` captions it (the system's own
+    // when empty) and it starts in the folder `start` (the system's choice
+    // when empty or not a folder). The chosen file's full path, or nothing
+    // when cancelled.
+    virtual std::optional<std::string> OpenFile(const std::string& filter, const std::string& title = {},
+                                                const std::string& start = {}) = 0;
     // The same, where several files may be chosen at once; none when cancelled.
     virtual std::vector<std::string> OpenFiles(const std::string& filter) = 0;
     // Save-file dialog with the same filter, `suggested` (a full path) filled

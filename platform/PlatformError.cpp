@@ -28,8 +28,12 @@ const char* ReasonName(TReason reason)
     case TReason::PictureDamaged: return "picture damaged";
     case TReason::PictureTooLarge: return "picture too large";
     case TReason::PictureUnsupported: return "picture format not read";
-    case TReason::TextNotInCodePage: return "text not in its code page";
+    case TReason::TextNotReadInCodePage: return "text not in its code page";
     case TReason::TooLargeToConvert: return "too large to convert";
+    case TReason::PictureSizeDiffers: return "picture of another size";
+    case TReason::PictureNotDecoded: return "picture not decoded";
+    case TReason::PictureFormatNotWritten: return "picture format not written";
+    case TReason::TextNotInCodePage: return "character not in the code page";
     }
     return "problem";
 }

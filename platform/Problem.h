@@ -39,8 +39,14 @@ enum class TReason {
     PictureDamaged,      // not a picture of its kind, or cut short
     PictureTooLarge,     // Number: its width; Detail: its height, as it claims them
     PictureUnsupported,  // Text: the kind of picture as its file names it, or nothing
-    TextNotInCodePage,   // Text: the code page its start reads in, which the rest does not
+    TextNotReadInCodePage,  // Text: the code page its start reads in, which the rest does not
     TooLargeToConvert,   // Number: its bytes
+    // Files converted into their entries' formats (Path: the file).
+    PictureSizeDiffers,       // Width, Height: the file's picture; EntryWidth, EntryHeight: the entry's
+    PictureNotDecoded,        // Detail: the ImageProblem
+    PictureFormatNotWritten,  // Text: the entry's picture format, which is not written
+    TextNotInCodePage,        // Number: the line, Detail: the column (characters, from 1);
+                              // Character; Text: the code page
 };
 
 struct TProblem {
@@ -51,6 +57,11 @@ struct TProblem {
     int64_t Number = 0;  // a count or a size
     int Detail = 0;      // a finer code of the reason's own
     std::string Text{};  // a code page's name
+    int64_t Width = 0;   // a picture's size
+    int64_t Height = 0;
+    int64_t EntryWidth = 0;  // and its entry's
+    int64_t EntryHeight = 0;
+    char32_t Character = 0;  // a character of a text
 };
 
 // The one family of errors: each carries its problem.

@@ -34,8 +34,11 @@ struct TWork {
     }
     void Breathe() const
     {
+        // Parenthesised: <windows.h> defines a function-like Yield() macro
+        // that expands to nothing, which would leave this empty wherever it
+        // was included first.
         if (Yield)
-            Yield();
+            (Yield)();
     }
     bool Stopping() const { return StopRequested && StopRequested(); }
     // Raises WorkStopped when a stop is asked for.

@@ -36,7 +36,9 @@ rm -rf "$stage" && mkdir -p "$stage"
 cp "$dir/qov.exe" "$dir/qov-unpacker.exe" "$stage/"
 # Windows' Notepad reads UTF-8 with a byte order mark without doubt.
 crlf() { printf '\xef\xbb\xbf' > "$2"; sed 's/$/\r/' "$1" >> "$2"; }
-crlf packaging/windows/README.txt "$stage/README.txt"
+# Its list of features is docs/features.md's.
+scripts/features.sh readme > "$dir/README.txt"
+crlf "$dir/README.txt" "$stage/README.txt"
 crlf LICENSE "$stage/LICENSE.txt"
 scripts/third-party-notices.sh windows "$dir/notices.txt"
 crlf "$dir/notices.txt" "$stage/THIRD-PARTY-NOTICES.txt"

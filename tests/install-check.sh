@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into a staging folder: both programs, the desktop file,
-# the MIME type, the icon, the manual and the completion, the licence and
-# the third-party notices, each where a desktop looks for it.
+# the MIME type, the icon, the AppStream metainfo, the manual pages and the
+# completion, the copyright file (licence and third-party notices) and the
+# changelog, each where a desktop looks for it.
 # Usage: tests/install-check.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -14,8 +15,9 @@ for f in bin/qov bin/qov-unpacker \
          share/applications/qov-unpacker.desktop \
          share/mime/packages/qov-unpacker.xml \
          share/icons/hicolor/scalable/apps/qov-unpacker.svg \
-         share/man/man1/qov.1 share/bash-completion/completions/qov \
-         share/doc/QovUnpacker/LICENSE share/doc/QovUnpacker/THIRD-PARTY-NOTICES.txt; do
+         share/metainfo/io.github.qovunpacker.unpacker.metainfo.xml \
+         share/man/man1/qov.1.gz share/man/man1/qov-unpacker.1.gz share/bash-completion/completions/qov \
+         share/doc/qov-unpacker/copyright share/doc/qov-unpacker/changelog.gz; do
   [ -e "$stage/$f" ] || { echo "not installed: $f" >&2; status=1; }
 done
 for f in bin/qov bin/qov-unpacker; do

@@ -1,5 +1,6 @@
 #include "ui/Conversion.h"
 
+#include "archive/TextKind.h"
 #include "platform/TextCodec.h"
 #include "ui/EntryKind.h"
 #include "ui/ImageDecode.h"
@@ -15,18 +16,18 @@ namespace {
 // Pictures of more bytes than this wait for each other.
 constexpr size_t kLargePicture = size_t(8) << 20;
 
-TConversion NotConverted(TProblem problem)
+TExportConversion NotConverted(TProblem problem)
 {
-    TConversion out;
-    out.Outcome = TConversion::NotConverted;
+    TExportConversion out;
+    out.Outcome = TExportConversion::NotConverted;
     out.Problem = std::move(problem);
     return out;
 }
 
-TConversion Converted(std::string suffix, std::string bytes)
+TExportConversion Converted(std::string suffix, std::string bytes)
 {
-    TConversion out;
-    out.Outcome = TConversion::Converted;
+    TExportConversion out;
+    out.Outcome = TExportConversion::Converted;
     out.Suffix = std::move(suffix);
     out.Bytes = std::move(bytes);
     return out;
@@ -64,7 +65,7 @@ int64_t TExportConverter::MaxBytes() const
     return kMaxConvertedBytes;
 }
 
-TConversion TExportConverter::Convert(std::string_view fileName, std::string_view data, bool whole,
+TExportConversion TExportConverter::Convert(std::string_view fileName, std::string_view data, bool whole,
                                       const TWork& work) const
 {
     std::string format;
@@ -76,10 +77,10 @@ TConversion TExportConverter::Convert(std::string_view fileName, std::string_vie
     if (!whole)
         return NotConverted({});  // wanted whole
     if (text) {
-        const TextCodec& codec = CodecFor(format);
+        const TextCodec& codec = SharedCodec(format);
         if (!DecodesIn(codec, data, false)) {
             TProblem problem;
-            problem.Reason = TReason::TextNotInCodePage;
+            problem.Reason = TReason::TextNotReadInCodePage;
             problem.Text = format;
             return NotConverted(problem);
         }

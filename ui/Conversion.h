@@ -14,14 +14,14 @@
 
 namespace qov {
 
-class TExportConverter final : public TEntryConverter {
+class TExportConverter final : public TExportEntryConverter {
 public:
     // `codePage`: the archive's (the one its names are read in), the code
     // page a text that is not UTF-8 is tried in first; GBK when UTF-8.
     explicit TExportConverter(std::string codePage);
 
     int64_t MaxBytes() const override;
-    TConversion Convert(std::string_view fileName, std::string_view data, bool whole,
+    TExportConversion Convert(std::string_view fileName, std::string_view data, bool whole,
                         const TWork& work) const override;
 
 private:

@@ -1,6 +1,7 @@
 #include "ui/Design.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace qov {
 
@@ -14,9 +15,65 @@ TPlace PlaceInside(TPlace wanted, TArea area)
     return place;
 }
 
-TPlace PreviewPlace(TPlace owner, int width, int height, int offset, TArea area)
+TPlace PreviewPlace(TPlace owner, int width, int height, TPlace least, TArea area,
+                    const std::optional<TPlace>& remembered, const std::vector<TArea>& screens)
 {
-    return PlaceInside({owner.X + offset, owner.Y + offset, width, height}, area);
+    if (remembered && remembered->Width > 0 && remembered->Height > 0) {
+        const int64_t middleX = int64_t(remembered->X) + remembered->Width / 2;
+        const int64_t middleY = int64_t(remembered->Y) + remembered->Height / 2;
+        for (const TArea& screen : screens)
+            if (middleX >= screen.Left && middleX < screen.Right && middleY >= screen.Top && middleY < screen.Bottom)
+                return PlaceInside(*remembered, screen);
+    }
+    const int right = owner.X + owner.Width;
+    const int bottom = owner.Y + owner.Height;
+    const int roomRight = area.Right - right;
+    const int roomBelow = area.Bottom - bottom;
+    if (roomRight >= width)
+        return PlaceInside({right, owner.Y, width, height}, area);
+    if (roomBelow >= height)
+        return PlaceInside({owner.X, bottom, width, height}, area);
+    // Squeezed: the side that holds the larger share of the window.
+    if (int64_t(roomRight) * height >= int64_t(roomBelow) * width)
+        return PlaceInside({right, owner.Y, std::max(roomRight, std::min(least.Width, width)), height}, area);
+    return PlaceInside({owner.X, bottom, width, std::max(roomBelow, std::min(least.Height, height))}, area);
+}
+
+int PreviewClientWidth(int dpi, int hexLineWidth, int hexExtra)
+{
+    return std::max(Scaled(kDesignedPreview.Width, dpi), hexLineWidth + hexExtra + 2 * Scaled(kDesignedPreview.Margin, dpi));
+}
+
+std::string PlaceText(TPlace place)
+{
+    return std::to_string(place.X) + "," + std::to_string(place.Y) + "," + std::to_string(place.Width) + ","
+        + std::to_string(place.Height);
+}
+
+std::optional<TPlace> PlaceFromText(const std::string& text)
+{
+    int values[4];
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (at >= text.size() || text[at] != ',')
+                return std::nullopt;
+            ++at;
+        }
+        const size_t start = at;
+        if (at < text.size() && text[at] == '-')
+            ++at;
+        int64_t value = 0;
+        const size_t digits = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - digits < 9)
+            value = value * 10 + (text[at++] - '0');
+        if (at == digits)
+            return std::nullopt;
+        values[i] = int(text[start] == '-' ? -value : value);
+    }
+    if (at != text.size() || values[2] <= 0 || values[3] <= 0)
+        return std::nullopt;
+    return TPlace{values[0], values[1], values[2], values[3]};
 }
 
 TPlace FindBoxPlace(TPlace owner, int width, int height, TArea area)

@@ -7,7 +7,9 @@
 #include "ui/Texts.h"
 
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qov {
 
@@ -48,7 +50,9 @@ inline const TDesignedControl kDesignedControls[] = {
 };
 
 // The window's commands: its Analyse and Export buttons, and the tree's menu.
-enum class TCommand { Analyse, Export, Preview, Find, Replace, ExportSelected, ExportConverted, PackLike, Encoding };
+enum class TCommand {
+    Analyse, Export, Preview, Find, FindNext, Compare, Replace, ExportSelected, ExportConverted, PackLike, Encoding
+};
 
 // Which commands are on, by the window's state: each is off while long work
 // runs unless it may be used then, and some need an analysed archive shown
@@ -61,6 +65,7 @@ struct TCommandRule {
 inline constexpr TCommandRule kCommandRules[] = {
     {TCommand::Analyse, false, false},        {TCommand::Export, false, false},
     {TCommand::Preview, false, false},        {TCommand::Find, true, false},
+    {TCommand::FindNext, true, false},        {TCommand::Compare, false, true},
     {TCommand::Replace, false, true},         {TCommand::ExportSelected, false, false},
     {TCommand::PackLike, false, true},        {TCommand::Encoding, false, false},
     {TCommand::ExportConverted, false, false},
@@ -84,25 +89,34 @@ struct TDesignedMenuItem {
 inline const TDesignedMenuItem kTreeMenu[] = {
     {TCommand::Preview, &kMenuPreview, nullptr},
     {TCommand::Find, &kMenuFind, "Ctrl+F"},
+    {TCommand::FindNext, &kMenuFindNext, "F3"},
     {TCommand::Replace, &kMenuReplace, nullptr},
     {TCommand::ExportSelected, &kMenuExportSelected, nullptr},
     {TCommand::ExportConverted, &kMenuExportConverted, nullptr},
     {TCommand::PackLike, &kMenuPackLike, nullptr},
+    {TCommand::Compare, &kMenuCompare, nullptr},
     {TCommand::Encoding, &kMenuEncoding, nullptr},
 };
 
-// The preview window, as first opened: its size, where it stands from its
-// owner's corner, and its own layout (a summary above the content, the code
-// page and "read as text" to its right). In 96-dpi pixels.
+// The preview window, as first opened: its size (beside the main window,
+// as tall as it), the least it is squeezed to, and its own layout (a
+// summary above the content, "fit to the window", "read as text" and the
+// code page to its right). Transparent pixels are drawn over a checkerboard
+// of two greys. In 96-dpi pixels.
 struct TDesignedPreview {
-    int Width = 640;
-    int Height = 480;
-    int OffsetFromOwner = 40;
+    int Width = 480;
+    int Height = 422;
+    int MinWidth = 320;
+    int MinHeight = 240;
     int Margin = 8;
     int SummaryHeight = 64;
     int EncodingWidth = 120;
     int AsTextWidth = 96;
+    int FitWidth = 84;
     int ButtonHeight = 23;
+    int CheckerCell = 8;
+    unsigned CheckerLight = 0xFFFFFF;  // 0xRRGGBB
+    unsigned CheckerDark = 0xCCCCCC;
 };
 inline constexpr TDesignedPreview kDesignedPreview;
 
@@ -158,10 +172,24 @@ struct TArea {
 // Where a window that wants to stand at `wanted` is put so that it lies
 // inside `area`, as much of it as fits (shrunk to the area when larger).
 TPlace PlaceInside(TPlace wanted, TArea area);
-// Where the preview first opens, `width` × `height` (outer size): down and
-// right of its owner's outer corner by the designed offset (`offset`, in
-// this screen's pixels), inside the work area.
-TPlace PreviewPlace(TPlace owner, int width, int height, int offset, TArea area);
+// Where the preview opens, `width` × `height` (outer size), beside its
+// owner's outer frame `owner`: to its right, or below it when there is no
+// room on the right; when neither has room, on the side with the most,
+// shrunk to it but no smaller than `least` (then over the owner, as the work
+// area `area` of the owner's screen demands). A place remembered from an
+// earlier run is kept, inside the work area of the screen its middle is on;
+// one whose middle is on no screen now (a monitor unplugged) is forgotten.
+TPlace PreviewPlace(TPlace owner, int width, int height, TPlace least, TArea area,
+                    const std::optional<TPlace>& remembered = std::nullopt, const std::vector<TArea>& screens = {});
+// The preview's client width as first opened, in this screen's pixels
+// (`dpi`): the designed one, or wider, to hold a whole line of the hex dump
+// (`hexLineWidth`) with what the list adds around it (`hexExtra`: its frame,
+// scroll bar and item margins) between the margins.
+int PreviewClientWidth(int dpi, int hexLineWidth, int hexExtra);
+// A place as remembered between runs ("x,y,width,height"), and read back:
+// nothing unless it is four numbers and a size of at least one pixel.
+std::string PlaceText(TPlace place);
+std::optional<TPlace> PlaceFromText(const std::string& text);
 // Where the find box stands, `width` × `height` (outer size): above the main
 // window's outer frame `owner`, at its right edge, so the tree stays in
 // view; beside it on the right when there is no room above; always inside

@@ -1,15 +1,14 @@
 // What an entry is, told by its bytes (and, for a TGA, its name): the one
-// rule the preview and the export's conversion both follow.
+// rule the preview and the export's conversion both follow; what is text is
+// archive/TextKind's to say.
 
 #include "ui/EntryKind.h"
 
-#include "platform/TextCodec.h"
-#include "platform/Unicode.h"
+#include "archive/TextKind.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
-#include <mutex>
+#include <optional>
+#include <utility>
 
 namespace qov {
 namespace {
@@ -27,82 +26,7 @@ bool EndsWithIgnoringCase(std::string_view name, std::string_view suffix)
                       [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b + 32) : b); });
 }
 
-// Text is what has few control characters besides line ends and tabs.
-bool LooksLikeText(std::string_view text)
-{
-    size_t controls = 0;
-    for (unsigned char c : text) {
-        if (c == 0)
-            return false;
-        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != 0x1A)
-            ++controls;
-    }
-    return controls * 100 <= text.size();
-}
-
-// Valid UTF-8 throughout; when `truncated`, the last character may be cut.
-bool IsUtf8(std::string_view data, bool truncated)
-{
-    size_t i = 0;
-    while (i < data.size()) {
-        if (static_cast<unsigned char>(data[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t c = 0;
-        if (const size_t length = Utf8SequenceAt(data.substr(i), c)) {
-            i += length;
-            continue;
-        }
-        // Cut at the end, where the data was cut: a lead byte and the
-        // continuations that came with it.
-        const auto lead = static_cast<unsigned char>(data[i]);
-        const size_t needed = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (!truncated || needed == 0 || data.size() - i >= needed)
-            return false;
-        for (size_t k = i + 1; k < data.size(); ++k)
-            if ((static_cast<unsigned char>(data[k]) & 0xC0) != 0x80)
-                return false;
-        return true;
-    }
-    return true;
-}
-
-// How much of a text is looked at to tell what it is.
-constexpr size_t kDetectionBytes = 1 << 20;
-
 }  // namespace
-
-// Every byte decodes to a character of `codec` (no escapes); when
-// `truncated`, the last character may be cut (up to three bytes of it).
-bool DecodesIn(const TextCodec& codec, std::string_view data, bool truncated)
-{
-    const auto clean = [&](std::string_view text) {
-        for (char32_t c : codec.ToCodePoints(text))
-            if (c >= kByteEscapeBase && c <= kByteEscapeBase + 0xFF)
-                return false;
-        return true;
-    };
-    if (clean(data))
-        return true;
-    for (size_t cut = 1; truncated && cut <= 3 && cut < data.size(); ++cut)
-        if (clean(data.substr(0, data.size() - cut)))
-            return true;
-    return false;
-}
-
-// A codec is costly to make (its tables): each code page's is made once.
-// Raises std::invalid_argument for a code page this system lacks.
-const TextCodec& CodecFor(const std::string& name)
-{
-    static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<TextCodec>> codecs;
-    const std::lock_guard lock(mutex);
-    std::unique_ptr<TextCodec>& codec = codecs[name];
-    if (!codec)
-        codec = std::make_unique<TextCodec>(name);
-    return *codec;
-}
 
 TPreviewKind KindOf(std::string_view name, std::string_view data, const std::string& codePage, bool truncated,
                     std::string& format)
@@ -130,35 +54,9 @@ TPreviewKind KindOf(std::string_view name, std::string_view data, const std::str
         format = "TGA";
         return TPreviewKind::Image;
     }
-    if (StartsWith(data, "\xEF\xBB\xBF")) {
-        format = "UTF-8";
+    if (std::optional<std::string> encoding = TextEncodingOf(data, codePage, truncated)) {
+        format = std::move(*encoding);
         return TPreviewKind::Text;
-    }
-    if (StartsWith(data, "\xFF\xFE") || StartsWith(data, "\xFE\xFF")) {
-        format = data[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
-        return TPreviewKind::Text;
-    }
-    // An empty entry is an empty text.
-    if (data.empty()) {
-        format = "UTF-8";
-        return TPreviewKind::Text;
-    }
-    const std::string_view head = data.substr(0, kDetectionBytes);
-    const bool cut = truncated || head.size() < data.size();
-    if (LooksLikeText(head)) {
-        if (IsUtf8(head, cut)) {
-            format = "UTF-8";
-            return TPreviewKind::Text;
-        }
-        const std::string page = codePage.empty() || codePage == "UTF-8" ? std::string("GBK") : codePage;
-        try {
-            if (DecodesIn(CodecFor(page), head, cut)) {
-                format = page;
-                return TPreviewKind::Text;
-            }
-        } catch (const std::invalid_argument&) {
-            // A code page this system lacks: no text in it.
-        }
     }
     format.clear();
     return TPreviewKind::Bytes;

@@ -11,6 +11,12 @@ std::string StemOf(const std::string& archive)
     return std::string(name.substr(0, dot == 0 ? name.size() : dot));
 }
 
+std::string_view ExtensionOf(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == 0 || dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
 std::string NewArchiveBeside(const std::string& archive)
 {
     const std::string folder = archive.substr(0, archive.size() - FileNameOf(archive).size());

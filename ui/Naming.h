@@ -5,12 +5,17 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace qov {
 
 // An archive's file name without its extension (a leading dot starts no
 // extension).
 std::string StemOf(const std::string& archive);
+
+// A file name's extension, without its dot: the text after the last dot; none
+// when there is no dot or only a leading one.
+std::string_view ExtensionOf(std::string_view name);
 
 // "<name>-new.qov" beside an archive.
 std::string NewArchiveBeside(const std::string& archive);

@@ -1,5 +1,7 @@
 #include "ui/Preview.h"
 
+#include "archive/TextKind.h"
+#include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "ui/Texts.h"
@@ -128,7 +130,7 @@ std::string DecodedText(std::string_view data, const std::string& encoding)
         return Utf16ToUtf8(Utf8ToUtf16(data));
     }
     try {
-        return CodecFor(encoding).ToUtf8(data);
+        return SharedCodec(encoding).ToUtf8(data);
     } catch (const std::invalid_argument&) {
         return Utf16ToUtf8(Utf8ToUtf16(data));
     }
@@ -138,7 +140,29 @@ std::string DecodedText(std::string_view data, const std::string& encoding)
 
 std::string PreviewText(std::string_view data, const std::string& encoding)
 {
-    return OneLineEnding(DecodedText(data, encoding));
+    return VisibleControls(OneLineEnding(DecodedText(data, encoding)));
+}
+
+std::string VisibleControls(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte != 0x7F) || c == '\t' || c == '\n') {
+            out.push_back(c);
+            continue;
+        }
+        // U+2400 + the code, U+2421 for DEL: E2 90 80-A1 in UTF-8.
+        out += "\xE2\x90";
+        out.push_back(char(0x80 + (byte == 0x7F ? 0x21 : byte)));
+    }
+    return out;
+}
+
+const std::string& TextBytesToggleCaption(bool showingText)
+{
+    return showingText ? kPreviewAsBytes : kPreviewAsText;
 }
 
 TImageScale FitImage(int width, int height, int roomWidth, int roomHeight)
@@ -152,6 +176,43 @@ TImageScale FitImage(int width, int height, int roomWidth, int roomHeight)
         return {width * times, height * times, true};
     }
     return {std::max(1, int(width * fit)), std::max(1, int(height * fit)), false};
+}
+
+TImageScale ShownImage(int width, int height, int roomWidth, int roomHeight, bool fit)
+{
+    if (fit)
+        return FitImage(width, height, roomWidth, roomHeight);
+    if (width <= 0 || height <= 0)
+        return {};
+    return {width, height, true};
+}
+
+namespace {
+
+const std::string kPlaceSetting = "Preview.Place";
+const std::string kFitSetting = "Preview.Fit";
+
+}  // namespace
+
+std::optional<TPlace> RememberedPreviewPlace()
+{
+    const std::optional<std::string> text = ReadSetting(kPlaceSetting);
+    return text ? PlaceFromText(*text) : std::nullopt;
+}
+
+void RememberPreviewPlace(TPlace place)
+{
+    WriteSetting(kPlaceSetting, PlaceText(place));
+}
+
+bool RememberedPreviewFit()
+{
+    return ReadSetting(kFitSetting) != std::optional<std::string>("0");
+}
+
+void RememberPreviewFit(bool fit)
+{
+    WriteSetting(kFitSetting, fit ? "1" : "0");
 }
 
 size_t HexLineCount(std::string_view data)
@@ -197,8 +258,8 @@ std::string PreviewSummary(const TPreview& preview)
 {
     char key[8];
     std::snprintf(key, sizeof key, "0x%02X", preview.Key & 0xFF);
-    std::string text = ShownName(preview.Name) + "\n大小：" + GroupedNumber(uint64_t(std::max<int64_t>(preview.Size, 0)))
-        + " 字节　位置：" + GroupedNumber(uint64_t(std::max<int64_t>(preview.Offset, 0))) + "　密钥：" + key;
+    std::string text = ShownName(preview.Name) + "\n大小：" + ByteSizeText(uint64_t(std::max<int64_t>(preview.Size, 0)))
+        + "　位置：" + GroupedNumber(uint64_t(std::max<int64_t>(preview.Offset, 0))) + "　密钥：" + key;
     if (preview.Truncated)
         text += "\n只显示了开头的 " + GroupedNumber(preview.Data.size()) + " 字节。";
     return text;

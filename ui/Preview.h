@@ -4,10 +4,12 @@
 // window only shows it.
 
 #include "ui/EntryKind.h"
+#include "ui/Design.h"
 #include "ui/ImageDecode.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,8 +62,16 @@ void ReduceToFit(TImage& image, int side);
 // The code pages a text can be read with, in the order offered.
 const std::vector<std::string>& PreviewEncodings();
 // `data` read as text in `encoding` (one of PreviewEncodings), as UTF-8,
-// every line ending (CR LF, LF or CR alone) made one LF.
+// every line ending (CR LF, LF or CR alone) made one LF, and every other
+// control character but the tab shown as its picture (VisibleControls).
 std::string PreviewText(std::string_view data, const std::string& encoding);
+// `text` (UTF-8) with its control characters as the pictures Unicode has
+// for them (U+2400 to U+2421: ␀ for NUL, ␛ for ESC, ␡ for DEL...), so that
+// none cuts the text short or vanishes; tabs and line feeds kept.
+std::string VisibleControls(std::string_view text);
+// Text and bytes are each shown as the other at the user's wish: what the
+// button that turns one into the other says while `showingText` or not.
+const std::string& TextBytesToggleCaption(bool showingText);
 // Sixteen bytes a line: the offset, the bytes in hexadecimal, and as ASCII.
 inline constexpr size_t kHexLineBytes = 16;
 size_t HexLineCount(std::string_view data);
@@ -78,6 +88,22 @@ struct TImageScale {
     bool Sharp = false;  // nearest pixel, not smoothed
 };
 TImageScale FitImage(int width, int height, int roomWidth, int roomHeight);
+// As it is drawn at the user's choice: fitted to the room (FitImage), or
+// pixel for pixel.
+TImageScale ShownImage(int width, int height, int roomWidth, int roomHeight, bool fit);
+// The checkerboard under a picture's transparent pixels: whether the cell
+// at (x, y) of a board of `cell`-pixel cells is the light one.
+constexpr bool CheckerLightAt(int x, int y, int cell)
+{
+    return cell <= 0 || ((x / cell + y / cell) % 2 == 0);
+}
+
+// What the preview remembers between runs: where it stood, and whether a
+// picture is fitted to the window (the first time, it is).
+std::optional<TPlace> RememberedPreviewPlace();
+void RememberPreviewPlace(TPlace place);
+bool RememberedPreviewFit();
+void RememberPreviewFit(bool fit);
 
 // The line above the content: name (as ShownName shows it), size, position,
 // key, and when only the start is shown, that it is.

@@ -1,14 +1,19 @@
 #include "ui/Texts.h"
 
 #include "archive/Analysis.h"
+#include "archive/Conversion.h"
 #include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"
+#include "platform/ImageCodec.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Unicode.h"
+#include "ui/Naming.h"
 
 #include <algorithm>
+#include <iterator>
+#include <cstdio>
 #include <new>
 
 namespace qov {
@@ -143,6 +148,21 @@ std::string GroupedNumber(uint64_t value)
     return out;
 }
 
+std::string ByteSizeText(uint64_t bytes)
+{
+    std::string text = GroupedNumber(bytes) + " 字节";
+    static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};
+    uint64_t unit = 1024;
+    for (size_t i = 0; i < std::size(kUnits) && bytes >= 1024; ++i, unit *= 1024) {
+        // In tenths, rounded; 1,023.96 KB is 1.0 MB.
+        const uint64_t tenths = bytes / unit * 10 + ((bytes % unit) * 10 + unit / 2) / unit;
+        if (tenths >= 10240 && i + 1 < std::size(kUnits))
+            continue;
+        return text + " (" + GroupedNumber(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[i] + ")";
+    }
+    return text;
+}
+
 std::string NotQovText(const AnalysisResult& result)
 {
     if (result.Outcome == AnalysisOutcome::Damaged)
@@ -214,9 +234,125 @@ std::string FindPositionText(size_t position, size_t count)
     return "第 " + GroupedNumber(position) + " 个，共 " + GroupedNumber(count) + " 个";
 }
 
-std::string ReplacedText(const std::string& archive)
+std::string ComparedText(const std::string& older, int32_t added, int32_t changed, int32_t removed,
+                         const std::vector<std::string>& removedNames, size_t uncompared)
 {
-    return "替换完毕，已重新分析资源文件：\n" + EscapeControls(archive, false);
+    std::string text = "比较完毕。较早的资源文件：\n" + EscapeControls(older, false) + "\n";
+    if (added == 0 && changed == 0 && removed == 0 && uncompared == 0)
+        return text + "两个资源文件的条目和内容完全相同。";
+    text += "新增 " + GroupedNumber(uint64_t(added)) + " 个，改动 " + GroupedNumber(uint64_t(changed)) + " 个，删除 "
+            + GroupedNumber(uint64_t(removed)) + " 个。";
+    if (uncompared > 0)
+        text += "\n另有 " + GroupedNumber(uncompared) + " 个条目的数据超出了资源文件的范围，无法比较。";
+    if (added > 0 || changed > 0)
+        text += "\n列表中新增的条目标有“[新]”，改动的标有“[改]”；查找框为空时，按 F3 逐个查看。";
+    if (removed > 0) {
+        text += "\n删除的条目：";
+        for (const std::string& name : removedNames) {
+            text += '\n';
+            text += ShownName(name);
+        }
+        if (size_t(removed) > removedNames.size())
+            text += "\n……另有 " + GroupedNumber(uint64_t(removed) - removedNames.size()) + " 个";
+    }
+    return text;
+}
+
+std::string NotComparedText(const std::string& older, const std::string& reason)
+{
+    return "无法与这个文件比较：\n" + EscapeControls(older, false) + "\n" + reason;
+}
+
+std::string ReplacedText(const std::string& archive, const std::vector<TConvertedFile>& converted)
+{
+    return "替换完毕，已重新分析资源文件：\n" + EscapeControls(archive, false) + ConvertedText(converted);
+}
+
+std::string ConversionText(const TConversion& what)
+{
+    const std::string size = std::to_string(what.Width) + " × " + std::to_string(what.Height);
+    switch (what.Kind) {
+    case TConversion::TKind::Dds:
+        return what.Format + " DDS，" + size + "，" + std::to_string(what.Levels) + " 级 mipmap";
+    case TConversion::TKind::Tga:
+        return std::to_string(what.Bits) + " 位 TGA，" + size + (what.RunLength ? "，行程编码" : "");
+    case TConversion::TKind::Text: return what.Format + " 编码的文本";
+    }
+    return {};
+}
+
+std::string ConvertedText(const std::vector<TConvertedFile>& converted)
+{
+    if (converted.empty())
+        return {};
+    std::string text = "\n已转换为条目原来的格式：";
+    for (size_t i = 0; i < converted.size() && i < size_t(kReportedEntries); ++i)
+        text += "\n“" + EscapeControls(converted[i].Path, false) + "” → " + ConversionText(converted[i].What);
+    if (converted.size() > size_t(kReportedEntries))
+        text += NotListedText(converted.size() - size_t(kReportedEntries));
+    return text;
+}
+
+std::string ReplaceTitle(std::string_view name)
+{
+    return "替换 " + std::string(name);
+}
+
+std::string ReplaceFilter(std::string_view name)
+{
+    static const std::string every = "所有文件 (*.*)|*.*";
+    // What the kinds of file an archive holds are called; any other is
+    // "XYZ 文件". An extension of other characters than letters, digits,
+    // '_' and '-' (a name is untrusted: '|' or ';' would break the filter)
+    // gives no filter of its own.
+    struct TKind {
+        std::string_view Extension;
+        const char* Name;
+    };
+    static constexpr TKind kinds[] = {
+        {"dds", "DDS 纹理"},  {"tga", "TGA 图片"},   {"png", "PNG 图片"},    {"jpg", "JPEG 图片"},
+        {"jpeg", "JPEG 图片"}, {"gif", "GIF 图片"},   {"bmp", "BMP 图片"},    {"webp", "WebP 图片"},
+        {"psd", "PSD 图片"},  {"txt", "文本文件"},   {"ini", "配置文件"},    {"xml", "XML 文件"},
+        {"json", "JSON 文件"}, {"csv", "CSV 表格"},   {"lua", "Lua 脚本"},    {"wav", "WAV 音频"},
+        {"ogg", "OGG 音频"},  {"mp3", "MP3 音频"},
+    };
+    const std::string_view extension = ExtensionOf(name);
+    const auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    };
+    if (extension.empty() || extension.size() > 16 || !std::all_of(extension.begin(), extension.end(), plain))
+        return every;
+    std::string lower(extension), upper(extension);
+    for (char& c : lower)
+        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    for (char& c : upper)
+        c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    std::string kind = upper + " 文件";
+    for (const TKind& k : kinds)
+        if (k.Extension == lower)
+            kind = k.Name;
+    // Each spelling, for the systems whose dialogs tell letter case apart.
+    std::string patterns = "*." + lower;
+    for (const std::string& other : {upper, std::string(extension)})
+        if (patterns.find("*." + other) == std::string::npos)
+            patterns += ";*." + other;
+    // A texture is replaced by a picture too, converted into its format.
+    std::string pictures;
+    if (lower == "dds" || lower == "tga") {
+        pictures = "可转换为该格式的图片 (*.png;*.jpg;*.bmp;*.gif;*.webp";
+        pictures += lower == "dds" ? ";*.tga)|" : ")|";
+        std::string spelled;
+        for (const char* e : {"png", "jpg", "jpeg", "bmp", "gif", "webp", "tga"}) {
+            if (std::string_view(e) == "tga" && lower == "tga")
+                continue;
+            std::string up(e);
+            for (char& c : up)
+                c = char(c - 'a' + 'A');
+            spelled += std::string(spelled.empty() ? "" : ";") + "*." + e + ";*." + up;
+        }
+        pictures += spelled + "|";
+    }
+    return kind + " (*." + lower + ")|" + patterns + "|" + pictures + every;
 }
 
 std::string ReplaceFailedText(const std::string& reason)
@@ -256,7 +392,7 @@ std::string PackRefusedText(const TPackPlan& plan)
 
 std::string PackedText(const TPackPlan& plan, const std::string& archive)
 {
-    std::string text = "打包完毕：\n" + EscapeControls(archive, false);
+    std::string text = "打包完毕：\n" + EscapeControls(archive, false) + ConvertedText(plan.Converted());
     const std::string left = ProblemLines(plan, false);
     if (!left.empty())
         text += "\n以下文件没有打包：" + left;
@@ -386,8 +522,24 @@ std::string ProblemText(const TProblem& p)
     case TReason::PictureTooLarge:
         return "图片太大（" + std::to_string(p.Number) + " × " + std::to_string(p.Detail) + " 像素）。";
     case TReason::PictureUnsupported: return FormatNotReadText(p.Text) + "。";
-    case TReason::TextNotInCodePage: return "文本并非全部是 " + p.Text + " 编码。";
+    case TReason::TextNotReadInCodePage: return "文本并非全部是 " + p.Text + " 编码。";
     case TReason::TooLargeToConvert: return "超过 " + GroupedNumber(uint64_t(p.Number)) + " 字节，太大，无法转换。";
+    case TReason::PictureSizeDiffers:
+        return "图片是 " + std::to_string(p.Width) + " × " + std::to_string(p.Height) + " 像素，条目的图片是 "
+               + std::to_string(p.EntryWidth) + " × " + std::to_string(p.EntryHeight) + " 像素；请换成同样大小的图片。";
+    case TReason::PictureNotDecoded:
+        switch (ImageProblem(p.Detail)) {
+        case ImageProblem::TooLarge: return "图片太大，无法转换。";
+        case ImageProblem::Unsupported: return "本系统读不了这种图片。";
+        default: return "图片已损坏或不完整。";
+        }
+    case TReason::PictureFormatNotWritten: return "条目是 " + p.Text + " 格式的图片，本程序不会写出这种格式。";
+    case TReason::TextNotInCodePage: {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", unsigned(p.Character));
+        return "第 " + std::to_string(p.Number) + " 行第 " + std::to_string(p.Detail) + " 列的字符 " + code + " 无法用 "
+               + p.Text + " 编码写入。";
+    }
     }
     return "出现了意外的错误。";
 }

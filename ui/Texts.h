@@ -15,6 +15,8 @@ struct ExportReport;
 class ProblemError;
 struct TProblem;
 class TPackPlan;
+struct TConversion;
+struct TConvertedFile;
 
 // What became of one archive of several exported at once.
 struct TArchiveExport {
@@ -58,8 +60,14 @@ inline const std::string kMenuExportConverted = "导出为常用格式…";
 inline const std::string kMenuEncoding = "文件名编码";
 inline const std::string kMenuPreview = "预览";
 inline const std::string kMenuFind = "查找…";
+inline const std::string kMenuFindNext = "查找下一个";
 inline const std::string kMenuReplace = "替换…";
 inline const std::string kMenuPackLike = "按原样打包…";
+inline const std::string kMenuCompare = "比较…";
+// The marks a comparison leaves in front of a node's text: an entry new in
+// the archive shown, or one whose content changed.
+inline const std::u16string kMarkAdded = u"[新] ";
+inline const std::u16string kMarkChanged = u"[改] ";
 inline const std::string kFindTitle = "查找";
 inline const std::string kFindLabel = "查找内容：";
 inline const std::string kFindNext = "下一个";
@@ -67,7 +75,6 @@ inline const std::string kFindPrevious = "上一个";
 inline const std::string kTextFindNothing = "没有找到匹配的条目。";
 inline const std::string kTextChooseFileToReplace = "请先在列表中选中要替换的文件。";
 inline const std::string kTextChoosePackDir = "请选择要打包的文件夹";
-inline const std::string kAnyFileFilter = "*.*|*.*";
 inline const std::string kTextAnalyseNew = "是否分析新的资源文件？";
 inline const std::string kTextSeveralWhenIdle = "当前的工作完成之后，才能一次导出多个资源文件。";
 inline const std::string kPreviewTitle = "预览";
@@ -81,6 +88,8 @@ inline const std::string kPreviewAsText = "以文本查看";
 std::string FormatNotReadText(const std::string& format);
 // The preview's line for such a picture.
 std::string UnsupportedImageText(const std::string& format);
+inline const std::string kPreviewAsBytes = "以字节查看";
+inline const std::string kPreviewFit = "适合窗口";
 // An image whose header claims more pixels than are decoded.
 std::string TooLargeImageText(int64_t width, int64_t height);
 // An image entry too long to be read whole for the preview.
@@ -93,6 +102,9 @@ inline constexpr int kReportedEntries = 10;
 
 // 1234567 as "1,234,567".
 std::string GroupedNumber(uint64_t value);
+// A size in bytes, and from a kilobyte (1,024 bytes) on in the largest unit
+// it reaches too: "512 字节", "1,234,567 字节 (1.2 MB)".
+std::string ByteSizeText(uint64_t bytes);
 
 // The ten lines the tree shows until the first analysis.
 std::vector<std::string> IntroductoryText();
@@ -112,8 +124,29 @@ std::string ExportFailedText(const std::string& error, const ExportReport& repor
 std::string ArchiveChangedText();
 // "3 of 120", as the find box says where it is.
 std::string FindPositionText(size_t position, size_t count);
-// "replaced", and that the archive was analysed again.
-std::string ReplacedText(const std::string& archive);
+// What a comparison with the older archive `older` found: how many entries
+// were added, changed and removed, the first of the removed by name (UTF-8,
+// as decoded; `removedNames` holds at most kReportedEntries), and how many
+// could not be compared for their damaged data.
+std::string ComparedText(const std::string& older, int32_t added, int32_t changed, int32_t removed,
+                         const std::vector<std::string>& removedNames, size_t uncompared);
+// Why the archive shown could not be compared with `older`.
+std::string NotComparedText(const std::string& older, const std::string& reason);
+// "replaced", and that the archive was analysed again, with the files
+// converted into their entries' formats.
+std::string ReplacedText(const std::string& archive, const std::vector<TConvertedFile>& converted);
+// What a file was converted into: "DXT5 DDS，256 × 256，9 级 mipmap".
+std::string ConversionText(const TConversion& what);
+// The lines that name the files converted (the first kReportedEntries);
+// empty when none was.
+std::string ConvertedText(const std::vector<TConvertedFile>& converted);
+// The replace dialog's title for the file `name` (as ShownName shows it):
+// "替换 title.dds".
+std::string ReplaceTitle(std::string_view name);
+// Its filter: files of the kind of `name` (by its extension) first, for a
+// DDS or TGA the pictures converted into it next, then every file:
+// "DDS 纹理 (*.dds)|*.dds;*.DDS|可转换为该格式的图片 (...)|...|所有文件 (*.*)|*.*".
+std::string ReplaceFilter(std::string_view name);
 // Why a replacement was not made; the archive is as it was.
 std::string ReplaceFailedText(const std::string& reason);
 // A pack's files left out, or the names it refused (nothing written).

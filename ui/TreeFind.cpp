@@ -102,12 +102,13 @@ void TTreeFinder::Match(const std::u16string& folded)
     const bool crosses = lastSeparator != std::u16string::npos;
     const std::u16string_view lastPart = crosses ? std::u16string_view(folded).substr(lastSeparator + 1) : folded;
     std::u16string window;
-    std::vector<std::u16string_view> above;
+    std::u16string scratch;
+    std::vector<TNodeId> above;
     // By folder, once known: whether its path and a separator end with the
     // text (-1 before).
     std::vector<int8_t> folderEnds(lastPart.empty() ? count : 0, -1);
     const auto endsAt = [&](TNodeId node) {
-        const std::u16string_view text = nodes_->Text(node);
+        const std::u16string_view text = nodes_->Text(node, scratch);
         if (!crosses)
             return Holds(text, folded);
         // A name with no separator of its own is reached across the one
@@ -122,21 +123,22 @@ void TTreeFinder::Match(const std::u16string& folded)
         if (byFolder && folderEnds[parent] >= 0)
             return folderEnds[parent] == 1;
         // The path's last characters before the name (as many as the text
-        // holds: a match may end at the separator before it), then the name.
+        // holds: a match may end at the separator before it), then the name
+        // (read again: `scratch` serves the folders' texts too).
         above.clear();
         size_t before = 0;
         for (TNodeId up = nodes_->Parent(node); before < folded.size() && inPath(up); up = nodes_->Parent(up)) {
-            above.push_back(nodes_->Text(up));
-            before += above.back().size() + 1;
+            above.push_back(up);
+            before += nodes_->Text(up, scratch).size() + 1;
         }
         window.clear();
         for (auto it = above.rbegin(); it != above.rend(); ++it) {
-            window.append(*it);
+            window.append(nodes_->Text(*it, scratch));
             window.push_back(u'\\');
         }
         if (window.size() > folded.size())
             window.erase(0, window.size() - folded.size());
-        window.append(text);
+        window.append(nodes_->Text(node, scratch));
         for (char16_t& c : window)
             c = Fold(c);
         const bool found = window.find(folded) != std::u16string::npos;
@@ -163,22 +165,39 @@ TTreeFinder::TStep TTreeFinder::Next(std::string_view text, std::optional<TNodeI
     const std::u16string folded = FoldForFind(Utf8ToUtf16(text));
     if (!query_ || *query_ != folded)
         Match(folded);
+    return Step(matches_, from, forward);
+}
+
+TTreeFinder::TStep TTreeFinder::NextMarked(std::optional<TNodeId> from, bool forward)
+{
+    if (!marked_) {
+        marked_.emplace();
+        for (size_t at = 0; at < shown_.size(); ++at)
+            if (nodes_->Mark(shown_[at]) != TNodeMark::None)
+                marked_->push_back(int32_t(at));
+    }
+    return Step(*marked_, from, forward);
+}
+
+TTreeFinder::TStep TTreeFinder::Step(const std::vector<int32_t>& matches, std::optional<TNodeId> from,
+                                     bool forward) const
+{
     TStep step;
-    step.Count = matches_.size();
-    if (matches_.empty())
+    step.Count = matches.size();
+    if (matches.empty())
         return step;
     const int32_t here = from && size_t(*from) < place_.size() ? place_[size_t(*from)] : -1;
     size_t i;
     if (forward) {
-        i = size_t(std::upper_bound(matches_.begin(), matches_.end(), here) - matches_.begin());
-        if (i == matches_.size())
+        i = size_t(std::upper_bound(matches.begin(), matches.end(), here) - matches.begin());
+        if (i == matches.size())
             i = 0;
     } else {
-        i = size_t(std::lower_bound(matches_.begin(), matches_.end(), here < 0 ? int32_t(shown_.size()) : here)
-                   - matches_.begin());
-        i = i == 0 ? matches_.size() - 1 : i - 1;
+        i = size_t(std::lower_bound(matches.begin(), matches.end(), here < 0 ? int32_t(shown_.size()) : here)
+                   - matches.begin());
+        i = i == 0 ? matches.size() - 1 : i - 1;
     }
-    step.Node = shown_[size_t(matches_[i])];
+    step.Node = shown_[size_t(matches[i])];
     step.Position = i + 1;
     return step;
 }

@@ -27,9 +27,12 @@ public:
     // holds `text` (UTF-8), going round at the ends; from the top when
     // nothing is chosen.
     TStep Next(std::string_view text, std::optional<TNodeId> from, bool forward);
+    // The same through the marked nodes (TTreeNodes::Mark), files or folders.
+    TStep NextMarked(std::optional<TNodeId> from, bool forward);
 
 private:
     void Match(const std::u16string& folded);
+    TStep Step(const std::vector<int32_t>& matches, std::optional<TNodeId> from, bool forward) const;
 
     std::shared_ptr<const TTreeNodes> nodes_;
     std::vector<int32_t> place_;      // by node: where the tree shows it, counted from the top
@@ -37,6 +40,7 @@ private:
     std::vector<bool> file_;          // by node: an entry's name ends there
     std::optional<std::u16string> query_;
     std::vector<int32_t> matches_;    // places of the matching nodes, in order
+    std::optional<std::vector<int32_t>> marked_;  // places of the marked nodes, once asked for
 };
 
 // `text` as the finder compares it: letters in lower case (ASCII, Latin-1,

@@ -1,5 +1,6 @@
 #include "ui/TreeNodes.h"
 
+#include "archive/Compare.h"
 #include "archive/Entries.h"
 #include "archive/EntryPath.h"
 #include "platform/Paths.h"
@@ -9,6 +10,8 @@
 #include "ui/Texts.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace qov {
@@ -28,75 +31,137 @@ uint64_t Mix(uint64_t h)
 
 TTreeNodes::TTreeNodes()
 {
-    nodes_.push_back({-1, 0, 0, 0, 0});
+    nodes_.push_back({-1, 0, 0});
 }
 
-void TTreeNodes::Reserve(size_t nodes, size_t textUnits)
+void TTreeNodes::Reserve(size_t nodes, size_t textBytes, size_t entries)
 {
     nodes_.reserve(nodes_.size() + nodes);
-    texts_.reserve(texts_.size() + textUnits);
+    texts_.reserve(texts_.size() + textBytes);
+    leafOfEntry_.reserve(leafOfEntry_.size() + entries);
+    sizeOfEntry_.reserve(sizeOfEntry_.size() + entries);
     AdviseLargeBlock(nodes_.data(), nodes_.capacity() * sizeof(Node));
-    AdviseLargeBlock(texts_.data(), texts_.capacity() * sizeof(char16_t));
+    AdviseLargeBlock(texts_.data(), texts_.capacity());
+}
+
+TNodeId TTreeNodes::Add(TNodeId parent, uint32_t text)
+{
+    if (texts_.size() >= kWide)
+        throw std::length_error("too much text in the tree");
+    const auto id = static_cast<TNodeId>(nodes_.size());
+    ++nodes_[size_t(parent)].children;
+    nodes_.push_back({parent, text, 0});
+    childStart_.clear();
+    return id;
+}
+
+int32_t TTreeNodes::Row(TNodeId node) const
+{
+    // A parent's children are in the order they were made.
+    const TNodeId parent = Parent(node);
+    const auto first = childList_.begin() + childStart_[size_t(parent)];
+    return int32_t(std::lower_bound(first, first + ChildCount(parent), node) - first);
 }
 
 TNodeId TTreeNodes::AddChild(TNodeId parent, std::u16string_view text)
 {
-    const auto id = static_cast<TNodeId>(nodes_.size());
-    Node& p = nodes_[size_t(parent)];
-    const int32_t row = p.children++;
-    nodes_.push_back({parent, row, static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text.size()), 0});
-    texts_.append(text);
-    childStart_.clear();
-    return id;
+    const auto start = static_cast<uint32_t>(texts_.size());
+    const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+    if (wide) {
+        texts_.resize(texts_.size() + 2 * text.size());
+        std::memcpy(texts_.data() + start, text.data(), 2 * text.size());
+    } else {
+        for (char16_t c : text)
+            texts_.push_back(static_cast<char>(c));
+    }
+    return Add(parent, start | (wide ? kWide : 0));
 }
 
 TNodeId TTreeNodes::AddChild(TNodeId parent, std::string_view text)
 {
-    const auto id = static_cast<TNodeId>(nodes_.size());
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        std::u16string wide;
+        AppendUtf16(wide, text);
+        return AddChild(parent, std::u16string_view(wide));
+    }
     const auto start = static_cast<uint32_t>(texts_.size());
-    AppendUtf16(texts_, text);
-    Node& p = nodes_[size_t(parent)];
-    const int32_t row = p.children++;
-    nodes_.push_back({parent, row, start, static_cast<uint32_t>(texts_.size() - start), 0});
-    childStart_.clear();
-    return id;
+    texts_.append(text);
+    return Add(parent, start);
+}
+
+std::u16string_view TTreeNodes::Text(TNodeId node, std::u16string& scratch) const
+{
+    const uint32_t start = nodes_[size_t(node)].text & ~kWide;
+    const size_t end = size_t(node) + 1 < nodes_.size() ? nodes_[size_t(node) + 1].text & ~kWide : texts_.size();
+    const bool wide = nodes_[size_t(node)].text & kWide;
+    const size_t length = wide ? (end - start) / 2 : end - start;
+    const char* from = texts_.data() + start;
+    scratch.resize(length);
+    if (wide) {
+        std::memcpy(scratch.data(), from, 2 * length);
+    } else {
+        for (size_t i = 0; i < length; ++i)
+            scratch[i] = static_cast<unsigned char>(from[i]);
+    }
+    return scratch;
 }
 
 void TTreeNodes::AddEntry(TNodeId leaf, int32_t entry, int64_t size)
 {
-    if (size_t(entry) >= leafOfEntry_.size())
+    if (size_t(entry) >= leafOfEntry_.size()) {
         leafOfEntry_.resize(size_t(entry) + 1, kTop);
+        sizeOfEntry_.resize(size_t(entry) + 1, 0);
+    }
     leafOfEntry_[size_t(entry)] = leaf;
-    if (entries_.size() < nodes_.size()) {
-        const size_t size = std::max(nodes_.capacity(), nodes_.size());
-        entries_.reserve(size);
-        bytes_.reserve(size);
-        AdviseLargeBlock(entries_.data(), size * sizeof(entries_[0]));
-        AdviseLargeBlock(bytes_.data(), size * sizeof(bytes_[0]));
-        entries_.resize(size, 0);
-        bytes_.resize(size, 0);
+    sizeOfEntry_[size_t(entry)] = static_cast<uint32_t>(std::clamp<int64_t>(size, 0, UINT32_MAX));
+}
+
+bool TTreeNodes::Below(int32_t entry, TNodeId node) const
+{
+    TNodeId n = leafOfEntry_[size_t(entry)];
+    while (n > node)  // a node's descendants are made after it
+        n = nodes_[size_t(n)].parent;
+    return n == node;
+}
+
+uint32_t TTreeNodes::EntriesBelow(TNodeId node) const
+{
+    uint32_t count = 0;
+    for (size_t i = 0; i < leafOfEntry_.size(); ++i)
+        count += Below(int32_t(i), node) ? 1 : 0;
+    return count;
+}
+
+uint64_t TTreeNodes::BytesBelow(TNodeId node) const
+{
+    if (ChildCount(node) == 0) {
+        const std::optional<int32_t> last = LastEntryAt(node);
+        return last ? sizeOfEntry_[size_t(*last)] : 0;
     }
-    const auto bytes = uint64_t(std::max<int64_t>(size, 0));
-    ++entries_[size_t(leaf)];
-    bytes_[size_t(leaf)] = bytes;  // the last entry to land there
-    for (TNodeId n = nodes_[size_t(leaf)].parent; n > kTop; n = nodes_[size_t(n)].parent) {
-        ++entries_[size_t(n)];
-        bytes_[size_t(n)] += bytes;
-    }
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < leafOfEntry_.size(); ++i)
+        if (Below(int32_t(i), node))
+            bytes += sizeOfEntry_[i];
+    return bytes;
 }
 
 std::vector<int32_t> TTreeNodes::EntriesAtOrBelow(TNodeId node) const
 {
     std::vector<int32_t> entries;
-    entries.reserve(EntriesBelow(node));
-    for (size_t i = 0; i < leafOfEntry_.size(); ++i) {
-        TNodeId n = leafOfEntry_[i];
-        while (n > node)  // a node's descendants are made after it
-            n = nodes_[size_t(n)].parent;
-        if (n == node)
+    for (size_t i = 0; i < leafOfEntry_.size(); ++i)
+        if (Below(int32_t(i), node))
             entries.push_back(int32_t(i));
-    }
     return entries;
+}
+
+void TTreeNodes::SetMark(TNodeId node, TNodeMark mark)
+{
+    if (marks_.empty() && mark == TNodeMark::None)
+        return;
+    marks_.resize(nodes_.size(), TNodeMark::None);
+    TNodeMark& at = marks_[size_t(node)];
+    marked_ = marked_ - (at != TNodeMark::None) + (mark != TNodeMark::None);
+    at = mark;
 }
 
 std::optional<int32_t> TTreeNodes::LastEntryAt(TNodeId node) const
@@ -118,10 +183,9 @@ void TTreeNodes::Seal()
     // Nodes are numbered as they were made, so a parent's children come in
     // the order of their rows.
     childList_.assign(size_t(start), 0);
-    for (size_t i = 1; i < nodes_.size(); ++i) {
-        const Node& n = nodes_[i];
-        childList_[size_t(childStart_[size_t(n.parent)] + n.row)] = TNodeId(i);
-    }
+    std::vector<int32_t> next(childStart_);
+    for (size_t i = 1; i < nodes_.size(); ++i)
+        childList_[size_t(next[size_t(nodes_[i].parent)]++)] = TNodeId(i);
 }
 
 namespace {
@@ -171,7 +235,7 @@ public:
         size_t at = search.hash & mask;
         for (; slots_[at].node != 0; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
-            if (slot.hash == search.hash && nodes.Parent(slot.node) == search.parent && SameKey(nodes.Text(slot.node), name))
+            if (slot.hash == search.hash && nodes.Parent(slot.node) == search.parent && SameKey(nodes.TextOf(slot.node), name))
                 return slot.node;
         }
         const TNodeId node = nodes.AddChild(search.parent, name);
@@ -196,7 +260,7 @@ private:
 
     // Whether a node's text is `name` as this system compares names (looked
     // at only when the hashes agree: nearly always the same name met again).
-    static bool SameKey(std::u16string_view text, std::string_view name)
+    static bool SameKey(const std::u16string& text, std::string_view name)
     {
         return NameKey(Utf16ToUtf8(text)) == NameKey(name);
     }
@@ -379,17 +443,39 @@ TTreeNodes BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, c
     for (const TArchiveEntry& entry : state.EntryList)
         nameBytes += entry.TextLength;
     const size_t expected = state.EntryList.size() + state.EntryList.size() / 32 + 1024;
-    nodes.Reserve(expected, nameBytes);
+    nodes.Reserve(expected, nameBytes, state.EntryList.size());
     AddEntries(nodes, root, expected, state, codec, work);
     nodes.Seal();
     return nodes;
+}
+
+void MarkChanges(TTreeNodes& nodes, const TComparison& comparison)
+{
+    for (TNodeId node = 1; node <= TNodeId(nodes.Count()); ++node)
+        nodes.SetMark(node, TNodeMark::None);
+    // By node: its entries, and those of them added or changed.
+    std::vector<uint32_t> landed(nodes.Count() + 1, 0), added(nodes.Count() + 1, 0), changed(nodes.Count() + 1, 0);
+    for (size_t e = 0; e < nodes.EntryCount(); ++e)
+        ++landed[size_t(nodes.LeafOf(int32_t(e)))];
+    for (const TEntryChange& change : comparison.Changes) {
+        if (change.NewIndex < 0 || size_t(change.NewIndex) >= nodes.EntryCount())
+            continue;
+        const TNodeId leaf = nodes.LeafOf(change.NewIndex);
+        ++(change.Kind == TChangeKind::Added ? added : changed)[size_t(leaf)];
+    }
+    for (size_t node = 1; node < landed.size(); ++node) {
+        if (added[node] == landed[node] && added[node] > 0)
+            nodes.SetMark(TNodeId(node), TNodeMark::Added);
+        else if (added[node] + changed[node] > 0)
+            nodes.SetMark(TNodeId(node), TNodeMark::Changed);
+    }
 }
 
 std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node)
 {
     std::vector<std::u16string> path;
     for (TNodeId n = node; n > TTreeNodes::kTop; n = nodes.Parent(n))
-        path.insert(path.begin(), std::u16string(nodes.Text(n)));
+        path.insert(path.begin(), nodes.TextOf(n));
     return path;
 }
 
@@ -399,6 +485,18 @@ std::u16string DisplayText(std::u16string_view text)
     if (plain)
         return std::u16string(text);
     return Utf8ToUtf16(EscapeControls(Utf16ToUtf8(text), false));
+}
+
+std::u16string ShownText(const TTreeNodes& nodes, TNodeId node)
+{
+    std::u16string scratch;
+    const std::u16string_view text = nodes.Text(node, scratch);
+    switch (nodes.Mark(node)) {
+    case TNodeMark::None: break;
+    case TNodeMark::Added: return kMarkAdded + DisplayText(text);
+    case TNodeMark::Changed: return kMarkChanged + DisplayText(text);
+    }
+    return DisplayText(text);
 }
 
 std::string NodeTooltip(const TTreeNodes& nodes, TNodeId node)

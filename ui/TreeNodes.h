@@ -1,8 +1,9 @@
 #pragma once
 // The folder tree of an archive's entries, free of any window toolkit: both
 // windows show it. Nodes are numbered in the order they are made; a node's
-// children are in the order they were first met. Texts are UTF-16, one
-// block for all of them.
+// children are in the order they were first met. Texts are UTF-16, kept in
+// one block for all of them: a unit a byte for a text whose units are all
+// below 0x100 (most names), two bytes a unit for the others.
 
 #include "platform/Work.h"
 
@@ -16,8 +17,12 @@ namespace qov {
 
 class TextCodec;
 struct TArchiveState;
+struct TComparison;
 
 using TNodeId = int32_t;
+
+// What a comparison with an older archive found at a node (MarkChanges).
+enum class TNodeMark : uint8_t { None, Added, Changed };
 
 class TTreeNodes {
 public:
@@ -31,11 +36,15 @@ public:
     TNodeId AddChild(TNodeId parent, std::string_view text);
 
     TNodeId Parent(TNodeId node) const { return nodes_[size_t(node)].parent; }
-    int32_t Row(TNodeId node) const { return nodes_[size_t(node)].row; }
-    std::u16string_view Text(TNodeId node) const
+    // The node's place among its parent's children; only once the tree is sealed.
+    int32_t Row(TNodeId node) const;
+    // A node's text. The view may point into `scratch`, which it overwrites:
+    // for loops over many nodes, with no allocation.
+    std::u16string_view Text(TNodeId node, std::u16string& scratch) const;
+    std::u16string TextOf(TNodeId node) const
     {
-        const Node& n = nodes_[size_t(node)];
-        return std::u16string_view(texts_.data() + n.text, n.length);
+        std::u16string scratch;
+        return std::u16string(Text(node, scratch));
     }
     int32_t ChildCount(TNodeId node) const { return nodes_[size_t(node)].children; }
     // The child at `row`; only once the tree is sealed.
@@ -44,15 +53,15 @@ public:
     size_t Count() const { return nodes_.size() - 1; }
 
     // Records entry `entry` (the next in archive order) of `size` bytes at
-    // `leaf`, the node where it lands: the leaf takes its size (the last
-    // entry to land on a file is the one an export leaves there), and the
-    // leaf and every node above it count it among the entries below them.
+    // `leaf`, the node where it lands (the last entry to land on a file is
+    // the one an export leaves there).
     void AddEntry(TNodeId leaf, int32_t entry, int64_t size);
-    // Entries at or below a node, and the bytes of their data; for a file,
-    // the size of its (last) entry.
-    bool HasCounts() const { return !entries_.empty(); }
-    uint32_t EntriesBelow(TNodeId node) const { return node < TNodeId(entries_.size()) ? entries_[size_t(node)] : 0; }
-    uint64_t BytesBelow(TNodeId node) const { return node < TNodeId(bytes_.size()) ? bytes_[size_t(node)] : 0; }
+    // Entries at or below a node, and the bytes of their data; for a node
+    // with no children, the size of its (last) entry. Counted when asked
+    // (a pass over the entries), as a tooltip needs them.
+    bool HasCounts() const { return !leafOfEntry_.empty(); }
+    uint32_t EntriesBelow(TNodeId node) const;
+    uint64_t BytesBelow(TNodeId node) const;
     // The entries a node stands for, at it or below it, in archive order.
     std::vector<int32_t> EntriesAtOrBelow(TNodeId node) const;
     // The entries recorded, and the node each one was recorded at.
@@ -62,28 +71,39 @@ public:
     // file); nothing for a folder's alone.
     std::optional<int32_t> LastEntryAt(TNodeId node) const;
 
-    // Room for this many more nodes and UTF-16 units of text.
-    void Reserve(size_t nodes, size_t textUnits);
+    // The mark of a node; none before one is set.
+    TNodeMark Mark(TNodeId node) const { return node < TNodeId(marks_.size()) ? marks_[size_t(node)] : TNodeMark::None; }
+    void SetMark(TNodeId node, TNodeMark mark);
+    bool HasMarks() const { return marked_ > 0; }
+
+    // Room for this many more nodes, bytes of text and entries.
+    void Reserve(size_t nodes, size_t textBytes, size_t entries = 0);
 
     // Done adding: the children of each node are laid out for Child.
     void Seal();
     bool Sealed() const { return !childStart_.empty(); }
 
 private:
+    static constexpr uint32_t kWide = 0x80000000u;  // in Node::text: two bytes a unit
+
+    // A node's text ends where the next node's begins: each is added with
+    // its node.
     struct Node {
         TNodeId parent;
-        int32_t row;
-        uint32_t text;    // where the text starts in texts_
-        uint32_t length;  // in UTF-16 units
+        uint32_t text;  // where the text starts in texts_, and kWide
         int32_t children;
     };
 
+    TNodeId Add(TNodeId parent, uint32_t text);
+    // Whether entry `entry`'s node is `node` or below it.
+    bool Below(int32_t entry, TNodeId node) const;
+
     std::vector<Node> nodes_;
-    std::u16string texts_;
-    // Entries counted per node (empty when none were).
-    std::vector<uint32_t> entries_;
-    std::vector<uint64_t> bytes_;
+    std::string texts_;
     std::vector<TNodeId> leafOfEntry_;  // by entry index
+    std::vector<uint32_t> sizeOfEntry_;  // by entry index, at most 4 GiB (an entry's size is smaller)
+    std::vector<TNodeMark> marks_;      // by node; empty when none was set
+    size_t marked_ = 0;                 // nodes with a mark
     // Once sealed: where each node's children start in childList_.
     std::vector<int32_t> childStart_;
     std::vector<TNodeId> childList_;
@@ -104,12 +124,20 @@ private:
 // `work` often while building; WorkStopped when it asks to stop.
 TTreeNodes BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, const TWork& work = {});
 
+// Marks the file nodes of the entries `comparison` found added or changed in
+// the archive `nodes` was built from: Added when every entry landing at the
+// node is new, Changed when any is new or changed. The marks set before are
+// cleared.
+void MarkChanges(TTreeNodes& nodes, const TComparison& comparison);
+
 // The texts of `node` and the nodes above it, the top-level node's first.
 std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node);
 
 // How a node's text is shown: an archive's names are untrusted, so control
 // characters in them appear escaped.
 std::u16string DisplayText(std::u16string_view text);
+// What the tree shows for `node`: its mark, then its text as DisplayText shows it.
+std::u16string ShownText(const TTreeNodes& nodes, TNodeId node);
 
 // What a node's tooltip says (UTF-8): its path, with this system's
 // separators; for a file its size, for a folder how many entries lie below

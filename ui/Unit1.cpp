@@ -1,5 +1,7 @@
 #include "ui/Unit1.h"
 
+#include "archive/EntryPath.h"
+#include "archive/Compare.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"
 #include "archive/Replace.h"
@@ -10,6 +12,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "ui/Conversion.h"
+#include "ui/EntryConvert.h"
 #include "ui/EntryPreview.h"
 #include "ui/Naming.h"
 #include "ui/SeveralArchives.h"
@@ -64,14 +67,16 @@ private:
 
 // What a long task ends with: nothing, or a closing message, shown before
 // the commands are on again (as the export's, as designed) or after them
-// (as the analysis's); or a warning box.
+// (as the analysis's); or an error box (what the designed work raised), or
+// a warning box (what went wrong in the work the program added).
 struct TForm1::TEnding {
-    enum class TBox { None, Message, Warning } Box = TBox::None;
+    enum class TBox { None, Message, Error, Warning } Box = TBox::None;
     std::string Text;
     bool CommandsFirst = false;
 
     static TEnding Message(std::string text) { return {TBox::Message, std::move(text), false}; }
     static TEnding MessageAfter(std::string text) { return {TBox::Message, std::move(text), true}; }
+    static TEnding Error(std::string text) { return {TBox::Error, std::move(text), true}; }
     static TEnding Warning(std::string text) { return {TBox::Warning, std::move(text), true}; }
 };
 
@@ -101,8 +106,10 @@ public:
         return work;
     }
 
-    // How the task's error is told, in its words (the error's own by default).
+    // How the task's error is told, in its words (the error's own by default),
+    // and in which box: the error box of the designed work, or a warning.
     std::function<std::string(const std::string& error)> Failed = [](const std::string& error) { return error; };
+    bool FailureWarns = false;
 
 private:
     TForm1& form_;
@@ -120,7 +127,8 @@ void TForm1::RunLongTask(const std::function<TEnding(TTask&)>& task)
     } catch (const WorkStopped&) {
         return;  // a confirmed close: the window goes, nothing is said
     } catch (...) {
-        ending = TEnding::Warning(body.Failed(DescribeError(std::current_exception())));
+        std::string text = body.Failed(DescribeError(std::current_exception()));
+        ending = body.FailureWarns ? TEnding::Warning(std::move(text)) : TEnding::Error(std::move(text));
     }
     if (closeConfirmed_ || ending.Box == TEnding::TBox::None)
         return;
@@ -128,6 +136,8 @@ void TForm1::RunLongTask(const std::function<TEnding(TTask&)>& task)
         busy.End();
     if (ending.Box == TEnding::TBox::Message)
         dialogs_.ShowMessage(ending.Text);
+    else if (ending.Box == TEnding::TBox::Warning)
+        dialogs_.ShowWarning(ending.Text);
     else
         dialogs_.ShowError(ending.Text);
 }
@@ -273,6 +283,7 @@ void TForm1::RebuildTree(TTask& task)
     tree_ = std::make_shared<const TTreeNodes>(BuildEntryNodes(state_, *codec_, task.Breathing()));
     treeBuilt_ = true;
     finder_.reset();
+    found_ = false;
     view_.ShowTree(tree_);
     view_.CommandsChanged();
 }
@@ -376,6 +387,7 @@ void TForm1::FilesDropped(const std::vector<std::string>& paths, bool onEdit2)
 void TForm1::ExportArchives(const std::vector<std::string>& archives)
 {
     RunLongTask([&](TTask& task) {
+        task.FailureWarns = true;
         const std::string target = view_.Text(TControl::Edit2);
         if (target.empty())
             return TEnding::Message(kTextBoxesEmpty);
@@ -412,7 +424,7 @@ void TForm1::TreeNodeActivated()
     Preview(false);
 }
 
-void TForm1::Preview(bool askForAFile)
+void TForm1::Preview(bool askForAFile, bool follow)
 {
     Guarded([&] {
         if (busy_)
@@ -424,22 +436,26 @@ void TForm1::Preview(bool askForAFile)
             return;
         }
         // The tree shows the archive analysed; Edit1 names another now.
-        if (!AnalysedStillNamed())
-            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        if (!AnalysedStillNamed()) {
+            if (!follow)
+                dialogs_.ShowMessage(kTextAnalyseFirst);
+            return;
+        }
         // Whatever another preview was decoding is not wanted any more.
         if (decoder_)
             decoder_->Drop();
+        previewOpen_ = true;
         // What an export leaves where the chosen entry lands.
         TPreview preview = AssemblePreview(state_, *codec_, *chosen);
         if (preview.Kind != TPreviewKind::Image)
-            return view_.ShowPreview(std::move(preview));
+            return view_.ShowPreview(std::move(preview), !follow);
         // The picture decodes off the window's thread; meanwhile the
         // preview says so.
         std::string data = std::move(preview.Data);
         TPreview waiting = preview;
         preview.Data = std::move(data);
         waiting.Decoding = true;
-        view_.ShowPreview(std::move(waiting));
+        view_.ShowPreview(std::move(waiting), !follow);
         if (!decoder_)
             decoder_ = std::make_unique<TPreviewDecoder>([this](std::function<void()> task) { view_.Post(std::move(task)); });
         decoder_->Start(std::move(preview), [this](TPreview decoded) { view_.PreviewDecoded(std::move(decoded)); });
@@ -448,8 +464,15 @@ void TForm1::Preview(bool askForAFile)
 
 void TForm1::PreviewClosed()
 {
+    previewOpen_ = false;
     if (decoder_)
         decoder_->Drop();
+}
+
+void TForm1::TreeSelectionChanged()
+{
+    if (previewOpen_)
+        Preview(false, true);
 }
 
 void TForm1::ReplaceClick()
@@ -462,7 +485,14 @@ void TForm1::ReplaceClick()
             return dialogs_.ShowMessage(kTextChooseFileToReplace);
         if (!AnalysedStillNamed())
             return dialogs_.ShowMessage(kTextAnalyseFirst);
-        const auto file = dialogs_.OpenFile(kAnyFileFilter);
+        // The file picked from where the export put this entry, when it is there.
+        const std::string name = codec_->ToUtf8(state_.EntryList.NameText(state_.EntryList[size_t(*chosen)]));
+        const auto exported = ExportedPlace(view_.Text(TControl::Edit2), ParseEntryPath(name));
+        const bool there = exported && ExistingFile(PathBelow(exported->Folder, exported->File));
+        const std::string shown = ShownName(name);
+        const std::string_view fileName = FileNameOf(shown);
+        const auto file = dialogs_.OpenFile(ReplaceFilter(fileName), ReplaceTitle(fileName),
+                                            there ? exported->Folder : std::string());
         if (!file)
             return;
         // Over the archive itself unless saved as another.
@@ -473,12 +503,22 @@ void TForm1::ReplaceClick()
         const int32_t index = *chosen;
         RunLongTask([&](TTask& task) {
             task.Failed = ReplaceFailedText;
-            ReplaceEntries(state_, {{index, *file}}, *target, task.Work(int64_t(state_.EntryList.size())));
+            task.FailureWarns = true;
+            // A file not in the entry's format is made into it.
+            const TFileConverter converter(*codec_);
+            const std::vector<TConvertedFile> converted = ReplaceEntries(
+                state_, {{index, *file}}, *target, task.Work(int64_t(state_.EntryList.size())), &converter);
             task.Failed = [](const std::string& error) { return error; };
-            // The archive written, it is analysed again.
+            task.FailureWarns = false;
+            // The archive written, it is analysed again, the entry still
+            // chosen: a replacement keeps every entry where it was.
             view_.SetText(TControl::Edit1, *target);
             const TEnding analysed = AnalyseShown(*target, task);
-            return lastAnalysis_.Succeeded() ? TEnding::Message(ReplacedText(*target)) : analysed;
+            if (!lastAnalysis_.Succeeded())
+                return analysed;
+            if (size_t(index) < tree_->EntryCount())
+                view_.SelectNode(tree_->LeafOf(index));
+            return TEnding::Message(ReplacedText(*target, converted));
         });
     });
 }
@@ -500,10 +540,13 @@ void TForm1::PackLikeClick()
         bool packed = false;
         RunLongTask([&](TTask& task) {
             task.Failed = PackFailedText;
+            task.FailureWarns = true;
             const std::unique_ptr<SourceFolder> root = SourceFolder::Open(*folder);
             TPackPlanOptions options;
             options.Like = &state_;
             options.Archive = ExistingFile(*target);
+            const TFileConverter converter(*codec_);
+            options.Converter = &converter;
             plan = std::make_unique<TPackPlan>(*root, *codec_, options, task.Breathing());
             if (plan->Refused() > 0)
                 return TEnding::Warning(PackFailedText(PackRefusedText(*plan)));
@@ -513,26 +556,70 @@ void TForm1::PackLikeClick()
         });
         if (!packed || closeConfirmed_)
             return;
-        if (dialogs_.Confirm(PackedText(*plan, *target), kCaptionNotice)) {
+        if (dialogs_.Ask(PackedText(*plan, *target), kCaptionNotice)) {
             view_.SetText(TControl::Edit1, *target);
             Analyse(*target);
         }
     });
 }
 
+void TForm1::CompareClick()
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        const auto older = dialogs_.OpenFile(kOpenFilter);
+        if (!older)
+            return;
+        RunLongTask([&](TTask& task) {
+            task.Failed = [path = *older](const std::string& error) { return NotComparedText(path, error); };
+            TArchiveState olderState;
+            const AnalysisResult analysed = AnalyseArchive(*older, olderState);
+            if (!analysed.Succeeded())
+                return TEnding::Warning(NotComparedText(*older, NotQovText(analysed)));
+            const TComparison comparison = CompareArchives(olderState, state_, *codec_, task.Work(state_.EntryCount));
+            // The tree as it was, with the marks.
+            TTreeNodes marked = *tree_;
+            MarkChanges(marked, comparison);
+            tree_ = std::make_shared<const TTreeNodes>(std::move(marked));
+            finder_.reset();
+            view_.ShowTree(tree_);
+            std::vector<std::string> removed;
+            for (const TEntryChange& change : comparison.Changes)
+                if (change.Kind == TChangeKind::Removed && removed.size() < size_t(kReportedEntries))
+                    removed.push_back(codec_->ToUtf8(olderState.EntryList.NameText(size_t(change.OldIndex))));
+            return TEnding::MessageAfter(ComparedText(*older, comparison.Added, comparison.Changed, comparison.Removed,
+                                                      removed, comparison.Uncompared.size()));
+        });
+    });
+}
+
 std::string TForm1::FindStep(const std::string& text, bool forward)
 {
-    if (text.empty())
+    found_ = false;
+    // With nothing to find, the marks of a comparison are stepped through.
+    const bool marks = text.empty() && treeBuilt_ && tree_->HasMarks();
+    if (text.empty() && !marks)
         return {};
     if (!treeBuilt_)
         return kTextFindNothing;
     if (!finder_)
         finder_ = std::make_unique<TTreeFinder>(tree_);
-    const TTreeFinder::TStep step = finder_->Next(text, view_.CurrentNode(), forward);
+    const TTreeFinder::TStep step =
+        marks ? finder_->NextMarked(view_.CurrentNode(), forward) : finder_->Next(text, view_.CurrentNode(), forward);
     if (!step.Node)
         return kTextFindNothing;
     view_.SelectNode(*step.Node);
+    found_ = true;
     return FindPositionText(step.Position, step.Count);
+}
+
+void TForm1::FindClosed()
+{
+    if (found_)
+        view_.Focus(TControl::TreeView1);
 }
 
 }  // namespace qov

@@ -50,8 +50,10 @@ public:
     virtual void Focus(TControl control) = 0;
     // Lets the window process its pending events once.
     virtual void ProcessEvents() = 0;
-    // Shows the preview window (one, reused) with `preview` in it, in front.
-    virtual void ShowPreview(TPreview preview) = 0;
+    // Shows the preview window (one, reused) with `preview` in it; with
+    // `inFront`, in front with the keyboard's focus, else where it stands
+    // and the focus left where it is.
+    virtual void ShowPreview(TPreview preview, bool inFront) = 0;
     // The picture of the preview shown has been decoded: `preview` takes
     // its place, the preview window left where it is.
     virtual void PreviewDecoded(TPreview preview) = 0;
@@ -96,6 +98,10 @@ public:
     void TreeNodeActivated();
     // The preview window was closed: a picture still decoding is dropped.
     void PreviewClosed();
+    // Another node was chosen in the tree. While the preview is open, it
+    // shows the chosen file's entry, the focus left in the tree; a folder,
+    // or no node, leaves it showing the last one.
+    void TreeSelectionChanged();
     // The archive named when the program was started: Analyse runs on it,
     // once the window is shown.
     void OpenAtStart(const std::string& path);
@@ -109,10 +115,20 @@ public:
     // The tree's "pack like the original": a folder packed into a new
     // archive with the analysed one as the model, then analysed if wished.
     void PackLikeClick();
+    // The tree's "compare": the archive shown (the newer) compared with an
+    // older one picked from disk; the entries added and changed are marked
+    // in the tree (till it is built again), and a box says how many were
+    // added, changed and removed, and names the removed.
+    void CompareClick();
     // A step of the find box: the next (or previous) file whose path holds
-    // `text` is chosen and shown. What the box says: where it is among the
-    // matches, that nothing matches, or nothing for an empty text.
+    // `text` is chosen and shown; with an empty text, the next marked node
+    // of the last comparison. What the box says: where it is among the
+    // matches, that nothing matches, or nothing for an empty text and no marks.
     std::string FindStep(const std::string& text, bool forward);
+    // The find box was closed: when its last step found a match, the
+    // keyboard's focus goes to it in the tree (so Enter previews it), not
+    // back to where it was before.
+    void FindClosed();
 
     // Whether a command is on now (the table kCommandRules).
     bool CommandOn(TCommand command) const;
@@ -151,7 +167,9 @@ private:
     bool AnalysedStillNamed() const;
     // The entry of the chosen file node, when a file's node is chosen.
     std::optional<int32_t> ChosenEntry() const;
-    void Preview(bool askForAFile);
+    // `follow`: for the tree's selection, saying nothing of what cannot be
+    // shown and leaving the focus where it is.
+    void Preview(bool askForAFile, bool follow = false);
     void FormCreate();
     void FormDestroy();
 
@@ -161,7 +179,9 @@ private:
     std::unique_ptr<TextCodec> codec_;
     std::shared_ptr<const TTreeNodes> tree_;  // what TreeView1 shows
     std::unique_ptr<TTreeFinder> finder_;     // for tree_, made at the first find
+    bool found_ = false;                      // the find box's last step chose a node of tree_
     std::unique_ptr<TPreviewDecoder> decoder_;  // the preview's pictures, made at the first
+    bool previewOpen_ = false;  // the preview window is shown
     bool treeBuilt_ = false;  // the tree shows an archive (not the introductory text)
     std::chrono::milliseconds yieldInterval_{30};
     std::chrono::steady_clock::time_point lastYield_;

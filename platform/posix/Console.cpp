@@ -18,7 +18,7 @@ StandardStreams OpenStandardStreams()
     std::signal(SIGXFSZ, SIG_IGN);
     std::ios::sync_with_stdio(false);
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    return {std::cout, std::cerr, terminal, terminal};
+    return {std::cout, std::cerr, terminal, terminal, ::isatty(STDOUT_FILENO) == 1};
 }
 
 bool StartedInOwnConsole()

@@ -53,15 +53,29 @@ void TQtDialogs::ShowError(const std::string& text)
     ShowBox(QMessageBox::Critical, Q(title_), Q(text), QMessageBox::Ok, owner_);
 }
 
+void TQtDialogs::ShowWarning(const std::string& text)
+{
+    ShowBox(QMessageBox::Warning, Q(title_), Q(text), QMessageBox::Ok, owner_);
+}
+
 bool TQtDialogs::Confirm(const std::string& text, const std::string& caption)
 {
     return ShowBox(QMessageBox::Question, Q(caption), Q(text), QMessageBox::Ok | QMessageBox::Cancel, owner_)
         == QMessageBox::Ok;
 }
 
-std::optional<std::string> TQtDialogs::OpenFile(const std::string& filter)
+bool TQtDialogs::Ask(const std::string& text, const std::string& caption)
 {
-    const QString file = QFileDialog::getOpenFileName(owner_, QString(), QString(), ToQtNameFilters(Q(filter)).join(";;"),
+    // The buttons read 是 and 否 through Qt's translation, as OK and Cancel do.
+    return ShowBox(QMessageBox::Question, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No, owner_)
+        == QMessageBox::Yes;
+}
+
+std::optional<std::string> TQtDialogs::OpenFile(const std::string& filter, const std::string& title,
+                                                const std::string& start)
+{
+    const QString from = !start.empty() && QFileInfo(Q(start)).isDir() ? Q(start) : QString();
+    const QString file = QFileDialog::getOpenFileName(owner_, Q(title), from, ToQtNameFilters(Q(filter)).join(";;"),
                                                       nullptr, QFileDialog::HideNameFilterDetails);
     if (file.isEmpty())
         return std::nullopt;

@@ -117,7 +117,9 @@ StandardStreams OpenStandardStreams()
         ::GetConsoleMode(errHandle, &mode);
         escapes = ::SetConsoleMode(errHandle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     }
-    return {out, err, terminal, escapes};
+    // Standard output is a terminal when it is a console; a character
+    // device such as NUL is not one (it takes any bytes).
+    return {out, err, terminal, escapes, IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))};
 }
 
 bool StartedInOwnConsole()

@@ -19,6 +19,17 @@ void TWin32Dialogs::ShowError(const std::string& text)
     ::MessageBoxW(owner_, win32::Wide(text).c_str(), win32::Wide(title_).c_str(), MB_OK | MB_ICONERROR);
 }
 
+void TWin32Dialogs::ShowWarning(const std::string& text)
+{
+    ::MessageBoxW(owner_, win32::Wide(text).c_str(), win32::Wide(title_).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+bool TWin32Dialogs::Ask(const std::string& text, const std::string& caption)
+{
+    return ::MessageBoxW(owner_, win32::Wide(text).c_str(), win32::Wide(caption).c_str(), MB_YESNO | MB_ICONQUESTION)
+        == IDYES;
+}
+
 bool TWin32Dialogs::Confirm(const std::string& text, const std::string& caption)
 {
     return ::MessageBoxW(owner_, win32::Wide(text).c_str(), win32::Wide(caption).c_str(), MB_OKCANCEL | MB_ICONQUESTION)
@@ -72,11 +83,18 @@ OPENFILENAMEW FileDialog(HWND owner, const std::wstring& filters, std::vector<wc
     return dialog;
 }
 
-std::vector<std::string> RunOpenDialog(HWND owner, const std::string& filter, bool several)
+std::vector<std::string> RunOpenDialog(HWND owner, const std::string& filter, bool several,
+                                       const std::string& title = {}, const std::string& start = {})
 {
     const std::wstring filters = Filters(filter);
+    const std::wstring caption = win32::Wide(title);
+    const std::wstring folder = win32::Wide(start);
     std::vector<wchar_t> file(several ? 1 << 20 : 32768, L'\0');
     OPENFILENAMEW dialog = FileDialog(owner, filters, file);
+    if (!caption.empty())
+        dialog.lpstrTitle = caption.c_str();
+    if (!folder.empty())
+        dialog.lpstrInitialDir = folder.c_str();
     // The dialog's usual settings: a name typed that names no file comes
     // back as it is, and whoever opens it says so.
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | (several ? OFN_ALLOWMULTISELECT : 0);
@@ -95,9 +113,10 @@ int CALLBACK StartAt(HWND window, UINT message, LPARAM, LPARAM data)
 
 }  // namespace
 
-std::optional<std::string> TWin32Dialogs::OpenFile(const std::string& filter)
+std::optional<std::string> TWin32Dialogs::OpenFile(const std::string& filter, const std::string& title,
+                                                   const std::string& start)
 {
-    std::vector<std::string> files = RunOpenDialog(owner_, filter, false);
+    std::vector<std::string> files = RunOpenDialog(owner_, filter, false, title, start);
     if (files.empty())
         return std::nullopt;
     return files.front();

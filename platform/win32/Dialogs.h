@@ -15,8 +15,11 @@ public:
 
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
     bool Confirm(const std::string& text, const std::string& caption) override;
-    std::optional<std::string> OpenFile(const std::string& filter) override;
+    bool Ask(const std::string& text, const std::string& caption) override;
+    std::optional<std::string> OpenFile(const std::string& filter, const std::string& title = {},
+                                        const std::string& start = {}) override;
     std::vector<std::string> OpenFiles(const std::string& filter) override;
     std::optional<std::string> SaveFile(const std::string& filter, const std::string& suggested) override;
     std::optional<std::string> SelectDirectory(const std::string& prompt, const std::string& start = {}) override;

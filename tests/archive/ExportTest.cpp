@@ -253,19 +253,19 @@ namespace {
 // A converter that wants the entries whose data starts with "WANT", turns
 // them into their bytes reversed under NAME.rev, and notes what it was
 // shown: a large entry's start first, and the whole only of one it wants.
-class TReversingConverter final : public TEntryConverter {
+class TReversingConverter final : public TExportEntryConverter {
 public:
     int64_t MaxBytes() const override { return int64_t(3) << 20; }
-    TConversion Convert(std::string_view fileName, std::string_view data, bool whole, const TWork&) const override
+    TExportConversion Convert(std::string_view fileName, std::string_view data, bool whole, const TWork&) const override
     {
         {
             const std::lock_guard lock(mutex_);
             shown_.push_back(std::string(fileName) + (whole ? " whole " : " start ") + std::to_string(data.size()));
         }
-        TConversion out;
+        TExportConversion out;
         if (data.substr(0, 4) != "WANT")
             return out;
-        out.Outcome = TConversion::Converted;
+        out.Outcome = TExportConversion::Converted;
         out.Suffix = ".rev";
         out.Bytes.assign(data.rbegin(), data.rend());
         return out;

@@ -19,10 +19,13 @@ struct QovResult {
     std::string err;
 };
 
-inline QovResult Qov(const std::vector<std::string>& args, bool terminal = false, bool escapes = true)
+// `terminal`: standard error is a terminal (`escapes`: one that takes escape
+// sequences); `outTerminal`: standard output is one.
+inline QovResult Qov(const std::vector<std::string>& args, bool terminal = false, bool escapes = true,
+                     bool outTerminal = false)
 {
     std::ostringstream out, err;
-    const int code = RunQov(args, out, err, terminal, false, escapes);
+    const int code = RunQov(args, out, err, terminal, false, escapes, outTerminal);
     return {code, out.str(), err.str()};
 }
 

@@ -1,193 +1,318 @@
-// extract --convert: textures written as PNG, legacy-code-page texts as
-// UTF-8, everything else as it is; what cannot be converted is written as
-// it is and named. Each picture is made byte by byte with pixels known, and
-// its PNG read back.
+// Files not in their entries' formats, converted by `qov replace` and
+// `qov pack --like`: pictures into the textures they replace (the same DDS
+// pixel format, size and mipmap count, header kept; TGA of the same kind),
+// UTF-8 texts into the archive's code page; refusals write nothing, and
+// --raw converts nothing. The textures are ImageMagick's
+// (tests/data/textures/make.sh).
 
+#include "archive/Analysis.h"
 #include "tests/cli/CliSupport.h"
-#include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ImageDecode.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
-
-#include <array>
-#include <vector>
 
 namespace qov {
 namespace {
 
 using test::Entry;
-using test::Little16;
-using test::Little32;
+using test::Qov;
 using test::TempDir;
-using Pixel = std::array<int, 4>;
 
-std::string Bgra(const Pixel& p)
+std::string Texture(const std::string& name)
 {
-    return {char(p[2]), char(p[1]), char(p[0]), char(p[3])};
+    const char* data = std::getenv("QOV_TEST_DATA");
+    return test::ReadFile(std::string(data ? data : "tests/data") + "/textures/" + name);
 }
 
-// Four pixels of a 2 × 2 picture, rows from the top.
-const Pixel kRed{255, 0, 0, 255};
-const Pixel kGreen{0, 255, 0, 128};
-const Pixel kBlue{0, 0, 255, 64};
-const Pixel kGrey{10, 20, 30, 255};
-
-// An uncompressed 32-bit DDS with masks, `levels` mipmap levels after it.
-std::string MaskedDds(int levels)
+TImage Decoded(const std::string& bytes, const std::string& format)
 {
-    std::string h = test::DdsHeader("XXXX", 2, 2);
-    h.replace(28, 4, Little32(uint32_t(levels)));
-    h.replace(80, 4, Little32(0x41));  // RGB, alpha
-    h.replace(84, 4, Little32(0));
-    h.replace(88, 4, Little32(32));
-    h.replace(92, 16, Little32(0xFF0000) + Little32(0xFF00) + Little32(0xFF) + Little32(0xFF000000));
-    std::string data = h + Bgra(kRed) + Bgra(kGreen) + Bgra(kBlue) + Bgra(kGrey);
-    for (int level = 1; level < levels; ++level)
-        data += Bgra({1, 2, 3, 4});
-    return data;
+    const TDecodedImage d = DecodeImage(bytes, format);
+    EXPECT_EQ(d.Problem, ImageProblem::None) << format;
+    return d.Image;
 }
 
-// BC1's colour half: red and blue end points, pixels 0 to 3 of the top row
-// taking indices 0 to 3 (red, blue, two thirds red, one third red).
-std::string Bc1Colours()
+// PSNR of `b` against `a` over the channels in `channels` ("rgba", "rgb",
+// "rg"; "k": alpha of one bit, 0 or 255, and colours only where `a` is
+// opaque).
+double Psnr(const TImage& a, const TImage& b, const std::string& channels)
 {
-    return Little16(0xF800) + Little16(0x001F) + Little32(0xE4);
+    EXPECT_EQ(a.Width, b.Width);
+    EXPECT_EQ(a.Height, b.Height);
+    if (a.Rgba.size() != b.Rgba.size())
+        return 0;
+    const bool oneBit = channels.find('k') != std::string::npos;
+    double sum = 0;
+    size_t count = 0;
+    for (size_t i = 0; i < a.Rgba.size(); i += 4)
+        for (char channel : channels) {
+            double d = 0;
+            if (channel == 'k')
+                d = (a.Rgba[i + 3] >= 128 ? 255.0 : 0.0) - double(b.Rgba[i + 3]);
+            else if (oneBit && a.Rgba[i + 3] < 128)
+                continue;
+            else
+                d = double(a.Rgba[i + std::string("rgba").find(channel)]) - double(b.Rgba[i + std::string("rgba").find(channel)]);
+            sum += d * d;
+            ++count;
+        }
+    const double mse = sum / double(count);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// An 8-bit channel block: 255 to 0, pixels 0 to 3 taking indices 0 to 3
-// (255, 0, 219, 182), the rest 0.
-std::string ChannelBlock()
-{
-    return std::string{char(255), char(0)} + Little16(0x688) + Little32(0);
-}
-
-std::string Bc7Mode6()
-{
-    // One subset, RGBA 0 to 255, pixel i taking index i of 16.
-    test::TBlockWriter b;
-    b.Put(1 << 6, 7).Repeat(0b11111110000000, 14, 4).Put(0b10, 2);
-    for (int i = 0; i < 16; ++i)
-        b.Put(uint32_t(i), i == 0 ? 3 : 4);
-    return b.Bytes();
-}
-
-std::string Tga(uint8_t type, uint8_t descriptor, const std::string& pixels)
-{
-    return test::TgaHeader(type, 2, 2, 32, descriptor) + pixels;
-}
-
-struct Picture {
-    const char* name;
-    std::string data;
-    int width;
-    int height;
-    std::vector<Pixel> topRow;  // the first pixels of the top row
-    std::vector<Pixel> secondRow = {};
+// The textures of a game, each replaced by a PNG of its picture.
+struct TextureCase {
+    const char* Entry;     // its name, and the file it is made from
+    std::string Original;  // the texture's bytes
+    const char* Png;       // the picture put in its place
+    const char* Channels;  // what the format keeps (Psnr)
+    double Floor;          // the least PSNR, in dB, the round trip keeps
+    const char* Said;      // what the command says it made
 };
 
-std::vector<Picture> Pictures()
+// A BC5 texture (which ImageMagick does not write): the BC3 one's header
+// with the FourCC "ATI2", whose blocks are as large.
+std::string Bc5Texture()
 {
-    const Pixel red{255, 0, 0, 255}, blue{0, 0, 255, 255};
-    const std::vector<Pixel> bc1Row = {red, blue, {170, 0, 85, 255}, {85, 0, 170, 255}};
+    std::string dds = Texture("dxt5-mips.dds");
+    std::copy_n("ATI2", 4, dds.begin() + 84);
+    return dds;
+}
+
+std::vector<TextureCase> TextureCases()
+{
     return {
-        {"tex/bc1.dds", test::DdsHeader("DXT1", 4, 4) + Bc1Colours(), 4, 4, bc1Row},
-        {"tex/bc1-mipmapped.dds", test::DdsHeader("DXT1", 4, 4) + Bc1Colours() + std::string(16, '\x55'), 4, 4, bc1Row},
-        {"tex/bc3.dds", test::DdsHeader("DXT5", 4, 4) + ChannelBlock() + Bc1Colours(), 4, 4,
-         {red, {0, 0, 255, 0}, {170, 0, 85, 219}, {85, 0, 170, 182}}},
-        {"tex/bc5.dds", test::DdsHeader("ATI2", 4, 4) + ChannelBlock() + std::string(8, '\0'), 4, 4,
-         {red, {0, 0, 0, 255}, {219, 0, 0, 255}, {182, 0, 0, 255}}},
-        {"tex/bc7.dds", test::Dx10Header(98, 4, 4) + Bc7Mode6(), 4, 4,
-         {{0, 0, 0, 0}, {16, 16, 16, 16}, {36, 36, 36, 36}, {52, 52, 52, 52}}},
-        {"tex/masked.dds", MaskedDds(1), 2, 2, {kRed, kGreen}, {kBlue, kGrey}},
-        {"tex/masked-mipmapped.dds", MaskedDds(2), 2, 2, {kRed, kGreen}, {kBlue, kGrey}},
-        // Rows from the bottom (the default), from the top, and run-length
-        // coded: a run of two reds, then two pixels as they are.
-        {"ui/bottom-up.tga", Tga(2, 0x08, Bgra(kBlue) + Bgra(kGrey) + Bgra(kRed) + Bgra(kGreen)), 2, 2,
-         {kRed, kGreen}, {kBlue, kGrey}},
-        {"ui/top-down.TGA", Tga(2, 0x28, Bgra(kRed) + Bgra(kGreen) + Bgra(kBlue) + Bgra(kGrey)), 2, 2,
-         {kRed, kGreen}, {kBlue, kGrey}},
-        {"ui/rle.tga", Tga(10, 0x28, "\x81" + Bgra(kRed) + "\x01" + Bgra(kBlue) + Bgra(kGrey)), 2, 2, {kRed, kRed},
-         {kBlue, kGrey}},
+        {"dxt1-mips.dds", Texture("dxt1-mips.dds"), "pic64.png", "rgbk", 34, "DXT1 DDS, 64 x 64, 7 mipmap levels"},
+        {"dxt1.dds", Texture("dxt1.dds"), "pic60.png", "rgb", 30, "DXT1 DDS, 60 x 36, 1 level"},
+        {"dxt5-mips.dds", Texture("dxt5-mips.dds"), "pic64.png", "rgba", 32, "DXT5 DDS, 64 x 64, 7 mipmap levels"},
+        {"bc5.dds", Bc5Texture(), "pic64.png", "rg", 40, "BC5 DDS, 64 x 64, 7 mipmap levels"},
+        {"argb-mips.dds", Texture("argb-mips.dds"), "pic64.png", "rgba", 99, "A8R8G8B8 DDS, 64 x 64, 7 mipmap levels"},
+        {"rgb.dds", Texture("rgb.dds"), "pic60.png", "rgb", 99, "R8G8B8 DDS, 60 x 36, 1 level"},
+        {"bottom-up.tga", Texture("bottom-up.tga"), "pic64.png", "rgba", 99, "32-bit TGA, 64 x 64"},
+        {"top-down.tga", Texture("top-down.tga"), "pic60.png", "rgb", 99, "24-bit TGA, 60 x 36"},
+        {"rle.tga", Texture("rle.tga"), "pic64.png", "rgba", 99, "32-bit TGA, 64 x 64, run-length coded"},
     };
 }
 
-Pixel At(const TImage& image, int x, int y)
-{
-    const uint8_t* p = image.Rgba.data() + (size_t(y) * size_t(image.Width) + size_t(x)) * 4;
-    return {p[0], p[1], p[2], p[3]};
-}
-
-TEST(Convert, TexturesBecomePngsTextsUtf8AndTheRestStaysAsItIs)
+TEST(Convert, PicturesBecomeTexturesOfTheEntrysOwnFormatSizeAndMipmaps)
 {
     TempDir dir;
+    const std::vector<TextureCase> cases = TextureCases();
     std::vector<TPackEntry> entries;
-    for (const Picture& picture : Pictures())
-        entries.push_back(Entry(picture.name, picture.data));
-    const std::string gbk = test::Gbk("你好，世界\r\n第二行\n");
-    const std::string png = test::PngPlain(3, 2);
-    entries.push_back(Entry("text/script.txt", gbk));
-    entries.push_back(Entry("text/utf8.txt", "h\xC3\xA9llo\n"));
-    entries.push_back(Entry("text/empty.txt", ""));
-    entries.push_back(Entry("icon.png", png));
-    entries.push_back(Entry("data.bin", std::string("\x00\x01\x02\xFF", 4)));
-    entries.push_back(Entry("broken.dds", "DDS \x7C\x00\x00\x00 cut short"));
-    entries.push_back(Entry("float.dds", test::Dx10Header(10, 4, 4) + std::string(128, '\0')));
-    test::WriteFile(dir / "a.qov", BuildArchive(9, entries));
+    for (const TextureCase& c : cases)
+        entries.push_back(Entry(std::string("tex\\") + c.Entry, c.Original));
+    WriteArchive(dir / "a.qov", 1, entries);
+    test::WriteFile(dir / "pic64.png", Texture("pic64.png"));
+    test::WriteFile(dir / "pic60.png", Texture("pic60.png"));
 
-    const test::QovResult r = test::Qov({"extract", "--convert", "-q", dir / "a.qov", dir / "out"});
-    EXPECT_EQ(r.code, kExitIncomplete) << r.err;
-    const auto files = test::FilesBelow(dir / "out");
-
-    for (const Picture& picture : Pictures()) {
-        SCOPED_TRACE(picture.name);
-        EXPECT_EQ(files.count(picture.name), 0u) << "written as it was";
-        const auto found = files.find(std::string(picture.name) + ".png");
-        ASSERT_NE(found, files.end());
-        const TDecodedImage decoded = DecodeImage(found->second, "PNG");
-        ASSERT_EQ(decoded.Problem, ImageProblem::None);
-        ASSERT_EQ(decoded.Image.Width, picture.width);
-        ASSERT_EQ(decoded.Image.Height, picture.height);
-        for (size_t x = 0; x < picture.topRow.size(); ++x)
-            EXPECT_EQ(At(decoded.Image, int(x), 0), picture.topRow[x]) << "top row, pixel " << x;
-        for (size_t x = 0; x < picture.secondRow.size(); ++x)
-            EXPECT_EQ(At(decoded.Image, int(x), 1), picture.secondRow[x]) << "second row, pixel " << x;
+    // All at once: one archive written with every texture converted.
+    std::vector<std::string> args = {"replace", "-q", dir / "a.qov", "-o", dir / "b.qov"};
+    for (const TextureCase& c : cases) {
+        args.push_back(std::string("tex/") + c.Entry);
+        args.push_back(dir / c.Png);
     }
-    // The text as UTF-8, its line endings as they were, no byte order mark.
-    EXPECT_EQ(files.at("text/script.txt"), "你好，世界\r\n第二行\n");
-    // The rest as it was.
-    EXPECT_EQ(files.at("text/utf8.txt"), "h\xC3\xA9llo\n");
-    EXPECT_EQ(files.at("text/empty.txt"), "");
-    EXPECT_EQ(files.at("icon.png"), png);
-    EXPECT_EQ(files.at("data.bin"), std::string("\x00\x01\x02\xFF", 4));
-    // Pictures that cannot be converted: as they were, and named.
-    EXPECT_EQ(files.at("broken.dds"), "DDS \x7C\x00\x00\x00 cut short");
-    EXPECT_EQ(files.count("float.dds"), 1u);
-    EXPECT_EQ(files.count("float.dds.png") + files.count("broken.dds.png"), 0u);
-    EXPECT_NE(r.err.find("written as it is: entry 15 \"broken.dds\": damaged"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("\"float.dds\": format not read: R16G16B16A16_FLOAT (DXGI 10)"), std::string::npos) << r.err;
+    const test::QovResult r = Qov(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const TextureCase& c : cases) {
+        SCOPED_TRACE(c.Entry);
+        EXPECT_NE(r.err.find(c.Said), std::string::npos) << r.err;
+        const std::string made = Qov({"cat", dir / "b.qov", std::string("tex/") + c.Entry}).out;
+        const bool dds = made.substr(0, 4) == "DDS ";
+        // The header as it was, and as many bytes: the same format, size
+        // and levels, each level whole.
+        const size_t header = dds ? (made.substr(84, 4) == "DX10" ? 148 : 128) : 18;
+        EXPECT_EQ(made.substr(0, header), c.Original.substr(0, header));
+        if (dds || std::string(c.Entry) != "rle.tga") {
+            EXPECT_EQ(made.size(), c.Original.size());
+        }
+        const TImage picture = Decoded(Texture(c.Png), "PNG");
+        const double psnr = Psnr(picture, Decoded(made, dds ? "DDS" : "TGA"), c.Channels);
+        EXPECT_GE(psnr, c.Floor);
+    }
 }
 
-// A text whose start reads in its code page but whose rest does not is
-// written as it is; --encoding chooses the code page texts are read in.
-TEST(Convert, TextsAreConvertedWhenTheyReadWhollyInTheirCodePage)
+// BC7 (mode 6 alone), under the DX10 header, which is kept.
+TEST(Convert, PicturesBecomeBc7)
 {
     TempDir dir;
-    const std::string big5 = "\xA4\xA4\xA4\xE5\n";  // 中文 in Big5
-    const std::string broken = "\xA4\xA4" + std::string(2 << 20, 'a') + "\x81\x20";
-    test::WriteFile(dir / "a.qov", BuildArchive(9, {Entry("big5.txt", big5), Entry("broken.txt", broken)}));
+    std::string bc7 = Texture("dxt5-mips.dds");
+    std::copy_n("DX10", 4, bc7.begin() + 84);
+    bc7.insert(bc7.begin() + 128, 20, '\0');
+    test::Put32(bc7, 128, 98);
+    test::Put32(bc7, 140, 1);
+    WriteArchive(dir / "a.qov", 1, {Entry("t.dds", bc7)});
+    test::WriteFile(dir / "pic64.png", Texture("pic64.png"));
+    const test::QovResult r = Qov({"replace", "-q", dir / "a.qov", "t.dds", dir / "pic64.png"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("BC7 DDS, 64 x 64, 7 mipmap levels"), std::string::npos) << r.err;
+    const std::string made = Qov({"cat", dir / "a.qov", "t.dds"}).out;
+    EXPECT_EQ(made.substr(0, 148), bc7.substr(0, 148));
+    EXPECT_EQ(made.size(), bc7.size());
+    const TDecodedImage decoded = DecodeDds(made);
+    if (decoded.Problem == ImageProblem::Unsupported)
+        GTEST_SKIP() << "our reader does not read BC7";
+    ASSERT_EQ(decoded.Problem, ImageProblem::None);
+    EXPECT_GE(Psnr(Decoded(Texture("pic64.png"), "PNG"), decoded.Image, "rgba"), 32);
+}
 
-    const test::QovResult r = test::Qov({"extract", "--convert", "-q", "--encoding", "Big5", dir / "a.qov", dir / "out"});
-    EXPECT_EQ(r.code, kExitIncomplete) << r.err;
-    const auto files = test::FilesBelow(dir / "out");
-    EXPECT_EQ(files.at("big5.txt"), "中文\n");
-    EXPECT_EQ(files.at("broken.txt"), broken);
-    EXPECT_NE(r.err.find("\"broken.txt\": text not wholly in BIG5"), std::string::npos) << r.err;
+TEST(Convert, MipmapsAreThePictureHalvedWithAlphaWeighingColours)
+{
+    // A 4 × 4 picture: the left half opaque red, the right half transparent
+    // green. Its 2 × 2 level keeps the colours apart; its 1 × 1 level is red
+    // at half alpha (the green, being transparent, counts for nothing).
+    TempDir dir;
+    std::string header = Texture("argb-mips.dds").substr(0, 128);
+    test::Put32(header, 12, 4);
+    test::Put32(header, 16, 4);
+    test::Put32(header, 28, 3);
+    std::string original = header + std::string((16 + 4 + 1) * 4, '\0');
+    WriteArchive(dir / "a.qov", 1, {Entry("m.dds", original)});
+    // The picture as a TGA (our own reader's, which every system has).
+    std::string tga("\0\0\x02\0\0\0\0\0\0\0\0\0\x04\0\x04\0\x20\x28", 18);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            tga += x < 2 ? std::string("\0\0\xFF\xFF", 4) : std::string("\0\xFF\0\0", 4);
+    test::WriteFile(dir / "m.tga", tga);
+    ASSERT_EQ(Qov({"replace", "-q", dir / "a.qov", "m.dds", dir / "m.tga"}).code, 0);
+    const std::string made = Qov({"cat", dir / "a.qov", "m.dds"}).out;
+    ASSERT_EQ(made.size(), original.size());
+    const auto pixel = [&](size_t i) { return test::Get32(made, 128 + 4 * i); };
+    EXPECT_EQ(pixel(16), 0xFFFF0000u);              // level 2, left: red, opaque
+    EXPECT_EQ(pixel(17) & 0xFF000000u, 0u);         // right: transparent
+    EXPECT_EQ(pixel(17) & 0x00FFFFFFu, 0x00FF00u);  // still green
+    EXPECT_EQ(pixel(20), 0x80FF0000u);              // level 3: red at half alpha
+}
 
-    // Without --convert, nothing is converted.
-    const test::QovResult plain = test::Qov({"extract", "-q", "--encoding", "Big5", dir / "a.qov", dir / "plain"});
-    EXPECT_EQ(plain.code, kExitOk) << plain.err;
-    EXPECT_EQ(test::FilesBelow(dir / "plain").at("big5.txt"), big5);
+TEST(Convert, RefusalsWriteNothing)
+{
+    TempDir dir;
+    // A BC6H texture, which we do not write: the DX10 header, DXGI format 95.
+    std::string bc6 = Texture("dxt5-mips.dds");
+    std::copy_n("DX10", 4, bc6.begin() + 84);
+    bc6.insert(bc6.begin() + 128, 20, '\0');
+    test::Put32(bc6, 128, 95);
+    WriteArchive(dir / "a.qov", 1,
+                 {Entry("a.dds", Texture("dxt1-mips.dds")), Entry("b.dds", Texture("dxt5-mips.dds")),
+                  Entry("s.txt", test::Gbk("你好\r\n")), Entry("c.dds", bc6)});
+    const std::string before = test::ReadFile(dir / "a.qov");
+    test::WriteFile(dir / "pic64.png", Texture("pic64.png"));
+    test::WriteFile(dir / "wrong.png", Texture("wrong.png"));
+    test::WriteFile(dir / "bad.txt", "你好\n世界😀\n");
+
+    struct Case {
+        std::string Name, File, Said;
+    };
+    const Case cases[] = {
+        {"b.dds", "wrong.png", "a picture of 32 x 32 pixels; the entry's is 64 x 64"},
+        {"s.txt", "bad.txt", "line 2, column 3: U+1F600 has no place in the GBK code page"},
+        {"c.dds", "pic64.png", "BC6H picture, which qov does not write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        // The first file is sound: nothing is written for it either.
+        const test::QovResult r = Qov({"replace", "-q", dir / "a.qov", "a.dds", dir / "pic64.png", c.Name,
+                                       dir / c.File, "-o", dir / "new.qov"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.Said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.File), std::string::npos) << r.err;
+        EXPECT_FALSE(test::Exists(dir / "new.qov"));
+    }
+    EXPECT_EQ(test::ReadFile(dir / "a.qov"), before);
+}
+
+TEST(Convert, TextsTakeTheCodePageLineEndsAndByteOrderMarkOfTheirEntry)
+{
+    TempDir dir;
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string Name;      // the entry's
+        std::string Original;  // the entry's text
+        std::string File;      // the UTF-8 file put in its place
+        std::string Expected;  // the entry's new data
+    };
+    const Case cases[] = {
+        // CR LF kept; the file's own byte order mark dropped.
+        {"crlf.txt", test::Gbk("旧的\r\n第二行\r\n"), bom + "新的\n剧本\n", test::Gbk("新的\r\n剧本\r\n")},
+        // The entry's byte order mark kept; LF kept.
+        {"bom.txt", bom + test::Gbk("旧的\n"), "新的\r\n一行", bom + test::Gbk("新的\n一行")},
+        // ASCII text with the entry's line ends.
+        {"ascii.txt", test::Gbk("旧的\r\n"), "plain\nascii\n", "plain\r\nascii\r\n"},
+    };
+    std::vector<TPackEntry> entries;
+    for (const Case& c : cases)
+        entries.push_back(Entry(c.Name, c.Original));
+    // Texts that are not in the code page go in as they are: UTF-8 already,
+    // and bytes.
+    entries.push_back(Entry("utf8.txt", "已是 UTF-8\n"));
+    entries.push_back(Entry("bytes.bin", std::string("\x01\x02\0\xFF", 4)));
+    WriteArchive(dir / "a.qov", 1, entries);
+    std::vector<std::string> args = {"replace", "-q", dir / "a.qov"};
+    for (const Case& c : cases) {
+        test::WriteFile(dir / c.Name, c.File);
+        args.insert(args.end(), {c.Name, dir / c.Name});
+    }
+    test::WriteFile(dir / "u", "新的 UTF-8\n");
+    args.insert(args.end(), {"utf8.txt", dir / "u", "bytes.bin", dir / "u"});
+    const test::QovResult r = Qov(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const Case& c : cases)
+        EXPECT_EQ(Qov({"cat", dir / "a.qov", c.Name}).out, c.Expected) << c.Name;
+    EXPECT_EQ(Qov({"cat", dir / "a.qov", "utf8.txt"}).out, "新的 UTF-8\n");
+    EXPECT_EQ(Qov({"cat", dir / "a.qov", "bytes.bin"}).out, "新的 UTF-8\n");
+}
+
+TEST(Convert, RawPutsTheFilesBytesInUnchanged)
+{
+    TempDir dir;
+    WriteArchive(dir / "a.qov", 1, {Entry("a.dds", Texture("dxt1-mips.dds")), Entry("s.txt", test::Gbk("你好"))});
+    test::WriteFile(dir / "pic64.png", Texture("pic64.png"));
+    test::WriteFile(dir / "s.txt", "世界😀");
+    const test::QovResult r = Qov({"replace", "-q", "--raw", dir / "a.qov", "a.dds", dir / "pic64.png", "s.txt",
+                                   dir / "s.txt"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Qov({"cat", dir / "a.qov", "a.dds"}).out, Texture("pic64.png"));
+    EXPECT_EQ(Qov({"cat", dir / "a.qov", "s.txt"}).out, "世界😀");
+}
+
+TEST(Convert, PackLikeConvertsAnExportedFolderBack)
+{
+    TempDir dir;
+    const std::string dds = Texture("dxt5-mips.dds");
+    WriteArchive(dir / "a.qov", 0x1234,
+                 {Entry("tex\\a.dds", dds, 0x31), Entry("s.txt", test::Gbk("旧的\r\n"), 0x32),
+                  Entry("tex\\b.dds", Texture("dxt1.dds"), 0x33), Entry("keep.bin", "same", 0x34)});
+    // As `extract --convert` leaves it: the texture as NAME.png, the text as
+    // UTF-8; another texture as it was.
+    test::MakeTree(dir / "work", {{"tex/a.dds.png", Texture("pic64.png")},
+                                  {"s.txt", "新的\n"},
+                                  {"tex/b.dds", Texture("dxt1.dds")},
+                                  {"keep.bin", "same"}});
+    const test::QovResult r = Qov({"pack", "-q", "--like", dir / "a.qov", dir / "work", dir / "b.qov"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("a.dds.png: converted to DXT5 DDS, 64 x 64, 7 mipmap levels"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("s.txt: converted to text in GBK"), std::string::npos) << r.err;
+    EXPECT_EQ(test::Names(dir / "b.qov"), test::Names(dir / "a.qov"));
+    TArchiveState before, after;
+    ASSERT_TRUE(AnalyseArchive(dir / "a.qov", before).Succeeded());
+    ASSERT_TRUE(AnalyseArchive(dir / "b.qov", after).Succeeded());
+    for (size_t i = 0; i < before.EntryList.size(); ++i)
+        EXPECT_EQ(after.EntryList[i].Key, before.EntryList[i].Key);
+    const std::string made = Qov({"cat", dir / "b.qov", "tex/a.dds"}).out;
+    EXPECT_EQ(made.substr(0, 128), dds.substr(0, 128));
+    EXPECT_EQ(made.size(), dds.size());
+    EXPECT_EQ(Qov({"cat", dir / "b.qov", "s.txt"}).out, test::Gbk("新的\r\n"));
+    EXPECT_EQ(Qov({"cat", dir / "b.qov", "tex/b.dds"}).out, Texture("dxt1.dds"));
+
+    // A picture of another size: refused, named, and nothing written.
+    test::WriteFile(dir / "work/tex/a.dds.png", Texture("wrong.png"));
+    const test::QovResult refused = Qov({"pack", "-q", "--like", dir / "a.qov", dir / "work", dir / "c.qov"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("tex/a.dds.png: a picture of 32 x 32 pixels"), std::string::npos) << refused.err;
+    EXPECT_FALSE(test::Exists(dir / "c.qov"));
 }
 
 }  // namespace

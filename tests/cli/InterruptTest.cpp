@@ -117,6 +117,32 @@ bool HasOpen(int pid, const std::string& path)
     return false;
 }
 
+// Comparing two archives of 1 GiB entries stops on Ctrl+C between blocks:
+// asked once both archives are open, which they are only while compared.
+TEST(Interrupt, DiffStopsComparing)
+{
+    TempDir root;
+    WriteSparseArchive(root / "old.qov");
+    WriteSparseArchive(root / "new.qov");
+    bool sent = false;
+    const test::ProcessResult r =
+        test::RunProcess(test::QovProgram(), {"diff", root / "old.qov", root / "new.qov"}, {}, [&](int pid) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (HasOpen(pid, root / "old.qov") && HasOpen(pid, root / "new.qov")) {
+                    ::kill(pid, SIGINT);
+                    sent = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    ASSERT_TRUE(sent) << "the comparison ended before it was interrupted: " << r.err;
+    EXPECT_EQ(r.signal, SIGINT) << r.err;
+    EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+}
+
 // Pauses `pid` at the moment `ready()` holds, calls `change()` while it is
 // paused (only when `ready()` still holds then), and lets it go on.
 std::function<void(int)> ChangeWhilePaused(std::function<bool(int)> ready, std::function<void()> change, bool& changed)

@@ -164,6 +164,61 @@ TEST_F(Command, CatWritesOneEntryAsExtractWouldWriteIt)
     }
 }
 
+// To a terminal, `cat` writes text (as the window's preview tells it) but
+// not binary data, which it refuses, writing nothing, unless forced;
+// redirected, it writes every entry as it is.
+TEST_F(Command, CatToATerminalRefusesBinaryDataUnlessForced)
+{
+    const std::string binary("\x01\x02\0\xff\x1b[2J", 9);
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const std::string utf8 = "第一行\nline two\n";
+    const std::string gbk = test::Gbk("中文文本\r\n");
+    test::WriteFile(dir / "t.qov", BuildArchive(5, {Entry("bin", binary), Entry("pic.png", png), Entry("utf8.txt", utf8),
+                                                    Entry("gbk.txt", gbk), Entry("empty", "")}));
+    const std::string refusal = "refusing to write binary data to a terminal; redirect it or use --force";
+    struct Case {
+        const char* name;
+        std::string entry;
+        std::vector<std::string> options;
+        bool terminal;
+        int code;
+        std::string out;
+        std::string errText;
+    };
+    const Case cases[] = {
+        {"bytes to a terminal", "bin", {}, true, kExitFailed, "", "qov: entry 0 \"bin\": " + refusal},
+        {"a picture to a terminal", "pic.png", {}, true, kExitFailed, "", refusal},
+        {"bytes forced", "bin", {"--force"}, true, kExitOk, binary, ""},
+        {"bytes forced, short option", "bin", {"-f"}, true, kExitOk, binary, ""},
+        {"bytes redirected", "bin", {}, false, kExitOk, binary, ""},
+        {"bytes redirected, forced", "bin", {"--force"}, false, kExitOk, binary, ""},
+        {"UTF-8 text to a terminal", "utf8.txt", {}, true, kExitOk, utf8, ""},
+        {"GBK text to a terminal", "gbk.txt", {}, true, kExitOk, gbk, ""},
+        {"GBK text forced", "gbk.txt", {"--force"}, true, kExitOk, gbk, ""},
+        {"GBK text redirected", "gbk.txt", {}, false, kExitOk, gbk, ""},
+        {"an empty entry to a terminal", "empty", {}, true, kExitOk, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"cat"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {dir / "t.qov", c.entry});
+        const Result r = Qov(args, false, true, c.terminal);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        if (c.errText.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.errText), std::string::npos) << r.err;
+        }
+    }
+    // Damaged data are said as they are when redirected.
+    const Result damaged = Qov({"cat", archive, "damaged"}, false, true, true);
+    EXPECT_EQ(damaged.code, kExitFailed);
+    EXPECT_NE(damaged.err.find("entry 3 \"damaged\": data runs past the end"), std::string::npos) << damaged.err;
+    EXPECT_EQ(damaged.err.find(refusal), std::string::npos) << damaged.err;
+}
+
 // One rule for where an entry lands: `cat` of every path `extract` wrote,
 // and of every name `list` printed, gives that file's bytes. On Windows,
 // names that differ only in letter case are one file there, the later's.

@@ -221,7 +221,7 @@ TEST(Progress, DrawnOnATerminalOnlyAndSilencedByQuiet)
 
 TEST(Help, EveryCommandSaysWhatItDoesWithAnExample)
 {
-    for (const char* command : {"list", "info", "extract", "pack", "replace"}) {
+    for (const char* command : {"list", "info", "diff", "extract", "pack", "replace"}) {
         const Result r = Qov({command, "--help"});
         EXPECT_EQ(r.code, 0);
         EXPECT_NE(r.out.find("Example"), std::string::npos) << command;

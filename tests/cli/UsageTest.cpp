@@ -55,7 +55,7 @@ TEST(Usage, ErrorsNameWhatIsWrongAndEveryLineSaysWhoSpeaks)
             EXPECT_TRUE(line.rfind("qov", 0) == 0 && line.find(": ") != std::string::npos) << line;
         EXPECT_TRUE(r.out.empty());
     }
-    EXPECT_NE(Qov({"frobnicate"}).err.find("list, info, cat, extract, pack and replace"), std::string::npos);
+    EXPECT_NE(Qov({"frobnicate"}).err.find("list, info, cat, diff, extract, pack and replace"), std::string::npos);
 }
 
 TEST(Usage, NothingAskedPrintsTheUsage)
@@ -130,7 +130,7 @@ TEST(Usage, ManualPageAndCompletionKnowEveryOption)
     const std::string manual = test::ReadFile(std::string(QOV_SOURCE_DIR) + "/docs/qov.1");
     const std::string completion = test::ReadFile(std::string(QOV_SOURCE_DIR) + "/docs/qov.bash-completion");
     const std::regex option(R"((^|[ ,])(--?[a-zA-Z1][-a-zA-Z]*))");
-    for (const char* command : {"list", "info", "cat", "extract", "pack"}) {
+    for (const char* command : {"list", "info", "cat", "diff", "extract", "pack"}) {
         SCOPED_TRACE(command);
         EXPECT_NE(manual.find(std::string(".B ") + command), std::string::npos);
         EXPECT_NE(completion.find(command), std::string::npos);
@@ -147,6 +147,29 @@ TEST(Usage, ManualPageAndCompletionKnowEveryOption)
             const std::regex word("(^|[\\s\"])" + o + "([\\s\"]|$)");
             EXPECT_TRUE(std::regex_search(completion, word)) << o;
         }
+    }
+}
+
+// The feature list, written once in Chinese and in English, names every
+// command `qov --help` lists, in both.
+TEST(Usage, TheFeatureListNamesEveryCommand)
+{
+    const auto lists = test::FeatureLists(QOV_SOURCE_DIR);
+    const std::string help = Qov({"--help"}).out;
+    const size_t start = help.find("Subcommands:");
+    ASSERT_NE(start, std::string::npos) << help;
+    // Below the heading, each command's line begins with its name.
+    const std::string listed = help.substr(start, help.find("\n\n", start) - start);
+    std::set<std::string> commands{"help"};
+    const std::regex name(R"(\n  ([a-z]+) )");
+    for (auto it = std::sregex_iterator(listed.begin(), listed.end(), name); it != std::sregex_iterator(); ++it)
+        commands.insert((*it)[1]);
+    EXPECT_TRUE(commands.count("replace")) << listed;
+    for (const char* language : {"中文", "English"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(lists.count(language));
+        for (const std::string& command : commands)
+            EXPECT_NE(lists.at(language).find("qov " + command), std::string::npos) << command;
     }
 }
 

@@ -44,10 +44,28 @@ void FakeDialogs::ShowError(const std::string& text)
         onShow(shown.back());
 }
 
-bool FakeDialogs::Confirm(const std::string& text, const std::string& caption)
+void FakeDialogs::ShowWarning(const std::string& text)
 {
     ExpectNoEnglishSentence(text);
-    shown.push_back({Kind::Confirm, text, caption});
+    shown.push_back({Kind::Warning, text, {}});
+    if (onShow)
+        onShow(shown.back());
+}
+
+bool FakeDialogs::Confirm(const std::string& text, const std::string& caption)
+{
+    return Answer(Kind::Confirm, text, caption);
+}
+
+bool FakeDialogs::Ask(const std::string& text, const std::string& caption)
+{
+    return Answer(Kind::Ask, text, caption);
+}
+
+bool FakeDialogs::Answer(Kind kind, const std::string& text, const std::string& caption)
+{
+    ExpectNoEnglishSentence(text);
+    shown.push_back({kind, text, caption});
     if (onShow)
         onShow(shown.back());
     if (confirmAnswers.empty()) {
@@ -59,9 +77,10 @@ bool FakeDialogs::Confirm(const std::string& text, const std::string& caption)
     return answer;
 }
 
-std::optional<std::string> FakeDialogs::OpenFile(const std::string& filter)
+std::optional<std::string> FakeDialogs::OpenFile(const std::string& filter, const std::string& title,
+                                                const std::string& start)
 {
-    shown.push_back({Kind::OpenFile, filter, {}});
+    shown.push_back({Kind::OpenFile, filter, title, start});
     return Next(fileAnswers);
 }
 
@@ -88,6 +107,14 @@ std::optional<std::string> FakeDialogs::SelectDirectory(const std::string& promp
     shown.push_back({Kind::SelectDirectory, prompt, {}});
     directoryStarts.push_back(start);
     return Next(directoryAnswers);
+}
+
+std::vector<FakeDialogs::Kind> FakeDialogs::Kinds() const
+{
+    std::vector<Kind> out;
+    for (const auto& s : shown)
+        out.push_back(s.kind);
+    return out;
 }
 
 std::vector<std::string> FakeDialogs::Texts(Kind kind) const

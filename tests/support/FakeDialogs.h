@@ -13,17 +13,22 @@ namespace qov::test {
 
 class FakeDialogs final : public TDialogs {
 public:
-    enum class Kind { Message, Error, Confirm, OpenFile, SaveFile, SelectDirectory };
+    // Which box or dialog was shown: Confirm is OK/Cancel, Ask Yes/No.
+    enum class Kind { Message, Error, Warning, Confirm, Ask, OpenFile, SaveFile, SelectDirectory };
     struct Shown {
         Kind kind;
         std::string text;  // the message, or the prompt or filter of a dialog
-        std::string caption;
+        std::string caption;  // a question's caption, the open dialog's title
+        std::string start = {};  // where the open dialog started
     };
 
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
     bool Confirm(const std::string& text, const std::string& caption) override;
-    std::optional<std::string> OpenFile(const std::string& filter) override;
+    bool Ask(const std::string& text, const std::string& caption) override;
+    std::optional<std::string> OpenFile(const std::string& filter, const std::string& title = {},
+                                        const std::string& start = {}) override;
     std::vector<std::string> OpenFiles(const std::string& filter) override;
     std::optional<std::string> SaveFile(const std::string& filter, const std::string& suggested) override;
     std::optional<std::string> SelectDirectory(const std::string& prompt, const std::string& start = {}) override;
@@ -32,7 +37,11 @@ public:
     std::vector<std::string> Texts(Kind kind) const;
     std::vector<std::string> Messages() const { return Texts(Kind::Message); }
 
+    // The kinds shown, in order.
+    std::vector<Kind> Kinds() const;
+
     std::vector<Shown> shown;
+    // Answers of Confirm and Ask, in the order asked.
     std::deque<bool> confirmAnswers;
     // Answers of the file dialogs; nothing cancels.
     std::deque<std::optional<std::string>> fileAnswers;
@@ -47,6 +56,9 @@ public:
     std::vector<std::string> directoryStarts;
     // Called as each box is shown, before it is answered.
     std::function<void(const Shown&)> onShow;
+
+private:
+    bool Answer(Kind kind, const std::string& text, const std::string& caption);
 };
 
 }  // namespace qov::test

@@ -149,6 +149,22 @@ std::string Gbk(std::string_view utf8)
     return *bytes;
 }
 
+std::map<std::string, std::string> FeatureLists(const std::string& sourceDir)
+{
+    const std::string text = ReadFile(sourceDir + "/docs/features.md");
+    std::map<std::string, std::string> lists;
+    for (size_t at = text.find("\n## "); at != std::string::npos;) {
+        const size_t title = at + 4;
+        const size_t body = text.find('\n', title);
+        const size_t next = text.find("\n## ", title);
+        if (body == std::string::npos)
+            break;
+        lists[text.substr(title, body - title)] = text.substr(body, next == std::string::npos ? next : next - body);
+        at = next;
+    }
+    return lists;
+}
+
 std::string Pattern(size_t count, uint32_t seed)
 {
     std::string out(count, '\0');

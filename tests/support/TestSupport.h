@@ -52,6 +52,10 @@ std::map<std::string, std::string> Snapshot(const std::string& dir);
 // A UTF-8 text in the GBK code page (the default of archives).
 std::string Gbk(std::string_view utf8);
 
+// The feature list (docs/features.md below `sourceDir`) by language: its
+// items under "## 中文" and under "## English".
+std::map<std::string, std::string> FeatureLists(const std::string& sourceDir);
+
 // `count` bytes of deterministic, varied data.
 std::string Pattern(size_t count, uint32_t seed = 1);
 

@@ -15,7 +15,7 @@ inline std::vector<std::string> TreeLines(const TTreeNodes& nodes, TNodeId paren
     std::vector<std::string> out;
     for (int32_t row = 0; row < nodes.ChildCount(parent); ++row) {
         const TNodeId node = nodes.Child(parent, row);
-        out.push_back(std::string(size_t(depth) * 2, ' ') + Utf16ToUtf8(nodes.Text(node)));
+        out.push_back(std::string(size_t(depth) * 2, ' ') + Utf16ToUtf8(nodes.TextOf(node)));
         const std::vector<std::string> below = TreeLines(nodes, node, depth + 1);
         out.insert(out.end(), below.begin(), below.end());
     }

@@ -15,6 +15,7 @@
 #include "ui/Unit1.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <csignal>
 #include <deque>
 #include <mutex>
@@ -61,7 +62,11 @@ public:
         if (onProcessEvents)
             onProcessEvents();
     }
-    void ShowPreview(TPreview p) override { previews.push_back(std::move(p)); }
+    void ShowPreview(TPreview p, bool inFront) override
+    {
+        previews.push_back(std::move(p));
+        previewsInFront.push_back(inFront);
+    }
     // The decoded picture takes the place of the preview that waited for it.
     void PreviewDecoded(TPreview p) override
     {
@@ -104,7 +109,7 @@ public:
         for (const auto& text : path) {
             TNodeId found = TTreeNodes::kTop;
             for (int32_t row = 0; row < shown->ChildCount(node) && found == TTreeNodes::kTop; ++row)
-                if (shown->Text(shown->Child(node, row)) == Utf8ToUtf16(text))
+                if (shown->TextOf(shown->Child(node, row)) == Utf8ToUtf16(text))
                     found = shown->Child(node, row);
             ASSERT_NE(found, TTreeNodes::kTop) << "no node " << text;
             node = found;
@@ -123,6 +128,7 @@ public:
     std::function<void()> onProcessEvents;
     bool closed = false;
     std::vector<TPreview> previews;
+    std::vector<bool> previewsInFront;
     std::vector<std::string> captions;
     std::mutex postedMutex;
     std::condition_variable postedWake;
@@ -681,6 +687,37 @@ TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
     EXPECT_TRUE(view.previews[0].Data.empty());
 }
 
+// While the preview is open it shows what the tree chooses, without taking
+// the focus; folders leave the last entry shown; closed, it stays closed.
+TEST_F(Handlers, ThePreviewFollowsTheTreeWhileOpen)
+{
+    WriteArchive(dir / "f.qov", 1, {Entry("a.txt", "first"), Entry("d\\b.txt", "second")});
+    Analyse(dir / "f.qov");
+    view.Choose({"f.qov", "a.txt"});
+    form->TreeSelectionChanged();
+    EXPECT_TRUE(view.previews.empty());
+    form->TreeNodeActivated();
+    ASSERT_EQ(view.previews.size(), 1u);
+    EXPECT_TRUE(view.previewsInFront.back());
+    view.Choose({"f.qov", "d", "b.txt"});
+    form->TreeSelectionChanged();
+    ASSERT_EQ(view.previews.size(), 2u);
+    EXPECT_EQ(view.previews.back().Data, "second");
+    EXPECT_FALSE(view.previewsInFront.back());
+    view.Choose({"f.qov", "d"});
+    form->TreeSelectionChanged();
+    // Edit1 naming another archive: nothing shown, and nothing said.
+    view.edit1 = dir / "other.qov";
+    view.Choose({"f.qov", "a.txt"});
+    form->TreeSelectionChanged();
+    EXPECT_EQ(view.previews.size(), 2u);
+    view.edit1 = dir / "f.qov";
+    form->PreviewClosed();
+    form->TreeSelectionChanged();
+    EXPECT_EQ(view.previews.size(), 2u);
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed});
+}
+
 TEST_F(Handlers, ArchiveNamedAtStartIsAnalysed)
 {
     form->OpenAtStart(dir / "good.qov");
@@ -714,7 +751,7 @@ TEST_F(Handlers, TooltipsGiveThePathAndWhatLiesBelow)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NodeTooltip(nodes, c.node), c.tooltip);
     }
-    EXPECT_EQ(Utf16ToUtf8(DisplayText(nodes.Text(nodes.Child(root, 1)))), "e\\x01.txt");
+    EXPECT_EQ(Utf16ToUtf8(ShownText(nodes, nodes.Child(root, 1))), "e\\x01.txt");
 }
 
 // Each entry stands in the tree where an export puts it: '/' separates as
@@ -832,6 +869,163 @@ TEST_F(Handlers, FindStepsThroughTheMatchesInTheTreesOrder)
     }
 }
 
+// The replace dialog offers files of the entry's kind first, by its
+// extension in any letter case, and for a texture the pictures it can be
+// converted from; a name is untrusted, so an extension that
+// would break the filter's syntax gives every file only.
+TEST(ReplaceDialog, FiltersByTheEntrysKind)
+{
+    const std::string every = "所有文件 (*.*)|*.*";
+    // Textures are offered the pictures they are converted from, too.
+    const std::string pictures = "*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.JPEG;*.bmp;*.BMP;*.gif;*.GIF;*.webp;*.WEBP";
+    const std::string forDds = "可转换为该格式的图片 (*.png;*.jpg;*.bmp;*.gif;*.webp;*.tga)|" + pictures + ";*.tga;*.TGA|";
+    const std::string forTga = "可转换为该格式的图片 (*.png;*.jpg;*.bmp;*.gif;*.webp)|" + pictures + "|";
+    const std::pair<std::string, std::string> cases[] = {
+        {"title.dds", "DDS 纹理 (*.dds)|*.dds;*.DDS|" + forDds + every},
+        {"Title.Dds", "DDS 纹理 (*.dds)|*.dds;*.DDS;*.Dds|" + forDds + every},
+        {"face.TGA", "TGA 图片 (*.tga)|*.tga;*.TGA|" + forTga + every},
+        {"story.TXT", "文本文件 (*.txt)|*.txt;*.TXT|" + every},
+        {"a.tar.gz", "GZ 文件 (*.gz)|*.gz;*.GZ|" + every},
+        {"noextension", every},
+        {".hidden", every},
+        {"dot.", every},
+        {"x.d|s", every},
+        {"x.a;b", every},
+        {"x.*", every},
+        {"x.图片", every},
+    };
+    for (const auto& [name, filter] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReplaceFilter(name), filter);
+    }
+    EXPECT_EQ(ReplaceTitle("title.dds"), "替换 title.dds");
+}
+
+// Closing the find box gives the keyboard's focus to the match its last step
+// chose, in the tree (Enter then previews it, not what had the focus
+// before); after a step that found nothing, the focus goes back as it was.
+TEST_F(Handlers, ClosingTheFindBoxFocusesTheMatchInTheTree)
+{
+    Analyse(dir / "good.qov");
+    struct Case {
+        const char* text;
+        TControl focused;  // once the box is closed
+    };
+    const Case cases[] = {
+        {"b.txt", TControl::TreeView1},
+        {"nowhere", TControl::Button3},
+        {"", TControl::Button3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        view.focused = TControl::Button3;
+        form->FindStep(c.text, true);
+        form->FindClosed();
+        EXPECT_EQ(view.focused, c.focused);
+    }
+    // The match is the chosen node: Enter previews it.
+    form->FindStep("b.txt", true);
+    form->FindClosed();
+    form->TreeNodeActivated();
+    ASSERT_EQ(view.previews.size(), 1u);
+    EXPECT_EQ(view.previews[0].Name, "a\\b.txt");  // as stored
+    // An analysis since makes another tree: the match is gone with the old one.
+    form->FindStep("b.txt", true);
+    Analyse(dir / "good.qov");
+    view.focused = TControl::Button3;
+    form->FindClosed();
+    EXPECT_EQ(view.focused, TControl::Button3);
+}
+
+// The tree as the windows show it: each node's mark before its text.
+Lines ShownLines(const TTreeNodes& nodes, TNodeId parent = TTreeNodes::kTop, int depth = 0)
+{
+    Lines out;
+    for (int32_t row = 0; row < nodes.ChildCount(parent); ++row) {
+        const TNodeId node = nodes.Child(parent, row);
+        out.push_back(std::string(size_t(depth) * 2, ' ') + Utf16ToUtf8(ShownText(nodes, node)));
+        const Lines below = ShownLines(nodes, node, depth + 1);
+        out.insert(out.end(), below.begin(), below.end());
+    }
+    return out;
+}
+
+// Compare marks what the archive shown added or changed since an older one
+// (a file where every entry is new as new, one where any is new or changed
+// as changed), names the removed entries, the first few, and F3 with no
+// text steps through the marks; the next analysis clears them.
+TEST_F(Handlers, CompareMarksWhatChangedSinceAnOlderArchive)
+{
+    std::vector<TPackEntry> older = {Entry("ui\\same.png", "s"), Entry("ui\\changed.png", "old"),
+                                     Entry("keyed.txt", "0123456789abcdefghijklmnop", 1), Entry("twice", "1")};
+    for (int i = 0; i < kReportedEntries + 2; ++i)
+        older.push_back(Entry("gone\\" + std::to_string(i) + ".txt", "g"));
+    WriteArchive(dir / "old.qov", 1, older);
+    WriteArchive(dir / "new.qov", 2,
+                 {Entry("ui\\same.png", "s"), Entry("ui/added.png", "a"), Entry("ui\\changed.png", "new"),
+                  Entry("keyed.txt", "0123456789abcdefghijklmnop", 2), Entry("dup", "1"), Entry("dup", "2"),
+                  Entry("twice", "1"), Entry("twice", "2")});
+    // Nothing to compare before an analysis; a cancelled choice does nothing.
+    dialogs.fileAnswers = {dir / "old.qov"};
+    form->CompareClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalyseFirst});
+    EXPECT_FALSE(form->CommandOn(TCommand::Compare));
+    Analyse(dir / "new.qov");
+    EXPECT_TRUE(form->CommandOn(TCommand::Compare));
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {std::nullopt, dir / "old.qov"};
+    form->CompareClick();
+    EXPECT_TRUE(dialogs.Messages().empty());
+
+    form->CompareClick();
+    Lines said = {"比较完毕。较早的资源文件：\n" + dir / "old.qov" + "\n新增 4 个，改动 1 个，删除 12 个。\n"
+                  "列表中新增的条目标有“[新]”，改动的标有“[改]”；查找框为空时，按 F3 逐个查看。\n删除的条目："};
+    for (int i = 0; i < kReportedEntries; ++i)
+        said[0].append("\n").append(test::Shown("gone/" + std::to_string(i) + ".txt"));
+    said[0] += "\n……另有 2 个";
+    EXPECT_EQ(dialogs.Messages(), said);
+    EXPECT_EQ(ShownLines(view.Tree()), (Lines{"new.qov", "  ui", "    same.png", "    [新] added.png",
+                                               "    [改] changed.png", "  keyed.txt", "  [新] dup", "  [改] twice"}));
+    EXPECT_EQ(view.maximum, 8);
+
+    struct Step {
+        bool forward;
+        std::string said;
+        std::string chosen;
+    };
+    const Step steps[] = {
+        {true, "第 1 个，共 4 个", "new.qov\\ui\\added.png"}, {true, "第 2 个，共 4 个", "new.qov\\ui\\changed.png"},
+        {true, "第 3 个，共 4 个", "new.qov\\dup"},             {true, "第 4 个，共 4 个", "new.qov\\twice"},
+        {true, "第 1 个，共 4 个", "new.qov\\ui\\added.png"}, {false, "第 4 个，共 4 个", "new.qov\\twice"},
+    };
+    view.current.reset();
+    for (const Step& s : steps) {
+        EXPECT_EQ(form->FindStep("", s.forward), s.said);
+        EXPECT_EQ(view.current ? PathText(view.Tree(), *view.current) : "", s.chosen);
+    }
+    // A text finds as before, marks or not.
+    EXPECT_EQ(form->FindStep("same", true), "第 1 个，共 1 个");
+
+    // Analysed again: no marks, and an empty find text finds nothing.
+    Analyse(dir / "new.qov");
+    EXPECT_EQ(ShownLines(view.Tree()), TreeLines(view.Tree()));
+    EXPECT_EQ(form->FindStep("", true), "");
+}
+
+TEST_F(Handlers, CompareSaysWhenNothingDiffersOrTheOlderIsNoArchive)
+{
+    WriteArchive(dir / "same.qov", 3, {Entry("c.txt", "sea", 0x11), Entry("a/b.txt", "bee", 0x22)});
+    Analyse(dir / "good.qov");
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {dir / "same.qov", dir / "not.qov"};
+    form->CompareClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{"比较完毕。较早的资源文件：\n" + dir / "same.qov" + "\n两个资源文件的条目和内容完全相同。"});
+    EXPECT_EQ(ShownLines(view.Tree()), TreeLines(view.Tree()));
+    form->CompareClick();
+    EXPECT_EQ(dialogs.Texts(Kind::Warning), Lines{"无法与这个文件比较：\n" + dir / "not.qov" + "\n" + kTextNotQov});
+    EXPECT_TRUE(view.commandsEnabled);
+}
+
 // Replace writes the entry an export leaves at the chosen file, every other
 // byte of the archive as it was, and analyses the archive again.
 TEST_F(Handlers, ReplaceWritesTheChosenEntryAndAnalysesAgain)
@@ -858,10 +1052,20 @@ TEST_F(Handlers, ReplaceWritesTheChosenEntryAndAnalysesAgain)
     dialogs.fileAnswers = {dir / "new.txt"};
     dialogs.saveAnswers = {dir / "r.qov"};
     form->ReplaceClick();
-    EXPECT_EQ(dialogs.Texts(Kind::OpenFile).back(), kAnyFileFilter);
+    // Titled with the entry's name, its kind first; with nothing exported
+    // there yet, the dialog starts where the system likes.
+    const auto open = std::find_if(dialogs.shown.rbegin(), dialogs.shown.rend(),
+                                   [](const test::FakeDialogs::Shown& shown) { return shown.kind == Kind::OpenFile; });
+    ASSERT_NE(open, dialogs.shown.rend());
+    EXPECT_EQ(open->text, "文本文件 (*.txt)|*.txt;*.TXT|所有文件 (*.*)|*.*");
+    EXPECT_EQ(open->caption, "替换 story.txt");
+    EXPECT_EQ(open->start, "");
     EXPECT_EQ(dialogs.Texts(Kind::SaveFile).back(), dir / "r.qov");  // over itself unless saved as another
     EXPECT_EQ(dialogs.Messages().back(), "替换完毕，已重新分析资源文件：\n" + dir / "r.qov");
     EXPECT_TRUE(view.commandsEnabled);
+    // The tree, built again, has the replaced entry chosen.
+    ASSERT_TRUE(view.current);
+    EXPECT_EQ(PathText(view.Tree(), *view.current), "r.qov\\a\\story.txt");
     const std::string after = test::ReadFile(dir / "r.qov");
     ASSERT_EQ(after.size(), before.size());
     const TArchiveEntry replaced = form->State().EntryList[2];
@@ -874,6 +1078,25 @@ TEST_F(Handlers, ReplaceWritesTheChosenEntryAndAnalysesAgain)
     Export(dir / "out");
     EXPECT_EQ(test::ReadFile(dir / "out/a/story.txt"), "NEW STORY!");
     EXPECT_EQ(test::ReadFile(dir / "out/b.bin"), test::Pattern(5000));
+
+    // Exported, the entry's file is where the dialog starts; saved as
+    // another archive, the entry is still the one chosen.
+    test::WriteFile(dir / "newer.bin", "BIN");
+    view.Choose({"r.qov", "b.bin"});
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {dir / "newer.bin"};
+    dialogs.saveAnswers = {dir / "r2.qov"};
+    form->ReplaceClick();
+    ASSERT_EQ(dialogs.shown.at(0).kind, Kind::OpenFile);
+    EXPECT_EQ(dialogs.shown[0].text, "BIN 文件 (*.bin)|*.bin;*.BIN|所有文件 (*.*)|*.*");
+    EXPECT_EQ(dialogs.shown[0].caption, "替换 b.bin");
+    EXPECT_EQ(dialogs.shown[0].start, dir / "out");
+    ASSERT_TRUE(view.current);
+    EXPECT_EQ(PathText(view.Tree(), *view.current), "r2.qov\\b.bin");
+    view.Choose({"r2.qov", "a", "story.txt"});
+    dialogs.shown.clear();
+    form->ReplaceClick();  // cancelled
+    EXPECT_EQ(dialogs.shown.at(0).start, dir / "out" + "/a");
 }
 
 TEST_F(Handlers, AReplacementThatCannotBeMadeLeavesTheArchiveAsItWas)
@@ -912,7 +1135,7 @@ TEST_F(Handlers, AReplacementThatCannotBeMadeLeavesTheArchiveAsItWas)
         dialogs.fileAnswers = {c.file};
         dialogs.saveAnswers = {dir / "good.qov"};
         form->ReplaceClick();
-        EXPECT_EQ(dialogs.Texts(Kind::Error), Lines{c.said});
+        EXPECT_EQ(dialogs.Texts(Kind::Warning), Lines{c.said});
         EXPECT_EQ(test::ReadFile(dir / "good.qov"), archive);
         EXPECT_TRUE(view.commandsEnabled);
     }
@@ -948,8 +1171,10 @@ TEST_F(Handlers, PackLikeTheOriginalKeepsItsOrderAndKeysAndAnalysesTheNewArchive
     form->PackLikeClick();
     EXPECT_EQ(dialogs.directoryStarts.back(), dir / "out");
     EXPECT_EQ(dialogs.Texts(Kind::SaveFile), Lines{dir / "g-new.qov"});
-    ASSERT_EQ(dialogs.Texts(Kind::Confirm).size(), 1u);
-    EXPECT_EQ(dialogs.Texts(Kind::Confirm)[0], "打包完毕：\n" + dir / "g-new.qov" + "\n" + kTextAnalyseNew);
+    // A question of Yes and No.
+    EXPECT_TRUE(dialogs.Texts(Kind::Confirm).empty());
+    ASSERT_EQ(dialogs.Texts(Kind::Ask).size(), 1u);
+    EXPECT_EQ(dialogs.Texts(Kind::Ask)[0], "打包完毕：\n" + dir / "g-new.qov" + "\n" + kTextAnalyseNew);
     EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed});
     EXPECT_EQ(view.edit1, dir / "g-new.qov");
     const TArchiveState& state = form->State();
@@ -969,10 +1194,54 @@ TEST_F(Handlers, PackLikeTheOriginalKeepsItsOrderAndKeysAndAnalysesTheNewArchive
     dialogs.directoryAnswers = {dir / "out"};
     dialogs.saveAnswers = {dir / "h.qov"};
     form->PackLikeClick();
-    ASSERT_EQ(dialogs.Texts(Kind::Error).size(), 1u);
-    EXPECT_EQ(dialogs.Texts(Kind::Error)[0].rfind("没有打包", 0), 0u) << dialogs.Texts(Kind::Error)[0];
+    ASSERT_EQ(dialogs.Kinds(), (std::vector<Kind>{Kind::SelectDirectory, Kind::SaveFile, Kind::Warning}));
+    EXPECT_EQ(dialogs.Texts(Kind::Warning)[0].rfind("没有打包", 0), 0u) << dialogs.Texts(Kind::Warning)[0];
     EXPECT_FALSE(test::Exists(dir / "h.qov"));
     EXPECT_TRUE(view.commandsEnabled);
+}
+
+// 替换… and 按原样打包… make a file into its entry's format as the command
+// does, and say what they converted; a conversion refused writes nothing.
+TEST_F(Handlers, ReplaceAndPackLikeConvertAndSaySo)
+{
+    const std::string textures = std::string(std::getenv("QOV_TEST_DATA")) + "/textures/";
+    const std::string dds = test::ReadFile(textures + "dxt1-mips.dds");
+    WriteArchive(dir / "c.qov", 1, {Entry("tex\\a.dds", dds), Entry("s.txt", test::Gbk("旧的\r\n"))});
+    test::WriteFile(dir / "a.png", test::ReadFile(textures + "pic64.png"));
+    test::WriteFile(dir / "bad.txt", "好\n😀");
+    Analyse(dir / "c.qov");
+
+    dialogs.shown.clear();
+    view.Choose({"c.qov", "tex", "a.dds"});
+    dialogs.fileAnswers = {dir / "a.png"};
+    dialogs.saveAnswers = {dir / "c.qov"};
+    form->ReplaceClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{"替换完毕，已重新分析资源文件：\n" + dir / "c.qov"
+                                        + "\n已转换为条目原来的格式：\n“" + dir / "a.png" + "” → DXT1 DDS，64 × 64，7 级 mipmap"});
+    ASSERT_EQ(form->State().EntryList[0].Size, int64_t(dds.size()));
+
+    const std::string before = test::ReadFile(dir / "c.qov");
+    dialogs.shown.clear();
+    view.Choose({"c.qov", "s.txt"});
+    dialogs.fileAnswers = {dir / "bad.txt"};
+    dialogs.saveAnswers = {dir / "c.qov"};
+    form->ReplaceClick();
+    EXPECT_EQ(dialogs.Texts(Kind::Warning),
+              Lines{"没有替换，资源文件保持原样。\n第 2 行第 1 列的字符 U+1F600 无法用 GBK 编码写入。"});
+    EXPECT_EQ(test::ReadFile(dir / "c.qov"), before);
+
+    test::MakeDir(dir / "work");
+    test::MakeDir(dir / "work/tex");
+    test::WriteFile(dir / "work/tex/a.dds.png", test::ReadFile(textures + "pic64.png"));
+    test::WriteFile(dir / "work/s.txt", "新的\n");
+    dialogs.shown.clear();
+    dialogs.directoryAnswers = {dir / "work"};
+    dialogs.saveAnswers = {dir / "d.qov"};
+    dialogs.confirmAnswers = {false};
+    form->PackLikeClick();
+    EXPECT_EQ(dialogs.Texts(Kind::Ask),
+              Lines{"打包完毕：\n" + dir / "d.qov" + "\n已转换为条目原来的格式：\n“tex/a.dds.png” → DXT1 DDS，64 × 64，7 级 mipmap"
+                    + "\n“s.txt” → GBK 编码的文本\n" + kTextAnalyseNew});
 }
 
 // Several archives at once: each into a folder of its own below the export
@@ -988,9 +1257,9 @@ TEST_F(Handlers, SeveralArchivesAreExportedEachIntoAFolderOfItsOwn)
     EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"one", "one-2", "one-2/b.txt", "one/a.txt"}));
     // A failure is said first, once, in a box that warns; the folder it
     // never made is not named.
-    EXPECT_TRUE(dialogs.Messages().empty());
-    ASSERT_EQ(dialogs.Texts(Kind::Error).size(), 1u);
-    EXPECT_EQ(dialogs.Texts(Kind::Error)[0],
+    EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::Warning});
+    ASSERT_EQ(dialogs.Texts(Kind::Warning).size(), 1u);
+    EXPECT_EQ(dialogs.Texts(Kind::Warning)[0],
               "有 1 个资源文件导出失败：\n“not.qov”：" + kTextNotQov + "\n\none.qov → " + dir / "out/one"
                   + "\n导出 1 个文件，跳过 1 个：\n“../escape.txt”：名称含有“..”，会写到导出目录之外\n\none.qov → "
                   + dir / "out/one-2" + "\n导出 1 个文件。");
@@ -1039,9 +1308,8 @@ TEST_F(Handlers, SeveralArchivesStopAtAProblemOfTheExportFolder)
     form->FilesDropped({dir / "one.qov", dir / "two.qov", dir / "three.qov"}, false);
     ::setrlimit(RLIMIT_FSIZE, &saved);
 
-    EXPECT_TRUE(dialogs.Messages().empty());
-    ASSERT_EQ(dialogs.Texts(Kind::Error).size(), 1u);
-    const std::string text = dialogs.Texts(Kind::Error)[0];
+    EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::Warning});
+    const std::string text = dialogs.Texts(Kind::Warning).at(0);
     EXPECT_EQ(text.rfind("导出已停止。\n“two.qov”：无法写入文件“" + dir / "out/two/big" + "”。", 0), 0u) << text;
     EXPECT_NE(text.find("\n没有导出：“three.qov”。\n\none.qov → " + dir / "out/one" + "\n导出 1 个文件。\n\ntwo.qov → "
                         + dir / "out/two" + "\n导出 "),

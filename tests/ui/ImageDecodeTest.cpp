@@ -211,8 +211,8 @@ TEST(ImageDecode, TexturesConvertToPngsOfImageMagicksPixels)
         ASSERT_TRUE(Shell("convert '" + file + "[0]' -auto-orient -depth 8 'rgba:" + dir / "expected.rgba" + "'"));
         const std::string expected = test::ReadFile(dir / "expected.rgba");
         const std::string data = test::ReadFile(file);
-        const TConversion converted = converter.Convert(c.file, data, true, {});
-        ASSERT_EQ(converted.Outcome, TConversion::Converted);
+        const TExportConversion converted = converter.Convert(c.file, data, true, {});
+        ASSERT_EQ(converted.Outcome, TExportConversion::Converted);
         EXPECT_EQ(converted.Suffix, ".png");
         const TDecodedImage png = DecodeImage(converted.Bytes, "PNG");
         ASSERT_EQ(png.Problem, ImageProblem::None);

@@ -8,6 +8,7 @@
 #include "tests/support/TestSupport.h"
 #include "ui/Design.h"
 #include "ui/Preview.h"
+#include "ui/Texts.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -47,6 +48,7 @@ TEST(Preview, KindOfTellsImagesTextAndBytesApart)
         {"UTF-16 LE with a BOM", "a", std::string("\xFF\xFEh\0i\0", 6), TPreviewKind::Text, "UTF-16LE"},
         {"UTF-16 BE with a BOM", "a", std::string("\xFE\xFF\0h\0i", 6), TPreviewKind::Text, "UTF-16BE"},
         {"UTF-8, LF", "a", "名字 = 值\n", TPreviewKind::Text, "UTF-8"},
+        {"UTF-8 after ASCII", "a.txt", "hello 你好\n", TPreviewKind::Text, "UTF-8"},
         {"UTF-8, CR LF", "a", "说明\r\n第二行\r\n", TPreviewKind::Text, "UTF-8"},
         {"UTF-8 cut inside its last character", "a", std::string("说明说明").substr(0, 11), TPreviewKind::Text, "UTF-8", true},
         {"GBK, Chinese only", "第一章.txt", pureGbk, TPreviewKind::Text, "GBK"},
@@ -131,6 +133,84 @@ TEST(Preview, EveryLineEndingIsALineAndAnImageFitsItsRoom)
     EXPECT_EQ(beside.Y, 20);
 }
 
+// The preview opens beside the main window (outer frame 560 × 420 at
+// 100, 100 unless said), inside the work area; a remembered place is kept
+// while its middle is on a screen.
+TEST(Preview, PlaceBesideTheWindowOrWhereItWasLeft)
+{
+    struct Case {
+        const char* name;
+        TPlace owner;
+        TArea area;
+        std::optional<TPlace> remembered;
+        std::vector<TArea> screens;
+        TPlace expected;
+    };
+    const TPlace owner{100, 100, 560, 420};
+    const TArea wide{0, 0, 1920, 1040};
+    const Case cases[] = {
+        {"right", owner, wide, std::nullopt, {wide}, {660, 100, 480, 420}},
+        {"right, moved up into the area", {100, 700, 560, 420}, wide, std::nullopt, {wide}, {660, 620, 480, 420}},
+        {"below: no room on the right", {700, 100, 560, 420}, {0, 0, 1200, 1040}, std::nullopt, {}, {700, 520, 480, 420}},
+        {"squeezed on the right, the larger share", {100, 100, 560, 420}, {0, 0, 1060, 700}, std::nullopt, {},
+         {660, 100, 400, 420}},
+        {"squeezed below", {0, 0, 560, 420}, {0, 0, 600, 760}, std::nullopt, {}, {0, 420, 480, 340}},
+        {"squeezed to the least, over the window", {0, 0, 900, 700}, {0, 0, 1000, 760}, std::nullopt, {},
+         {680, 0, 320, 420}},
+        {"remembered, on the second screen", owner, wide, TPlace{2000, 50, 500, 400}, {wide, {1920, 0, 3840, 1040}},
+         {2000, 50, 500, 400}},
+        {"remembered, half off its screen: moved in", owner, wide, TPlace{1600, 50, 500, 400}, {wide},
+         {1420, 50, 500, 400}},
+        {"remembered on a screen unplugged since", owner, wide, TPlace{2000, 50, 500, 400}, {wide},
+         {660, 100, 480, 420}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPlace got = PreviewPlace(c.owner, 480, 420, {0, 0, 320, 240}, c.area, c.remembered, c.screens);
+        EXPECT_EQ(got.X, c.expected.X);
+        EXPECT_EQ(got.Y, c.expected.Y);
+        EXPECT_EQ(got.Width, c.expected.Width);
+        EXPECT_EQ(got.Height, c.expected.Height);
+    }
+    // Remembered as text, read back; anything else is no place.
+    const TPlace back = PlaceFromText(PlaceText({-1920, 20, 640, 480})).value_or(TPlace{});
+    EXPECT_EQ(PlaceText(back), "-1920,20,640,480");
+    for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "1,2,0,4", "a,b,c,d", "1,2,3,4 ", "1,2,-3,4", "9999999999,0,1,1"})
+        EXPECT_FALSE(PlaceFromText(bad)) << bad;
+}
+
+// Text keeps its tabs and lines; every other control character shows as its
+// picture, NUL included, and what follows it is still there.
+TEST(Preview, ControlCharactersAreShownAsMarks)
+{
+    EXPECT_EQ(PreviewText(std::string("a\0b\tc\r\nd\x1b[0m\x7f\x01\x1f", 15), "UTF-8"),
+              "a␀b\tc\nd␛[0m␡␁␟");
+    EXPECT_EQ(PreviewText(std::string("\0\0x\0", 4), "UTF-16LE"), "␀x");
+    EXPECT_EQ(VisibleControls("名字\f值"), "名字␌值");
+    // Text and bytes each turn into the other.
+    EXPECT_EQ(TextBytesToggleCaption(false), kPreviewAsText);
+    EXPECT_EQ(TextBytesToggleCaption(true), kPreviewAsBytes);
+}
+
+TEST(Preview, SizesInBytesAndTheirUnit)
+{
+    struct Case {
+        uint64_t bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0 字节"},
+        {1023, "1,023 字节"},
+        {1024, "1,024 字节 (1.0 KB)"},
+        {1234567, "1,234,567 字节 (1.2 MB)"},
+        {1048575, "1,048,575 字节 (1.0 MB)"},
+        {(uint64_t(5) << 30) + (uint64_t(1) << 29), "5,905,580,032 字节 (5.5 GB)"},
+        {uint64_t(3) << 50, "3,377,699,720,527,872 字节 (3,072.0 TB)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ByteSizeText(c.bytes), c.text) << c.bytes;
+}
+
 TEST(Preview, TextIsReadInTheChosenCodePage)
 {
     const std::string gbk = *TextCodec("GBK").FromUtf8("中文");
@@ -164,7 +244,7 @@ TEST(Preview, HexLinesAndSummary)
 #else
     const std::string name = "ui/sub/bad\\x1bname.txt";
 #endif
-    EXPECT_EQ(PreviewSummary(preview), name + "\n大小：20,000,000 字节　位置：1,234　密钥：0xA5\n"
+    EXPECT_EQ(PreviewSummary(preview), name + "\n大小：20,000,000 字节 (19.1 MB)　位置：1,234　密钥：0xA5\n"
                                               "只显示了开头的 16,777,216 字节。");
     EXPECT_EQ(ImageSizeText("PNG", 640, 480), "图片：PNG，640 × 480 像素");
 }

@@ -6,11 +6,16 @@
 #include "tests/ui/UiSupport.h"
 #include "ui/Texts.h"
 #include "ui/qt/EntryTree.h"
+#include "ui/qt/FindBox.h"
 #include "ui/qt/PreviewWindow.h"
 #include "ui/qt/QtForm1.h"
+#include "ui/Design.h"
+#include "ui/Preview.h"
 
 #include <QBuffer>
 #include <cstdlib>
+#include <QCheckBox>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QImage>
@@ -113,9 +118,10 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
     QStringList texts;
     for (const QAction* action : form->TreeMenu->actions())
         texts << action->text();
-    EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("查找…\tCtrl+F"), QStringLiteral("替换…"),
+    EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("查找…\tCtrl+F"),
+                                  QStringLiteral("查找下一个\tF3"), QStringLiteral("替换…"),
                                   QStringLiteral("导出选中项"), QStringLiteral("导出为常用格式…"),
-                                  QStringLiteral("按原样打包…"), QStringLiteral("文件名编码")}));
+                                  QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("文件名编码")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"a", "a/1.txt", "a/x", "a/x/2.txt"}));
@@ -206,6 +212,7 @@ TEST_F(TreeMenu, ReplaceAndPackLikeTheOriginalFromTheMenu)
     ClickInMenu(form->TreeMenu, form->ReplaceAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"替换完毕，已重新分析资源文件：\n" + dir / "t.qov"});
     EXPECT_TRUE(Node({"t.qov", "a", "b.txt"}).data(Qt::ToolTipRole).toString().contains(QStringLiteral("14 字节")));
+    EXPECT_EQ(form->TreeView1->currentIndex(), Node({"t.qov", "a", "b.txt"}));  // still chosen in the new tree
     EXPECT_TRUE(form->ReplaceAction->isEnabled());
 
     QTest::mouseClick(form->Button4, Qt::LeftButton);
@@ -221,6 +228,46 @@ TEST_F(TreeMenu, ReplaceAndPackLikeTheOriginalFromTheMenu)
     EXPECT_EQ(test::TreeLines(form->TreeModel()),
               QStringList({"t-new.qov", "  a", "    b.txt", "  c.txt", "  d.txt"}));
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextAnalysed});
+}
+
+// 比较… from the menu marks the added and changed files in the tree itself;
+// in the find box with no text, F3 steps through them; analysed again, the
+// marks are gone.
+TEST_F(TreeMenu, CompareMarksTheTreeAndTheFindBoxStepsThroughTheMarks)
+{
+    WriteArchive(dir / "old.qov", 1, {Entry("a\\same.txt", "s"), Entry("a\\changed.txt", "1"), Entry("gone.txt", "g")});
+    WriteArchive(dir / "new.qov", 2, {Entry("a\\same.txt", "s"), Entry("a\\changed.txt", "2"), Entry("added.txt", "n")});
+    OpenMenuOn(form->TreeModel().index(0, 0));
+    EXPECT_FALSE(form->CompareAction->isEnabled());
+    form->TreeMenu->close();
+    Analyse(dir / "new.qov");
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {dir / "old.qov"};
+    OpenMenuOn(Node({"new.qov"}));
+    ASSERT_TRUE(form->CompareAction->isEnabled());
+    ClickInMenu(form->TreeMenu, form->CompareAction);
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_NE(dialogs.Messages()[0].find("新增 1 个，改动 1 个，删除 1 个。"), std::string::npos);
+    EXPECT_EQ(test::TreeLines(form->TreeModel()),
+              QStringList({"new.qov", "  a", "    same.txt", QStringLiteral("    [改] changed.txt"),
+                           QStringLiteral("  [新] added.txt")}));
+    EXPECT_TRUE(test::AllExpanded(*form->TreeView1));
+
+    OpenMenuOn(Node({"new.qov"}));
+    ClickInMenu(form->TreeMenu, form->FindAction);
+    TQtFindBox* box = form->FindBox;
+    ASSERT_NE(box, nullptr);
+    const auto chosen = [this] { return form->TreeView1->currentIndex().data().toString(); };
+    QTest::keyClick(box->Text, Qt::Key_F3);
+    EXPECT_EQ(chosen(), QStringLiteral("[改] changed.txt"));
+    EXPECT_EQ(box->Status->text(), QStringLiteral("第 1 个，共 2 个"));
+    QTest::keyClick(box->Text, Qt::Key_Return);
+    EXPECT_EQ(chosen(), QStringLiteral("[新] added.txt"));
+    QTest::keyClick(box->Text, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(chosen(), QStringLiteral("[改] changed.txt"));
+
+    Analyse(dir / "new.qov");
+    EXPECT_EQ(test::TreeLines(form->TreeModel()), QStringList({"new.qov", "  a", "    same.txt", "    changed.txt", "  added.txt"}));
 }
 
 // Under a desktop style whose "activate" is a single click, a single click
@@ -329,11 +376,16 @@ TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)
     ASSERT_EQ(preview->Hex->model()->rowCount(), 1);
     EXPECT_EQ(preview->Hex->model()->index(0, 0).data().toString(),
               "00000000  00 01 51 4f 56 ff                                 |..QOV.|");
+    // Read as text and back: every byte there, the control bytes as marks.
     ASSERT_TRUE(preview->AsText->isVisible());
     QTest::mouseClick(preview->AsText, Qt::LeftButton);
     EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewText");
-    EXPECT_TRUE(preview->Text->toPlainText().contains("QOV"));
-    EXPECT_FALSE(preview->AsText->isVisible());
+    EXPECT_TRUE(preview->Text->toPlainText().startsWith(QStringLiteral("\u2400\u2401QOV")));
+    EXPECT_EQ(preview->AsText->text().toStdString(), kPreviewAsBytes);
+    QTest::mouseClick(preview->AsText, Qt::LeftButton);
+    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewHex");
+    EXPECT_EQ(preview->AsText->text().toStdString(), kPreviewAsText);
+    QTest::mouseClick(preview->AsText, Qt::LeftButton);
 
     // A folder: the tree opens and closes it; no message, no preview.
     dialogs.shown.clear();
@@ -356,6 +408,100 @@ TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)
     dialogs.confirmAnswers = {true};
     form->close();
     EXPECT_FALSE(preview->isVisible());
+}
+
+}  // namespace
+}  // namespace qov
+
+namespace qov {
+namespace {
+
+// Opened, the preview stands beside the window and shows what the tree
+// chooses, the focus staying in the tree; a folder leaves it as it was.
+// Closed, it remembers where it stood, and opens there again.
+TEST_F(TreeMenu, ThePreviewStandsBesideAndFollowsTheTree)
+{
+    WriteArchive(dir / "f.qov", 1, {Entry("a.txt", "first"), Entry("d\\b.txt", "second")});
+    Analyse(dir / "f.qov");
+    QWidget* viewport = form->TreeView1->viewport();
+    const auto at = [this](const QStringList& path) { return form->TreeView1->visualRect(Node(path)).center(); };
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at({"f.qov", "a.txt"}));
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    TQtPreview* preview = form->Preview;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    EXPECT_FALSE(preview->frameGeometry().intersects(form->frameGeometry()));
+    EXPECT_EQ(preview->Text->toPlainText(), "first");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+    form->TreeView1->setFocus();
+    QTest::keyClick(form->TreeView1, Qt::Key_Down);  // d
+    EXPECT_EQ(preview->Text->toPlainText(), "first");
+    QTest::keyClick(form->TreeView1, Qt::Key_Down);  // d/b.txt
+    EXPECT_EQ(preview->Text->toPlainText(), "second");
+    // (An activation would come through the event loop.)
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), form.get());
+    EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
+
+    const QRect left(form->screen()->availableGeometry().topLeft() + QPoint(50, 40), QSize(400, 300));
+    preview->setGeometry(left);
+    QTest::keyClick(preview, Qt::Key_Escape);
+    ASSERT_FALSE(preview->isVisible());
+    QTest::keyClick(form->TreeView1, Qt::Key_Up);
+    QTest::keyClick(form->TreeView1, Qt::Key_Up);  // a.txt
+    EXPECT_EQ(preview->Text->toPlainText(), "");
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    ASSERT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->Text->toPlainText(), "first");
+    EXPECT_EQ(preview->geometry(), left);
+}
+
+// A picture with transparent pixels is drawn over the checkerboard, fitted
+// to the window or pixel for pixel as the user chooses.
+TEST_F(TreeMenu, APictureOverTheCheckerboardFittedOrPixelForPixel)
+{
+    QImage image(4, 2, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setPixelColor(0, 0, Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    WriteArchive(dir / "t.qov", 1, {Entry("t.png", png.toStdString())});
+    Analyse(dir / "t.qov");
+    QTest::mouseClick(form->TreeView1->viewport(), Qt::LeftButton, {},
+                      form->TreeView1->visualRect(Node({"t.qov", "t.png"})).center());
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    TQtPreview* preview = form->Preview;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->Content->currentWidget()->objectName() == "PreviewImage"; }));
+    ASSERT_TRUE(preview->Fit->isVisible());
+    ASSERT_TRUE(preview->Fit->isChecked());
+    QWidget* picture = preview->ImageArea->widget();
+    const auto grab = [&] { return picture->grab().toImage(); };
+    // Fitted: 4 × 2 enlarged a whole number of times, centred.
+    const int times = std::min(picture->width() / 4, picture->height() / 2);
+    ASSERT_GT(times, 8);
+    const QPoint origin((picture->width() - 4 * times) / 2, (picture->height() - 2 * times) / 2);
+    QImage shown = grab();
+    EXPECT_EQ(shown.pixelColor(origin + QPoint(times / 2, times / 2)), QColor(Qt::blue));
+    // The transparent pixels show the board: its light and dark cells.
+    const int cell = kDesignedPreview.CheckerCell;
+    EXPECT_EQ(shown.pixelColor(origin + QPoint(times + 1, 1)).rgb() & 0xFFFFFF,
+              CheckerLightAt(times + 1, 1, cell) ? kDesignedPreview.CheckerLight : kDesignedPreview.CheckerDark);
+    EXPECT_EQ(shown.pixelColor(origin + QPoint(times + 1 + cell, 1)).rgb() & 0xFFFFFF,
+              CheckerLightAt(times + 1 + cell, 1, cell) ? kDesignedPreview.CheckerLight : kDesignedPreview.CheckerDark);
+    // Pixel for pixel.
+    QTest::mouseClick(preview->Fit, Qt::LeftButton);
+    EXPECT_FALSE(preview->Fit->isChecked());
+    shown = grab();
+    const QPoint middle((picture->width() - 4) / 2, (picture->height() - 2) / 2);
+    EXPECT_EQ(shown.pixelColor(middle), QColor(Qt::blue));
+    EXPECT_NE(shown.pixelColor(middle + QPoint(0, 2)), QColor(Qt::blue));
+    EXPECT_NE(shown.pixelColor(middle + QPoint(1, 0)), QColor(Qt::blue));
 }
 
 }  // namespace

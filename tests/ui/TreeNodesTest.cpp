@@ -34,6 +34,9 @@ protected:
         state = {};
         EXPECT_TRUE(AnalyseArchive(dir / "t.qov", state).Succeeded());
         nodes = BuildEntryNodes(state, codec);
+        // Each node is the child at its row of its parent.
+        for (TNodeId node = 1; node <= TNodeId(nodes->Count()); ++node)
+            EXPECT_EQ(nodes->Child(nodes->Parent(node), nodes->Row(node)), node);
         return *nodes;
     }
 
@@ -104,6 +107,30 @@ TEST_F(TreeNodes, EachFileStandsForTheEntryAnExportLeavesThere)
     const TNodeId root = tree.Child(TTreeNodes::kTop, 0);
     const TNodeId mixUp = tree.Child(tree.Child(root, 0), 0);
     EXPECT_EQ(NodeTooltip(tree, mixUp), kWindows ? "Mix\\Up.TXT\n大小：5 字节" : "Mix/Up.TXT\n大小：3 字节");
+}
+
+// Texts come back as they were given, whichever way they are kept: a byte a
+// unit up to U+00FF, two bytes a unit beyond; read one after another through
+// one scratch string, as the find box reads them.
+TEST(TreeNodeTexts, ComeBackAsGiven)
+{
+    const std::u16string texts[] = {
+        u"plain.txt", u"", u"caf\u00E9 \u00FF", u"\u0100 just past a byte", u"\u8D44\u6E90\\\u56FE.dds",
+        u"tab\there\x01", u"mixed \u00E9\u8D44 \U0001F600",
+    };
+    TTreeNodes nodes;
+    std::vector<TNodeId> made;
+    for (const std::u16string& text : texts) {
+        made.push_back(nodes.AddChild(TTreeNodes::kTop, std::u16string_view(text)));
+        made.push_back(nodes.AddChild(made.back(), std::string_view(Utf16ToUtf8(text))));
+    }
+    nodes.Seal();
+    std::u16string scratch;
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(nodes.Text(made[i], scratch), texts[i / 2]);
+        EXPECT_EQ(nodes.TextOf(made[i]), texts[i / 2]);
+    }
 }
 
 }  // namespace

@@ -276,6 +276,17 @@ TEST_F(Window, TheFindBoxChoosesEachMatchInTheTree)
     QTest::keyClick(box->Text, Qt::Key_Return);
     EXPECT_EQ(box->Status->text(), QString::fromStdString(kTextFindNothing));
     EXPECT_EQ(chosen(), "b.txt");
+
+    // The tree's menu steps on too (F3 beside it).
+    box->Text->setText(".TXT");
+    form->FindNextAction->trigger();
+    EXPECT_EQ(chosen(), "c.txt");
+    // Escape closes the box and leaves the focus on the match, in the tree.
+    form->Edit2->setFocus();
+    QTest::keyClick(box->Text, Qt::Key_Escape);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(form->focusWidget(), form->TreeView1);
+    EXPECT_EQ(chosen(), "c.txt");
 }
 
 TEST_F(Window, CloseAsksCancelKeepsTheWindowOkCloses)

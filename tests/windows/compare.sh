@@ -68,5 +68,8 @@ cp linux.qov linux-replaced.qov && cp linux.qov windows-replaced.qov
 wine "$windows/qov.exe" replace -q windows-replaced.qov 'data\deep\er\twenty' new.bin
 cmp -s linux-replaced.qov windows-replaced.qov || fail "replace: the archives differ"
 [ "$("$linux/qov" cat windows-replaced.qov data/deep/er/twenty)" = "$(cat new.bin)" ] || fail "replace: the entry is not the new data"
+# What the replace changed, as each names it.
+run "diff after replace" diff -q linux.qov linux-replaced.qov
+run "diff --json after replace" diff --json linux.qov linux-replaced.qov
 [ "$failed" = 0 ] && echo "compare: qov.exe and qov agree on $(ls seeds | wc -l) seed archives and a packed folder"
 exit "$failed"

@@ -9,9 +9,15 @@
 # and 144 dpi (window-analysed.png, window-144dpi.png), and the preview of a
 # text, a DDS and a TGA texture (window-preview.png, preview-dds.png,
 # preview-tga.png), a PNG, a JPEG and a broken JPEG through the system's
-# codecs (preview-png.png, preview-jpeg.png, preview-broken.png), the
-# find box (window-find.png) and the tree's menu (window-menu.png). In between, an entry
-# found, replaced and exported again, all from the keyboard.
+# codecs (preview-png.png, preview-jpeg.png, preview-broken.png), a PNG
+# with transparent pixels (preview-clear.png), the preview following the
+# tree to the next entry (preview-follow.png), the same at 144 dpi
+# (preview-144dpi-bytes.png, preview-144dpi-clear.png), the find box
+# (window-find.png), the entry it found (preview-found.png) and the tree's
+# menu (window-menu.png). In between, an entry found, replaced and exported
+# again, all from the keyboard, and the archive compared with itself before
+# the replacement, at 96 and 144 dpi (window-compare.png and -144dpi.png
+# with the box, -marks.png after it).
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
 build=$(realpath "$1")
@@ -66,8 +72,18 @@ convert -size 64x48 gradient:red-blue -quality 90 "$work/src/tex/d.jpg"
   printf '\xff\xc4\x01\x3f\x00'; head -c 14 /dev/zero; printf '\x64\xc8'; head -c 300 /dev/zero | tr '\0' '\5'
   printf '\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00'; head -c 64 /dev/zero | tr '\0' 'U'; printf '\xff\xd9'
 } > "$work/src/tex/e-broken.jpg"
+# A picture with transparent pixels: drawn over a checkerboard.
+convert -size 64x48 xc:none -fill 'rgba(0,160,255,0.6)' -draw 'circle 40,24 40,6' -fill red -draw 'rectangle 4,4 16,16' \
+  "$work/src/tex/f-clear.png"
 dpi 96
+# Where the preview was left in an earlier run is forgotten: it opens beside the window.
+forget_preview() {
+  wine reg delete 'HKCU\Software\QOV Unpacker' /f >/dev/null 2>&1 || true
+  wineserver --wait
+}
+forget_preview
 wine "$build/qov.exe" pack -q "$work/src" "$work/a.qov"
+cp "$work/a.qov" "$work/a-before.qov"   # as it was before the replacement below
 winpath() { echo "Z:${1//\//\\}"; }
 
 title=QOV资源文件解包器
@@ -135,8 +151,27 @@ key End Return
 wait_for 预览 1
 sleep 0.5
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-preview.png"
+click_tree_line() {  # DISTANCE: from the top of the main window's client area to the line's middle
+  local X Y WIDTH HEIGHT SCREEN WINDOW pointer
+  pointer=$(xdotool getmouselocation --shell | sed -n 1,2p | tr '\n' ' ')
+  eval "$(xdotool search --name "^$title\$" getwindowgeometry --shell | sed -n 1,6p)"
+  xdotool mousemove $((X + 80)) $((Y + $1)) click 1
+  sleep 1
+  eval "$pointer"
+  xdotool mousemove "$X" "$Y"
+}
 close_preview() {
+  # The preview stands beside the window, not under the pointer: the
+  # pointer goes over it for the key, then back.
+  local X Y WIDTH HEIGHT SCREEN WINDOW pointer
+  pointer=$(xdotool getmouselocation --shell | sed -n 1,2p | tr '\n' ' ')
+  eval "$(xdotool search --onlyvisible --name '^预览$' getwindowgeometry --shell | sed -n 1,6p)"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+  sleep 0.2
   key Escape
+  eval "$pointer"
+  xdotool mousemove "$X" "$Y"
   for _ in $(seq 50); do xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 || break; sleep 0.1; done
   xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 && fail "Escape did not close the preview"
   # Without a window manager nobody hands the X focus back once the preview
@@ -170,12 +205,27 @@ preview_next() {  # SHOT
 preview_next preview-png.png
 preview_next preview-jpeg.png
 preview_next preview-broken.png
+# While the preview is open it follows the tree: a click on the line above
+# (from the transparent picture to the broken JPEG's bytes). Under Wine
+# without a window manager the keys stay with the preview, so the mouse
+# chooses, and goes back to the middle of the screen.
+key Down Return
+wait_for 预览 1
+sleep 1
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-clear.png"
+click_tree_line 240                   # the seventh line at 96 dpi: e-broken.jpg
+xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 || fail "the preview closed when the tree's choice moved"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-follow.png"
+# The keys are the tree's now: Enter brings the preview in front, to close it.
+key Return
+close_preview
 
-# Find and replace from the keyboard. Ctrl+F opens the find box; the name
-# typed and Enter choose its file in the tree, Escape hides the box. Then
-# the tree's menu (Shift+F10) and its third line, 替换…: the new file's path
-# typed in the open dialog, the archive itself kept in the save dialog and
-# its replacement confirmed. The window analyses the archive again and says
+# Find and replace from the keyboard. Ctrl+F (from Edit2) opens the find
+# box; the name typed and Enter choose its file in the tree, Escape hides
+# the box and leaves the focus on that file: Enter previews it. Then the
+# tree's menu (Shift+F10) and its fourth line, 替换…: the new file's path
+# typed in the open dialog (titled with the entry's name), the archive
+# itself kept in the save dialog and its replacement confirmed. The window analyses the archive again and says
 # so; an export then writes the new content.
 focus() { xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "$1" | head -1)"; sleep 0.3; }
 wait_re() {  # REGEX COUNT: until COUNT visible windows have a name matching it
@@ -186,6 +236,7 @@ wait_re() {  # REGEX COUNT: until COUNT visible windows have a name matching it
   fail "no window named like $1 (wanted $2)"
 }
 printf 'replaced from the window' > "$work/new.txt"
+key Tab                               # from the tree to Edit2
 key ctrl+f
 wait_re '^查找$' 1
 focus '^查找$'
@@ -195,12 +246,17 @@ sleep 0.5
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-find.png"
 key Escape
 focus "^$title\$"
-key shift+F10
+key Return
+wait_for 预览 1
 sleep 0.5
-# (The open menu is a window X will not always hand over: no picture then.)
-import -window root "$build/window-menu.png" 2>/dev/null || rm -f "$build/window-menu.png"
-key Down Down Down Return
-open_re='^(Open|打开)$' save_re='^(Save As|另存为)$'
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-found.png"
+close_preview
+focus "^$title\$"
+key shift+F10
+sleep 0.3
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-menu.png"
+key Down Down Down Down Return
+open_re='^替换 top\.txt$' save_re='^(Save As|另存为)$'
 wait_re "$open_re" 1
 focus "$open_re"
 type_text "$(winpath "$work/new.txt")"
@@ -228,6 +284,28 @@ wait_gone "$title" 2
 [ "$(cat "$work/out/top.txt" 2>/dev/null)" = "replaced from the window" ] || fail "the export did not write the new top.txt"
 key shift+Tab shift+Tab shift+Tab shift+Tab   # back to the tree
 
+# 比较… (the menu's eighth line) with the archive as it was before the
+# replacement: the tree marks top.txt changed, and a box says so. SHOT
+# keeps the screen with the box, SHOT's -marks twin the tree after it.
+compare_before() {  # SHOT
+  key shift+F10
+  key Down Down Down Down Down Down Down Down Return
+  wait_re "$open_re" 1
+  focus "$open_re"
+  type_text "$(winpath "$work/a-before.qov")"
+  key Return
+  wait_for "$title" 2                 # "比较完毕……改动 1 个……"
+  sleep 1
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1.png"
+  focus "^$title\$"
+  key Return
+  wait_gone "$title" 2
+  focus "^$title\$"
+  sleep 0.5
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1-marks.png"
+}
+compare_before window-compare
+
 # The focus is back in the tree; under Wine the tree view keeps Alt+F4 to
 # itself, so ask from the next control (Edit2).
 key Tab
@@ -251,6 +329,7 @@ close_with_ok "the window started with an archive"
 
 # On a screen scaled to 150 %: the window is laid out anew, half as large again.
 dpi 144
+forget_preview
 wine "$build/qov-unpacker.exe" "$(winpath "$work/a.qov")" &
 app=$!
 wait_for "$title" 2
@@ -259,8 +338,25 @@ wait_gone "$title" 2
 sleep 0.5
 size144=$(size_of "$title")
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-144dpi.png"
+key Tab Tab                           # Button1, TreeView1
+compare_before window-compare-144dpi
+key Tab                               # off the tree, which keeps Alt+F4 under Wine
 w96=${size96%x*} h96=${size96#*x} w144=${size144%x*} h144=${size144#*x}
 [ $((w144 * 100 / w96)) -ge 140 ] && [ $((h144 * 100 / h96)) -ge 140 ] \
   || fail "at 144 dpi the window is $size144, at 96 dpi $size96: it did not grow with the scale"
+# The preview at this scale: the broken JPEG's bytes (the tree clicked on,
+# at its first line), then, following the tree, the transparent picture.
+click_tree_line 216                   # its first line
+key Home Down Down Down Down Down Down Return
+wait_for 预览 1
+sleep 1
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-144dpi-bytes.png"
+click_tree_line 370                   # e-broken.jpg's line at 144 dpi: the keys in the tree
+key Down                              # f-clear.png
+sleep 1
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-144dpi-clear.png"
+key Return
+close_preview
+key Tab                               # Alt+F4 from Edit2, as above
 close_with_ok "the window at 144 dpi"
 echo "window-smoke: typed, analysed, exported, previewed and closed; opened with an archive; at 144 dpi $size144 (96 dpi: $size96); screenshots in $build"

@@ -63,7 +63,7 @@ QVariant TEntryTreeModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole) {
-        const std::u16string text = DisplayText(nodes_->Text(NodeOf(index)));
+        const std::u16string text = ShownText(*nodes_, NodeOf(index));
         return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
     }
     if (role == Qt::ToolTipRole) {

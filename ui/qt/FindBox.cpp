@@ -13,7 +13,8 @@
 
 namespace qov {
 
-TQtFindBox::TQtFindBox(QWidget* owner, Step step) : QDialog(owner), step_(std::move(step))
+TQtFindBox::TQtFindBox(QWidget* owner, Step step, std::function<void()> closed)
+    : QDialog(owner), step_(std::move(step)), closed_(std::move(closed))
 {
     setObjectName("FindBox");
     setWindowTitle(QString::fromStdString(kFindTitle));
@@ -70,6 +71,13 @@ void TQtFindBox::Open()
 void TQtFindBox::Find(bool forward)
 {
     Status->setText(QString::fromStdString(step_(Text->text().toStdString(), forward)));
+}
+
+void TQtFindBox::reject()
+{
+    QDialog::reject();
+    if (closed_)
+        closed_();
 }
 
 void TQtFindBox::keyPressEvent(QKeyEvent* event)

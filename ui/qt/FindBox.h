@@ -2,7 +2,7 @@
 // The find box of the Qt window: a small window of its own beside the main
 // one (the designed controls stay as they are), with the text to find, the
 // two directions and what the last step found. Enter and F3 find the next
-// match, Shift+F3 the one before, Escape closes it.
+// match, Shift+F3 the one before, Escape closes it (and says so).
 
 #include <QDialog>
 #include <functional>
@@ -19,7 +19,8 @@ public:
     // `step` finds the next (forward) or previous match of a text and says
     // what it found.
     using Step = std::function<std::string(const std::string& text, bool forward)>;
-    TQtFindBox(QWidget* owner, Step step);
+    // `closed` is called once the box is closed (Escape, or its close button).
+    TQtFindBox(QWidget* owner, Step step, std::function<void()> closed);
 
     // Shown and in front, the text chosen to be typed over.
     void Open();
@@ -31,11 +32,14 @@ public:
     QPushButton* Previous;
     QLabel* Status;
 
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Step step_;
+    std::function<void()> closed_;
     bool placed_ = false;
 };
 

@@ -4,8 +4,13 @@
 #include "ui/Texts.h"
 
 #include <utility>
+#include <vector>
 
 #include <QAbstractListModel>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QImage>
@@ -19,63 +24,89 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace qov {
 
-// An image fitted to the room it has: small ones enlarged with sharp
-// pixels, large ones scaled down smoothly. It keeps the decoded pixels
-// themselves (premultiplied in place, as Qt scales them without a copy)
-// and a copy only the size of the room.
-class TFittedImage : public QLabel {
+// A picture, fitted to the room it has (small ones enlarged with sharp
+// pixels, large ones scaled down smoothly) or pixel for pixel, over a
+// checkerboard where it is transparent. It keeps the decoded pixels
+// themselves (premultiplied in place, as Qt scales them without a copy) and
+// a copy only the size it is drawn at.
+class TFittedImage : public QWidget {
 public:
-    explicit TFittedImage(QWidget* parent) : QLabel(parent)
-    {
-        setAlignment(Qt::AlignCenter);
-        setMinimumSize(1, 1);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    }
+    explicit TFittedImage(QWidget* parent) : QWidget(parent) { setMinimumSize(1, 1); }
 
     void SetImage(TImage image)
     {
         image_ = QImage();
+        scaled_ = QPixmap();
+        transparent_ = false;
         pixels_ = std::move(image.Rgba);
         if (!pixels_.empty()) {
             for (size_t i = 0; i < pixels_.size(); i += 4) {
                 const unsigned alpha = pixels_[i + 3];
                 if (alpha == 255)
                     continue;
+                transparent_ = true;
                 for (size_t c = 0; c < 3; ++c)
                     pixels_[i + c] = uint8_t((pixels_[i + c] * alpha + 127) / 255);
             }
             image_ = QImage(pixels_.data(), image.Width, image.Height, qsizetype(image.Width) * 4,
                             QImage::Format_RGBA8888_Premultiplied);
         }
-        Fit();
+        SetFit(fit_);
+    }
+    void SetFit(bool fit)
+    {
+        fit_ = fit;
+        // Pixel for pixel, the scroll area around it scrolls what is larger.
+        setMinimumSize(fit_ || image_.isNull() ? QSize(1, 1) : image_.size());
+        update();
     }
     const QImage& Image() const { return image_; }
+    // Where the picture is drawn, in this widget.
+    QRect Shown() const
+    {
+        const TImageScale scale = ShownImage(image_.width(), image_.height(), width(), height(), fit_);
+        return {(width() - scale.Width) / 2, (height() - scale.Height) / 2, scale.Width, scale.Height};
+    }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override
+    void paintEvent(QPaintEvent*) override
     {
-        QLabel::resizeEvent(event);
-        Fit();
+        if (image_.isNull())
+            return;
+        const QRect shown = Shown();
+        if (shown.isEmpty())
+            return;
+        QPainter painter(this);
+        if (transparent_) {
+            const int cell = kDesignedPreview.CheckerCell;
+            QPixmap board(2 * cell, 2 * cell);
+            board.fill(QColor::fromRgb(kDesignedPreview.CheckerDark));
+            QPainter boardPainter(&board);
+            for (const QPoint at : {QPoint(0, 0), QPoint(cell, cell)})
+                boardPainter.fillRect(QRect(at, QSize(cell, cell)), QColor::fromRgb(kDesignedPreview.CheckerLight));
+            boardPainter.end();
+            painter.setBrushOrigin(shown.topLeft());
+            painter.fillRect(shown, QBrush(board));
+        }
+        if (scaled_.size() != shown.size()) {
+            const bool sharp = ShownImage(image_.width(), image_.height(), width(), height(), fit_).Sharp;
+            scaled_ = QPixmap::fromImage(image_.scaled(shown.size(), Qt::IgnoreAspectRatio,
+                                                       sharp ? Qt::FastTransformation : Qt::SmoothTransformation));
+        }
+        painter.drawPixmap(shown.topLeft(), scaled_);
     }
 
 private:
-    void Fit()
-    {
-        if (image_.isNull()) {
-            clear();
-            return;
-        }
-        const TImageScale scale = FitImage(image_.width(), image_.height(), width(), height());
-        setPixmap(QPixmap::fromImage(image_.scaled(scale.Width, scale.Height, Qt::IgnoreAspectRatio,
-                                                   scale.Sharp ? Qt::FastTransformation : Qt::SmoothTransformation)));
-    }
-
     std::vector<uint8_t> pixels_;
     QImage image_;  // over pixels_
+    QPixmap scaled_;  // as last drawn
+    bool transparent_ = false;
+    bool fit_ = true;
 };
 
 // The lines of a hex dump, each made when it is shown.
@@ -121,11 +152,19 @@ TQtPreview::TQtPreview(QWidget* owner) : QWidget(owner, Qt::Window)
         Encoding->addItem(QString::fromStdString(name));
     AsText = new QPushButton(QString::fromStdString(kPreviewAsText), this);
     AsText->setObjectName("PreviewAsText");
+    Fit = new QCheckBox(QString::fromStdString(kPreviewFit), this);
+    Fit->setObjectName("PreviewFit");
+    Fit->setChecked(RememberedPreviewFit());
 
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     Content = new QStackedWidget(this);
-    Image = new TFittedImage(Content);
-    Image->setObjectName("PreviewImage");
+    ImageArea = new QScrollArea(Content);
+    ImageArea->setObjectName("PreviewImage");
+    ImageArea->setWidgetResizable(true);
+    ImageArea->setFrameShape(QFrame::NoFrame);
+    Image = new TFittedImage(ImageArea);
+    Image->SetFit(Fit->isChecked());
+    ImageArea->setWidget(Image);
     Text = new QPlainTextEdit(Content);
     Text->setObjectName("PreviewText");
     Text->setReadOnly(true);
@@ -140,12 +179,13 @@ TQtPreview::TQtPreview(QWidget* owner) : QWidget(owner, Qt::Window)
     Problem->setObjectName("PreviewProblem");
     Problem->setAlignment(Qt::AlignCenter);
     Problem->setWordWrap(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{Image, Text, Hex, Problem})
+    for (QWidget* w : std::initializer_list<QWidget*>{ImageArea, Text, Hex, Problem})
         Content->addWidget(w);
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(Summary, 1);
+    top->addWidget(Fit, 0, Qt::AlignTop);
     top->addWidget(AsText, 0, Qt::AlignTop);
     top->addWidget(Encoding, 0, Qt::AlignTop);
     layout->addLayout(top);
@@ -153,10 +193,20 @@ TQtPreview::TQtPreview(QWidget* owner) : QWidget(owner, Qt::Window)
 
     // Text in the code page chosen, whether it was taken for text or bytes.
     connect(Encoding, &QComboBox::currentTextChanged, this, [this] {
-        if (preview_.Kind == TPreviewKind::Text || preview_.Kind == TPreviewKind::Bytes)
+        if (Content->currentWidget() == Text)
             ShowText();
     });
-    connect(AsText, &QPushButton::clicked, this, [this] { ShowText(); });
+    // Text and bytes, back and forth.
+    connect(AsText, &QPushButton::clicked, this, [this] {
+        if (Content->currentWidget() == Text)
+            ShowBytes();
+        else
+            ShowText();
+    });
+    connect(Fit, &QCheckBox::toggled, this, [this](bool fit) {
+        Image->SetFit(fit);
+        RememberPreviewFit(fit);
+    });
 }
 
 void TQtPreview::keyPressEvent(QKeyEvent* event)
@@ -171,6 +221,13 @@ void TQtPreview::keyPressEvent(QKeyEvent* event)
 void TQtPreview::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
+    // Where it stood, and how large, for the next time it opens: the
+    // frame's corner and the client's size (Qt knows the frame's size only
+    // once the window is shown).
+    if (isVisible()) {
+        const QRect frame = frameGeometry();
+        RememberPreviewPlace({frame.x(), frame.y(), width(), height()});
+    }
     // Nothing of the entry is kept while closed.
     hexModel_->SetData(nullptr);
     Image->SetImage({});
@@ -190,7 +247,8 @@ void TQtPreview::Show(TPreview preview)
     Text->clear();
     const bool readable = preview_.Kind == TPreviewKind::Text || preview_.Kind == TPreviewKind::Bytes;
     Encoding->setVisible(readable);
-    AsText->setVisible(false);
+    AsText->setVisible(readable);
+    Fit->setVisible(false);
     {
         // Text in the code page it was taken for; bytes offered in the archive's.
         const QSignalBlocker quiet(Encoding);
@@ -218,7 +276,8 @@ void TQtPreview::Show(TPreview preview)
         summary += "\n" + QString::fromStdString(ImageSizeText(preview_.Format, preview_.PictureWidth, preview_.PictureHeight));
         // The window keeps one copy of the pixels: its own.
         Image->SetImage(std::exchange(preview_.Image, {}));
-        Content->setCurrentWidget(Image);
+        Content->setCurrentWidget(ImageArea);
+        Fit->setVisible(true);
         break;
     }
     case TPreviewKind::Text: ShowText(); break;
@@ -236,14 +295,31 @@ void TQtPreview::PlaceBesideOwner()
     const QScreen* screen = owner->screen();
     if (!screen)
         return;
-    const QRect area = screen->availableGeometry();
+    const auto areaOf = [](const QScreen* s) {
+        const QRect area = s->availableGeometry();
+        return TArea{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+    };
+    std::vector<TArea> screens;
+    for (const QScreen* s : QGuiApplication::screens())
+        screens.push_back(areaOf(s));
+    // The frame's own size: what the system adds around the client area.
     const QRect frame = frameGeometry();
     const int frameExtraWidth = frame.width() - width();
     const int frameExtraHeight = frame.height() - height();
     const QRect ownerFrame = owner->frameGeometry();
+    // Wide enough for a line of the dump (Qt's pixels are 96-dpi ones).
+    const int hexLine = Hex->fontMetrics().horizontalAdvance(QString::fromLatin1(HexLine(std::string(kHexLineBytes, 'W'), 0)));
+    const int hexExtra = 2 * Hex->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    std::optional<TPlace> remembered = RememberedPreviewPlace();
+    if (remembered) {
+        remembered->Width += frameExtraWidth;
+        remembered->Height += frameExtraHeight;
+    }
     const TPlace place = PreviewPlace({ownerFrame.x(), ownerFrame.y(), ownerFrame.width(), ownerFrame.height()},
-                                      frame.width(), frame.height(), kDesignedPreview.OffsetFromOwner,
-                                      {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+                                      PreviewClientWidth(96, hexLine, hexExtra) + frameExtraWidth,
+                                      kDesignedPreview.Height + frameExtraHeight,
+                                      {0, 0, kDesignedPreview.MinWidth, kDesignedPreview.MinHeight}, areaOf(screen),
+                                      remembered, screens);
     resize(place.Width - frameExtraWidth, place.Height - frameExtraHeight);
     move(place.X, place.Y);
 }
@@ -252,14 +328,14 @@ void TQtPreview::ShowText()
 {
     Text->setPlainText(QString::fromStdString(PreviewText(preview_.Data, Encoding->currentText().toStdString())));
     Content->setCurrentWidget(Text);
-    AsText->setVisible(false);
+    AsText->setText(QString::fromStdString(TextBytesToggleCaption(true)));
 }
 
 void TQtPreview::ShowBytes()
 {
     hexModel_->SetData(&preview_.Data);
     Content->setCurrentWidget(Hex);
-    AsText->setVisible(preview_.Kind == TPreviewKind::Bytes);
+    AsText->setText(QString::fromStdString(TextBytesToggleCaption(false)));
 }
 
 }  // namespace qov

@@ -1,18 +1,21 @@
 #pragma once
 // The preview window on Qt: one entry's name, size, position and key, then
 // its content as an image, as text (in a code page of the user's choice) or
-// as bytes. One window, reused for each preview.
+// as bytes. One window, reused for each preview, beside the main window;
+// it remembers where it was left, and whether pictures fit it.
 
 #include "ui/Preview.h"
 
 #include <QWidget>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListView;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace qov {
@@ -32,8 +35,10 @@ public:
 
     QLabel* Summary;
     QComboBox* Encoding;      // the code page of a text, or of bytes read as one
-    QPushButton* AsText;      // over the hex dump: read the bytes as text
+    QPushButton* AsText;      // text and bytes, each read as the other
+    QCheckBox* Fit;           // a picture fitted to the window, or pixel for pixel
     QStackedWidget* Content;  // one of the three below, or the problem
+    QScrollArea* ImageArea;   // holds Image
     TFittedImage* Image;
     QPlainTextEdit* Text;
     QListView* Hex;
@@ -47,7 +52,8 @@ protected:
 private:
     void ShowText();
     void ShowBytes();
-    // Placed by its owner, inside the work area of the owner's screen.
+    // Beside its owner, or where it was left the last time, inside a
+    // screen's work area.
     void PlaceBesideOwner();
 
     TPreview preview_;

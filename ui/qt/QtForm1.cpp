@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -155,9 +156,17 @@ void TQtForm1::BuildTreeMenu()
             FindAction = action;
             connect(action, &QAction::triggered, this, [this] { OpenFindBox(); });
             break;
+        case TCommand::FindNext:
+            FindNextAction = action;
+            connect(action, &QAction::triggered, this, [this] { FindNext(true); });
+            break;
         case TCommand::Replace:
             ReplaceAction = action;
             connect(action, &QAction::triggered, this, [this] { form_->ReplaceClick(); });
+            break;
+        case TCommand::Compare:
+            CompareAction = action;
+            connect(action, &QAction::triggered, this, [this] { form_->CompareClick(); });
             break;
         case TCommand::PackLike:
             PackLikeAction = action;
@@ -185,14 +194,17 @@ void TQtForm1::BuildTreeMenu()
     // Double click or Enter on a file's node previews it; not "activated",
     // which some desktops give for a single click.
     connect(TreeView1, &QAbstractItemView::doubleClicked, this, [this] { form_->TreeNodeActivated(); });
+    // The preview, while open, shows what the tree chooses.
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { form_->TreeSelectionChanged(); });
     TreeView1->installEventFilter(this);
     // Ctrl+F opens the find box, F3 and Shift+F3 step through its matches.
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { OpenFindBox(); });
     auto* next = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(next, &QShortcut::activated, this, [this] { if (FindBox) FindBox->Find(true); else OpenFindBox(); });
+    connect(next, &QShortcut::activated, this, [this] { FindNext(true); });
     auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
-    connect(previous, &QShortcut::activated, this, [this] { if (FindBox) FindBox->Find(false); else OpenFindBox(); });
+    connect(previous, &QShortcut::activated, this, [this] { FindNext(false); });
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { TreeMenu->popup(TreeView1->viewport()->mapToGlobal(pos)); });
@@ -209,8 +221,18 @@ void TQtForm1::OpenArguments(const QStringList& arguments)
 void TQtForm1::OpenFindBox()
 {
     if (!FindBox)
-        FindBox = new TQtFindBox(this, [this](const std::string& text, bool forward) { return form_->FindStep(text, forward); });
+        FindBox = new TQtFindBox(
+            this, [this](const std::string& text, bool forward) { return form_->FindStep(text, forward); },
+            [this] { form_->FindClosed(); });
     FindBox->Open();
+}
+
+void TQtForm1::FindNext(bool forward)
+{
+    if (FindBox)
+        FindBox->Find(forward);
+    else
+        OpenFindBox();
 }
 
 bool TQtForm1::eventFilter(QObject* watched, QEvent* event)
@@ -310,7 +332,7 @@ void TQtForm1::ProcessEvents()
     QCoreApplication::processEvents();
 }
 
-void TQtForm1::ShowPreview(TPreview preview)
+void TQtForm1::ShowPreview(TPreview preview, bool inFront)
 {
     if (!Preview) {
         Preview = new TQtPreview(this);
@@ -320,9 +342,12 @@ void TQtForm1::ShowPreview(TPreview preview)
         };
     }
     Preview->Show(std::move(preview));
+    Preview->setAttribute(Qt::WA_ShowWithoutActivating, !inFront);
     Preview->show();
-    Preview->raise();
-    Preview->activateWindow();
+    if (inFront) {
+        Preview->raise();
+        Preview->activateWindow();
+    }
 }
 
 void TQtForm1::PreviewDecoded(TPreview preview)

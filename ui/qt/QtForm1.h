@@ -48,8 +48,10 @@ public:
     QAction* ExportConvertedAction;
     QAction* PreviewAction;
     QAction* FindAction;
+    QAction* FindNextAction;
     QAction* ReplaceAction;
     QAction* PackLikeAction;
+    QAction* CompareAction;
     // The find box, once asked for (the menu or Ctrl+F).
     class TQtFindBox* FindBox = nullptr;
     QMenu* EncodingMenu;
@@ -74,7 +76,7 @@ public:
     TControl Focused() const override;
     void Focus(TControl control) override;
     void ProcessEvents() override;
-    void ShowPreview(TPreview preview) override;
+    void ShowPreview(TPreview preview, bool inFront) override;
     void PreviewDecoded(TPreview preview) override;
     void Post(std::function<void()> task) override;
     void Close() override;
@@ -90,6 +92,8 @@ private:
     void BuildTreeMenu();
     QWidget* WidgetOf(TControl control) const;
     void OpenFindBox();
+    // F3 (forward) or Shift+F3: a step of the find box, which opens first.
+    void FindNext(bool forward);
 
     QWidget* controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
     std::map<TCommand, QAction*> menuItems_;                     // the tree's menu, by command

@@ -17,7 +17,8 @@ constexpr int kPreviousId = 101;
 
 }  // namespace
 
-TWin32FindBox::TWin32FindBox(HINSTANCE instance, HWND owner, Step step) : step_(std::move(step))
+TWin32FindBox::TWin32FindBox(HINSTANCE instance, HWND owner, Step step, std::function<void()> closed)
+    : step_(std::move(step)), closed_(std::move(closed))
 {
     RegisterObjectClass<TWin32FindBox>(instance, kFindClass, TClassIcon::System);
     window_ = ::CreateWindowExW(WS_EX_DLGMODALFRAME, kFindClass, win32::Wide(kFindTitle).c_str(), kStyle, CW_USEDEFAULT,
@@ -89,6 +90,15 @@ void TWin32FindBox::Find(bool forward)
     ::SetWindowTextW(status_, win32::Wide(step_(win32::Narrow(text), forward)).c_str());
 }
 
+void TWin32FindBox::Hide()
+{
+    // Said first: the owner, active again, gives the focus to the control
+    // chosen now.
+    if (closed_ && ::IsWindowVisible(window_))
+        closed_();
+    ::ShowWindow(window_, SW_HIDE);
+}
+
 LRESULT TWin32FindBox::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -102,7 +112,7 @@ LRESULT TWin32FindBox::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         if (LOWORD(wParam) == IDCANCEL) {
-            ::ShowWindow(window_, SW_HIDE);
+            Hide();
             return 0;
         }
         if (HIWORD(wParam) == EN_CHANGE)
@@ -112,7 +122,7 @@ LRESULT TWin32FindBox::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         LayOut(HIWORD(wParam));
         return 0;
     case WM_CLOSE:
-        ::ShowWindow(window_, SW_HIDE);
+        Hide();
         return 0;
     default: break;
     }

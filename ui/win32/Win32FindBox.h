@@ -2,7 +2,8 @@
 // The find box of the Win32 window: a small window of its own owned by the
 // main one (the designed controls stay as they are), with the text to find,
 // the two directions and what the last step found. Enter finds the next
-// match, Escape hides the box; F3 and Shift+F3 are the main window's.
+// match, Escape hides the box (and says so); F3 and Shift+F3 are the main
+// window's.
 
 #include "ui/win32/WindowProc.h"
 
@@ -18,7 +19,9 @@ public:
     // `step` finds the next (forward) or previous match of a text and says
     // what it found.
     using Step = std::function<std::string(const std::string& text, bool forward)>;
-    TWin32FindBox(HINSTANCE instance, HWND owner, Step step);
+    // `closed` is called as the box is hidden (Escape, or its close button),
+    // before its owner is active again.
+    TWin32FindBox(HINSTANCE instance, HWND owner, Step step, std::function<void()> closed);
     ~TWin32FindBox();
     TWin32FindBox(const TWin32FindBox&) = delete;
     TWin32FindBox& operator=(const TWin32FindBox&) = delete;
@@ -34,6 +37,7 @@ private:
     bool Ready() const { return status_ != nullptr; }
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void LayOut(UINT dpi);
+    void Hide();
 
     HWND window_ = nullptr;
     HWND label_ = nullptr;
@@ -43,6 +47,7 @@ private:
     HWND status_ = nullptr;
     HFONT font_ = nullptr;
     Step step_;
+    std::function<void()> closed_;
 };
 
 }  // namespace qov

@@ -27,9 +27,11 @@ enum : int {
     kExportSelected = 201,
     kPreview,
     kFind,
+    kFindNextItem,
     kReplace,
     kPackLike,
     kExportConverted,
+    kCompare,
     kEncodingFirst = 210,
 };
 
@@ -226,10 +228,19 @@ void TWin32Form1::SetCaption(const std::string& text)
 void TWin32Form1::OpenFindBox()
 {
     if (!findBox_)
-        findBox_ = std::make_unique<TWin32FindBox>(instance_, window_, [this](const std::string& text, bool forward) {
-            return form_->FindStep(text, forward);
-        });
+        findBox_ = std::make_unique<TWin32FindBox>(
+            instance_, window_,
+            [this](const std::string& text, bool forward) { return form_->FindStep(text, forward); },
+            [this] { form_->FindClosed(); });
     findBox_->Open();
+}
+
+void TWin32Form1::FindNext(bool forward)
+{
+    if (findBox_)
+        findBox_->Find(forward);
+    else
+        OpenFindBox();
 }
 
 void TWin32Form1::CommandsChanged()
@@ -276,10 +287,7 @@ bool TWin32Form1::Dispatch(MSG& message)
             return true;
         }
         if (message.wParam == VK_F3) {
-            if (findBox_)
-                findBox_->Find(::GetKeyState(VK_SHIFT) >= 0);
-            else
-                OpenFindBox();
+            FindNext(::GetKeyState(VK_SHIFT) >= 0);
             return true;
         }
     }
@@ -316,7 +324,7 @@ void TWin32Form1::ProcessEvents()
     }
 }
 
-void TWin32Form1::ShowPreview(TPreview preview)
+void TWin32Form1::ShowPreview(TPreview preview, bool inFront)
 {
     if (!preview_) {
         preview_ = std::make_unique<TWin32Preview>(instance_, window_);
@@ -325,7 +333,7 @@ void TWin32Form1::ShowPreview(TPreview preview)
                 form_->PreviewClosed();
         };
     }
-    preview_->Show(std::move(preview), true);
+    preview_->Show(std::move(preview), inFront);
 }
 
 void TWin32Form1::PreviewDecoded(TPreview preview)
@@ -402,8 +410,10 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         case TCommand::ExportSelected: id = kExportSelected; break;
         case TCommand::ExportConverted: id = kExportConverted; break;
         case TCommand::Find: id = kFind; break;
+        case TCommand::FindNext: id = kFindNextItem; break;
         case TCommand::Replace: id = kReplace; break;
         case TCommand::PackLike: id = kPackLike; break;
+        case TCommand::Compare: id = kCompare; break;
         default: continue;
         }
         ::AppendMenuW(menu, MF_STRING | state(item.Command), id, caption.c_str());
@@ -418,10 +428,14 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         form_->ExportConvertedClick();
     else if (chosen == kFind)
         OpenFindBox();
+    else if (chosen == kFindNextItem)
+        FindNext(true);
     else if (chosen == kReplace)
         form_->ReplaceClick();
     else if (chosen == kPackLike)
         form_->PackLikeClick();
+    else if (chosen == kCompare)
+        form_->CompareClick();
     else if (chosen >= kEncodingFirst && chosen < kEncodingFirst + int(names.size()))
         form_->EncodingClick(names[size_t(chosen - kEncodingFirst)]);
 }
@@ -463,7 +477,7 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (header->code == TVN_GETDISPINFOW) {
             auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
             if ((info->item.mask & TVIF_TEXT) && info->item.cchTextMax > 0)
-                copy(DisplayText(nodes_->Text(TNodeId(info->item.lParam))), info->item.pszText, info->item.cchTextMax);
+                copy(ShownText(*nodes_, TNodeId(info->item.lParam)), info->item.pszText, info->item.cchTextMax);
             return 0;
         }
         if (header->code == TVN_GETINFOTIPW) {
@@ -474,6 +488,11 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (header->code == NM_DBLCLK) {
             form_->TreeNodeActivated();
+            return 0;
+        }
+        // The preview, while open, shows what the tree chooses.
+        if (header->code == TVN_SELCHANGEDW) {
+            form_->TreeSelectionChanged();
             return 0;
         }
         break;

@@ -59,7 +59,7 @@ public:
     TControl Focused() const override;
     void Focus(TControl control) override;
     void ProcessEvents() override;
-    void ShowPreview(TPreview preview) override;
+    void ShowPreview(TPreview preview, bool inFront) override;
     void PreviewDecoded(TPreview preview) override;
     void Post(std::function<void()> task) override;
     void Close() override;
@@ -77,6 +77,8 @@ private:
     HWND HandleOf(TControl control) const;
     bool Dispatch(MSG& message);
     void OpenFindBox();
+    // F3 (forward) or Shift+F3: a step of the find box, which opens first.
+    void FindNext(bool forward);
 
     HWND controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
     std::vector<HWND> designed_;  // as the design lists them

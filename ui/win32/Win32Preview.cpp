@@ -30,6 +30,12 @@ std::wstring EditText(const std::string& utf8)
     return out;
 }
 
+// A control made visible, whether its window is shown yet or not.
+bool Shown(HWND control)
+{
+    return (::GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 }  // namespace
 
 TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
@@ -48,6 +54,8 @@ TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
     };
     summary_ = make(0, L"STATIC", L"", WS_VISIBLE | SS_NOPREFIX | SS_EDITCONTROL, font_);
     asText_ = make(0, L"BUTTON", win32::Wide(kPreviewAsText), WS_TABSTOP | BS_PUSHBUTTON, font_);
+    fit_ = make(0, L"BUTTON", win32::Wide(kPreviewFit), WS_TABSTOP | BS_AUTOCHECKBOX, font_);
+    ::SendMessageW(fit_, BM_SETCHECK, RememberedPreviewFit() ? BST_CHECKED : BST_UNCHECKED, 0);
     encoding_ = make(0, WC_COMBOBOXW, L"", WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, font_);
     for (const std::string& name : PreviewEncodings())
         ::SendMessageW(encoding_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win32::Wide(name).c_str()));
@@ -60,7 +68,7 @@ TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
                 WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS, fixedFont_);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
-    column.cx = 4000;
+    column.cx = HexColumnWidth();
     ListView_InsertColumn(hex_, 0, &column);
     ListView_SetExtendedListViewStyle(hex_, LVS_EX_FULLROWSELECT);
     Layout();
@@ -69,6 +77,7 @@ TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
 TWin32Preview::~TWin32Preview()
 {
     if (window_) {
+        RememberPlace();
         ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         ::DestroyWindow(window_);
     }
@@ -89,29 +98,103 @@ void TWin32Preview::MakeFonts(UINT dpi)
     HFONT fixed = ::CreateFontW(-MulDiv(13, int(dpi), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
                                 L"Consolas");
-    for (HWND h : {summary_, asText_, encoding_, text_})
+    for (HWND h : {summary_, asText_, fit_, encoding_, text_})
         if (h)
             ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (hex_)
         ::SendMessageW(hex_, WM_SETFONT, reinterpret_cast<WPARAM>(fixed), TRUE);
     ::DeleteObject(std::exchange(font_, font));
     ::DeleteObject(std::exchange(fixedFont_, fixed));
+    if (hex_)
+        ListView_SetColumnWidth(hex_, 0, HexColumnWidth());
 }
+
+int TWin32Preview::TextWidth(HFONT font, const std::wstring& text) const
+{
+    HDC dc = ::GetDC(window_);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(window_, dc);
+    return int(size.cx);
+}
+
+int TWin32Preview::HexColumnWidth() const
+{
+    // A whole line of the dump in the window's fixed font, at its scale,
+    // with the list's own margins on both sides.
+    const std::string line = HexLine(std::string(kHexLineBytes, 'W'), 0);
+    return TextWidth(fixedFont_, std::wstring(line.begin(), line.end())) + Px(12);
+}
+
+int TWin32Preview::SummaryTextHeight() const
+{
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    RECT room{0, 0, std::max<LONG>(SummaryWidth(client.right), 10), 0};
+    const std::wstring text = EditText(summaryText_.empty() ? std::string("M") : summaryText_);
+    HDC dc = ::GetDC(window_);
+    HGDIOBJ old = ::SelectObject(dc, font_);
+    ::DrawTextW(dc, text.c_str(), int(text.size()), &room, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(window_, dc);
+    return int(room.bottom - room.top);
+}
+
+int TWin32Preview::SummaryWidth(int clientWidth) const
+{
+    const int margin = Px(kDesign.Margin);
+    int right = clientWidth - margin - Px(kDesign.EncodingWidth) - margin - Px(kDesign.AsTextWidth);
+    if (Shown(fit_))
+        right -= margin + Px(kDesign.FitWidth);
+    return std::max(right - 2 * margin, 10);
+}
+
+void TWin32Preview::RememberPlace()
+{
+    RECT frame{};
+    if (::IsWindowVisible(window_) && !::IsIconic(window_) && ::GetWindowRect(window_, &frame))
+        RememberPreviewPlace({int(frame.left), int(frame.top), int(frame.right - frame.left), int(frame.bottom - frame.top)});
+}
+
+namespace {
+
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM areas)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (::GetMonitorInfoW(monitor, &info))
+        reinterpret_cast<std::vector<TArea>*>(areas)->push_back(
+            {int(info.rcWork.left), int(info.rcWork.top), int(info.rcWork.right), int(info.rcWork.bottom)});
+    return TRUE;
+}
+
+}  // namespace
 
 void TWin32Preview::PlaceBesideOwner()
 {
-    if (placed_)
+    if (::IsWindowVisible(window_))
         return;
-    placed_ = true;
     HWND owner = ::GetWindow(window_, GW_OWNER);
     RECT ownerRect{};
     if (!owner || !::GetWindowRect(owner, &ownerRect))
         return;
     const RECT area = WorkAreaOf(owner);
+    std::vector<TArea> screens;
+    ::EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&screens));
+    // Wide enough for a line of the dump, and for the controls above it.
+    RECT frame{0, 0, 0, 0};
+    ::AdjustWindowRectEx(&frame, DWORD(::GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                         DWORD(::GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+    const int width = PreviewClientWidth(int(dpi_), HexColumnWidth(),
+                                         ::GetSystemMetrics(SM_CXVSCROLL) + 2 * ::GetSystemMetrics(SM_CXEDGE))
+        + int(frame.right - frame.left);
     const TPlace place = PreviewPlace({int(ownerRect.left), int(ownerRect.top), int(ownerRect.right - ownerRect.left),
                                        int(ownerRect.bottom - ownerRect.top)},
-                                      Px(kDesign.Width), Px(kDesign.Height), Px(kDesign.OffsetFromOwner),
-                                      {int(area.left), int(area.top), int(area.right), int(area.bottom)});
+                                      width, Px(kDesign.Height), {0, 0, Px(kDesign.MinWidth), Px(kDesign.MinHeight)},
+                                      {int(area.left), int(area.top), int(area.right), int(area.bottom)},
+                                      RememberedPreviewPlace(), screens);
     ::SetWindowPos(window_, nullptr, place.X, place.Y, place.Width, place.Height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -126,7 +209,7 @@ void TWin32Preview::Show(TPreview preview, bool inFront)
         summaryText_ += '\n';
         summaryText_ += line;
     };
-    for (HWND h : {encoding_, asText_, text_, hex_})
+    for (HWND h : {encoding_, asText_, fit_, text_, hex_})
         ::ShowWindow(h, SW_HIDE);
     // Text in the code page it was taken for; bytes offered in the archive's.
     const auto& names = PreviewEncodings();
@@ -148,28 +231,29 @@ void TWin32Preview::Show(TPreview preview, bool inFront)
             break;
         }
         // The window keeps one copy of the pixels, turned in place into
-        // what GDI draws: BGRA, over the window's own colour where the
-        // picture is transparent.
+        // what GDI blends: BGRA, premultiplied.
         image_ = std::exchange(preview_.Image, {});
-        const COLORREF back = ::GetSysColor(COLOR_BTNFACE);
-        const int backRgb[3] = {GetRValue(back), GetGValue(back), GetBValue(back)};
+        transparent_ = false;
         for (size_t i = 0; i < image_.Rgba.size(); i += 4) {
             uint8_t* p = &image_.Rgba[i];
             const int alpha = p[3];
-            int mixed[3];
-            for (int c = 0; c < 3; ++c)
-                mixed[c] = (p[c] * alpha + backRgb[c] * (255 - alpha) + 127) / 255;
-            p[0] = uint8_t(mixed[2]), p[1] = uint8_t(mixed[1]), p[2] = uint8_t(mixed[0]), p[3] = 255;
+            transparent_ = transparent_ || alpha != 255;
+            const auto times = [alpha](int c) { return uint8_t((c * alpha + 127) / 255); };
+            const uint8_t red = times(p[0]);
+            p[0] = times(p[2]), p[1] = times(p[1]), p[2] = red;
         }
+        ::ShowWindow(fit_, SW_SHOW);
         addLine(ImageSizeText(preview_.Format, preview_.PictureWidth, preview_.PictureHeight));
         break;
     }
     case TPreviewKind::Text:
         ::ShowWindow(encoding_, SW_SHOW);
+        ::ShowWindow(asText_, SW_SHOW);
         ShowText();
         break;
     case TPreviewKind::Bytes:
         ::ShowWindow(encoding_, SW_SHOW);
+        ::ShowWindow(asText_, SW_SHOW);
         ShowBytes();
         break;
     }
@@ -178,13 +262,17 @@ void TWin32Preview::Show(TPreview preview, bool inFront)
     Layout();
     ::InvalidateRect(window_, nullptr, TRUE);
     if (!inFront) {
-        // A picture decoded while the user went on elsewhere: shown where
-        // the window stands; the focus stays where it is unless it was here.
+        // A picture decoded while the user went on elsewhere, or the tree's
+        // choice followed: shown where the window stands; the focus stays
+        // where it is unless it was here.
+        if (!::IsWindowVisible(window_))
+            ::ShowWindow(window_, SW_SHOWNOACTIVATE);
         if (::GetForegroundWindow() == window_)
             ::SetFocus(::IsWindowVisible(hex_) ? hex_ : window_);
         return;
     }
-    ::ShowWindow(window_, SW_SHOWNORMAL);
+    if (!::IsWindowVisible(window_))
+        ::ShowWindow(window_, SW_SHOWNORMAL);
     ::SetForegroundWindow(window_);
     // The keys scroll what is shown from the start.
     ::SetFocus(::IsWindowVisible(text_) ? text_ : ::IsWindowVisible(hex_) ? hex_ : window_);
@@ -197,20 +285,23 @@ void TWin32Preview::ShowText()
     const std::string& encoding = chosen >= 0 && size_t(chosen) < names.size() ? names[size_t(chosen)] : names[0];
     ::SetWindowTextW(text_, EditText(PreviewText(preview_.Data, encoding)).c_str());
     ::ShowWindow(hex_, SW_HIDE);
-    ::ShowWindow(asText_, SW_HIDE);
     ::ShowWindow(text_, SW_SHOW);
+    showingText_ = true;
+    ::SetWindowTextW(asText_, win32::Wide(TextBytesToggleCaption(true)).c_str());
 }
 
 void TWin32Preview::ShowBytes()
 {
     ListView_SetItemCountEx(hex_, int(HexLineCount(preview_.Data)), 0);
+    ::ShowWindow(text_, SW_HIDE);
     ::ShowWindow(hex_, SW_SHOW);
-    if (preview_.Kind == TPreviewKind::Bytes)
-        ::ShowWindow(asText_, SW_SHOW);
+    showingText_ = false;
+    ::SetWindowTextW(asText_, win32::Wide(TextBytesToggleCaption(false)).c_str());
 }
 
 void TWin32Preview::Hide()
 {
+    RememberPlace();
     // Kept for the next preview; the main window goes on where it was.
     ::ShowWindow(window_, SW_HIDE);
     // Nothing of the entry is kept while hidden.
@@ -228,7 +319,8 @@ RECT TWin32Preview::ContentRect() const
     RECT client{};
     ::GetClientRect(window_, &client);
     const int margin = Px(kDesign.Margin);
-    const int top = margin + Px(kDesign.SummaryHeight);
+    // Right below the summary's lines, or the buttons beside it.
+    const int top = margin + std::max(SummaryTextHeight(), Px(kDesign.ButtonHeight)) + margin;
     return {margin, top, std::max<LONG>(client.right - margin, margin), std::max<LONG>(client.bottom - margin, top)};
 }
 
@@ -240,7 +332,11 @@ void TWin32Preview::Layout()
     const int margin = Px(kDesign.Margin);
     const int encodingLeft = int(client.right) - margin - Px(kDesign.EncodingWidth);
     const int asTextLeft = encodingLeft - margin - Px(kDesign.AsTextWidth);
-    ::MoveWindow(summary_, margin, margin, std::max(asTextLeft - 2 * margin, 10), Px(kDesign.SummaryHeight) - margin, TRUE);
+    // The picture's check box stands where the code page's box stands for text.
+    const int fitLeft = Shown(encoding_) ? asTextLeft - margin - Px(kDesign.FitWidth)
+                                                      : int(client.right) - margin - Px(kDesign.FitWidth);
+    ::MoveWindow(summary_, margin, margin, SummaryWidth(client.right), content.top - 2 * margin, TRUE);
+    ::MoveWindow(fit_, fitLeft, margin, Px(kDesign.FitWidth), Px(kDesign.ButtonHeight), TRUE);
     ::MoveWindow(asText_, asTextLeft, margin, Px(kDesign.AsTextWidth), Px(kDesign.ButtonHeight), TRUE);
     ::MoveWindow(encoding_, encodingLeft, margin, Px(kDesign.EncodingWidth), Px(300), TRUE);
     for (HWND h : {text_, hex_})
@@ -255,7 +351,13 @@ void TWin32Preview::PaintImage(HDC dc)
     const RECT room = ContentRect();
     const int roomWidth = room.right - room.left;
     const int roomHeight = room.bottom - room.top;
-    const TImageScale scale = FitImage(image.Width, image.Height, roomWidth, roomHeight);
+    const bool fit = ::SendMessageW(fit_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const TImageScale scale = ShownImage(image.Width, image.Height, roomWidth, roomHeight, fit);
+    const int left = room.left + (roomWidth - scale.Width) / 2;
+    const int top = room.top + (roomHeight - scale.Height) / 2;
+    // Pixel for pixel, what is larger than the room is cut at its edges.
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, room.left, room.top, room.right, room.bottom);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = image.Width;
@@ -263,11 +365,42 @@ void TWin32Preview::PaintImage(HDC dc)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    ::SetStretchBltMode(dc, scale.Sharp ? COLORONCOLOR : HALFTONE);
-    ::SetBrushOrgEx(dc, 0, 0, nullptr);
-    ::StretchDIBits(dc, room.left + (roomWidth - scale.Width) / 2, room.top + (roomHeight - scale.Height) / 2,
-                    scale.Width, scale.Height, 0, 0, image.Width, image.Height, image.Rgba.data(), &info, DIB_RGB_COLORS,
-                    SRCCOPY);
+    if (!transparent_) {
+        ::SetStretchBltMode(dc, scale.Sharp ? COLORONCOLOR : HALFTONE);
+        ::SetBrushOrgEx(dc, 0, 0, nullptr);
+        ::StretchDIBits(dc, left, top, scale.Width, scale.Height, 0, 0, image.Width, image.Height, image.Rgba.data(),
+                        &info, DIB_RGB_COLORS, SRCCOPY);
+        ::RestoreDC(dc, saved);
+        return;
+    }
+    // The checkerboard, then the picture blended over it.
+    const int cell = std::max(1, Px(kDesign.CheckerCell));
+    const auto colour = [](unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); };
+    HBRUSH light = ::CreateSolidBrush(colour(kDesign.CheckerLight));
+    HBRUSH dark = ::CreateSolidBrush(colour(kDesign.CheckerDark));
+    RECT board{std::max<LONG>(left, room.left), std::max<LONG>(top, room.top),
+               std::min<LONG>(left + scale.Width, room.right), std::min<LONG>(top + scale.Height, room.bottom)};
+    for (LONG y = board.top; y < board.bottom; y += cell)
+        for (LONG x = board.left; x < board.right; x += cell) {
+            const RECT square{x, y, std::min<LONG>(x + cell, board.right), std::min<LONG>(y + cell, board.bottom)};
+            ::FillRect(dc, &square, CheckerLightAt(int(x - left), int(y - top), cell) ? light : dark);
+        }
+    ::DeleteObject(light);
+    ::DeleteObject(dark);
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) {
+        std::copy(image.Rgba.begin(), image.Rgba.end(), static_cast<uint8_t*>(bits));
+        HDC source = ::CreateCompatibleDC(dc);
+        HGDIOBJ old = ::SelectObject(source, bitmap);
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ::GdiAlphaBlend(dc, left, top, scale.Width, scale.Height, source, 0, 0, image.Width, image.Height, blend);
+        ::SelectObject(source, old);
+        ::DeleteDC(source);
+    }
+    if (bitmap)
+        ::DeleteObject(bitmap);
+    ::RestoreDC(dc, saved);
 }
 
 LRESULT TWin32Preview::Handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -292,8 +425,21 @@ LRESULT TWin32Preview::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         // Text in the code page chosen, whether it was taken for text or bytes.
         if ((reinterpret_cast<HWND>(lParam) == encoding_ && HIWORD(wParam) == CBN_SELCHANGE
              && (preview_.Kind == TPreviewKind::Text || preview_.Kind == TPreviewKind::Bytes))
-            || (reinterpret_cast<HWND>(lParam) == asText_ && HIWORD(wParam) == BN_CLICKED)) {
+            && showingText_) {
             ShowText();
+            return 0;
+        }
+        // Text and bytes, back and forth.
+        if (reinterpret_cast<HWND>(lParam) == asText_ && HIWORD(wParam) == BN_CLICKED) {
+            if (showingText_)
+                ShowBytes();
+            else
+                ShowText();
+            return 0;
+        }
+        if (reinterpret_cast<HWND>(lParam) == fit_ && HIWORD(wParam) == BN_CLICKED) {
+            RememberPreviewFit(::SendMessageW(fit_, BM_GETCHECK, 0, 0) == BST_CHECKED);
+            ::InvalidateRect(window_, nullptr, TRUE);
             return 0;
         }
         break;

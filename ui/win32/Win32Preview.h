@@ -2,8 +2,9 @@
 // The preview window on Win32: one entry's name, size, position and key,
 // then its content as an image (the pixels the preview decoded), as text (in
 // a code page of the user's choice) or as a hex dump, which can be read as
-// text too. One window, reused for each preview; closing it (or Escape)
-// hides it. Laid out for the scale of the screen it is on.
+// text too, and back. One window, reused for each preview, beside the main
+// window or where it was left; closing it (or Escape) hides it. Laid out for
+// the scale of the screen it is on.
 
 #include "ui/Preview.h"
 
@@ -46,20 +47,30 @@ private:
     void PaintImage(HDC dc);
     RECT ContentRect() const;
     int Px(int designed) const;
+    int TextWidth(HFONT font, const std::wstring& text) const;
+    // A line of the hex dump, whole, in the fixed font at the window's scale.
+    int HexColumnWidth() const;
+    // The summary's lines, as tall as they are at the width they have.
+    int SummaryTextHeight() const;
+    int SummaryWidth(int clientWidth) const;
+    // Where the window stands and how large, for the next time it opens.
+    void RememberPlace();
 
     HWND window_ = nullptr;
     HWND summary_ = nullptr;
     HWND encoding_ = nullptr;
     HWND asText_ = nullptr;
+    HWND fit_ = nullptr;
     HWND text_ = nullptr;
     HWND hex_ = nullptr;
     HFONT font_ = nullptr;
     HFONT fixedFont_ = nullptr;
     UINT dpi_ = 96;
-    bool placed_ = false;
+    bool showingText_ = false;
+    bool transparent_ = false;  // the image has pixels that are not opaque
     TPreview preview_;
     std::string summaryText_;
-    TImage image_;              // the image as GDI draws it: BGRA, over the window's colour
+    TImage image_;              // the image as GDI blends it: BGRA, premultiplied
     std::string hexLine_;       // the text of the hex line last asked for
 };
 

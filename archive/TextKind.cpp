@@ -1,0 +1,115 @@
+#include "archive/TextKind.h"
+
+#include "platform/TextCodec.h"
+#include "platform/Unicode.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace qov {
+namespace {
+
+bool StartsWith(std::string_view data, std::string_view prefix)
+{
+    return data.substr(0, prefix.size()) == prefix;
+}
+
+// Text is what has few control characters besides line ends and tabs.
+bool LooksLikeText(std::string_view text)
+{
+    size_t controls = 0;
+    for (unsigned char c : text) {
+        if (c == 0)
+            return false;
+        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != 0x1A)
+            ++controls;
+    }
+    return controls * 100 <= text.size();
+}
+
+// Valid UTF-8 throughout; when `truncated`, the last character may be cut.
+bool IsUtf8(std::string_view data, bool truncated)
+{
+    size_t i = 0;
+    while (i < data.size()) {
+        if (static_cast<unsigned char>(data[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        if (const size_t length = Utf8SequenceAt(data.substr(i), c)) {
+            i += length;
+            continue;
+        }
+        // Cut at the end, where the data was cut: a lead byte and the
+        // continuations that came with it.
+        const auto lead = static_cast<unsigned char>(data[i]);
+        const size_t needed = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (!truncated || needed == 0 || data.size() - i >= needed)
+            return false;
+        for (size_t k = i + 1; k < data.size(); ++k)
+            if ((static_cast<unsigned char>(data[k]) & 0xC0) != 0x80)
+                return false;
+        return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Every byte decodes to a character of `codec` (no escapes); when
+// `truncated`, the last character may be cut (up to three bytes of it).
+bool DecodesIn(const TextCodec& codec, std::string_view data, bool truncated)
+{
+    const auto clean = [&](std::string_view text) {
+        for (char32_t c : codec.ToCodePoints(text))
+            if (c >= kByteEscapeBase && c <= kByteEscapeBase + 0xFF)
+                return false;
+        return true;
+    };
+    if (clean(data))
+        return true;
+    for (size_t cut = 1; truncated && cut <= 3 && cut < data.size(); ++cut)
+        if (clean(data.substr(0, data.size() - cut)))
+            return true;
+    return false;
+}
+
+std::optional<std::string> TextEncodingOf(std::string_view data, const std::string& codePage, bool truncated)
+{
+    if (StartsWith(data, "\xEF\xBB\xBF"))
+        return "UTF-8";
+    if (StartsWith(data, "\xFF\xFE") || StartsWith(data, "\xFE\xFF"))
+        return data[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
+    if (data.empty())
+        return "UTF-8";
+    const std::string_view head = data.substr(0, kTextDetectionBytes);
+    const bool cut = truncated || head.size() < data.size();
+    if (!LooksLikeText(head))
+        return std::nullopt;
+    if (IsUtf8(head, cut))
+        return "UTF-8";
+    const std::string page = codePage.empty() || codePage == "UTF-8" ? std::string("GBK") : codePage;
+    try {
+        if (DecodesIn(SharedCodec(page), head, cut))
+            return page;
+    } catch (const std::invalid_argument&) {
+        // A code page this system lacks: no text in it.
+    }
+    return std::nullopt;
+}
+
+const TextCodec& SharedCodec(const std::string& name)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<TextCodec>> codecs;
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<TextCodec>& codec = codecs[name];
+    if (!codec)
+        codec = std::make_unique<TextCodec>(name);
+    return *codec;
+}
+
+}  // namespace qov

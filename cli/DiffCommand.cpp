@@ -1,0 +1,167 @@
+#include "archive/Compare.h"
+#include "cli/Commands.h"
+#include "cli/Words.h"
+#include "platform/Interrupt.h"
+#include "platform/PlatformError.h"
+#include "platform/TextCodec.h"
+#include "platform/Unicode.h"
+
+#include <ostream>
+
+namespace qov {
+namespace {
+
+// The two archives, compared with a progress line; nothing, with the reason
+// on standard error, when they could not be.
+std::optional<TComparison> Compare(const std::string& olderPath, const TArchiveState& older,
+                                   const std::string& newerPath, const TArchiveState& newer, const TextCodec& codec,
+                                   bool quiet, Io& io)
+{
+    if (ReportNegativeCount(olderPath, older.EntryCount, io) | ReportNegativeCount(newerPath, newer.EntryCount, io))
+        return std::nullopt;
+    int64_t totalBytes = 0;
+    for (const TArchiveEntry& e : newer.EntryList)
+        if (CheckEntryData(e, newer.ArchiveSize) == EntryDamage::None)
+            totalBytes += e.Size;
+    if (io.handleInterrupts)
+        CatchInterrupts();
+    ProgressLine progress(io, !quiet, int64_t(newer.EntryList.size()), totalBytes);
+    try {
+        TComparison comparison = CompareArchives(older, newer, codec, CommandWork(progress));
+        progress.Finish();
+        return comparison;
+    } catch (const WorkStopped&) {
+        progress.Finish();
+        io.err << "qov: interrupted while comparing\n";
+    } catch (const ArchiveChangedError& e) {
+        progress.Finish();
+        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
+    } catch (const PlatformError& e) {
+        progress.Finish();
+        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
+    }
+    return std::nullopt;
+}
+
+// "PATH: entry 3 "NAME": REASON; not compared", for each side whose data is damaged.
+void ReportUncompared(const TComparison& comparison, const DiffOptions& options, const OpenedArchive& older,
+                      const OpenedArchive& newer, Io& io)
+{
+    const TextCodec& codec = *newer.codec;
+    const auto report = [&](const std::string& path, const TArchiveState& state, int32_t index, EntryDamage damage) {
+        if (damage == EntryDamage::None)
+            return;
+        io.err << "qov: " << PrintablePath(path) << ": entry " << index << " \""
+               << Printable(codec.ToUtf8(state.EntryList.NameText(size_t(index)))) << "\": " << Words(damage)
+               << "; not compared\n";
+    };
+    for (const TUncompared& pair : comparison.Uncompared) {
+        report(options.older, older.state, pair.OldIndex, pair.OldDamage);
+        report(options.newer, newer.state, pair.NewIndex, pair.NewDamage);
+    }
+}
+
+const char* Letter(TChangeKind kind)
+{
+    switch (kind) {
+    case TChangeKind::Added: return "A";
+    case TChangeKind::Removed: return "D";
+    case TChangeKind::Changed: return "M";
+    }
+    return "?";
+}
+
+const char* JsonKind(TChangeKind kind)
+{
+    switch (kind) {
+    case TChangeKind::Added: return "added";
+    case TChangeKind::Removed: return "removed";
+    case TChangeKind::Changed: return "changed";
+    }
+    return "?";
+}
+
+std::string JsonIndex(int32_t index)
+{
+    return index < 0 ? "null" : std::to_string(index);
+}
+
+}  // namespace
+
+ExitCode DiffCommand(const DiffOptions& options, Io& io)
+{
+    std::optional<OpenedArchive> older = OpenArchive(options.older, options.encoding, io);
+    if (!older)
+        return ExitCode::Failed;
+    std::optional<OpenedArchive> newer = OpenArchive(options.newer, options.encoding, io);
+    if (!newer)
+        return ExitCode::Failed;
+    const TextCodec& codec = *newer->codec;
+    const std::optional<TComparison> comparison =
+        Compare(options.older, older->state, options.newer, newer->state, codec, options.quiet, io);
+    if (!comparison)
+        return ExitCode::Failed;
+
+    // A change is named by the newer archive's entry, a removed one by the older's.
+    const auto nameOf = [&](const TEntryChange& change) {
+        return change.NewIndex >= 0 ? codec.ToUtf8(newer->state.EntryList.NameText(size_t(change.NewIndex)))
+                                    : codec.ToUtf8(older->state.EntryList.NameText(size_t(change.OldIndex)));
+    };
+    LineWriter w(io.out);
+    if (options.json) {
+        w << "{\"old\":" << JsonString(options.older) << ",\"new\":" << JsonString(options.newer)
+          << ",\"added\":" << int64_t(comparison->Added) << ",\"changed\":" << int64_t(comparison->Changed)
+          << ",\"removed\":" << int64_t(comparison->Removed) << ",\"changes\":[";
+        for (size_t i = 0; i < comparison->Changes.size(); ++i) {
+            const TEntryChange& change = comparison->Changes[i];
+            w << (i > 0 ? "," : "");
+            w.EndLine();
+            w << "{\"change\":\"" << JsonKind(change.Kind) << "\",\"name\":\"" << Escaped(nameOf(change), TextEscape::Json)
+              << "\",\"old_index\":" << JsonIndex(change.OldIndex) << ",\"new_index\":" << JsonIndex(change.NewIndex)
+              << "}";
+        }
+        w << "],\"not_compared\":[";
+        for (size_t i = 0; i < comparison->Uncompared.size(); ++i) {
+            const TUncompared& pair = comparison->Uncompared[i];
+            w << (i > 0 ? "," : "");
+            w.EndLine();
+            w << "{\"name\":\"" << Escaped(codec.ToUtf8(newer->state.EntryList.NameText(size_t(pair.NewIndex))),
+                                            TextEscape::Json)
+              << "\",\"old_index\":" << int64_t(pair.OldIndex) << ",\"new_index\":" << int64_t(pair.NewIndex) << "}";
+        }
+        w << "]}";
+        w.EndLine();
+    } else {
+        for (const TEntryChange& change : comparison->Changes) {
+            w << Letter(change.Kind) << "\t" << Printable(nameOf(change));
+            w.EndLine();
+        }
+    }
+    w.Flush();
+    ReportUncompared(*comparison, options, *older, *newer, io);
+    if (!comparison->Uncompared.empty())
+        return ExitCode::Failed;
+    return comparison->Same() ? ExitCode::Ok : ExitCode::Incomplete;
+}
+
+std::optional<std::vector<int32_t>> ChangedSince(const std::string& olderPath, const OpenedArchive& newer,
+                                                 const std::string& newerPath, bool quiet, Io& io)
+{
+    std::optional<OpenedArchive> older = OpenArchive(olderPath, newer.codec->Name(), io);
+    if (!older)
+        return std::nullopt;
+    const std::optional<TComparison> comparison =
+        Compare(olderPath, older->state, newerPath, newer.state, *newer.codec, quiet, io);
+    if (!comparison)
+        return std::nullopt;
+    if (!quiet)
+        io.err << "qov: since " << PrintablePath(olderPath) << ": " << comparison->Added << " added, "
+               << comparison->Changed << " changed, " << comparison->Removed << " removed"
+               << (comparison->Uncompared.empty()
+                       ? std::string()
+                       : ", " + std::to_string(comparison->Uncompared.size()) + " damaged (written as changed)")
+               << "\n";
+    return EntriesToRefresh(*comparison, older->state, newer.state, *newer.codec);
+}
+
+}  // namespace qov

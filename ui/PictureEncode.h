@@ -1,0 +1,51 @@
+#pragma once
+// Pictures written in a game's own formats, each like an entry's present
+// one: a DDS of the same pixel format (FourCC or DXGI format), size and
+// mipmap count, its header kept as it was (BC1 to BC5 by Debian's stb_dxt,
+// BC7 in its mode 6 alone by our own fit, uncompressed by the masks); a TGA
+// of the same kind (bits, orientation, run-length coded or not). Mipmaps are made again from the
+// picture: each level the one above it halved, every 2 × 2 pixels averaged,
+// colours weighed by their alpha. The averages are taken on the stored
+// values, as if they were linear light (an sRGB texture comes out a little
+// darker in its small levels than a gamma-aware filter would make it).
+
+#include "archive/Conversion.h"
+#include "platform/ImageCodec.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qov {
+
+// What a picture entry is, read from its header.
+struct TPictureKind {
+    TConversion::TKind Container = TConversion::TKind::Dds;  // Dds or Tga
+    std::string Format;       // "DXT1", "BC5", "A8R8G8B8", "TGA"...
+    int Width = 0;
+    int Height = 0;
+    int Levels = 1;           // DDS: mipmap levels, the largest included
+    int Bits = 0;             // TGA: bits a pixel
+    bool RunLength = false;   // TGA
+    bool Writable = false;    // we write pictures of this kind
+};
+
+// The header of a DDS or TGA needs no more bytes than this.
+inline constexpr size_t kPictureHeaderBytes = 256;
+
+// The kind of `original`, a DDS (by its magic) or else a TGA (a header that
+// makes sense: the caller knows by its name that it is one): nothing when it
+// is neither. Only its header is read; kPictureHeaderBytes suffice.
+std::optional<TPictureKind> PictureKindOf(std::string_view original);
+// Whether `data` starts like a TGA's header: a kind of picture TGA has, a
+// size, bits a pixel that kind can have.
+bool LooksLikeTga(std::string_view data);
+
+// `image` written like `original` (whose header is all that is read).
+// Raises a ProblemError (Path: `path`) when the sizes differ
+// (PictureSizeDiffers) or the kind is not one we write
+// (PictureFormatNotWritten); WorkStopped when `work` asks it to stop.
+TConverted EncodeLike(std::string_view original, const TImage& image, const std::string& path,
+                      const TWork& work = {});
+
+}  // namespace qov
