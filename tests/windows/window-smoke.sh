@@ -290,8 +290,8 @@ key shift+Tab shift+Tab shift+Tab shift+Tab   # back to the tree
 compare_before() {  # SHOT
   key shift+F10
   key Down Down Down Down Down Down Down Down Return
-  wait_re "$open_re" 1
-  focus "$open_re"
+  wait_re '^(Open|打开)$' 1
+  focus '^(Open|打开)$'
   type_text "$(winpath "$work/a-before.qov")"
   key Return
   wait_for "$title" 2                 # "比较完毕……改动 1 个……"
