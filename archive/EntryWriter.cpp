@@ -22,6 +22,11 @@ TEntryWriter::TEntryWriter(const TArchiveState& state, const ExportOptions& opti
 
 EntryOutcome TEntryWriter::Write(const Job& job, TWriteBuffers& writer)
 {
+    return options_.Convert ? WriteConverted(job, writer) : WriteAsItIs(job, writer);
+}
+
+EntryOutcome TEntryWriter::WriteAsItIs(const Job& job, TWriteBuffers& writer)
+{
     const OutputFolderRef& folder = job.folder;
     const std::string& file = job.file;
     if (options_.KeepExisting && folder->Find(file))
@@ -51,7 +56,7 @@ EntryOutcome TEntryWriter::Write(const Job& job, TWriteBuffers& writer)
         size_t remaining = size - first;
         while (remaining > 0) {
             if (writer.work.Stopping())
-                return {EntryOutcome::Stopped, {}, {}};
+                return StoppedPartWay();
             writer.work.Breathe();
             size_t step = 0;
             if (writer.systemCopy) {
@@ -75,6 +80,86 @@ EntryOutcome TEntryWriter::Write(const Job& job, TWriteBuffers& writer)
             remaining -= step;
             bytesWritten_ += int64_t(step);
         }
+        out.Commit(!options_.KeepExisting);
+    } catch (const FileCreateError& error) {
+        if (const auto reason = EntryProblem(error, *folder))
+            return Skip(*reason, PlaceDetail(*reason, error));
+        throw;
+    }
+    return {};
+}
+
+EntryOutcome TEntryWriter::WriteConverted(const Job& job, TWriteBuffers& writer)
+{
+    const TExportEntryConverter& converter = *options_.Convert;
+    const auto size = static_cast<size_t>(job.size);
+    // The start first: most entries are none the converter wants, and are
+    // not held whole for nothing.
+    std::string data(std::min(size, kConvertedHeadBytes), '\0');
+    const auto read = [&] {
+        if (!ReadHead(job, reinterpret_cast<unsigned char*>(data.data()), data.size(), writer))
+            return false;
+        ScrambleHead(reinterpret_cast<unsigned char*>(data.data()), data.size(), job.key);
+        return true;
+    };
+    if (!read())
+        return Skip(SkipReason::DataEndsEarly);
+    bool whole = data.size() == size;
+    TExportConversion conversion;
+    try {
+        if (!whole) {
+            conversion = converter.Convert(job.file, data, false, writer.work);
+            if (conversion.Outcome != TExportConversion::AsItIs && job.size > converter.MaxBytes()) {
+                conversion.Outcome = TExportConversion::NotConverted;
+                conversion.Problem = TProblem{};
+                conversion.Problem.Reason = TReason::TooLargeToConvert;
+                conversion.Problem.Number = converter.MaxBytes();
+            } else if (conversion.Outcome != TExportConversion::AsItIs) {
+                data.assign(size, '\0');
+                if (!read())
+                    return Skip(SkipReason::DataEndsEarly);
+                whole = true;
+            }
+        }
+        if (whole)
+            conversion = converter.Convert(job.file, data, true, writer.work);
+    } catch (const WorkStopped&) {
+        return StoppedPartWay();
+    }
+    EntryOutcome outcome;
+    if (conversion.Outcome == TExportConversion::Converted) {
+        outcome = WriteBytes(job, job.file + conversion.Suffix, conversion.Bytes);
+        // The progress counts the entry's own bytes, as the total does.
+        bytesWritten_ += job.size;
+        outcome.converted = outcome.kind == EntryOutcome::Written;
+        return outcome;
+    }
+    if (whole) {
+        outcome = WriteBytes(job, job.file, data);
+        bytesWritten_ += job.size;
+    } else {
+        std::string().swap(data);
+        outcome = WriteAsItIs(job, writer);
+    }
+    if (conversion.Outcome == TExportConversion::NotConverted && outcome.kind == EntryOutcome::Written)
+        outcome.notConverted = std::move(conversion.Problem);
+    return outcome;
+}
+
+EntryOutcome TEntryWriter::WriteBytes(const Job& job, const std::string& file, std::string_view bytes)
+{
+    const OutputFolderRef& folder = job.folder;
+    if (options_.KeepExisting && folder->Find(file))
+        return Skip(SkipReason::AlreadyExists);
+    if (MayBeTheArchive(*folder) && folder->Find(file) == sourceId_)
+        return Skip(SkipReason::WouldOverwriteArchive);
+    try {
+        if (bytes.empty() && folder->CreateEmpty(file))
+            return {};
+        if (bytes.empty() && options_.KeepExisting)
+            return Skip(SkipReason::AlreadyExists);
+        OutputFile out(folder, file);
+        out.Write(bytes.data(), bytes.size());
         out.Commit(!options_.KeepExisting);
     } catch (const FileCreateError& error) {
         if (const auto reason = EntryProblem(error, *folder))

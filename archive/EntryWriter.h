@@ -51,6 +51,13 @@ public:
     void CheckSourceUnchanged() const { CheckStillAnalysed(source_, state_); }
 
 private:
+    // The entry's bytes as they are, block by block.
+    EntryOutcome WriteAsItIs(const Job& job, TWriteBuffers& writer);
+    // Through the converter: the entry read (whole when it may be), and
+    // written converted or as it is.
+    EntryOutcome WriteConverted(const Job& job, TWriteBuffers& writer);
+    // `bytes` written as the file `file` of the job's folder.
+    EntryOutcome WriteBytes(const Job& job, const std::string& file, std::string_view bytes);
     bool ReadSource(int64_t position, unsigned char* into, size_t count);
     // The first bytes of an entry, from what was read ahead or from the archive.
     bool ReadHead(const Job& job, unsigned char* into, size_t count, TWriteBuffers& writer);

@@ -43,7 +43,16 @@ bool Record(ExportReport& report, int32_t index, std::string& name, EntryOutcome
 {
     switch (outcome.kind) {
     case EntryOutcome::Stopped: return false;
-    case EntryOutcome::Written: ++report.Written; break;
+    case EntryOutcome::Written:
+        ++report.Written;
+        if (outcome.converted)
+            ++report.Converted;
+        if (outcome.notConverted) {
+            ++report.NotConvertedCount;
+            if (report.NotConverted.size() < ExportReport::kListedSkips)
+                report.NotConverted.push_back({index, name, std::move(*outcome.notConverted)});
+        }
+        break;
     case EntryOutcome::Skipped:
         report.AddSkipped({index, std::move(name), outcome.reason, std::move(outcome.detail)});
         break;
@@ -235,7 +244,10 @@ void ExportEntries(const TArchiveState& state, const std::string& exportDir, con
     Exporter exporter(state, exportDir, codec, options);
     const std::vector<int32_t>* only = options.Only;
     const int32_t total = only ? static_cast<int32_t>(only->size()) : static_cast<int32_t>(state.EntryList.size());
-    const int workers = options.Jobs > 0 ? options.Jobs : DefaultExportJobs();
+    int workers = options.Jobs > 0 ? options.Jobs : DefaultExportJobs();
+    // Converting holds whole entries and their pixels: a few at a time.
+    if (options.Convert)
+        workers = std::min(workers, int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
     if (workers <= 1 || total < 2)
         ExportSerially(exporter, work, report, only, total);
     else

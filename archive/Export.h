@@ -4,6 +4,7 @@
 #include "archive/Analysis.h"
 #include "archive/Entries.h"
 #include "archive/Skips.h"
+#include "platform/Problem.h"
 #include "platform/Work.h"
 
 #include <array>
@@ -19,6 +20,35 @@ namespace qov {
 
 class TextCodec;
 
+// What an export may make of an entry instead of its bytes as they are.
+struct TExportConversion {
+    enum Kind { AsItIs, Converted, NotConverted } Outcome = AsItIs;
+    std::string Suffix;  // Converted: added to the file's name (".png"), or nothing
+    std::string Bytes;   // Converted: what is written
+    TProblem Problem;    // NotConverted: why; the entry is written as it is and reported
+};
+
+// Converts entries as they are exported (a texture to a picture editors
+// open, a text to UTF-8). Given by the caller, so that this library knows
+// no picture or text format. Called from any of the export's threads.
+class TExportEntryConverter {
+public:
+    virtual ~TExportEntryConverter() = default;
+    // The most of an entry given to Convert; a larger one it would convert
+    // is written as it is (TooLargeToConvert).
+    virtual int64_t MaxBytes() const = 0;
+    // `fileName`: the entry's file name (its last component). With `whole`
+    // false, `data` is only the entry's start (kConvertedHeadBytes): AsItIs
+    // says the entry is none it converts, and it is written as it is
+    // without being read whole; anything else has it read whole and given
+    // again. A stop `work` asks for is WorkStopped.
+    virtual TExportConversion Convert(std::string_view fileName, std::string_view data, bool whole,
+                                const TWork& work) const = 0;
+};
+
+// How much of a larger entry a converter is shown first.
+inline constexpr size_t kConvertedHeadBytes = size_t(1) << 20;
+
 struct ExportOptions {
     // Only these entries, as ascending indices; every entry when null.
     const std::vector<int32_t>* Only = nullptr;
@@ -29,6 +59,8 @@ struct ExportOptions {
     // another, but for an error that ends the export: entries after the
     // one it met may have been written as well.
     int Jobs = 0;
+    // Converts what it can of each entry; each entry written as it is when null.
+    const TExportEntryConverter* Convert = nullptr;
 };
 
 // A few per core of this computer.
@@ -46,6 +78,17 @@ struct ExportReport {
     std::vector<SkippedEntry> Skipped;  // the first kListedSkips, in archive order
     int32_t SkippedCount = 0;           // every entry skipped, listed or not
     std::array<int32_t, kSkipReasonCount> UnlistedByReason{};  // the rest, by reason
+
+    // With a converter: the entries written converted, and those written
+    // as they are because they could not be (the first kListedSkips kept).
+    struct Unconverted {
+        int32_t Index = 0;
+        std::string Name;  // UTF-8, backslashes as stored
+        TProblem Problem;
+    };
+    int32_t Converted = 0;
+    std::vector<Unconverted> NotConverted;
+    int32_t NotConvertedCount = 0;
 
     void AddSkipped(SkippedEntry skipped);
 };

@@ -5,6 +5,7 @@
 #include "archive/Skips.h"
 #include "platform/OutputTree.h"
 #include "platform/PlatformError.h"
+#include "platform/Problem.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,11 +18,25 @@ struct EntryOutcome {
     enum Kind { Written, Skipped, Stopped } kind = Written;
     SkipReason reason = SkipReason::DataEndsEarly;
     TSkipDetail detail;
+    // Written: converted, or written as it is for this reason.
+    bool converted = false;
+    std::optional<TProblem> notConverted;
 };
 
 inline EntryOutcome Skip(SkipReason reason, TSkipDetail detail = {})
 {
-    return {EntryOutcome::Skipped, reason, std::move(detail)};
+    EntryOutcome outcome;
+    outcome.kind = EntryOutcome::Skipped;
+    outcome.reason = reason;
+    outcome.detail = std::move(detail);
+    return outcome;
+}
+
+inline EntryOutcome StoppedPartWay()
+{
+    EntryOutcome outcome;
+    outcome.kind = EntryOutcome::Stopped;
+    return outcome;
 }
 
 // One file to write, once its name and folder are settled.

@@ -57,6 +57,8 @@ bool IsUtf8(std::string_view data, bool truncated)
     return true;
 }
 
+}  // namespace
+
 // Every byte decodes to a character of `codec` (no escapes); when
 // `truncated`, the last character may be cut (up to three bytes of it).
 bool DecodesIn(const TextCodec& codec, std::string_view data, bool truncated)
@@ -74,8 +76,6 @@ bool DecodesIn(const TextCodec& codec, std::string_view data, bool truncated)
             return true;
     return false;
 }
-
-}  // namespace
 
 std::optional<std::string> TextEncodingOf(std::string_view data, const std::string& codePage, bool truncated)
 {

@@ -25,6 +25,10 @@ inline constexpr size_t kTextDetectionBytes = size_t(1) << 20;
 // end inside a character.
 std::optional<std::string> TextEncodingOf(std::string_view data, const std::string& codePage, bool truncated);
 
+// Every byte of `data` decodes to a character of `codec` (no escapes); when
+// `truncated`, the last character may be cut (up to three bytes of it).
+bool DecodesIn(const TextCodec& codec, std::string_view data, bool truncated);
+
 // The codec of a code page, made once and kept (its tables are costly);
 // safe from any thread. Raises std::invalid_argument for a code page this
 // system lacks.

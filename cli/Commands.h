@@ -40,6 +40,7 @@ struct ExtractOptions {
     bool quiet = false;
     bool keep = false;  // leave existing files as they are
     int jobs = 0;       // files written at once; 0 for the default (four per core, at most 32)
+    bool convert = false;  // DDS and TGA as PNG, legacy-code-page texts as UTF-8
     std::string changedSince;  // an older archive: only what changed since it
 };
 ExitCode ExtractCommand(const ExtractOptions& options, Io& io);

@@ -7,6 +7,7 @@
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
+#include "ui/Conversion.h"
 
 #include <algorithm>
 #include <ostream>
@@ -87,6 +88,17 @@ void PrintSkipped(const ExportReport& report, Io& io)
     }
 }
 
+// Entries written as they were where they were to be converted.
+void PrintNotConverted(const ExportReport& report, Io& io)
+{
+    for (const ExportReport::Unconverted& entry : report.NotConverted)
+        io.err << "qov: written as it is: entry " << entry.Index << " \"" << Printable(entry.Name)
+               << "\": " << PrintablePath(Words(entry.Problem)) << "\n";
+    if (const int32_t more = report.NotConvertedCount - int32_t(report.NotConverted.size()); more > 0)
+        io.err << "qov: written as it is: " << more << " more " << (more == 1 ? "entry" : "entries")
+               << ", not named one by one\n";
+}
+
 }  // namespace
 
 ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
@@ -134,6 +146,9 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
     exportOptions.Only = options.paths.empty() && !changed ? nullptr : &selection;
     exportOptions.KeepExisting = options.keep;
     exportOptions.Jobs = options.jobs;
+    const TExportConverter converter(codec.Name());
+    if (options.convert)
+        exportOptions.Convert = &converter;
 
     int64_t totalBytes = 0;
     const auto addSize = [&](const TArchiveEntry& e) {
@@ -158,6 +173,7 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
         progress.Update(report.Handled, report.BytesWritten);
         progress.Finish();
         PrintSkipped(report, io);
+        PrintNotConverted(report, io);
         io.err << "qov: " << PrintablePath(Words(e)) << "\n";
         io.err << "qov: stopped after " << report.Handled << " of " << totalEntries << " entries: "
                << report.Written << " written, " << report.SkippedCount << " not written\n";
@@ -169,6 +185,7 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
         progress.Update(report.Handled, report.BytesWritten);
         progress.Finish();
         PrintSkipped(report, io);
+        PrintNotConverted(report, io);
         io.err << "qov: interrupted after " << report.Handled << " of " << totalEntries << " entries\n";
         return ExitCode::Failed;
     } catch (const ArchiveChangedError& e) {
@@ -179,9 +196,16 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
     progress.Update(report.Handled, report.BytesWritten);
     progress.Finish();
     PrintSkipped(report, io);
+    PrintNotConverted(report, io);
     if (report.SkippedCount > 0) {
         io.err << "qov: " << report.Written << " of " << report.Handled << " entries written, "
                << report.SkippedCount << " not written\n";
+        return ExitCode::Incomplete;
+    }
+    if (report.NotConvertedCount > 0) {
+        io.err << "qov: " << report.Converted << (report.Converted == 1 ? " entry" : " entries") << " converted, "
+               << report.NotConvertedCount << " written as " << (report.NotConvertedCount == 1 ? "it is" : "they are")
+               << "\n";
         return ExitCode::Incomplete;
     }
     return ExitCode::Ok;

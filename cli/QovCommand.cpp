@@ -173,6 +173,8 @@ Command DefineExtract(CLI::App& app, ExtractOptions& o)
         ->check(CLI::Range(1, 256));
     command->add_flag("-k,--keep", o.keep, "leave files that already exist as they are (each is named,\n"
                                                    "exit status 1); by default they are replaced");
+    command->add_flag("--convert", o.convert, "write DDS and TGA pictures as PNG (NAME.png beside where NAME\n"
+                                              "would be) and texts in a legacy code page as UTF-8");
     command->add_option("--changed-since", o.changedSince, "an older archive (OLD.qov): only the entries added or\n"
                                                             "changed since it, as 'qov diff OLD.qov ARCHIVE' lists them");
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
@@ -186,10 +188,17 @@ Command DefineExtract(CLI::App& app, ExtractOptions& o)
                        "  paths through a symbolic link in OUTDIR (links are never followed);\n"
                        "  paths where a file stands in place of a folder, or a folder in place of the file;\n"
                        "  names too long for the file system.\n"
+                       "With --convert, a DDS (its largest mipmap level) or TGA entry is written as a PNG named\n"
+                       "by adding .png to its name (tex/a.dds -> tex/a.dds.png), alpha kept; a text that reads\n"
+                       "in a legacy code page (that of --encoding, or GBK), as 'qov cat' would show it, is\n"
+                       "written as UTF-8 under its own name, line endings kept. One that cannot be converted\n"
+                       "(damaged, a format not read, larger than 128 MiB) is written as it is and named.\n"
                        "Examples: qov extract data.qov out/\n"
                        "          qov extract data.qov out/ 'ui\\icons' ui/title.png\n"
+                       "          qov extract --convert data.qov out/ tex\n"
                        "          qov extract --changed-since old/data.qov data.qov out/   (after an update)\n"
-                       "Exit status: 0 all written, 1 some entries not written (named on standard error),\n"
+                       "Exit status: 0 all written, 1 some entries not written or not converted (named on\n"
+                       "standard error),\n"
                        "2 failed: the archive could not be read or changed since, or OUTDIR cannot be written\n"
                        "(entries left out before that are named too).");
     return {command, [&o](Io& io) { return ExtractCommand(o, io); }};

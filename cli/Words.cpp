@@ -85,6 +85,13 @@ std::string Words(const TProblem& p)
     case TReason::NameNotInCodePage: return "the name cannot be written in the " + p.Text + " code page";
     case TReason::NameTooLongInCodePage:
         return "the name is " + std::to_string(p.Number) + " bytes long in " + p.Text + "; an archive holds at most 255";
+    case TReason::PictureDamaged: return "damaged or cut short picture";
+    case TReason::PictureTooLarge:
+        return "picture too large (" + std::to_string(p.Number) + " x " + std::to_string(p.Detail) + " pixels)";
+    case TReason::PictureUnsupported:
+        return p.Text.empty() ? "picture of a format not read" : "format not read: " + p.Text;
+    case TReason::TextNotReadInCodePage: return "text not wholly in " + p.Text;
+    case TReason::TooLargeToConvert: return "too large to convert (" + std::to_string(p.Number) + " bytes)";
     case TReason::PictureSizeDiffers:
         return "a picture of " + std::to_string(p.Width) + " x " + std::to_string(p.Height) + " pixels; the entry's is "
                + std::to_string(p.EntryWidth) + " x " + std::to_string(p.EntryHeight);

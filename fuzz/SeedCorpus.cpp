@@ -47,6 +47,11 @@ int WriteImageSeeds(const std::string& dir)
         Dds + DdsHeader("DXT1", 4, 4) + std::string(8, '\x55'),
         Dds + DdsHeader("DXT5", 8, 4) + std::string(32, '\xA5'),
         Dds + DdsHeader("ATI2", 4, 4) + std::string(16, '\x0F'),
+        // BC7 blocks of modes 6 and 1, BC6H of modes 3 (signed) and 0.
+        Dds + Dx10Header(98, 8, 4) + std::string("\x40\xC3\x1F\x77\x00\xFF\x12\x34\x56\x78\x9A\xBC\xDE\xF0\x11\x22", 16)
+            + std::string("\x02\x80\x3F\xC0\x55\xAA\x0F\xF0\x33\xCC\x5A\xA5\x99\x66\x00\xFF", 16),
+        Dds + Dx10Header(96, 4, 4) + std::string("\x03\x00\xF8\xFF\x01\x80\x7F\x00\x10\x20\x30\x40\x50\x60\x70\x80", 16),
+        Dds + Dx10Header(95, 4, 4) + std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xBB\xCC\xDD\xEE\xFF", 16),
         Bmp + bmp24,
         Bmp + bmp16,
         Bmp + Rle4Bmp(),

@@ -9,6 +9,7 @@
 #include "platform/Work.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct TDecodedImage {
     ImageProblem Problem = ImageProblem::None;
     int64_t ClaimedWidth = 0;  // TooLarge: what the picture claims
     int64_t ClaimedHeight = 0;
+    // Unsupported: the kind of picture, named as its file names it, when
+    // known ("BC6H_SF16 (DXGI 96)", "FourCC \"ATC \""); from the file, but
+    // only of letters, digits and a few signs.
+    std::string UnsupportedFormat;
 };
 
 struct TImageLimits {
@@ -55,6 +60,12 @@ bool SystemDecodesImage(std::string_view format);
 // is heard between rows (and between a codec's passes): WorkStopped.
 TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, const TImageLimits& limits,
                                 const TWork& work = {});
+
+// `image` as a PNG file, by the system's encoder (libpng; WIC on Windows):
+// 8 bits a channel, alpha kept (left out when every pixel is opaque). A
+// stop `work` asks for is heard between rows: WorkStopped. Raises
+// std::runtime_error when the encoder fails.
+std::string EncodePng(const TImage& image, const TWork& work = {});
 
 // A decode that ended in `problem`, with the size the picture claims.
 TDecodedImage ImageFailure(ImageProblem problem, int64_t width = 0, int64_t height = 0);

@@ -25,6 +25,11 @@ const char* ReasonName(TReason reason)
     case TReason::NameHoldsBackslash: return "name holds a backslash";
     case TReason::NameNotInCodePage: return "name not in the code page";
     case TReason::NameTooLongInCodePage: return "name too long in the code page";
+    case TReason::PictureDamaged: return "picture damaged";
+    case TReason::PictureTooLarge: return "picture too large";
+    case TReason::PictureUnsupported: return "picture format not read";
+    case TReason::TextNotReadInCodePage: return "text not in its code page";
+    case TReason::TooLargeToConvert: return "too large to convert";
     case TReason::PictureSizeDiffers: return "picture of another size";
     case TReason::PictureNotDecoded: return "picture not decoded";
     case TReason::PictureFormatNotWritten: return "picture format not written";

@@ -35,6 +35,12 @@ enum class TReason {
     NameHoldsBackslash,   // which the archive would read as a folder separator
     NameNotInCodePage,    // Text: the code page
     NameTooLongInCodePage,  // Number: the bytes it takes; Text: the code page
+    // Entries an export could not convert, written as they are instead.
+    PictureDamaged,      // not a picture of its kind, or cut short
+    PictureTooLarge,     // Number: its width; Detail: its height, as it claims them
+    PictureUnsupported,  // Text: the kind of picture as its file names it, or nothing
+    TextNotReadInCodePage,  // Text: the code page its start reads in, which the rest does not
+    TooLargeToConvert,   // Number: its bytes
     // Files converted into their entries' formats (Path: the file).
     PictureSizeDiffers,       // Width, Height: the file's picture; EntryWidth, EntryHeight: the entry's
     PictureNotDecoded,        // Detail: the ImageProblem

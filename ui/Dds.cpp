@@ -1,13 +1,17 @@
 // DDS, the textures of most games: uncompressed RGB(A) with any masks, and
-// the block-compressed BC1 (DXT1), BC2 (DXT3), BC3 (DXT5), BC4 and BC5.
-// Only the largest mipmap level is decoded.
+// the block-compressed BC1 (DXT1), BC2 (DXT3), BC3 (DXT5), BC4, BC5, BC6H
+// and BC7. Only the largest mipmap level is decoded. A format we do not
+// read is named, by its DXGI number or FourCC.
 
 #include "ui/ImageDecode.h"
 
 #include "platform/ImageBytes.h"
+#include "ui/Bptc.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <string>
 
 namespace qov {
 namespace {
@@ -43,7 +47,7 @@ constexpr uint32_t FourCc(const char (&text)[5])
            | (uint32_t(uint8_t(text[3])) << 24);
 }
 
-enum class Block { None, Bc1, Bc2, Bc3, Bc4, Bc5 };
+enum class Block { None, Bc1, Bc2, Bc3, Bc4, Bc5, Bc6hUnsigned, Bc6hSigned, Bc7 };
 
 size_t BlockBytes(Block b)
 {
@@ -143,6 +147,18 @@ void DecodeBlock(Block kind, const unsigned char* block, std::array<Rgba, 16>& p
             px[size_t(i)] = {channel[size_t(i)], green[size_t(i)], 0, 255};
         break;
     }
+    case Block::Bc6hUnsigned:
+    case Block::Bc6hSigned:
+    case Block::Bc7: {
+        bptc::TBlockPixels pixels;
+        if (kind == Block::Bc7)
+            bptc::DecodeBc7(block, pixels);
+        else
+            bptc::DecodeBc6h(block, kind == Block::Bc6hSigned, pixels);
+        for (size_t i = 0; i < 16; ++i)
+            px[i] = {pixels[i][0], pixels[i][1], pixels[i][2], pixels[i][3]};
+        break;
+    }
     case Block::None: break;
     }
 }
@@ -156,7 +172,78 @@ struct PixelFormat {
     uint32_t bits = 0;
     std::array<uint32_t, 4> masks{};  // r, g, b, a
     uint32_t flags = 0;
+    std::string unsupported;  // a format not read, named
 };
+
+// The DXGI formats a texture may come in that we do not read, by name.
+const char* DxgiName(uint32_t dxgi)
+{
+    switch (dxgi) {
+    case 2: return "R32G32B32A32_FLOAT";
+    case 6: return "R32G32B32_FLOAT";
+    case 10: return "R16G16B16A16_FLOAT";
+    case 11: return "R16G16B16A16_UNORM";
+    case 24: return "R10G10B10A2_UNORM";
+    case 26: return "R11G11B10_FLOAT";
+    case 34: return "R16G16_FLOAT";
+    case 35: return "R16G16_UNORM";
+    case 41: return "R32_FLOAT";
+    case 49: return "R8G8_UNORM";
+    case 54: return "R16_FLOAT";
+    case 56: return "R16_UNORM";
+    case 61: return "R8_UNORM";
+    case 65: return "A8_UNORM";
+    case 67: return "R9G9B9E5_SHAREDEXP";
+    case 81: return "BC4_SNORM";
+    case 84: return "BC5_SNORM";
+    case 85: return "B5G6R5_UNORM";
+    case 86: return "B5G5R5A1_UNORM";
+    case 115: return "B4G4R4A4_UNORM";
+    default: return nullptr;
+    }
+}
+
+// The older Direct3D formats a FourCC field may hold as a number.
+const char* D3dFormatName(uint32_t number)
+{
+    switch (number) {
+    case 36: return "A16B16G16R16";
+    case 110: return "Q16W16V16U16";
+    case 111: return "R16F";
+    case 112: return "G16R16F";
+    case 113: return "A16B16G16R16F";
+    case 114: return "R32F";
+    case 115: return "G32R32F";
+    case 116: return "A32B32G32R32F";
+    default: return nullptr;
+    }
+}
+
+std::string DxgiFormatText(uint32_t dxgi)
+{
+    const char* name = DxgiName(dxgi);
+    const std::string number = "DXGI " + std::to_string(dxgi);
+    return name ? std::string(name) + " (" + number + ")" : number;
+}
+
+// A FourCC as its four characters when they are letters, digits or spaces
+// (it comes from the file, so nothing else is printed), else its number.
+std::string FourCcText(uint32_t fourCc)
+{
+    if (const char* name = D3dFormatName(fourCc))
+        return std::string(name) + " (D3DFMT " + std::to_string(fourCc) + ")";
+    std::string text;
+    for (int i = 0; i < 4; ++i)
+        text.push_back(char((fourCc >> (8 * i)) & 0xFF));
+    const auto plain = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
+    };
+    if (std::all_of(text.begin(), text.end(), plain))
+        return "FourCC \"" + text + "\"";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", unsigned(fourCc));
+    return std::string("FourCC ") + hex;
+}
 
 // Reads the pixel format of a header already checked to be whole.
 ImageProblem ReadPixelFormat(std::string_view data, PixelFormat& format)
@@ -172,16 +259,23 @@ ImageProblem ReadPixelFormat(std::string_view data, PixelFormat& format)
             dxgi = Little32(data, kDxgiFormatField);
             format.start = kDx10DataStart;
         }
-        if (fourCc == FourCc("DXT1") || dxgi == 71 || dxgi == 72)
+        // Typeless ones (70, 73, ...) read as their unsigned kind.
+        if (fourCc == FourCc("DXT1") || (dxgi >= 70 && dxgi <= 72))
             format.block = Block::Bc1;
-        else if (fourCc == FourCc("DXT2") || fourCc == FourCc("DXT3") || dxgi == 74 || dxgi == 75)
+        else if (fourCc == FourCc("DXT2") || fourCc == FourCc("DXT3") || (dxgi >= 73 && dxgi <= 75))
             format.block = Block::Bc2;
-        else if (fourCc == FourCc("DXT4") || fourCc == FourCc("DXT5") || dxgi == 77 || dxgi == 78)
+        else if (fourCc == FourCc("DXT4") || fourCc == FourCc("DXT5") || (dxgi >= 76 && dxgi <= 78))
             format.block = Block::Bc3;
-        else if (fourCc == FourCc("ATI1") || fourCc == FourCc("BC4U") || dxgi == 80)
+        else if (fourCc == FourCc("ATI1") || fourCc == FourCc("BC4U") || dxgi == 79 || dxgi == 80)
             format.block = Block::Bc4;
-        else if (fourCc == FourCc("ATI2") || fourCc == FourCc("BC5U") || dxgi == 83)
+        else if (fourCc == FourCc("ATI2") || fourCc == FourCc("BC5U") || dxgi == 82 || dxgi == 83)
             format.block = Block::Bc5;
+        else if (dxgi == 94 || dxgi == 95)
+            format.block = Block::Bc6hUnsigned;
+        else if (dxgi == 96)
+            format.block = Block::Bc6hSigned;
+        else if (dxgi >= 97 && dxgi <= 99)
+            format.block = Block::Bc7;
         else if (dxgi == 28 || dxgi == 29) {  // R8G8B8A8
             format.bits = 32;
             format.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
@@ -192,17 +286,24 @@ ImageProblem ReadPixelFormat(std::string_view data, PixelFormat& format)
             format.bits = 32;
             format.masks = {0xFF0000, 0xFF00, 0xFF, 0};
         } else {
+            format.unsupported = fourCc == FourCc("DX10") ? DxgiFormatText(dxgi) : FourCcText(fourCc);
             return ImageProblem::Unsupported;
         }
         return ImageProblem::None;
     }
-    if (!(flags & (kRgbFlag | kLuminanceFlag | kAlphaOnlyFlag)))
+    if (!(flags & (kRgbFlag | kLuminanceFlag | kAlphaOnlyFlag))) {
+        char text[48];
+        std::snprintf(text, sizeof text, "DDS pixel format flags 0x%X", unsigned(flags));
+        format.unsupported = text;
         return ImageProblem::Unsupported;
+    }
     format.bits = Little32(data, kBitCountField);
     format.masks = {Little32(data, kRedMaskField), Little32(data, kGreenMaskField), Little32(data, kBlueMaskField),
                     (flags & (kAlphaPixels | kAlphaOnlyFlag)) ? Little32(data, kAlphaMaskField) : 0};
-    if (format.bits != 8 && format.bits != 16 && format.bits != 24 && format.bits != 32)
+    if (format.bits != 8 && format.bits != 16 && format.bits != 24 && format.bits != 32) {
+        format.unsupported = std::to_string(format.bits) + "-bit RGB";
         return ImageProblem::Unsupported;
+    }
     return ImageProblem::None;
 }
 
@@ -273,8 +374,10 @@ TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits, const
         return ImageFailure(admitted, width, height);
     PixelFormat format;
     out.Problem = ReadPixelFormat(data, format);
-    if (out.Problem != ImageProblem::None)
+    if (out.Problem != ImageProblem::None) {
+        out.UnsupportedFormat = format.unsupported;
         return out;
+    }
 
     // The bytes the largest level needs, checked before the pixels are made.
     const size_t needed = format.block != Block::None

@@ -50,7 +50,9 @@ inline const TDesignedControl kDesignedControls[] = {
 };
 
 // The window's commands: its Analyse and Export buttons, and the tree's menu.
-enum class TCommand { Analyse, Export, Preview, Find, FindNext, Compare, Replace, ExportSelected, PackLike, Encoding };
+enum class TCommand {
+    Analyse, Export, Preview, Find, FindNext, Compare, Replace, ExportSelected, ExportConverted, PackLike, Encoding
+};
 
 // Which commands are on, by the window's state: each is off while long work
 // runs unless it may be used then, and some need an analysed archive shown
@@ -66,6 +68,7 @@ inline constexpr TCommandRule kCommandRules[] = {
     {TCommand::FindNext, true, false},        {TCommand::Compare, false, true},
     {TCommand::Replace, false, true},         {TCommand::ExportSelected, false, false},
     {TCommand::PackLike, false, true},        {TCommand::Encoding, false, false},
+    {TCommand::ExportConverted, false, false},
 };
 constexpr bool CommandOn(TCommand command, bool working, bool archiveShown)
 {
@@ -89,6 +92,7 @@ inline const TDesignedMenuItem kTreeMenu[] = {
     {TCommand::FindNext, &kMenuFindNext, "F3"},
     {TCommand::Replace, &kMenuReplace, nullptr},
     {TCommand::ExportSelected, &kMenuExportSelected, nullptr},
+    {TCommand::ExportConverted, &kMenuExportConverted, nullptr},
     {TCommand::PackLike, &kMenuPackLike, nullptr},
     {TCommand::Compare, &kMenuCompare, nullptr},
     {TCommand::Encoding, &kMenuEncoding, nullptr},

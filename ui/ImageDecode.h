@@ -1,7 +1,7 @@
 #pragma once
 // Pictures a game keeps its images in, decoded to pixels without any
 // toolkit: the game formats TGA (with or without its footer, run-length
-// coded or not) and DDS (uncompressed, BC1 to BC5) by our own readers, the
+// coded or not) and DDS (uncompressed, BC1 to BC7) by our own readers, the
 // common ones (PNG, JPEG, GIF, BMP, WebP) by the system's codecs. Both
 // windows only show the pixels.
 

@@ -8,61 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <memory>
-#include <mutex>
 
 namespace qov {
-namespace {
-
-bool StartsWith(std::string_view data, std::string_view prefix)
-{
-    return data.substr(0, prefix.size()) == prefix;
-}
-
-bool EndsWithIgnoringCase(std::string_view name, std::string_view suffix)
-{
-    if (name.size() < suffix.size())
-        return false;
-    return std::equal(suffix.begin(), suffix.end(), name.end() - std::ptrdiff_t(suffix.size()),
-                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b + 32) : b); });
-}
-
-}  // namespace
-
-TPreviewKind KindOf(std::string_view name, std::string_view data, const std::string& codePage, bool truncated,
-                    std::string& format)
-{
-    struct Magic {
-        std::string_view bytes;
-        const char* format;
-    };
-    static const Magic images[] = {
-        {"\x89PNG\r\n\x1a\n", "PNG"}, {"\xFF\xD8\xFF", "JPEG"}, {"GIF87a", "GIF"}, {"GIF89a", "GIF"},
-        {"BM", "BMP"},                {"DDS ", "DDS"},
-    };
-    for (const Magic& m : images) {
-        if (StartsWith(data, m.bytes)) {
-            format = m.format;
-            return TPreviewKind::Image;
-        }
-    }
-    if (data.size() >= 12 && StartsWith(data, "RIFF") && data.substr(8, 4) == "WEBP") {
-        format = "WEBP";
-        return TPreviewKind::Image;
-    }
-    // TGA has no signature of its own: its name tells.
-    if (EndsWithIgnoringCase(name, ".tga")) {
-        format = "TGA";
-        return TPreviewKind::Image;
-    }
-    if (std::optional<std::string> encoding = TextEncodingOf(data, codePage, truncated)) {
-        format = std::move(*encoding);
-        return TPreviewKind::Text;
-    }
-    format.clear();
-    return TPreviewKind::Bytes;
-}
 
 void DecodePreviewImage(TPreview& preview, const TWork& work)
 {
@@ -89,7 +36,7 @@ void DecodePreviewImage(TPreview& preview, const TWork& work)
     case ImageProblem::TooLarge:
         preview.ImageProblem = TooLargeImageText(decoded.ClaimedWidth, decoded.ClaimedHeight);
         break;
-    case ImageProblem::Unsupported: preview.ImageProblem = kPreviewUnreadableImage; break;
+    case ImageProblem::Unsupported: preview.ImageProblem = UnsupportedImageText(decoded.UnsupportedFormat); break;
     }
 }
 
@@ -178,7 +125,7 @@ std::string DecodedText(std::string_view data, const std::string& encoding)
         return Utf16ToUtf8(wide);
     }
     if (encoding == "UTF-8") {
-        if (StartsWith(data, "\xEF\xBB\xBF"))
+        if (data.starts_with("\xEF\xBB\xBF"))
             data.remove_prefix(3);
         return Utf16ToUtf8(Utf8ToUtf16(data));
     }

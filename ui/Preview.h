@@ -3,6 +3,7 @@
 // or bytes), read as the export would write it. Free of any toolkit: each
 // window only shows it.
 
+#include "ui/EntryKind.h"
 #include "ui/Design.h"
 #include "ui/ImageDecode.h"
 
@@ -15,7 +16,6 @@
 
 namespace qov {
 
-enum class TPreviewKind { Image, Text, Bytes, Problem };
 
 struct TPreview {
     std::string Name;          // the entry's name, UTF-8, as the archive holds it
@@ -44,13 +44,6 @@ inline constexpr int64_t kPreviewImageBytes = 128 << 20;
 // own, it stays under 512 MiB.
 inline constexpr int64_t kPreviewMemory = int64_t(320) << 20;
 
-// Sorts out what `data` is: an image by its first bytes (or a .tga name);
-// text when a byte order mark says so, or when it is valid UTF-8, or decodes
-// cleanly in `codePage` (the archive's), however few ASCII characters it
-// has; bytes otherwise. `truncated`: `data` is only the start of the entry
-// and may end inside a character.
-TPreviewKind KindOf(std::string_view name, std::string_view data, const std::string& codePage, bool truncated,
-                    std::string& format);
 
 // Decodes the image of `preview` into its Image, giving its Data back, or
 // says in ImageProblem why it cannot be (the Data stays, to be shown as

@@ -110,6 +110,22 @@ std::string SkippedLines(const ExportReport& report)
     return text;
 }
 
+// With a conversion: how many were converted, and the lines naming those
+// written as they were.
+std::string ConversionLines(const ExportReport& report)
+{
+    std::string text = "有 " + std::to_string(report.Converted) + " 个条目转换成了常用格式。";
+    if (report.NotConvertedCount == 0)
+        return text;
+    text += "\n有 " + std::to_string(report.NotConvertedCount) + " 个条目无法转换，按原样导出：";
+    const size_t shown = std::min<size_t>(report.NotConverted.size(), kReportedEntries);
+    for (size_t i = 0; i < shown; ++i)
+        text += "\n“" + ShownName(report.NotConverted[i].Name) + "”：" + ProblemText(report.NotConverted[i].Problem);
+    if (size_t(report.NotConvertedCount) > shown)
+        text += NotListedText(size_t(report.NotConvertedCount) - shown);
+    return text;
+}
+
 }  // namespace
 
 std::vector<std::string> IntroductoryText()
@@ -164,6 +180,16 @@ std::string AnalysedText(const AnalysisResult& result, int32_t entries)
            + std::to_string(result.DamagedEntries) + " 个的数据超出了文件范围，导出时将跳过它们。";
 }
 
+std::string FormatNotReadText(const std::string& format)
+{
+    return format.empty() ? "无法读出这张图片" : "不支持的格式：" + EscapeControls(format, false);
+}
+
+std::string UnsupportedImageText(const std::string& format)
+{
+    return FormatNotReadText(format) + "，下面显示的是它的字节。";
+}
+
 std::string TooLargeImageText(int64_t width, int64_t height)
 {
     return "这张图片太大（" + GroupedNumber(uint64_t(width)) + " × " + GroupedNumber(uint64_t(height))
@@ -175,11 +201,14 @@ std::string TooLargeImageFileText(int64_t bytes)
     return "这张图片太大（" + GroupedNumber(uint64_t(bytes)) + " 字节），不予显示；下面显示的是它的开头。";
 }
 
-std::string ExportedText(const ExportReport& report)
+std::string ExportedText(const ExportReport& report, bool converted)
 {
-    if (report.SkippedCount == 0)
-        return kTextExported;
-    return kTextExported + "\n" + SkippedLines(report);
+    std::string text = kTextExported;
+    if (converted)
+        text += "\n" + ConversionLines(report);
+    if (report.SkippedCount > 0)
+        text += "\n" + SkippedLines(report);
+    return text;
 }
 
 std::string ExportFailedText(const std::string& error, const ExportReport& report)
@@ -489,6 +518,12 @@ std::string ProblemText(const TProblem& p)
     case TReason::NameNotInCodePage: return "名称无法用 " + p.Text + " 编码写入。";
     case TReason::NameTooLongInCodePage:
         return "名称用 " + p.Text + " 编码有 " + std::to_string(p.Number) + " 个字节，资源文件最多只能容纳 255 个。";
+    case TReason::PictureDamaged: return "图片已损坏或不完整。";
+    case TReason::PictureTooLarge:
+        return "图片太大（" + std::to_string(p.Number) + " × " + std::to_string(p.Detail) + " 像素）。";
+    case TReason::PictureUnsupported: return FormatNotReadText(p.Text) + "。";
+    case TReason::TextNotReadInCodePage: return "文本并非全部是 " + p.Text + " 编码。";
+    case TReason::TooLargeToConvert: return "超过 " + GroupedNumber(uint64_t(p.Number)) + " 字节，太大，无法转换。";
     case TReason::PictureSizeDiffers:
         return "图片是 " + std::to_string(p.Width) + " × " + std::to_string(p.Height) + " 像素，条目的图片是 "
                + std::to_string(p.EntryWidth) + " × " + std::to_string(p.EntryHeight) + " 像素；请换成同样大小的图片。";

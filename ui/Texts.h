@@ -56,6 +56,7 @@ inline const std::string kButtonBrowse = "...";
 inline const std::string kButtonAnalyse = "分析文件";
 inline const std::string kButtonExport = "开始导出";
 inline const std::string kMenuExportSelected = "导出选中项";
+inline const std::string kMenuExportConverted = "导出为常用格式…";
 inline const std::string kMenuEncoding = "文件名编码";
 inline const std::string kMenuPreview = "预览";
 inline const std::string kMenuFind = "查找…";
@@ -82,6 +83,11 @@ inline const std::string kPreviewChanged = "资源文件在分析之后已经改
 inline const std::string kPreviewUnreadableImage = "无法读出这张图片，下面显示的是它的字节。";
 inline const std::string kPreviewDamagedImage = "这张图片已损坏或不完整，下面显示的是它的字节。";
 inline const std::string kPreviewAsText = "以文本查看";
+// A picture of a kind we do not read, named as its file names it
+// ("BC6H_SF16 (DXGI 96)"): "不支持的格式：…" (without a full stop).
+std::string FormatNotReadText(const std::string& format);
+// The preview's line for such a picture.
+std::string UnsupportedImageText(const std::string& format);
 inline const std::string kPreviewAsBytes = "以字节查看";
 inline const std::string kPreviewFit = "适合窗口";
 // An image whose header claims more pixels than are decoded.
@@ -109,7 +115,9 @@ std::string NotQovText(const AnalysisResult& result);
 // many have their data outside the file.
 std::string AnalysedText(const AnalysisResult& result, int32_t entries);
 // "export finished", with what was not written and why.
-std::string ExportedText(const ExportReport& report);
+// `converted`: the export converted what it could (导出为常用格式…), and
+// says how many it did and which it wrote as they were.
+std::string ExportedText(const ExportReport& report, bool converted = false);
 // The error that ended an export, with what was left out before it.
 std::string ExportFailedText(const std::string& error, const ExportReport& report);
 // "analyse first", with the reason that the archive changed since.

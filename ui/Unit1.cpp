@@ -11,6 +11,7 @@
 #include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
+#include "ui/Conversion.h"
 #include "ui/EntryConvert.h"
 #include "ui/EntryPreview.h"
 #include "ui/Naming.h"
@@ -292,7 +293,7 @@ bool TForm1::AnalysedStillNamed() const
     return !state_.LoadedArchive.empty() && view_.Text(TControl::Edit1) == state_.LoadedArchive;
 }
 
-TForm1::TEnding TForm1::Export(bool selectedOnly, TTask& task)
+TForm1::TEnding TForm1::Export(bool selectedOnly, TTask& task, bool converted)
 {
     const std::string source = view_.Text(TControl::Edit1);
     const std::string target = view_.Text(TControl::Edit2);
@@ -315,6 +316,9 @@ TForm1::TEnding TForm1::Export(bool selectedOnly, TTask& task)
     const bool all = !selectedOnly || selection.size() == state_.EntryList.size();
     ExportOptions options;
     options.Only = all ? nullptr : &selection;
+    const TExportConverter converter(codec_->Name());
+    if (converted)
+        options.Convert = &converter;
     // An error that ends the export is told with what was left out before
     // it: the report outlives this function, which the error leaves.
     const auto kept = std::make_shared<ExportReport>();
@@ -330,7 +334,7 @@ TForm1::TEnding TForm1::Export(bool selectedOnly, TTask& task)
             return TEnding::Message(ArchiveChangedText());
         return TEnding::Message(ExportFailedText(ArchiveChangedText(), report));
     }
-    return TEnding::Message(ExportedText(report));
+    return TEnding::Message(ExportedText(report, converted));
 }
 
 // ---- What was added to the design -----------------------------------------
@@ -338,6 +342,11 @@ TForm1::TEnding TForm1::Export(bool selectedOnly, TTask& task)
 void TForm1::ExportSelectedClick()
 {
     Guarded([&] { RunLongTask([&](TTask& task) { return Export(true, task); }); });
+}
+
+void TForm1::ExportConvertedClick()
+{
+    Guarded([&] { RunLongTask([&](TTask& task) { return Export(true, task, true); }); });
 }
 
 void TForm1::EncodingClick(const std::string& name)

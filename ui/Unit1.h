@@ -87,6 +87,9 @@ public:
     // The tree's commands: export what lies below the chosen node, and read
     // the names with another code page.
     void ExportSelectedClick();
+    // 导出为常用格式…: the chosen node's entries, as 导出选中项 exports them,
+    // textures as PNG and legacy-code-page texts as UTF-8.
+    void ExportConvertedClick();
     void EncodingClick(const std::string& name);
     // A look inside the entry of the chosen file node, from the tree's menu.
     void PreviewClick();
@@ -157,7 +160,8 @@ private:
     // Analyses `path` and shows its tree: what it then says.
     TEnding AnalyseShown(const std::string& path, TTask& task);
     void RebuildTree(TTask& task);
-    TEnding Export(bool selectedOnly, TTask& task);
+    // `converted`: textures as PNG, legacy-code-page texts as UTF-8 (TExportConverter).
+    TEnding Export(bool selectedOnly, TTask& task, bool converted = false);
     void ExportArchives(const std::vector<std::string>& archives);
     // The analysed archive is still the one Edit1 names.
     bool AnalysedStillNamed() const;

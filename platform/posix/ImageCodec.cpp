@@ -16,6 +16,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -415,6 +417,71 @@ TDecodedImage DecodeAdmittedImage(std::string_view data, std::string_view format
     if (format == "WEBP")
         return DecodeWebP(data, header, work);
     return ImageFailure(ImageProblem::Unsupported);
+}
+
+// --- PNG, written ------------------------------------------------------
+
+namespace {
+
+void PngAppend(png_structp png, png_bytep data, size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void PngFlush(png_structp) {}
+
+// False when libpng failed, or `stopped` when the work asked to stop.
+bool EncodePngInto(png_structp png, png_infop info, const TImage& image, const TWork& work, bool opaque,
+                   bool& stopped)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_IHDR(png, info, png_uint_32(image.Width), png_uint_32(image.Height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    // One of zlib's fast levels: a converted texture is a step on the way
+    // to an editor. The default level took half as long again on 4096 ×
+    // 4096 textures (bench: qov extract --convert).
+    png_set_compression_level(png, 2);
+    png_write_info(png, info);
+    if (opaque)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);  // the alpha bytes left out
+    const size_t stride = size_t(image.Width) * 4;
+    for (int y = 0; y < image.Height; ++y) {
+        if (work.Stopping()) {
+            stopped = true;
+            return false;
+        }
+        png_write_row(png, const_cast<png_bytep>(image.Rgba.data() + size_t(y) * stride));
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+std::string EncodePng(const TImage& image, const TWork& work)
+{
+    if (image.Width <= 0 || image.Height <= 0 || image.Rgba.size() != size_t(image.Width) * size_t(image.Height) * 4)
+        throw std::runtime_error("no picture to encode");
+    bool opaque = true;
+    for (size_t i = 3; i < image.Rgba.size() && opaque; i += 4)
+        opaque = image.Rgba[i] == 255;
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool stopped = false;
+    bool done = false;
+    if (info) {
+        png_set_write_fn(png, &out, PngAppend, PngFlush);
+        done = EncodePngInto(png, info, image, work, opaque, stopped);
+    }
+    png_destroy_write_struct(&png, &info);
+    if (stopped)
+        throw WorkStopped();
+    if (!done)
+        throw std::runtime_error("the PNG encoder failed");
+    return out;
 }
 
 }  // namespace qov

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qov {
 namespace {
@@ -167,6 +169,61 @@ TDecodedImage DecodeAdmittedImage(std::string_view data, std::string_view format
         if (FAILED(hr = converter->CopyPixels(&band, stride, UINT(std::min<size_t>(room, MAXUINT)), first)))
             return ImageFailure(ProblemOf(hr));
     }
+    return out;
+}
+
+// --- PNG, written ------------------------------------------------------
+
+std::string EncodePng(const TImage& image, const TWork& work)
+{
+    if (image.Width <= 0 || image.Height <= 0 || image.Rgba.size() != size_t(image.Width) * size_t(image.Height) * 4)
+        throw std::runtime_error("no picture to encode");
+    const auto failed = [](HRESULT hr) {
+        throw std::runtime_error("the PNG encoder failed (HRESULT " + std::to_string(unsigned(hr)) + ")");
+    };
+    TComScope com;
+    TCom<IWICImagingFactory> factory;
+    TCom<IStream> stream;
+    TCom<IWICBitmapEncoder> encoder;
+    TCom<IWICBitmapFrameEncode> frame;
+    HRESULT hr = ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                    reinterpret_cast<void**>(factory.Put()));
+    if (FAILED(hr) || FAILED(hr = ::CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()))
+        || FAILED(hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Put()))
+        || FAILED(hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache))
+        || FAILED(hr = encoder->CreateNewFrame(frame.Put(), nullptr)) || FAILED(hr = frame->Initialize(nullptr))
+        || FAILED(hr = frame->SetSize(UINT(image.Width), UINT(image.Height))))
+        failed(hr);
+    // The encoder is given BGRA, which every version of it takes; it may
+    // answer with another format it would rather have, which we do not give.
+    WICPixelFormatGUID pixelFormat = GUID_WICPixelFormat32bppBGRA;
+    if (FAILED(hr = frame->SetPixelFormat(&pixelFormat)))
+        failed(hr);
+    if (!::IsEqualGUID(pixelFormat, GUID_WICPixelFormat32bppBGRA))
+        failed(E_NOTIMPL);
+    const UINT stride = UINT(image.Width) * 4;
+    std::vector<BYTE> band;
+    for (UINT y = 0; y < UINT(image.Height); y += kBandRows) {
+        work.CheckStop();
+        const UINT rows = std::min(kBandRows, UINT(image.Height) - y);
+        const BYTE* from = image.Rgba.data() + size_t(y) * stride;
+        band.assign(from, from + size_t(rows) * stride);
+        for (size_t i = 0; i < band.size(); i += 4)
+            std::swap(band[i], band[i + 2]);
+        if (FAILED(hr = frame->WritePixels(rows, stride, UINT(band.size()), band.data())))
+            failed(hr);
+    }
+    if (FAILED(hr = frame->Commit()) || FAILED(hr = encoder->Commit()))
+        failed(hr);
+    HGLOBAL memory = nullptr;
+    STATSTG stat{};
+    if (FAILED(hr = ::GetHGlobalFromStream(stream.Get(), &memory)) || FAILED(hr = stream->Stat(&stat, STATFLAG_NONAME)))
+        failed(hr);
+    const void* bytes = ::GlobalLock(memory);
+    if (!bytes)
+        failed(E_OUTOFMEMORY);
+    std::string out(static_cast<const char*>(bytes), size_t(stat.cbSize.QuadPart));
+    ::GlobalUnlock(memory);
     return out;
 }
 

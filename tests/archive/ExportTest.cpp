@@ -5,7 +5,9 @@
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace qov {
@@ -240,6 +242,77 @@ TEST_F(Export, OnlyTheChosenEntries)
     const ExportReport report = Run({}, options);
     EXPECT_EQ(report.Handled, 2);
     EXPECT_EQ(test::PathsBelow(out.Path()), (std::vector<std::string>{"b", "b/c", "d"}));
+}
+
+}  // namespace
+}  // namespace qov
+
+namespace qov {
+namespace {
+
+// A converter that wants the entries whose data starts with "WANT", turns
+// them into their bytes reversed under NAME.rev, and notes what it was
+// shown: a large entry's start first, and the whole only of one it wants.
+class TReversingConverter final : public TExportEntryConverter {
+public:
+    int64_t MaxBytes() const override { return int64_t(3) << 20; }
+    TExportConversion Convert(std::string_view fileName, std::string_view data, bool whole, const TWork&) const override
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            shown_.push_back(std::string(fileName) + (whole ? " whole " : " start ") + std::to_string(data.size()));
+        }
+        TExportConversion out;
+        if (data.substr(0, 4) != "WANT")
+            return out;
+        out.Outcome = TExportConversion::Converted;
+        out.Suffix = ".rev";
+        out.Bytes.assign(data.rbegin(), data.rend());
+        return out;
+    }
+    std::vector<std::string> Shown() const
+    {
+        std::vector<std::string> shown = shown_;
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::vector<std::string> shown_;
+};
+
+TEST_F(Export, AConverterSeesTheStartOfLargeEntriesAndTheWholeOfThoseItWants)
+{
+    const size_t head = kConvertedHeadBytes;
+    const std::string small = "WANT small";
+    const std::string wanted = "WANT" + test::Pattern(head + 10);
+    const std::string tooLarge = "WANT" + test::Pattern(size_t(3) << 20);
+    const std::string other = test::Pattern(head * 2);
+    Load({Entry("small", small), Entry("wanted", wanted), Entry("too-large", tooLarge), Entry("other", other),
+          Entry("plain", "plain")});
+    const TReversingConverter converter;
+    ExportOptions options;
+    options.Convert = &converter;
+    const ExportReport report = Run({}, options);
+
+    EXPECT_EQ(converter.Shown(),
+              (std::vector<std::string>{"other start " + std::to_string(head), "plain whole 5", "small whole 10",
+                                        "too-large start " + std::to_string(head), "wanted start " + std::to_string(head),
+                                        "wanted whole " + std::to_string(wanted.size())}));
+    const auto files = test::FilesBelow(out.Path());
+    EXPECT_EQ(files.at("small.rev"), std::string(small.rbegin(), small.rend()));
+    EXPECT_EQ(files.at("wanted.rev"), std::string(wanted.rbegin(), wanted.rend()));
+    EXPECT_EQ(files.at("too-large"), tooLarge);
+    EXPECT_EQ(files.at("other"), other);
+    EXPECT_EQ(files.at("plain"), "plain");
+    EXPECT_EQ(files.size(), 5u);
+    EXPECT_EQ(report.Written, 5);
+    EXPECT_EQ(report.Converted, 2);
+    ASSERT_EQ(report.NotConvertedCount, 1);
+    EXPECT_EQ(report.NotConverted.at(0).Name, "too-large");
+    EXPECT_EQ(report.NotConverted.at(0).Problem.Reason, TReason::TooLargeToConvert);
+    EXPECT_EQ(report.NotConverted.at(0).Problem.Number, converter.MaxBytes());
 }
 
 }  // namespace

@@ -181,6 +181,37 @@ inline std::string DdsHeader(const char* fourCc, uint32_t width, uint32_t height
     return h;
 }
 
+// The same with the "DX10" header after it, of DXGI format `dxgi`.
+inline std::string Dx10Header(uint32_t dxgi, uint32_t width, uint32_t height)
+{
+    return DdsHeader("DX10", width, height) + Little32(dxgi) + Little32(3) + std::string(12, '\0');
+}
+
+// A 16-byte compressed block (BC7, BC6H) written from its lowest bit up.
+class TBlockWriter {
+public:
+    TBlockWriter& Put(uint32_t value, int bits)
+    {
+        for (int i = 0; i < bits; ++i, ++at_)
+            if ((value >> i & 1) && at_ < 128)
+                bytes_[size_t(at_ / 8)] = char(bytes_[size_t(at_ / 8)] | (1 << (at_ % 8)));
+        return *this;
+    }
+    // The same value `times` times over.
+    TBlockWriter& Repeat(uint32_t value, int bits, int times)
+    {
+        for (int i = 0; i < times; ++i)
+            Put(value, bits);
+        return *this;
+    }
+    int Bits() const { return at_; }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    std::string bytes_ = std::string(16, '\0');
+    int at_ = 0;
+};
+
 // --- TGA ---------------------------------------------------------------
 
 // A TGA header: `type` (2 true colour, 10 run-length coded, ...), `bits`

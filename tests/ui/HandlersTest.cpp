@@ -5,11 +5,13 @@
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TreeLines.h"
 #include "ui/Preview.h"
 #include "ui/Texts.h"
 #include "platform/PlatformError.h"
+#include "platform/Paths.h"
 #include "ui/Unit1.h"
 
 #include <condition_variable>
@@ -548,6 +550,36 @@ TEST_F(Handlers, ExportSelectedTakesTheEntriesBelowTheChosenNode)
         EXPECT_EQ(view.maximum, c.maximum);
         EXPECT_TRUE(view.commandsEnabled);
     }
+}
+
+// 导出为常用格式…: the chosen node's entries, a texture as a PNG, a GBK text
+// as UTF-8, a picture that cannot be converted as it is, and the report
+// says which.
+TEST_F(Handlers, ExportConvertedConvertsTheEntriesBelowTheChosenNode)
+{
+    const std::string bc1 = test::DdsHeader("DXT1", 4, 4) + std::string("\x00\xF8\x1F\x00\x00\x00\x00\x00", 8);
+    WriteArchive(dir / "c.qov", 1, {Entry("tex\\a.dds", bc1), Entry("tex\\bad.dds", "DDS broken"),
+                                    Entry("tex\\s.txt", test::Gbk("你好\r\n")), Entry("top.dds", bc1)});
+    Analyse(dir / "c.qov");
+    view.edit2 = dir / "out";
+    view.current = std::nullopt;
+    dialogs.shown.clear();
+    form->ExportConvertedClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextSelectFirst});
+
+    view.Choose({"c.qov", "tex"});
+    dialogs.shown.clear();
+    form->ExportConvertedClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextExported + "\n有 2 个条目转换成了常用格式。\n有 1 个条目无法转换，按原样导出："
+                                        "\n“tex" + std::string(1, kNativeSeparator) + "bad.dds”：图片已损坏或不完整。"});
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"tex", "tex/a.dds.png", "tex/bad.dds", "tex/s.txt"}));
+    EXPECT_EQ(test::ReadFile(dir / "out/tex/s.txt"), "你好\r\n");
+    EXPECT_EQ(test::ReadFile(dir / "out/tex/bad.dds"), "DDS broken");
+    const TDecodedImage png = DecodeImage(test::ReadFile(dir / "out/tex/a.dds.png"), "PNG");
+    ASSERT_EQ(png.Image.Rgba.size(), 4u * 4 * 4);
+    EXPECT_EQ(std::vector<uint8_t>(png.Image.Rgba.begin(), png.Image.Rgba.begin() + 4),
+              std::vector<uint8_t>({255, 0, 0, 255}));
+    EXPECT_TRUE(view.commandsEnabled);
 }
 
 TEST_F(Handlers, ChoosingAnEncodingDecodesTheNamesAgainForTreeAndExport)

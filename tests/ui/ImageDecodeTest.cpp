@@ -4,6 +4,7 @@
 
 #include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Conversion.h"
 #include "ui/ImageDecode.h"
 
 #include <cstdlib>
@@ -169,6 +170,59 @@ TEST(ImageDecode, PixelsAreImageMagicksOwn)
     const TDecodedImage withFooter = DecodeImage(footed, "TGA");
     ASSERT_EQ(withFooter.Problem, ImageProblem::None);
     EXPECT_EQ(withFooter.Image.Rgba, DecodeImage(test::ReadFile(dir / "rle.tga"), "TGA").Image.Rgba);
+}
+
+// The export's conversion: a texture ImageMagick wrote, with and without
+// mipmaps, becomes a PNG of the largest level's pixels, alpha kept and a
+// TGA the right way up.
+TEST(ImageDecode, TexturesConvertToPngsOfImageMagicksPixels)
+{
+    TempDir dir;
+    test::WriteFile(dir / "opaque.pam", SourcePam(false));
+    test::WriteFile(dir / "alpha.pam", SourcePam(true));
+    struct Case {
+        const char* source;
+        std::string options;  // for convert, before the output
+        const char* file;
+        int tolerance;        // the block formats round their colours
+        std::string (*turn)(std::string) = nullptr;
+        int width = kWidth;
+        int height = kHeight;
+    };
+    // ImageMagick makes mipmaps of sides that are powers of two only.
+    const std::string mipmapped = "-resize 32x16! -define dds:mipmaps=3 ";
+    const Case cases[] = {
+        {"opaque", "-define dds:compression=dxt1 -define dds:mipmaps=0", "bc1.dds", 3},
+        {"opaque", mipmapped + "-define dds:compression=dxt1", "bc1-mipmapped.dds", 3, nullptr, 32, 16},
+        {"alpha", mipmapped + "-define dds:compression=dxt5", "bc3-mipmapped.dds", 3, nullptr, 32, 16},
+        {"alpha", "-define dds:compression=none -define dds:mipmaps=0", "none.dds", 0},
+        {"alpha", mipmapped + "-define dds:compression=none", "none-mipmapped.dds", 0, nullptr, 32, 16},
+        {"alpha", "-compress None", "bottom-up.tga", 0},
+        {"alpha", "-compress None", "top-down.tga", 0, [](std::string t) { return TgaTurned(t, true); }},
+        {"alpha", "-compress RLE", "rle.tga", 0},
+    };
+    const TExportConverter converter("GBK");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = dir / c.file;
+        ASSERT_TRUE(Shell("convert '" + dir / (std::string(c.source) + ".pam") + "' " + c.options + " '" + file + "'"));
+        if (c.turn)
+            test::WriteFile(file, c.turn(test::ReadFile(file)));
+        ASSERT_TRUE(Shell("convert '" + file + "[0]' -auto-orient -depth 8 'rgba:" + dir / "expected.rgba" + "'"));
+        const std::string expected = test::ReadFile(dir / "expected.rgba");
+        const std::string data = test::ReadFile(file);
+        const TExportConversion converted = converter.Convert(c.file, data, true, {});
+        ASSERT_EQ(converted.Outcome, TExportConversion::Converted);
+        EXPECT_EQ(converted.Suffix, ".png");
+        const TDecodedImage png = DecodeImage(converted.Bytes, "PNG");
+        ASSERT_EQ(png.Problem, ImageProblem::None);
+        EXPECT_EQ(png.Image.Width, c.width);
+        EXPECT_EQ(png.Image.Height, c.height);
+        ASSERT_EQ(png.Image.Rgba.size(), expected.size());
+        EXPECT_LE(LargestDifference(png.Image.Rgba, expected), c.tolerance);
+        // What the preview shows is what is written.
+        EXPECT_EQ(png.Image.Rgba, DecodeImage(data, c.file[std::string(c.file).size() - 1] == 'a' ? "TGA" : "DDS").Image.Rgba);
+    }
 }
 
 // BC4 and BC5, which ImageMagick does not write: one block each, with end

@@ -2,6 +2,7 @@
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/Pictures.h"
 #include "tests/ui/UiSupport.h"
 #include "ui/Texts.h"
 #include "ui/qt/EntryTree.h"
@@ -12,6 +13,7 @@
 #include "ui/Preview.h"
 
 #include <QBuffer>
+#include <cstdlib>
 #include <QCheckBox>
 #include <QScrollArea>
 #include <QComboBox>
@@ -118,8 +120,8 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
         texts << action->text();
     EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("查找…\tCtrl+F"),
                                   QStringLiteral("查找下一个\tF3"), QStringLiteral("替换…"),
-                                  QStringLiteral("导出选中项"), QStringLiteral("按原样打包…"), QStringLiteral("比较…"),
-                                  QStringLiteral("文件名编码")}));
+                                  QStringLiteral("导出选中项"), QStringLiteral("导出为常用格式…"),
+                                  QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("文件名编码")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"a", "a/1.txt", "a/x", "a/x/2.txt"}));
@@ -136,6 +138,23 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_TRUE(test::Exists(dir / "out/b/3.txt"));
     EXPECT_EQ(form->ProgressBar1->value(), 4);
+}
+
+// 导出为常用格式… runs its handler on the chosen node: a GBK text comes out
+// as UTF-8, what lies beside the node is left alone. QOV_SHOTS names a
+// folder to keep a picture of the open menu in.
+TEST_F(TreeMenu, ExportConvertedConvertsTheChosenNode)
+{
+    WriteArchive(dir / "a.qov", 1, {Entry("t\\s.txt", test::Gbk("你好\n")), Entry("u.txt", test::Gbk("好"))});
+    Analyse(dir / "a.qov");
+    dialogs.shown.clear();
+    OpenMenuOn(Node({"a.qov", "t"}));
+    if (const char* shots = std::getenv("QOV_SHOTS"))
+        form->TreeMenu->grab().save(QString::fromUtf8(shots) + "/tree-menu.png");
+    ClickInMenu(form->TreeMenu, form->ExportConvertedAction);
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported + "\n有 1 个条目转换成了常用格式。"});
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"t", "t/s.txt"}));
+    EXPECT_EQ(test::ReadFile(dir / "out/t/s.txt"), "你好\n");
 }
 
 // The menu's command runs the handler, checks and all (which the handler
@@ -277,6 +296,34 @@ TEST_F(TreeMenu, ASingleClickNeverOpensThePreview)
     ASSERT_NE(form->Preview, nullptr);
     EXPECT_TRUE(form->Preview->isVisible());
     form->TreeView1->setStyle(nullptr);
+}
+
+// A BC7 texture is shown; one in a format not read says which, and shows
+// its bytes.
+TEST_F(TreeMenu, PreviewNamesTheTextureFormatItDoesNotRead)
+{
+    test::TBlockWriter bc7;  // mode 6: one subset, opaque white to black
+    bc7.Put(1 << 6, 7).Repeat(0b00000001111111, 14, 4).Put(0b01, 2).Put(0, 3).Repeat(0, 4, 15);
+    WriteArchive(dir / "t.qov", 1, {Entry("bc7.dds", test::Dx10Header(98, 4, 4) + bc7.Bytes()),
+                                    Entry("float.dds", test::Dx10Header(10, 4, 4) + std::string(128, '\0'))});
+    Analyse(dir / "t.qov");
+    OpenMenuOn(Node({"t.qov", "bc7.dds"}));
+    ClickInMenu(form->TreeMenu, form->PreviewAction);
+    TQtPreview* preview = form->Preview;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->Content->currentWidget()->objectName() == "PreviewImage"; }));
+    EXPECT_TRUE(preview->Summary->text().endsWith(QStringLiteral("图片：DDS，4 × 4 像素")));
+
+    OpenMenuOn(Node({"t.qov", "float.dds"}));
+    ClickInMenu(form->TreeMenu, form->PreviewAction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->Content->currentWidget()->objectName() == "PreviewHex"; }));
+    EXPECT_TRUE(preview->Summary->text().endsWith(
+        QStringLiteral("不支持的格式：R16G16B16A16_FLOAT (DXGI 10)，下面显示的是它的字节。")))
+        << preview->Summary->text().toStdString();
+    if (const char* shots = std::getenv("QOV_SHOTS")) {
+        QTest::qWait(100);  // laid out and painted
+        preview->grab().save(QString::fromUtf8(shots) + "/preview-unsupported.png");
+    }
 }
 
 TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)

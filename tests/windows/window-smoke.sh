@@ -284,12 +284,12 @@ wait_gone "$title" 2
 [ "$(cat "$work/out/top.txt" 2>/dev/null)" = "replaced from the window" ] || fail "the export did not write the new top.txt"
 key shift+Tab shift+Tab shift+Tab shift+Tab   # back to the tree
 
-# 比较… (the menu's seventh line) with the archive as it was before the
+# 比较… (the menu's eighth line) with the archive as it was before the
 # replacement: the tree marks top.txt changed, and a box says so. SHOT
 # keeps the screen with the box, SHOT's -marks twin the tree after it.
 compare_before() {  # SHOT
   key shift+F10
-  key Down Down Down Down Down Down Down Return
+  key Down Down Down Down Down Down Down Down Return
   wait_re '^(Open|打开)$' 1
   focus '^(Open|打开)$'
   type_text "$(winpath "$work/a-before.qov")"

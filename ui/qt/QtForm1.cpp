@@ -176,6 +176,10 @@ void TQtForm1::BuildTreeMenu()
             ExportSelectedAction = action;
             connect(action, &QAction::triggered, this, [this] { form_->ExportSelectedClick(); });
             break;
+        case TCommand::ExportConverted:
+            ExportConvertedAction = action;
+            connect(action, &QAction::triggered, this, [this] { form_->ExportConvertedClick(); });
+            break;
         default: break;
         }
     }

@@ -45,6 +45,7 @@ public:
     // code page the names are decoded with.
     QMenu* TreeMenu;
     QAction* ExportSelectedAction;
+    QAction* ExportConvertedAction;
     QAction* PreviewAction;
     QAction* FindAction;
     QAction* FindNextAction;

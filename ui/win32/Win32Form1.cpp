@@ -30,6 +30,7 @@ enum : int {
     kFindNextItem,
     kReplace,
     kPackLike,
+    kExportConverted,
     kCompare,
     kEncodingFirst = 210,
 };
@@ -407,6 +408,7 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         switch (item.Command) {
         case TCommand::Preview: id = kPreview; break;
         case TCommand::ExportSelected: id = kExportSelected; break;
+        case TCommand::ExportConverted: id = kExportConverted; break;
         case TCommand::Find: id = kFind; break;
         case TCommand::FindNext: id = kFindNextItem; break;
         case TCommand::Replace: id = kReplace; break;
@@ -422,6 +424,8 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         form_->PreviewClick();
     else if (chosen == kExportSelected)
         form_->ExportSelectedClick();
+    else if (chosen == kExportConverted)
+        form_->ExportConvertedClick();
     else if (chosen == kFind)
         OpenFindBox();
     else if (chosen == kFindNextItem)

@@ -1,0 +1,100 @@
+#include "ui/Conversion.h"
+
+#include "archive/TextKind.h"
+#include "platform/TextCodec.h"
+#include "ui/EntryKind.h"
+#include "ui/ImageDecode.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+
+namespace qov {
+namespace {
+
+// Pictures of more bytes than this wait for each other.
+constexpr size_t kLargePicture = size_t(8) << 20;
+
+TExportConversion NotConverted(TProblem problem)
+{
+    TExportConversion out;
+    out.Outcome = TExportConversion::NotConverted;
+    out.Problem = std::move(problem);
+    return out;
+}
+
+TExportConversion Converted(std::string suffix, std::string bytes)
+{
+    TExportConversion out;
+    out.Outcome = TExportConversion::Converted;
+    out.Suffix = std::move(suffix);
+    out.Bytes = std::move(bytes);
+    return out;
+}
+
+TProblem PictureProblem(const TDecodedImage& decoded)
+{
+    TProblem problem;
+    switch (decoded.Problem) {
+    case ImageProblem::TooLarge:
+        problem.Reason = TReason::PictureTooLarge;
+        problem.Number = decoded.ClaimedWidth;
+        problem.Detail = int(std::min<int64_t>(decoded.ClaimedHeight, INT32_MAX));
+        break;
+    case ImageProblem::Unsupported:
+        problem.Reason = TReason::PictureUnsupported;
+        problem.Text = decoded.UnsupportedFormat;
+        break;
+    default: problem.Reason = TReason::PictureDamaged; break;
+    }
+    return problem;
+}
+
+bool IsUnicode(const std::string& format)
+{
+    return format == "UTF-8" || format == "UTF-16LE" || format == "UTF-16BE";
+}
+
+}  // namespace
+
+TExportConverter::TExportConverter(std::string codePage) : codePage_(std::move(codePage)) {}
+
+int64_t TExportConverter::MaxBytes() const
+{
+    return kMaxConvertedBytes;
+}
+
+TExportConversion TExportConverter::Convert(std::string_view fileName, std::string_view data, bool whole,
+                                      const TWork& work) const
+{
+    std::string format;
+    const TPreviewKind kind = KindOf(fileName, data, codePage_, !whole, format);
+    const bool picture = kind == TPreviewKind::Image && (format == "DDS" || format == "TGA");
+    const bool text = kind == TPreviewKind::Text && !IsUnicode(format);
+    if (!picture && !text)
+        return {};
+    if (!whole)
+        return NotConverted({});  // wanted whole
+    if (text) {
+        const TextCodec& codec = SharedCodec(format);
+        if (!DecodesIn(codec, data, false)) {
+            TProblem problem;
+            problem.Reason = TReason::TextNotReadInCodePage;
+            problem.Text = format;
+            return NotConverted(problem);
+        }
+        return Converted("", codec.ToUtf8(data));
+    }
+    std::unique_lock<std::mutex> alone(large_, std::defer_lock);
+    if (data.size() > kLargePicture)
+        alone.lock();
+    TImageLimits limits;
+    limits.MaxPixels = kMaxImagePixels;
+    TDecodedImage decoded = DecodeImage(data, format, limits, work);
+    if (decoded.Problem != ImageProblem::None)
+        return NotConverted(PictureProblem(decoded));
+    return Converted(".png", EncodePng(decoded.Image, work));
+}
+
+}  // namespace qov

@@ -1,0 +1,36 @@
+#pragma once
+// An export's conversion of entries into files that common programs open:
+// a DDS or TGA texture becomes a PNG (its name with ".png" added; alpha
+// kept, a TGA turned the right way up, a DDS's largest mipmap level), a
+// text in a legacy code page (as the preview tells it) becomes UTF-8 under
+// its own name, line endings as they were, no byte order mark added.
+// Everything else is written as it is. The command's `extract --convert`
+// and the window's 导出为常用格式 both convert with it.
+
+#include "archive/Export.h"
+
+#include <mutex>
+#include <string>
+
+namespace qov {
+
+class TExportConverter final : public TExportEntryConverter {
+public:
+    // `codePage`: the archive's (the one its names are read in), the code
+    // page a text that is not UTF-8 is tried in first; GBK when UTF-8.
+    explicit TExportConverter(std::string codePage);
+
+    int64_t MaxBytes() const override;
+    TExportConversion Convert(std::string_view fileName, std::string_view data, bool whole,
+                        const TWork& work) const override;
+
+private:
+    std::string codePage_;
+    // Large pictures are converted one at a time: their pixels are many.
+    mutable std::mutex large_;
+};
+
+// The most bytes of an entry converted: larger ones are written as they are.
+inline constexpr int64_t kMaxConvertedBytes = int64_t(128) << 20;
+
+}  // namespace qov
