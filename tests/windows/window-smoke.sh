@@ -165,7 +165,11 @@ close_preview() {
   # pointer goes over it for the key, then back.
   local X Y WIDTH HEIGHT SCREEN WINDOW pointer
   pointer=$(xdotool getmouselocation --shell | sed -n 1,2p | tr '\n' ' ')
-  eval "$(xdotool search --onlyvisible --name '^预览$' getwindowgeometry --shell | sed -n 1,6p)"
+  # The window may exist a moment before it is shown.
+  for _ in $(seq 50); do xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 && break; sleep 0.1; done
+  X="" WIDTH=""
+  eval "$(xdotool search --onlyvisible --name '^预览$' getwindowgeometry --shell 2>/dev/null | sed -n 1,6p)"
+  [ -n "$X" ] || fail "the preview was never shown"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
   sleep 0.2
