@@ -16,6 +16,8 @@ bool StartsWith(std::string_view data, std::string_view prefix)
     return data.substr(0, prefix.size()) == prefix;
 }
 
+}  // namespace
+
 // Text is what has few control characters besides line ends and tabs.
 bool LooksLikeText(std::string_view text)
 {
@@ -56,8 +58,6 @@ bool IsUtf8(std::string_view data, bool truncated)
     }
     return true;
 }
-
-}  // namespace
 
 // Every byte decodes to a character of `codec` (no escapes); when
 // `truncated`, the last character may be cut (up to three bytes of it).

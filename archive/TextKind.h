@@ -25,6 +25,11 @@ inline constexpr size_t kTextDetectionBytes = size_t(1) << 20;
 // end inside a character.
 std::optional<std::string> TextEncodingOf(std::string_view data, const std::string& codePage, bool truncated);
 
+// No zero byte, and few other control characters besides line ends and tabs.
+bool LooksLikeText(std::string_view text);
+// Valid UTF-8 throughout; when `truncated`, the last character may be cut.
+bool IsUtf8(std::string_view data, bool truncated);
+
 // Every byte of `data` decodes to a character of `codec` (no escapes); when
 // `truncated`, the last character may be cut (up to three bytes of it).
 bool DecodesIn(const TextCodec& codec, std::string_view data, bool truncated);

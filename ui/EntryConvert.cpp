@@ -1,5 +1,7 @@
 #include "ui/EntryConvert.h"
 
+#include "archive/TextKind.h"
+
 #include "platform/Problem.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
@@ -40,37 +42,6 @@ std::string SystemPictureFormat(std::string_view data)
     if (data.size() >= 12 && StartsWith(data, "RIFF") && data.substr(8, 4) == "WEBP")
         return "WEBP";
     return {};
-}
-
-// No NUL, and few control characters besides line ends and tabs.
-bool LooksLikeText(std::string_view text)
-{
-    size_t controls = 0;
-    for (unsigned char c : text) {
-        if (c == 0)
-            return false;
-        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != 0x1A)
-            ++controls;
-    }
-    return controls * 100 <= text.size();
-}
-
-// Valid UTF-8 throughout; when `cut`, the last character may end early.
-bool IsUtf8(std::string_view data, bool cut)
-{
-    size_t i = 0;
-    while (i < data.size()) {
-        if (static_cast<unsigned char>(data[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t c = 0;
-        const size_t length = Utf8SequenceAt(data.substr(i), c);
-        if (length == 0)
-            return cut && data.size() - i < 4;
-        i += length;
-    }
-    return true;
 }
 
 // How `text`'s first line ends: "\r\n", "\n", "\r", or empty for one line.
