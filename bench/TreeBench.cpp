@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <cstdio>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "ui/qt/EntryTree.h"
 
 #include <QScrollBar>
-#include <QTreeView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace qov {
@@ -43,7 +43,7 @@ TEST_P(EntryTreeCases, BuildsTheNodesOfTheNames)
     const TreeCase& c = GetParam();
     const TextCodec codec("GBK");
     TEntryTreeModel model;
-    QTreeView view;
+    TEntryTreeView view;
     view.setModel(&model);
     BuildEntryTree(StateWith(c.archive, c.entries), codec, model, view);
     EXPECT_EQ(test::TreeLines(model), c.expected);
@@ -83,7 +83,7 @@ TEST(EntryTree, RebuildShowsTheTopAndAStopLeavesTheViewAlone)
         names.push_back("folder\\file" + std::to_string(i));
     const TextCodec codec("GBK");
     TEntryTreeModel model;
-    QTreeView view;
+    TEntryTreeView view;
     view.setModel(&model);
     view.resize(300, 200);
     view.show();
@@ -102,6 +102,75 @@ TEST(EntryTree, RebuildShowsTheTopAndAStopLeavesTheViewAlone)
     BuildEntryTree(StateWith("/b.qov", names), codec, model, view);
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     EXPECT_EQ(model.Nodes().Count(), 502u);
+}
+
+// The view is walked as a tree view is: Left closes a folder, then goes up;
+// Right opens it, then goes in; a click on a folder's mark opens or closes
+// it without choosing it; what was chosen inside a folder closed leaves the
+// choice on the folder; showing a node inside a closed folder opens it.
+TEST(EntryTree, TheViewOpensAndClosesFoldersAsATreeViewDoes)
+{
+    const TextCodec codec("GBK");
+    TEntryTreeModel model;
+    TEntryTreeView view;
+    view.setModel(&model);
+    view.setIndentation(19);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    BuildEntryTree(StateWith("/t.qov", {"a\\b.txt", "a\\c\\d.txt", "e.txt"}), codec, model, view);
+    const auto node = [&](const QStringList& path) {
+        QModelIndex index;
+        for (const QString& text : path)
+            for (int row = 0; row < model.rowCount(index); ++row)
+                if (model.index(row, 0, index).data().toString() == text) {
+                    index = model.index(row, 0, index);
+                    break;
+                }
+        return index;
+    };
+    const QModelIndex a = node({"t.qov", "a"}), b = node({"t.qov", "a", "b.txt"}), d = node({"t.qov", "a", "c", "d.txt"});
+    const QModelIndex e = node({"t.qov", "e.txt"});
+    // Rows in display order, one height apart.
+    EXPECT_EQ(view.visualRect(b).top() - view.visualRect(a).top(), view.visualRect(a).height());
+    EXPECT_EQ(view.visualRect(b).left() - view.visualRect(a).left(), 19);
+    EXPECT_EQ(view.indexAt(view.visualRect(e).center()), e);
+
+    view.setFocus();
+    view.setCurrentIndex(b);
+    QTest::keyClick(&view, Qt::Key_Left);  // to a
+    EXPECT_EQ(view.currentIndex(), a);
+    QTest::keyClick(&view, Qt::Key_Left);  // a closed
+    EXPECT_FALSE(view.isExpanded(a));
+    EXPECT_TRUE(view.isIndexHidden(b));
+    EXPECT_EQ(view.visualRect(b), QRect());
+    EXPECT_EQ(view.visualRect(e).top() - view.visualRect(a).top(), view.visualRect(a).height());
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.currentIndex(), e);
+    QTest::keyClick(&view, Qt::Key_Up);
+    QTest::keyClick(&view, Qt::Key_Right);  // a opened
+    EXPECT_TRUE(view.isExpanded(a));
+    QTest::keyClick(&view, Qt::Key_Right);  // into a
+    EXPECT_EQ(view.currentIndex(), b);
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(view.currentIndex(), e);
+
+    // The mark left of a folder's text.
+    view.setCurrentIndex(d);
+    const QPoint mark(view.visualRect(a).left() - 19 / 2, view.visualRect(a).center().y());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, mark);
+    EXPECT_FALSE(view.isExpanded(a));
+    EXPECT_EQ(view.currentIndex(), a);
+    view.grab();  // drawn closed
+    view.scrollTo(d);
+    EXPECT_TRUE(view.isExpanded(a));
+    EXPECT_FALSE(view.isIndexHidden(d));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(e).center());
+    EXPECT_EQ(view.currentIndex(), e);
+    EXPECT_TRUE(view.selectionModel()->isSelected(e));
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(a).center());
+    EXPECT_FALSE(view.isExpanded(a));
+    view.grab();
 }
 
 }  // namespace

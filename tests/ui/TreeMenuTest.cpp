@@ -29,7 +29,6 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace qov {

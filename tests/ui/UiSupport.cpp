@@ -1,7 +1,8 @@
 #include "tests/ui/UiSupport.h"
 
+#include "ui/qt/EntryTree.h"
+
 #include <QAbstractItemModel>
-#include <QTreeView>
 
 namespace qov::test {
 
@@ -16,7 +17,7 @@ void Walk(const QAbstractItemModel& model, const QModelIndex& parent, int depth,
     }
 }
 
-bool Expanded(const QTreeView& view, const QModelIndex& parent)
+bool Expanded(const TEntryTreeView& view, const QModelIndex& parent)
 {
     const QAbstractItemModel& model = *view.model();
     for (int row = 0; row < model.rowCount(parent); ++row) {
@@ -36,7 +37,7 @@ QStringList TreeLines(const QAbstractItemModel& model)
     return out;
 }
 
-bool AllExpanded(const QTreeView& view)
+bool AllExpanded(const TEntryTreeView& view)
 {
     return Expanded(view, {});
 }

@@ -1,14 +1,15 @@
 #pragma once
-// The entry tree in the Qt window: a model that shows a TTreeNodes, and the
-// build that fills the window's tree view from an analysis.
+// The entry tree in the Qt window: a model that shows a TTreeNodes, the
+// view that draws it, and the build that fills the view from an analysis.
 
 #include "ui/TreeNodes.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 
 #include <memory>
-
-class QTreeView;
+#include <unordered_set>
+#include <vector>
 
 namespace qov {
 
@@ -35,13 +36,78 @@ private:
     std::shared_ptr<const TTreeNodes> nodes_;
 };
 
+// The tree view of a TEntryTreeModel. A toolkit tree view keeps a record of
+// some 40 bytes for each row it shows; with a million entries expanded that
+// is more than the whole analysis. This one keeps the rows as node numbers
+// in display order and each node's row (8 bytes a node), and draws only the
+// rows in sight. Folders are expanded unless collapsed; rows are of one
+// height and scroll a row at a time; a text too long for the width is elided.
+class TEntryTreeView : public QAbstractItemView {
+public:
+    explicit TEntryTreeView(QWidget* parent = nullptr);
+
+    // Takes a TEntryTreeModel, and no other model.
+    void setModel(QAbstractItemModel* model) override;
+    int indentation() const { return indentation_; }
+    void setIndentation(int indentation);
+    bool isExpanded(const QModelIndex& index) const;
+    void setExpanded(const QModelIndex& index, bool expanded);
+    void expandAll();
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    // Inside a collapsed folder.
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void reset() override;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    const TTreeNodes& Nodes() const;
+    TNodeId NodeOf(const QModelIndex& index) const;
+    QModelIndex IndexOfRow(int row) const;
+    // The rows again, from the nodes and the folders collapsed.
+    void LayOut();
+    int RowHeight() const;
+    int FirstRow() const;
+    int RowAt(int y) const;    // -1 for no row
+    int RowOf(TNodeId node) const;  // -1 for a node not shown
+    int Depth(TNodeId node) const;  // 0 for a top-level node
+    bool HasChildren(TNodeId node) const;
+    bool Expanded(TNodeId node) const;
+    bool HasNextSibling(TNodeId node) const;
+    // The box of the expand mark before a row's text.
+    QRect BranchRect(int row) const;
+    void SetExpanded(TNodeId node, bool expanded);
+
+    TEntryTreeModel* model_ = nullptr;
+    int indentation_ = 20;
+    mutable int rowHeight_ = 0;  // 0: to be measured
+    std::vector<TNodeId> rows_;   // by row
+    std::vector<int32_t> rowOf_;  // by node; -1 for one not shown
+    std::unordered_set<TNodeId> collapsed_;
+};
+
 // Shows `nodes` in the view, every node expanded, scrolled to its top.
-void ShowEntryTree(std::shared_ptr<const TTreeNodes> nodes, TEntryTreeModel& model, QTreeView& view);
+void ShowEntryTree(std::shared_ptr<const TTreeNodes> nodes, TEntryTreeModel& model, TEntryTreeView& view);
 
 // Rebuilds the view's tree from the state (BuildEntryNodes) and shows it.
 // Nothing changes on screen until the whole tree is built; WorkStopped, with
 // the view unchanged, when `work` asks to stop.
-void BuildEntryTree(const TArchiveState& state, const TextCodec& codec, TEntryTreeModel& model, QTreeView& view,
+void BuildEntryTree(const TArchiveState& state, const TextCodec& codec, TEntryTreeModel& model, TEntryTreeView& view,
                     const TWork& work = {});
 
 }  // namespace qov

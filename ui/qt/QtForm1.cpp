@@ -24,7 +24,6 @@
 #include <QShortcut>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeView>
 
 namespace qov {
 namespace {
@@ -83,7 +82,7 @@ void TQtForm1::BuildLayout()
         case TDesignKind::Label: w = new QLabel(caption, this); break;
         case TDesignKind::Edit: w = new QLineEdit(this); break;
         case TDesignKind::Button: w = new QPushButton(caption, this); break;
-        case TDesignKind::Tree: w = new QTreeView(this); break;
+        case TDesignKind::Tree: w = new TEntryTreeView(this); break;
         case TDesignKind::Progress: w = new QProgressBar(this); break;
         }
         w->setObjectName(d.Name);
@@ -101,7 +100,7 @@ void TQtForm1::BuildLayout()
     Button2 = findChild<QPushButton*>("Button2");
     Button3 = findChild<QPushButton*>("Button3");
     Button4 = findChild<QPushButton*>("Button4");
-    TreeView1 = findChild<QTreeView*>("TreeView1");
+    TreeView1 = static_cast<TEntryTreeView*>(findChild<QAbstractItemView*>("TreeView1"));
     ProgressBar1 = findChild<QProgressBar*>("ProgressBar1");
 
     ProgressBar1->setRange(0, 100);
@@ -111,10 +110,8 @@ void TQtForm1::BuildLayout()
 
     treeModel_ = new TEntryTreeModel(this);
     TreeView1->setModel(treeModel_);
-    TreeView1->setHeaderHidden(true);
     TreeView1->setIndentation(kDesignedWindow.TreeIndent);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setUniformRowHeights(true);
 
     // Tab order: the designed one.
     for (size_t i = 0; i + 1 < std::size(kFocusableControls); ++i)

@@ -16,12 +16,12 @@ class QMenu;
 class QProgressBar;
 
 class QPushButton;
-class QTreeView;
 
 namespace qov {
 
 class TDialogs;
 class TEntryTreeModel;
+class TEntryTreeView;
 class TQtPreview;
 
 class TQtForm1 : public QWidget, public TForm1View {
@@ -31,7 +31,7 @@ public:
     ~TQtForm1() override;
 
     QPushButton* Button1;
-    QTreeView* TreeView1;
+    TEntryTreeView* TreeView1;
     QLineEdit* Edit1;
     QLineEdit* Edit2;
     QPushButton* Button2;
