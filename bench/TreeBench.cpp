@@ -1,10 +1,11 @@
 // qov-tree-bench [--widget] ARCHIVE
 // Analyses ARCHIVE and builds its tree with the window's own code, in the
 // window's own view, and prints
-//   entries=N nodes=M analyse_ms=A tree_ms=T replace_ms=R close_ms=C
+//   entries=N nodes=M analyse_ms=A tree_ms=T replace_ms=R close_ms=C peak_kib=P
 // tree_ms covers the build, the expansion and the first paint; replace_ms
 // putting a tree of one entry in its place (the old tree torn down);
-// close_ms closing the window with the big tree in it. --widget builds the
+// close_ms closing the window with the big tree in it, after the big tree
+// was built a second time; peak_kib the most memory the process held. --widget builds the
 // same tree into a QTreeWidget instead, for comparison (tree_ms only).
 
 #include "archive/Analysis.h"
@@ -20,6 +21,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 #include <unordered_map>
 
 using namespace qov;
@@ -146,8 +148,10 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         closeMs = clock.elapsed();
     }
-    std::printf("entries=%zu nodes=%zu analyse_ms=%lld tree_ms=%lld replace_ms=%lld close_ms=%lld\n",
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("entries=%zu nodes=%zu analyse_ms=%lld tree_ms=%lld replace_ms=%lld close_ms=%lld peak_kib=%ld\n",
                 state.EntryList.size(), nodes, static_cast<long long>(analyseMs), static_cast<long long>(treeMs),
-                static_cast<long long>(replaceMs), static_cast<long long>(closeMs));
+                static_cast<long long>(replaceMs), static_cast<long long>(closeMs), usage.ru_maxrss);
     return 0;
 }

@@ -17,7 +17,7 @@
 namespace qov {
 namespace {
 
-constexpr size_t kFirstIndexSize = 1024;  // places; a power of two
+constexpr size_t kFirstIndexSize = 1024;  // places
 
 uint64_t Mix(uint64_t h)
 {
@@ -31,7 +31,7 @@ uint64_t Mix(uint64_t h)
 
 TTreeNodes::TTreeNodes()
 {
-    nodes_.push_back({-1, 0, 0});
+    nodes_.push_back({-1, 0});
 }
 
 void TTreeNodes::Reserve(size_t nodes, size_t textBytes, size_t entries)
@@ -49,8 +49,7 @@ TNodeId TTreeNodes::Add(TNodeId parent, uint32_t text)
     if (texts_.size() >= kWide)
         throw std::length_error("too much text in the tree");
     const auto id = static_cast<TNodeId>(nodes_.size());
-    ++nodes_[size_t(parent)].children;
-    nodes_.push_back({parent, text, 0});
+    nodes_.push_back({parent, text});
     childStart_.clear();
     return id;
 }
@@ -174,18 +173,23 @@ std::optional<int32_t> TTreeNodes::LastEntryAt(TNodeId node) const
 
 void TTreeNodes::Seal()
 {
-    childStart_.assign(nodes_.size(), 0);
-    int32_t start = 0;
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-        childStart_[i] = start;
-        start += nodes_[i].children;
-    }
+    // Each node's children counted one place on, so that summed up each
+    // place says where its node's children start.
+    const size_t count = nodes_.size();
+    childStart_.assign(count + 1, 0);
+    for (size_t i = 1; i < count; ++i)
+        ++childStart_[size_t(nodes_[i].parent) + 1];
+    for (size_t i = 1; i <= count; ++i)
+        childStart_[i] += childStart_[i - 1];
     // Nodes are numbered as they were made, so a parent's children come in
-    // the order of their rows.
-    childList_.assign(size_t(start), 0);
-    std::vector<int32_t> next(childStart_);
-    for (size_t i = 1; i < nodes_.size(); ++i)
-        childList_[size_t(next[size_t(nodes_[i].parent)]++)] = TNodeId(i);
+    // the order of their rows. Each start moves on as its children are
+    // placed, to where the next node's start: moved back one place after.
+    childList_.assign(count - 1, 0);
+    for (size_t i = 1; i < count; ++i)
+        childList_[size_t(childStart_[size_t(nodes_[i].parent)]++)] = TNodeId(i);
+    for (size_t i = count - 1; i > 0; --i)
+        childStart_[i] = childStart_[i - 1];
+    childStart_[0] = 0;
 }
 
 namespace {
@@ -204,13 +208,7 @@ uint64_t HashOf(uint64_t seed, std::string_view bytes)
 // hashes, so a search looks at few nodes.
 class ComponentIndex {
 public:
-    explicit ComponentIndex(size_t nodes)
-    {
-        size_t places = kFirstIndexSize;
-        while (places < 2 * nodes)
-            places *= 2;
-        Grow(places);
-    }
+    explicit ComponentIndex(size_t nodes) { Grow(std::max(kFirstIndexSize, nodes * 4 / 3 + 1)); }
 
     // A search for the child of `parent` for the component `name` (UTF-8),
     // begun: the place it starts at is fetched into the cache meanwhile.
@@ -223,7 +221,7 @@ public:
         key_.clear();
         AppendNameKey(key_, name);
         const auto hash = static_cast<uint32_t>(HashOf(uint32_t(parent), key_));
-        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+        __builtin_prefetch(&slots_[Home(hash)]);
         return {parent, hash};
     }
 
@@ -231,17 +229,17 @@ public:
     // is none. Nodes are made in the order of the calls.
     TNodeId End(TTreeNodes& nodes, const Search& search, std::string_view name)
     {
-        const size_t mask = slots_.size() - 1;
-        size_t at = search.hash & mask;
-        for (; slots_[at].node != 0; at = (at + 1) & mask) {
+        size_t at = Home(search.hash);
+        for (; slots_[at].node != 0; at = Next(at)) {
             const Slot& slot = slots_[at];
             if (slot.hash == search.hash && nodes.Parent(slot.node) == search.parent && SameKey(nodes.TextOf(slot.node), name))
                 return slot.node;
         }
         const TNodeId node = nodes.AddChild(search.parent, name);
         slots_[at] = Slot{search.hash, node};
-        // At most half full, so searches stay short.
-        if (++count_ * 2 > slots_.size())
+        // At most three quarters full, so searches stay short (most look
+        // at one or two cache lines).
+        if (++count_ * 4 > slots_.size() * 3)
             Grow(slots_.size() * 2);
         return node;
     }
@@ -265,22 +263,26 @@ private:
         return NameKey(Utf16ToUtf8(text)) == NameKey(name);
     }
 
+    // Where a search for `hash` starts: the hash scaled to the places,
+    // which need not be a power of two.
+    size_t Home(uint32_t hash) const { return size_t((uint64_t(hash) * slots_.size()) >> 32); }
+    size_t Next(size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }
+
     void Grow(size_t places)
     {
         std::vector<Slot> bigger;
         bigger.reserve(places);
         AdviseLargeBlock(bigger.data(), places * sizeof(Slot));
         bigger.assign(places, Slot{0, 0});
-        const size_t mask = bigger.size() - 1;
-        for (const Slot& slot : slots_) {
+        bigger.swap(slots_);
+        for (const Slot& slot : bigger) {
             if (slot.node == 0)
                 continue;
-            size_t at = slot.hash & mask;
-            while (bigger[at].node != 0)
-                at = (at + 1) & mask;
-            bigger[at] = slot;
+            size_t at = Home(slot.hash);
+            while (slots_[at].node != 0)
+                at = Next(at);
+            slots_[at] = slot;
         }
-        slots_.swap(bigger);
     }
 
     std::vector<Slot> slots_;

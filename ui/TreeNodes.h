@@ -46,7 +46,8 @@ public:
         std::u16string scratch;
         return std::u16string(Text(node, scratch));
     }
-    int32_t ChildCount(TNodeId node) const { return nodes_[size_t(node)].children; }
+    // Only once the tree is sealed.
+    int32_t ChildCount(TNodeId node) const { return childStart_[size_t(node) + 1] - childStart_[size_t(node)]; }
     // The child at `row`; only once the tree is sealed.
     TNodeId Child(TNodeId node, int32_t row) const { return childList_[size_t(childStart_[size_t(node)] + row)]; }
     // Every node but the invisible top.
@@ -91,7 +92,6 @@ private:
     struct Node {
         TNodeId parent;
         uint32_t text;  // where the text starts in texts_, and kWide
-        int32_t children;
     };
 
     TNodeId Add(TNodeId parent, uint32_t text);
@@ -104,7 +104,8 @@ private:
     std::vector<uint32_t> sizeOfEntry_;  // by entry index, at most 4 GiB (an entry's size is smaller)
     std::vector<TNodeMark> marks_;      // by node; empty when none was set
     size_t marked_ = 0;                 // nodes with a mark
-    // Once sealed: where each node's children start in childList_.
+    // Once sealed: where each node's children start in childList_, and
+    // where the last node's end.
     std::vector<int32_t> childStart_;
     std::vector<TNodeId> childList_;
 };

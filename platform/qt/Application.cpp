@@ -3,10 +3,17 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <malloc.h>
+
 namespace qov {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // Blocks of a megabyte and more (a big archive's records and tree) go
+    // back to the system when freed. Left to itself, the C library raises
+    // that bound to the size of the first such block freed, and the next
+    // archive's tree is then built in freed memory it keeps.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // The window speaks Chinese whatever the system's language: so do the
     // standard buttons and dialogs (确定, 取消, 打开 ...).
     auto* translator = new QTranslator(this);

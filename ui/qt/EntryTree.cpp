@@ -150,14 +150,15 @@ int TEntryTreeView::Depth(TNodeId node) const
 
 void TEntryTreeView::LayOut()
 {
-    rows_.clear();
-    rowOf_.clear();
+    rows_ = {};
+    rowOf_ = {};
     rowHeight_ = 0;
     if (model_) {
         const TTreeNodes& nodes = Nodes();
         // Exactly as long as needed: no second copy while growing.
         rows_.reserve(nodes.Count());
-        rowOf_.assign(nodes.Count() + 1, -1);
+        // (A new block: assign would keep the old one's size.)
+        rowOf_ = std::vector<int32_t>(nodes.Count() + 1, -1);
         // The nodes in display order: each followed by its children when
         // it is expanded.
         struct Place {
