@@ -9,14 +9,6 @@
 #include <stdexcept>
 
 namespace qov {
-namespace {
-
-bool StartsWith(std::string_view data, std::string_view prefix)
-{
-    return data.substr(0, prefix.size()) == prefix;
-}
-
-}  // namespace
 
 // Text is what has few control characters besides line ends and tabs.
 bool LooksLikeText(std::string_view text)
@@ -79,9 +71,9 @@ bool DecodesIn(const TextCodec& codec, std::string_view data, bool truncated)
 
 std::optional<std::string> TextEncodingOf(std::string_view data, const std::string& codePage, bool truncated)
 {
-    if (StartsWith(data, "\xEF\xBB\xBF"))
+    if (data.starts_with("\xEF\xBB\xBF"))
         return "UTF-8";
-    if (StartsWith(data, "\xFF\xFE") || StartsWith(data, "\xFE\xFF"))
+    if (data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF"))
         return data[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
     if (data.empty())
         return "UTF-8";

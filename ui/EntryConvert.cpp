@@ -5,6 +5,7 @@
 #include "platform/Problem.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
+#include "ui/EntryKind.h"
 #include "ui/ImageDecode.h"
 #include "ui/PictureEncode.h"
 
@@ -15,33 +16,12 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool StartsWith(std::string_view data, std::string_view prefix)
-{
-    return data.substr(0, prefix.size()) == prefix;
-}
-
-bool EndsWithIgnoringCase(std::string_view name, std::string_view suffix)
-{
-    if (name.size() < suffix.size())
-        return false;
-    return std::equal(suffix.begin(), suffix.end(), name.end() - std::ptrdiff_t(suffix.size()),
-                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b + 32) : b); });
-}
-
-// The system's name of a picture told by its first bytes; empty for none.
+// The format of a picture the system decodes, told by its first bytes
+// (DDS is read by our own reader); empty for none.
 std::string SystemPictureFormat(std::string_view data)
 {
-    if (StartsWith(data, "\x89PNG\r\n\x1a\n"))
-        return "PNG";
-    if (StartsWith(data, "\xFF\xD8\xFF"))
-        return "JPEG";
-    if (StartsWith(data, "GIF87a") || StartsWith(data, "GIF89a"))
-        return "GIF";
-    if (StartsWith(data, "BM"))
-        return "BMP";
-    if (data.size() >= 12 && StartsWith(data, "RIFF") && data.substr(8, 4) == "WEBP")
-        return "WEBP";
-    return {};
+    std::string format = PictureFormatOf(data);
+    return format == "DDS" ? std::string() : format;
 }
 
 // How `text`'s first line ends: "\r\n", "\n", "\r", or empty for one line.
@@ -59,9 +39,9 @@ std::string_view LineEnd(std::string_view text)
 
 bool IsCodePageText(std::string_view data, const TextCodec& codec)
 {
-    if (codec.Name() == "UTF-8" || StartsWith(data, "\xFF\xFE") || StartsWith(data, "\xFE\xFF"))
+    if (codec.Name() == "UTF-8" || data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF"))
         return false;
-    if (StartsWith(data, kUtf8Bom))
+    if (data.starts_with(kUtf8Bom))
         data.remove_prefix(kUtf8Bom.size());
     if (!LooksLikeText(data) || IsUtf8(data, false))
         return false;
@@ -74,7 +54,7 @@ bool IsCodePageText(std::string_view data, const TextCodec& codec)
 std::string EncodeTextLike(std::string_view original, std::string_view utf8, const TextCodec& codec,
                            const std::string& path)
 {
-    if (StartsWith(utf8, kUtf8Bom))
+    if (utf8.starts_with(kUtf8Bom))
         utf8.remove_prefix(kUtf8Bom.size());
     const std::string_view end = LineEnd(original);
     std::u32string text;
@@ -126,14 +106,14 @@ std::string EncodeTextLike(std::string_view original, std::string_view utf8, con
         throw ProblemError({.Reason = TReason::TextNotInCodePage, .Path = path, .Number = line,
                             .Detail = int(column + 1), .Text = codec.Name()});
     }
-    return StartsWith(original, kUtf8Bom) ? std::string(kUtf8Bom) + *encoded : *encoded;
+    return original.starts_with(kUtf8Bom) ? std::string(kUtf8Bom) + *encoded : *encoded;
 }
 
 TFileConverter::TFileConverter(const TextCodec& codec, TImageLimits limits) : codec_(codec), limits_(limits) {}
 
 bool TFileConverter::MayConvert(std::string_view head) const
 {
-    if (StartsWith(head, "DDS "))
+    if (head.starts_with("DDS "))
         return false;
     if (!SystemPictureFormat(head).empty() || LooksLikeTga(head))
         return true;
@@ -145,14 +125,14 @@ std::optional<TConverted> TFileConverter::Convert(std::string_view entryName, st
                                                   const std::function<std::string(int64_t most)>& original,
                                                   const TWork& work) const
 {
-    if (StartsWith(file, "DDS "))
+    if (file.starts_with("DDS "))
         return std::nullopt;
     const std::string format = SystemPictureFormat(file);
     const bool tgaFile = format.empty() && LooksLikeTga(file);
     if (!format.empty() || tgaFile) {
         std::string head = original(int64_t(kPictureHeaderBytes));
-        const bool ddsEntry = StartsWith(head, "DDS ");
-        const bool tgaEntry = !ddsEntry && EndsWithIgnoringCase(entryName, ".tga") && LooksLikeTga(head);
+        const bool ddsEntry = head.starts_with("DDS ");
+        const bool tgaEntry = !ddsEntry && NamedLikeTga(entryName) && LooksLikeTga(head);
         if (!ddsEntry && !(tgaEntry && !tgaFile))
             return std::nullopt;
         const std::optional<TPictureKind> kind = PictureKindOf(head);

@@ -11,25 +11,8 @@
 #include <utility>
 
 namespace qov {
-namespace {
 
-bool StartsWith(std::string_view data, std::string_view prefix)
-{
-    return data.substr(0, prefix.size()) == prefix;
-}
-
-bool EndsWithIgnoringCase(std::string_view name, std::string_view suffix)
-{
-    if (name.size() < suffix.size())
-        return false;
-    return std::equal(suffix.begin(), suffix.end(), name.end() - std::ptrdiff_t(suffix.size()),
-                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b + 32) : b); });
-}
-
-}  // namespace
-
-TPreviewKind KindOf(std::string_view name, std::string_view data, const std::string& codePage, bool truncated,
-                    std::string& format)
+std::string PictureFormatOf(std::string_view data)
 {
     struct Magic {
         std::string_view bytes;
@@ -39,18 +22,31 @@ TPreviewKind KindOf(std::string_view name, std::string_view data, const std::str
         {"\x89PNG\r\n\x1a\n", "PNG"}, {"\xFF\xD8\xFF", "JPEG"}, {"GIF87a", "GIF"}, {"GIF89a", "GIF"},
         {"BM", "BMP"},                {"DDS ", "DDS"},
     };
-    for (const Magic& m : images) {
-        if (StartsWith(data, m.bytes)) {
-            format = m.format;
-            return TPreviewKind::Image;
-        }
-    }
-    if (data.size() >= 12 && StartsWith(data, "RIFF") && data.substr(8, 4) == "WEBP") {
-        format = "WEBP";
+    for (const Magic& m : images)
+        if (data.starts_with(m.bytes))
+            return m.format;
+    if (data.size() >= 12 && data.starts_with("RIFF") && data.substr(8, 4) == "WEBP")
+        return "WEBP";
+    return {};
+}
+
+bool NamedLikeTga(std::string_view name)
+{
+    constexpr std::string_view suffix = ".tga";
+    if (name.size() < suffix.size())
+        return false;
+    return std::equal(suffix.begin(), suffix.end(), name.end() - std::ptrdiff_t(suffix.size()),
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b + 32) : b); });
+}
+
+TPreviewKind KindOf(std::string_view name, std::string_view data, const std::string& codePage, bool truncated,
+                    std::string& format)
+{
+    format = PictureFormatOf(data);
+    if (!format.empty())
         return TPreviewKind::Image;
-    }
     // TGA has no signature of its own: its name tells.
-    if (EndsWithIgnoringCase(name, ".tga")) {
+    if (NamedLikeTga(name)) {
         format = "TGA";
         return TPreviewKind::Image;
     }
