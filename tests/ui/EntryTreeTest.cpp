@@ -102,6 +102,15 @@ TEST(EntryTree, RebuildShowsTheTopAndAStopLeavesTheViewAlone)
     BuildEntryTree(StateWith("/b.qov", names), codec, model, view);
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     EXPECT_EQ(model.Nodes().Count(), 502u);
+
+    // The keys that move the choice keep it in sight.
+    view.setFocus();
+    view.setCurrentIndex(model.index(0, 0));
+    for (Qt::Key key : {Qt::Key_End, Qt::Key_PageUp, Qt::Key_Home, Qt::Key_PageDown}) {
+        QTest::keyClick(&view, key);
+        EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(view.currentIndex()))) << key;
+    }
+    EXPECT_GT(view.verticalScrollBar()->value(), 0);
 }
 
 // The view is walked as a tree view is: Left closes a folder, then goes up;

@@ -94,7 +94,6 @@ TEntryTreeView::TEntryTreeView(QWidget* parent) : QAbstractItemView(parent)
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectRows);
     setTextElideMode(Qt::ElideRight);
-    setAutoScroll(false);
 }
 
 void TEntryTreeView::setModel(QAbstractItemModel* model)
