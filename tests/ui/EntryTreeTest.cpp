@@ -182,5 +182,60 @@ TEST(EntryTree, TheViewOpensAndClosesFoldersAsATreeViewDoes)
     view.grab();
 }
 
+// Folders opened and closed in any order, and nodes shown inside closed
+// ones: the rows are always the nodes outside closed folders, in the
+// tree's order, one height apart.
+TEST(EntryTree, RowsFollowTheFoldersOpenedAndClosed)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("d" + std::to_string(i % 3) + "\\e" + std::to_string(i % 4) + "\\f" + std::to_string(i % 7) + ".txt");
+    const TextCodec codec("GBK");
+    TEntryTreeModel model;
+    TEntryTreeView view;
+    view.setModel(&model);
+    view.resize(300, 2000);  // every row in sight
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    BuildEntryTree(StateWith("/r.qov", names), codec, model, view);
+    std::vector<QModelIndex> all;
+    const auto walk = [&](auto&& self, const QModelIndex& parent) -> void {
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex index = model.index(row, 0, parent);
+            all.push_back(index);
+            self(self, index);
+        }
+    };
+    walk(walk, {});
+    const auto shown = [&](const QModelIndex& index) {
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            if (!view.isExpanded(up))
+                return false;
+        return true;
+    };
+    uint32_t seed = 7;
+    const auto random = [&](size_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return size_t(seed >> 8) % below;
+    };
+    for (int step = 0; step < 300; ++step) {
+        const QModelIndex index = all[random(all.size())];
+        if (random(4) == 0)
+            view.scrollTo(index);
+        else
+            view.setExpanded(index, !view.isExpanded(index));
+        int y = view.visualRect(all[0]).top();
+        for (const QModelIndex& i : all) {
+            ASSERT_EQ(view.isIndexHidden(i), !shown(i)) << step;
+            if (shown(i)) {
+                ASSERT_EQ(view.visualRect(i).top(), y) << step;
+                ASSERT_EQ(view.indexAt(QPoint(1, y)), i) << step;
+                y += view.visualRect(i).height();
+            }
+        }
+        ASSERT_FALSE(view.indexAt(QPoint(1, y)).isValid()) << step;
+    }
+}
+
 }  // namespace
 }  // namespace qov
