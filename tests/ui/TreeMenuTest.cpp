@@ -297,6 +297,24 @@ TEST_F(TreeMenu, ASingleClickNeverOpensThePreview)
     form->TreeView1->setStyle(nullptr);
 }
 
+// The menu key and Shift+F10 open the tree's menu at the chosen entry.
+TEST_F(TreeMenu, TheKeyboardOpensTheMenu)
+{
+    WriteArchive(dir / "k.qov", 1, {Entry("a.txt", "text")});
+    Analyse(dir / "k.qov");
+    form->TreeView1->setFocus();
+    form->TreeView1->setCurrentIndex(Node({"k.qov", "a.txt"}));
+    const QRect item = form->TreeView1->visualRect(Node({"k.qov", "a.txt"}));
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        QTest::keyClick(form->TreeView1, key, modifiers);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->TreeMenu->isVisible(); })) << key;
+        // (Moved up when there is no room below.)
+        EXPECT_EQ(form->TreeMenu->pos().x(), form->TreeView1->viewport()->mapToGlobal(item.center()).x());
+        form->TreeMenu->hide();
+    }
+}
+
 // A BC7 texture is shown; one in a format not read says which, and shows
 // its bytes.
 TEST_F(TreeMenu, PreviewNamesTheTextureFormatItDoesNotRead)

@@ -241,6 +241,14 @@ bool TQtForm1::eventFilter(QObject* watched, QEvent* event)
             form_->TreeNodeActivated();
             return true;
         }
+        // The menu key and Shift+F10 open the tree's menu at the chosen
+        // entry, as a right click does (the system does it on Windows).
+        if (press->key() == Qt::Key_Menu || (press->key() == Qt::Key_F10 && press->modifiers() == Qt::ShiftModifier)) {
+            TreeView1->scrollTo(TreeView1->currentIndex());
+            const QRect item = TreeView1->visualRect(TreeView1->currentIndex());
+            TreeMenu->popup(TreeView1->viewport()->mapToGlobal(item.isValid() ? item.center() : QPoint(0, 0)));
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
