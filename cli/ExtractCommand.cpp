@@ -106,9 +106,11 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
     auto opened = OpenArchive(options.archive, options.encoding, io);
     if (!opened)
         return ExitCode::Failed;
-    // Only what changed since an older archive: compared before anything is made.
+    // Only what changed since an older archive: compared before anything is
+    // made. (An archive whose entry count is below zero has nothing to
+    // compare: it is reported below as a plain extract reports it.)
     std::optional<std::vector<int32_t>> changed;
-    if (!options.changedSince.empty()) {
+    if (!options.changedSince.empty() && opened->state.EntryCount >= 0) {
         changed = ChangedSince(options.changedSince, *opened, options.archive, options.quiet, io);
         if (!changed)
             return ExitCode::Failed;

@@ -138,7 +138,8 @@ TEST_F(Info, DescribesHeaderDataDamageOverlapsAndUnusedBytes)
     test::Put32(negative, 4, uint32_t(-3));
     test::WriteFile(dir / "negative.qov", negative);
     // Every command that reads the entries calls it damaged alike.
-    for (std::vector<std::string> args : {std::vector<std::string>{"info"}, {"list"}, {"extract"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"info"}, {"list"}, {"extract"},
+                                          {"extract", "--changed-since", dir / "sound.qov"}}) {
         args.push_back(dir / "negative.qov");
         if (args[0] == "extract")
             args.push_back(dir.Path());
