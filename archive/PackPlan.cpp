@@ -9,6 +9,7 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -227,7 +228,16 @@ public:
     std::vector<uint32_t> order_;  // files in the archive's order
     std::vector<uint8_t> keys_;    // their keys, in that order
 
-    std::unordered_map<uint32_t, std::string> converted_;  // by file: its data made into its entry's format
+    // By file: its data made into its entry's format, held while the plan
+    // holds few enough such bytes; made again when written otherwise.
+    struct Converted {
+        size_t model;   // the model's entry it was made like
+        int64_t size;   // its size once converted
+        std::optional<std::string> data;
+    };
+    std::unordered_map<uint32_t, Converted> converted_;
+    const TArchiveState* like_ = nullptr;
+    const TEntryConverter* converter_ = nullptr;
 
     size_t Count() const override { return order_.size(); }
     std::string_view Name(size_t i) const override
@@ -238,7 +248,7 @@ public:
     int64_t Size(size_t i) const override
     {
         const auto found = converted_.find(order_[i]);
-        return found != converted_.end() ? int64_t(found->second.size()) : File(i).size;
+        return found != converted_.end() ? found->second.size : File(i).size;
     }
     uint8_t Key(size_t i) const override { return keys_[i]; }
 
@@ -268,8 +278,11 @@ public:
 
     std::unique_ptr<TDataStream> Open(size_t i) override
     {
-        if (const auto found = converted_.find(order_[i]); found != converted_.end())
-            return OpenMemoryData(found->second);
+        if (const auto found = converted_.find(order_[i]); found != converted_.end()) {
+            if (found->second.data)
+                return OpenMemoryData(*found->second.data);
+            return std::make_unique<Made>(Remake(order_[i], found->second), Shown(order_[i]));
+        }
         const PackedFile& f = File(i);
         const SourceFolder& folder = Folder(f.folder);
         const std::string_view leaf = Leaf(f);
@@ -306,11 +319,58 @@ public:
         }
     }
 
+    // The model's entry `model` made from file `index`, as the planning made it.
+    std::optional<TConverted> Convert(uint32_t index, size_t model, const std::string& shown, const TWork& work)
+    {
+        const auto original = [&](int64_t most) {
+            std::string data;
+            ReadEntryData(*like_, int32_t(model), most, [&](const unsigned char* bytes, size_t count) {
+                data.append(reinterpret_cast<const char*>(bytes), count);
+            });
+            return data;
+        };
+        return converter_->Convert(like_->EntryList.NameText(model), Read(index, size_t(c_.files[index].size)), shown,
+                                   original, work);
+    }
+
 private:
     static FileReadError Changed(const std::string& path)
     {
         return FileReadError(FileOperation::Read, path, ErrorKind::ChangedWhileRead);
     }
+
+    // A converted file whose data was not kept, converted once more: what
+    // comes out must be what came out before, or the file changed.
+    std::string Remake(uint32_t index, const Converted& converted)
+    {
+        std::optional<TConverted> made;
+        try {
+            made = Convert(index, converted.model, Shown(index), {});
+        } catch (const ProblemError&) {
+        }
+        if (!made || int64_t(made->Data.size()) != converted.size)
+            throw Changed(Folder(c_.files[index].folder).PathOf(Leaf(c_.files[index])));
+        return std::move(made->Data);
+    }
+
+    // Data made while writing, owned by its stream.
+    class Made final : public TDataStream {
+    public:
+        Made(std::string data, std::string path) : data_(std::move(data)), path_(std::move(path)) {}
+        size_t Read(void* buffer, size_t count) override
+        {
+            const size_t n = std::min(count, data_.size() - read_);
+            std::memcpy(buffer, data_.data() + read_, n);
+            read_ += n;
+            return n;
+        }
+        const std::string& Path() const override { return path_; }
+
+    private:
+        std::string data_;
+        size_t read_ = 0;
+        std::string path_;
+    };
 
     std::string_view Leaf(const PackedFile& f) const { return std::string_view(c_.leaves).substr(f.leaf, f.leafLength); }
 
@@ -358,7 +418,7 @@ TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPa
 {
     Walker(*this, codec, options, work, files_->c_).Collect(root);
     if (options.Like && options.Converter && refused_ == 0)
-        Convert(*options.Like, *options.Converter, work);
+        Convert(*options.Like, *options.Converter, options.KeptConvertedBytes, work);
     const std::vector<PackedFile>& files = files_->c_.files;
     const auto nameOf = [&](const PackedFile& f) { return std::string_view(files_->c_.names).substr(f.name, f.nameLength); };
 
@@ -418,8 +478,10 @@ TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPa
                      [&](const TConvertedFile& a, const TConvertedFile& b) { return place[a.Path] < place[b.Path]; });
 }
 
-void TPackPlan::Convert(const TArchiveState& like, const TEntryConverter& converter, const TWork& work)
+void TPackPlan::Convert(const TArchiveState& like, const TEntryConverter& converter, int64_t keep, const TWork& work)
 {
+    files_->like_ = &like;
+    files_->converter_ = &converter;
     Collected& c = files_->c_;
     const auto nameOf = [&](const PackedFile& f) { return std::string_view(c.names).substr(f.name, f.nameLength); };
     std::unordered_map<std::string_view, size_t> earlier;  // name -> the entry extract leaves there
@@ -458,17 +520,9 @@ void TPackPlan::Convert(const TArchiveState& like, const TEntryConverter& conver
             continue;
         const std::string shown = files_->Shown(i);
         const size_t index = found->second;
-        const auto original = [&](int64_t most) {
-            std::string data;
-            ReadEntryData(like, int32_t(index), most, [&](const unsigned char* bytes, size_t count) {
-                data.append(reinterpret_cast<const char*>(bytes), count);
-            });
-            return data;
-        };
         std::optional<TConverted> made;
         try {
-            made = converter.Convert(like.EntryList.NameText(index), files_->Read(i, size_t(f.size)), shown, original,
-                                     work);
+            made = files_->Convert(i, index, shown, work);
         } catch (const ProblemError& e) {
             if (++refused_ <= kNamedRefusals)
                 problems_.push_back({true, e.Problem()});
@@ -480,7 +534,13 @@ void TPackPlan::Convert(const TArchiveState& like, const TEntryConverter& conver
             f.nameLength = uint8_t(f.nameLength - 4);
             present.insert(nameOf(f));
         }
-        files_->converted_.emplace(i, std::move(made->Data));
+        const auto size = int64_t(made->Data.size());
+        Files::Converted held{index, size, std::nullopt};
+        if (size <= keep) {
+            keep -= size;
+            held.data = std::move(made->Data);
+        }
+        files_->converted_.emplace(i, std::move(held));
         converted_.push_back({shown, std::move(made->What)});
     }
 }

@@ -13,7 +13,9 @@
 // file not in its model entry's format is converted into it, and NAME.png
 // stands for the model's NAME when no file is named NAME; every conversion
 // is done before anything is written, and one that is refused is a refused
-// name (nothing is written).
+// name (nothing is written). What the conversions made is held until it is
+// written, up to a bound; past it a file is converted again as it is
+// written, and must come out as it did.
 
 #include "archive/Conversion.h"
 #include "archive/Entries.h"
@@ -48,6 +50,10 @@ struct TPackPlanOptions {
     const TArchiveState* Like = nullptr;      // the model's order and keys
     std::optional<uint32_t> NameKey;          // otherwise the model's, or one derived from the names
     const TEntryConverter* Converter = nullptr;  // with Like: files made into their entries' formats
+    // Converted data held from the planning to the writing, at most this
+    // many bytes; a file converted past them is converted once more when it
+    // is written (Like and Converter must then live until the writing ends).
+    int64_t KeptConvertedBytes = int64_t(256) << 20;
 };
 
 class TPackPlan {
@@ -86,7 +92,7 @@ private:
     class Walker;
     class Files;
 
-    void Convert(const TArchiveState& like, const TEntryConverter& converter, const TWork& work);
+    void Convert(const TArchiveState& like, const TEntryConverter& converter, int64_t keep, const TWork& work);
 
     std::vector<TPackProblem> problems_;
     size_t refused_ = 0;
