@@ -71,6 +71,8 @@ TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
     column.cx = HexColumnWidth();
     ListView_InsertColumn(hex_, 0, &column);
     ListView_SetExtendedListViewStyle(hex_, LVS_EX_FULLROWSELECT);
+    hBar_ = make(0, L"SCROLLBAR", L"", SBS_HORZ, font_);
+    vBar_ = make(0, L"SCROLLBAR", L"", SBS_VERT, font_);
     Layout();
 }
 
@@ -209,8 +211,9 @@ void TWin32Preview::Show(TPreview preview, bool inFront)
         summaryText_ += '\n';
         summaryText_ += line;
     };
-    for (HWND h : {encoding_, asText_, fit_, text_, hex_})
+    for (HWND h : {encoding_, asText_, fit_, text_, hex_, hBar_, vBar_})
         ::ShowWindow(h, SW_HIDE);
+    scrollX_ = scrollY_ = 0;
     // Text in the code page it was taken for; bytes offered in the archive's.
     const auto& names = PreviewEncodings();
     const std::string& page = preview_.Kind == TPreviewKind::Text ? preview_.Format : preview_.CodePage;
@@ -341,6 +344,90 @@ void TWin32Preview::Layout()
     ::MoveWindow(encoding_, encodingLeft, margin, Px(kDesign.EncodingWidth), Px(300), TRUE);
     for (HWND h : {text_, hex_})
         ::MoveWindow(h, content.left, content.top, content.right - content.left, content.bottom - content.top, TRUE);
+    PlacePictureBars();
+}
+
+bool TWin32Preview::Fitted() const
+{
+    return ::SendMessageW(fit_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+RECT TWin32Preview::PictureRoom() const
+{
+    RECT room = ContentRect();
+    if (Shown(vBar_))
+        room.right = std::max(room.left, room.right - ::GetSystemMetrics(SM_CXVSCROLL));
+    if (Shown(hBar_))
+        room.bottom = std::max(room.top, room.bottom - ::GetSystemMetrics(SM_CYHSCROLL));
+    return room;
+}
+
+void TWin32Preview::PlacePictureBars()
+{
+    if (!hBar_)
+        return;
+    const RECT content = ContentRect();
+    const bool pixels = !image_.Rgba.empty() && !Fitted();
+    // A bar when the picture is larger than the room; one bar's place may
+    // make the other needed.
+    const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL);
+    const int barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+    int width = int(content.right - content.left);
+    int height = int(content.bottom - content.top);
+    bool horizontal = false;
+    bool vertical = false;
+    for (int pass = 0; pixels && pass < 2; ++pass) {
+        horizontal = image_.Width > width - (vertical ? barWidth : 0);
+        vertical = image_.Height > height - (horizontal ? barHeight : 0);
+    }
+    if (vertical)
+        width -= barWidth;
+    if (horizontal)
+        height -= barHeight;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    scrollX_ = horizontal ? std::clamp(scrollX_, 0, image_.Width - width) : 0;
+    scrollY_ = vertical ? std::clamp(scrollY_, 0, image_.Height - height) : 0;
+    const auto set = [](HWND bar, bool shown, int size, int page, int position, RECT place) {
+        if (shown) {
+            SCROLLINFO info{};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+            info.nMax = size - 1;
+            info.nPage = UINT(page);
+            info.nPos = position;
+            ::SetScrollInfo(bar, SB_CTL, &info, TRUE);
+            ::MoveWindow(bar, place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
+        }
+        ::ShowWindow(bar, shown ? SW_SHOW : SW_HIDE);
+    };
+    set(hBar_, horizontal, image_.Width, width, scrollX_,
+        {content.left, content.top + height, content.left + width, content.top + height + barHeight});
+    set(vBar_, vertical, image_.Height, height, scrollY_,
+        {content.left + width, content.top, content.left + width + barWidth, content.top + height});
+}
+
+void TWin32Preview::ScrollPictureTo(int bar, int position)
+{
+    HWND control = bar == SB_HORZ ? hBar_ : vBar_;
+    if (!Shown(control))
+        return;
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_POS;
+    info.nPos = position;
+    ::SetScrollInfo(control, SB_CTL, &info, TRUE);
+    // The bar keeps the position within its range.
+    info.fMask = SIF_POS;
+    ::GetScrollInfo(control, SB_CTL, &info);
+    (bar == SB_HORZ ? scrollX_ : scrollY_) = info.nPos;
+    const RECT room = PictureRoom();
+    ::InvalidateRect(window_, &room, TRUE);
+}
+
+void TWin32Preview::ScrollPicture(int bar, int by)
+{
+    ScrollPictureTo(bar, (bar == SB_HORZ ? scrollX_ : scrollY_) + by);
 }
 
 void TWin32Preview::PaintImage(HDC dc)
@@ -348,14 +435,14 @@ void TWin32Preview::PaintImage(HDC dc)
     const TImage& image = image_;
     if (image.Rgba.empty() || image.Width <= 0 || image.Height <= 0)
         return;
-    const RECT room = ContentRect();
+    const RECT room = PictureRoom();
     const int roomWidth = room.right - room.left;
     const int roomHeight = room.bottom - room.top;
-    const bool fit = ::SendMessageW(fit_, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    const TImageScale scale = ShownImage(image.Width, image.Height, roomWidth, roomHeight, fit);
-    const int left = room.left + (roomWidth - scale.Width) / 2;
-    const int top = room.top + (roomHeight - scale.Height) / 2;
-    // Pixel for pixel, what is larger than the room is cut at its edges.
+    const TImageScale scale = ShownImage(image.Width, image.Height, roomWidth, roomHeight, Fitted());
+    // In the middle of the room; pixel for pixel, what is larger than the
+    // room from where its scroll bar stands.
+    const int left = scale.Width > roomWidth ? room.left - scrollX_ : room.left + (roomWidth - scale.Width) / 2;
+    const int top = scale.Height > roomHeight ? room.top - scrollY_ : room.top + (roomHeight - scale.Height) / 2;
     const int saved = ::SaveDC(dc);
     ::IntersectClipRect(dc, room.left, room.top, room.right, room.bottom);
     BITMAPINFO info{};
@@ -438,11 +525,68 @@ LRESULT TWin32Preview::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         if (reinterpret_cast<HWND>(lParam) == fit_ && HIWORD(wParam) == BN_CLICKED) {
-            RememberPreviewFit(::SendMessageW(fit_, BM_GETCHECK, 0, 0) == BST_CHECKED);
+            RememberPreviewFit(Fitted());
+            PlacePictureBars();
             ::InvalidateRect(window_, nullptr, TRUE);
             return 0;
         }
         break;
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        const int bar = message == WM_HSCROLL ? SB_HORZ : SB_VERT;
+        HWND control = reinterpret_cast<HWND>(lParam);
+        if (control != hBar_ && control != vBar_)
+            break;
+        const RECT room = PictureRoom();
+        const int page = bar == SB_HORZ ? room.right - room.left : room.bottom - room.top;
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_TRACKPOS | SIF_RANGE;
+        ::GetScrollInfo(control, SB_CTL, &info);
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: ScrollPicture(bar, -Px(20)); break;
+        case SB_LINEDOWN: ScrollPicture(bar, Px(20)); break;
+        case SB_PAGEUP: ScrollPicture(bar, -page); break;
+        case SB_PAGEDOWN: ScrollPicture(bar, page); break;
+        case SB_TOP: ScrollPictureTo(bar, 0); break;
+        case SB_BOTTOM: ScrollPictureTo(bar, info.nMax); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: ScrollPictureTo(bar, info.nTrackPos); break;
+        default: break;
+        }
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL: {
+        // The wheel scrolls the picture down, with Shift (or a sideways
+        // wheel) across; three lines a notch.
+        const int notches = GET_WHEEL_DELTA_WPARAM(wParam);
+        const bool across = message == WM_MOUSEHWHEEL || (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT);
+        if (!Shown(across ? hBar_ : vBar_))
+            break;
+        const int by = MulDiv(notches, 3 * Px(20), WHEEL_DELTA);
+        ScrollPicture(across ? SB_HORZ : SB_VERT, message == WM_MOUSEHWHEEL ? by : -by);
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        // The arrow keys are the picture's when it scrolls.
+        if (Shown(hBar_) || Shown(vBar_))
+            return DLGC_WANTARROWS;
+        break;
+    case WM_KEYDOWN: {
+        const RECT room = PictureRoom();
+        switch (wParam) {
+        case VK_LEFT: ScrollPicture(SB_HORZ, -Px(20)); return 0;
+        case VK_RIGHT: ScrollPicture(SB_HORZ, Px(20)); return 0;
+        case VK_UP: ScrollPicture(SB_VERT, -Px(20)); return 0;
+        case VK_DOWN: ScrollPicture(SB_VERT, Px(20)); return 0;
+        case VK_PRIOR: ScrollPicture(SB_VERT, -(room.bottom - room.top)); return 0;
+        case VK_NEXT: ScrollPicture(SB_VERT, room.bottom - room.top); return 0;
+        case VK_HOME: ScrollPictureTo(SB_HORZ, 0), ScrollPictureTo(SB_VERT, 0); return 0;
+        default: break;
+        }
+        break;
+    }
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header->hwndFrom == hex_ && header->code == LVN_GETDISPINFOW) {

@@ -46,6 +46,15 @@ private:
     void PlaceBesideOwner();
     void PaintImage(HDC dc);
     RECT ContentRect() const;
+    // A picture shown pixel for pixel and larger than the room scrolls:
+    // the room left once the scroll bars it needs take their place.
+    RECT PictureRoom() const;
+    bool Fitted() const;
+    // The scroll bars placed, shown or hidden, for the picture and room.
+    void PlacePictureBars();
+    // Moves the picture by `by` pixels along a bar (SB_HORZ or SB_VERT).
+    void ScrollPicture(int bar, int by);
+    void ScrollPictureTo(int bar, int position);
     int Px(int designed) const;
     int TextWidth(HFONT font, const std::wstring& text) const;
     // A line of the hex dump, whole, in the fixed font at the window's scale.
@@ -63,6 +72,10 @@ private:
     HWND fit_ = nullptr;
     HWND text_ = nullptr;
     HWND hex_ = nullptr;
+    HWND hBar_ = nullptr;  // the picture's scroll bars
+    HWND vBar_ = nullptr;
+    int scrollX_ = 0;      // where the room's corner is on the picture
+    int scrollY_ = 0;
     HFONT font_ = nullptr;
     HFONT fixedFont_ = nullptr;
     UINT dpi_ = 96;
