@@ -6,10 +6,24 @@ namespace qov {
 
 void TEntryList::SetName(size_t i, std::string_view text)
 {
+    std::string& names = OwnNames();
     TArchiveEntry& entry = records_[i];
-    entry.Name = static_cast<uint32_t>(names_.size());
+    entry.Name = static_cast<uint32_t>(names.size());
     entry.TextLength = static_cast<uint8_t>(text.size());
-    names_.append(text);
+    names.append(text);
+}
+
+std::shared_ptr<std::string> TEntryList::NoNames()
+{
+    static const auto none = std::make_shared<std::string>();
+    return none;
+}
+
+std::string& TEntryList::OwnNames()
+{
+    if (names_.use_count() > 1)
+        names_ = std::make_shared<std::string>(*names_);
+    return *names_;
 }
 
 void AllocEntries(TEntryList& list, int32_t count)
@@ -24,14 +38,16 @@ void AllocEntries(TEntryList& list, int32_t count)
 
 void TEntryList::ReserveNames(size_t bytes)
 {
-    names_.reserve(bytes);
-    AdviseLargeBlock(names_.data(), names_.capacity());
+    std::string& names = OwnNames();
+    names.reserve(bytes);
+    AdviseLargeBlock(names.data(), names.capacity());
 }
 
 void ClearEntries(TEntryList& list)
 {
     std::vector<TArchiveEntry>().swap(list.records_);
-    std::string().swap(list.names_);
+    // (What shares the names keeps them.)
+    list.names_ = TEntryList::NoNames();
 }
 
 }  // namespace qov

@@ -5,8 +5,10 @@
 #include "platform/FileStream.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qov {
@@ -23,9 +25,27 @@ struct TArchiveEntry {
 };
 
 // Entry i of the archive is element i: the records in one array, their
-// names (each up to its first zero) one after another in one block.
+// names (each up to its first zero) one after another in one block. The
+// block can be shared (SharedNames) with what shows the names, so that it
+// outlives a new analysis until that is done with it: a copy of the list
+// shares it too, and a list changing names shared takes its own copy first.
 class TEntryList {
 public:
+    TEntryList() = default;
+    TEntryList(const TEntryList&) = default;
+    TEntryList& operator=(const TEntryList&) = default;
+    // A list moved from is empty, as a new one.
+    TEntryList(TEntryList&& other) noexcept
+        : records_(std::move(other.records_)), names_(std::exchange(other.names_, NoNames()))
+    {
+    }
+    TEntryList& operator=(TEntryList&& other) noexcept
+    {
+        records_ = std::move(other.records_);
+        names_ = std::exchange(other.names_, NoNames());
+        return *this;
+    }
+
     size_t size() const noexcept { return records_.size(); }
     bool empty() const noexcept { return records_.empty(); }
     const TArchiveEntry& operator[](size_t i) const { return records_[i]; }
@@ -36,8 +56,10 @@ public:
     // The name as used everywhere: the bytes up to the first zero.
     std::string_view NameText(const TArchiveEntry& entry) const
     {
-        return std::string_view(names_.data() + entry.Name, entry.TextLength);
+        return std::string_view(names_->data() + entry.Name, entry.TextLength);
     }
+    // The block of names, each where its record's Name says.
+    std::shared_ptr<const std::string> SharedNames() const { return names_; }
     std::string_view NameText(size_t i) const { return NameText(records_[i]); }
 
     // Gives record `i` the name `text` (up to its first zero), after the
@@ -48,8 +70,12 @@ public:
 private:
     friend void AllocEntries(TEntryList& list, int32_t count);
     friend void ClearEntries(TEntryList& list);
+    // The block, this list's own to change.
+    std::string& OwnNames();
+    // The one empty block all new lists share, until they change names.
+    static std::shared_ptr<std::string> NoNames();
     std::vector<TArchiveEntry> records_;
-    std::string names_;
+    std::shared_ptr<std::string> names_ = NoNames();
 };
 
 // Appends `count` records with empty names; nothing for a count of 0 or less.

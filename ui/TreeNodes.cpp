@@ -32,11 +32,13 @@ uint64_t Mix(uint64_t h)
 TTreeNodes::TTreeNodes()
 {
     nodes_.push_back({-1, 0});
+    lengths_.push_back(0);
 }
 
 void TTreeNodes::Reserve(size_t nodes, size_t textBytes, size_t entries)
 {
     nodes_.reserve(nodes_.size() + nodes);
+    lengths_.reserve(lengths_.size() + nodes);
     texts_.reserve(texts_.size() + textBytes);
     leafOfEntry_.reserve(leafOfEntry_.size() + entries);
     sizeOfEntry_.reserve(sizeOfEntry_.size() + entries);
@@ -44,12 +46,13 @@ void TTreeNodes::Reserve(size_t nodes, size_t textBytes, size_t entries)
     AdviseLargeBlock(texts_.data(), texts_.capacity());
 }
 
-TNodeId TTreeNodes::Add(TNodeId parent, uint32_t text)
+TNodeId TTreeNodes::Add(TNodeId parent, uint32_t text, size_t length)
 {
-    if (texts_.size() >= kWide)
+    if (texts_.size() > kOffset || length > UINT16_MAX)
         throw std::length_error("too much text in the tree");
     const auto id = static_cast<TNodeId>(nodes_.size());
     nodes_.push_back({parent, text});
+    lengths_.push_back(static_cast<uint16_t>(length));
     childStart_.clear();
     return id;
 }
@@ -73,7 +76,14 @@ TNodeId TTreeNodes::AddChild(TNodeId parent, std::u16string_view text)
         for (char16_t c : text)
             texts_.push_back(static_cast<char>(c));
     }
-    return Add(parent, start | (wide ? kWide : 0));
+    return Add(parent, start | (wide ? kWide : 0), text.size());
+}
+
+TNodeId TTreeNodes::AddSharedChild(TNodeId parent, uint32_t offset, uint8_t length)
+{
+    if (!names_ || offset >= kSharedLimit || size_t(offset) + length > names_->size())
+        throw std::out_of_range("a shared name outside the names");
+    return Add(parent, offset | kShared, length);
 }
 
 TNodeId TTreeNodes::AddChild(TNodeId parent, std::string_view text)
@@ -85,16 +95,15 @@ TNodeId TTreeNodes::AddChild(TNodeId parent, std::string_view text)
     }
     const auto start = static_cast<uint32_t>(texts_.size());
     texts_.append(text);
-    return Add(parent, start);
+    return Add(parent, start, text.size());
 }
 
 std::u16string_view TTreeNodes::Text(TNodeId node, std::u16string& scratch) const
 {
-    const uint32_t start = nodes_[size_t(node)].text & ~kWide;
-    const size_t end = size_t(node) + 1 < nodes_.size() ? nodes_[size_t(node) + 1].text & ~kWide : texts_.size();
-    const bool wide = nodes_[size_t(node)].text & kWide;
-    const size_t length = wide ? (end - start) / 2 : end - start;
-    const char* from = texts_.data() + start;
+    const uint32_t text = nodes_[size_t(node)].text;
+    const bool wide = text & kWide;
+    const size_t length = lengths_[size_t(node)];
+    const char* from = (text & kShared ? names_->data() : texts_.data()) + (text & kOffset);
     scratch.resize(length);
     if (wide) {
         std::memcpy(scratch.data(), from, 2 * length);
@@ -226,8 +235,10 @@ public:
     }
 
     // The child `search` looks for, made with `name` as its text when there
-    // is none. Nodes are made in the order of the calls.
-    TNodeId End(TTreeNodes& nodes, const Search& search, std::string_view name)
+    // is none (read from the shared names at `shared` when given). Nodes
+    // are made in the order of the calls.
+    TNodeId End(TTreeNodes& nodes, const Search& search, std::string_view name,
+                std::optional<uint32_t> shared = std::nullopt)
     {
         size_t at = Home(search.hash);
         for (; slots_[at].node != 0; at = Next(at)) {
@@ -235,7 +246,8 @@ public:
             if (slot.hash == search.hash && nodes.Parent(slot.node) == search.parent && SameKey(nodes.TextOf(slot.node), name))
                 return slot.node;
         }
-        const TNodeId node = nodes.AddChild(search.parent, name);
+        const TNodeId node = shared ? nodes.AddSharedChild(search.parent, *shared, static_cast<uint8_t>(name.size()))
+                                    : nodes.AddChild(search.parent, name);
         slots_[at] = Slot{search.hash, node};
         // At most three quarters full, so searches stay short (most look
         // at one or two cache lines).
@@ -380,13 +392,14 @@ void AddEntries(TTreeNodes& nodes, TNodeId root, size_t expected, const TArchive
     struct File {
         ComponentIndex::Search search;
         std::string_view name;  // in names[]
+        std::optional<uint32_t> shared;  // where the same bytes end the entry's name
         int64_t size;
     };
     std::optional<File> file;
     int32_t index = 0;
     const auto endFile = [&] {
         if (file)
-            nodes.AddEntry(components.End(nodes, file->search, file->name), index++, file->size);
+            nodes.AddEntry(components.End(nodes, file->search, file->name, file->shared), index++, file->size);
         file.reset();
     };
     size_t read = 0;
@@ -423,9 +436,19 @@ void AddEntries(TTreeNodes& nodes, TNodeId root, size_t expected, const TArchive
                 }
                 lastFolder.assign(folder);
             }
+            // A name whose file part is the very ASCII bytes its stored
+            // name ends with (most are) is read from the analysis's names.
+            const std::string_view stored = state.EntryList.NameText(entry);
+            std::optional<uint32_t> shared;
+            if (last.size() <= stored.size() && stored.ends_with(last)
+                && std::all_of(last.begin(), last.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                const uint64_t at = uint64_t(entry.Name) + stored.size() - last.size();
+                if (at < TTreeNodes::kSharedLimit)
+                    shared = uint32_t(at);
+            }
             const ComponentIndex::Search search = components.Begin(lastFolderNode, last);
             endFile();
-            file = File{search, last, size};
+            file = File{search, last, shared, size};
         }
         if (++read % kEntriesPerYield == 0)
             breathe();
@@ -435,9 +458,17 @@ void AddEntries(TTreeNodes& nodes, TNodeId root, size_t expected, const TArchive
 
 }  // namespace
 
+TTreeNodes SealedNodes()
+{
+    TTreeNodes nodes;
+    nodes.Seal();
+    return nodes;
+}
+
 TTreeNodes BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, const TWork& work)
 {
     TTreeNodes nodes;
+    nodes.ShareNames(state.EntryList.SharedNames());
     const TNodeId root = nodes.AddChild(TTreeNodes::kTop, Utf8ToUtf16(FileNameOf(state.LoadedArchive)));
     // Each entry makes about one node, and folders a few more; its name's
     // bytes are about its text.

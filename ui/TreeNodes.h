@@ -3,11 +3,14 @@
 // windows show it. Nodes are numbered in the order they are made; a node's
 // children are in the order they were first met. Texts are UTF-16, kept in
 // one block for all of them: a unit a byte for a text whose units are all
-// below 0x100 (most names), two bytes a unit for the others.
+// below 0x100, two bytes a unit for the others; a file's name that is the
+// very ASCII bytes that end its entry's name (most of them) is not kept
+// again but read from the analysis's block of names, which the tree shares.
 
 #include "platform/Work.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +37,13 @@ public:
     TNodeId AddChild(TNodeId parent, std::u16string_view text);
     // The same with the text given as UTF-8.
     TNodeId AddChild(TNodeId parent, std::string_view text);
+    // The same with the text `length` bytes, all ASCII, at `offset` in the
+    // names shared (ShareNames).
+    TNodeId AddSharedChild(TNodeId parent, uint32_t offset, uint8_t length);
+    // Names to read texts from, kept as long as the tree; offsets below
+    // kSharedLimit.
+    void ShareNames(std::shared_ptr<const std::string> names) { names_ = std::move(names); }
+    static constexpr uint32_t kSharedLimit = 0x40000000u;
 
     TNodeId Parent(TNodeId node) const { return nodes_[size_t(node)].parent; }
     // The node's place among its parent's children; only once the tree is sealed.
@@ -85,21 +95,24 @@ public:
     bool Sealed() const { return !childStart_.empty(); }
 
 private:
-    static constexpr uint32_t kWide = 0x80000000u;  // in Node::text: two bytes a unit
+    static constexpr uint32_t kWide = 0x80000000u;    // in Node::text: two bytes a unit
+    static constexpr uint32_t kShared = 0x40000000u;  // in Node::text: in names_, not texts_
+    static constexpr uint32_t kOffset = 0x3FFFFFFFu;
 
-    // A node's text ends where the next node's begins: each is added with
-    // its node.
     struct Node {
         TNodeId parent;
-        uint32_t text;  // where the text starts in texts_, and kWide
+        uint32_t text;  // where the text starts in texts_ or names_, kWide and kShared
     };
 
-    TNodeId Add(TNodeId parent, uint32_t text);
+    // `length`: the text's units.
+    TNodeId Add(TNodeId parent, uint32_t text, size_t length);
     // Whether entry `entry`'s node is `node` or below it.
     bool Below(int32_t entry, TNodeId node) const;
 
     std::vector<Node> nodes_;
+    std::vector<uint16_t> lengths_;  // by node: its text's units
     std::string texts_;
+    std::shared_ptr<const std::string> names_;
     std::vector<TNodeId> leafOfEntry_;  // by entry index
     std::vector<uint32_t> sizeOfEntry_;  // by entry index, at most 4 GiB (an entry's size is smaller)
     std::vector<TNodeMark> marks_;      // by node; empty when none was set
@@ -109,6 +122,9 @@ private:
     std::vector<int32_t> childStart_;
     std::vector<TNodeId> childList_;
 };
+
+// A tree of no nodes, sealed: ready to be shown.
+TTreeNodes SealedNodes();
 
 // The whole tree of an analysed archive, sealed: one top-level node named
 // after the archive file, and below it each entry where an export puts it

@@ -273,6 +273,13 @@ TForm1::TEnding TForm1::AnalyseShown(const std::string& path, TTask& task)
     lastAnalysis_ = AnalyseArchive(path, state_);
     if (!lastAnalysis_.Succeeded())
         return TEnding::MessageAfter(NotQovText(lastAnalysis_));
+    // The tree shown was the archive before, whose entries are gone: it
+    // goes before the new one is built, and what it kept of them with it.
+    tree_ = std::make_shared<const TTreeNodes>(SealedNodes());
+    treeBuilt_ = false;
+    finder_.reset();
+    found_ = false;
+    view_.ShowTree(tree_);
     view_.SetProgress(0, std::max(state_.EntryCount, 1));
     RebuildTree(task);
     return TEnding::MessageAfter(AnalysedText(lastAnalysis_, state_.EntryCount));

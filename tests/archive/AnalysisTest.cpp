@@ -36,6 +36,34 @@ protected:
     TArchiveState state;
 };
 
+// A copy of a list shares its names until one of them changes a name; what
+// was handed the names keeps them through a clear; a list moved from is
+// empty and usable.
+TEST(EntryList, NamesAreSharedUntilChanged)
+{
+    TEntryList a;
+    AllocEntries(a, 2);
+    a.SetName(0, "first");
+    TEntryList b = a;
+    const std::shared_ptr<const std::string> shared = a.SharedNames();
+    EXPECT_EQ(b.SharedNames(), shared);
+    b.SetName(1, "second");
+    EXPECT_EQ(a.NameText(0), "first");
+    EXPECT_EQ(a.NameText(1), "");
+    EXPECT_EQ(b.NameText(0), "first");
+    EXPECT_EQ(b.NameText(1), "second");
+    EXPECT_EQ(*shared, "first");
+    ClearEntries(a);
+    EXPECT_EQ(a.size(), 0u);
+    EXPECT_EQ(*shared, "first");
+    TEntryList c = std::move(b);
+    EXPECT_EQ(c.NameText(1), "second");
+    AllocEntries(b, 1);
+    b.SetName(0, "again");
+    EXPECT_EQ(b.NameText(0), "again");
+    EXPECT_EQ(*TEntryList().SharedNames(), "");
+}
+
 TEST_F(Analysis, ReadsHeaderNamesAndDirectory)
 {
     const std::string name255(255, 'n');

@@ -5,6 +5,7 @@
 #include "ui/qt/EntryTree.h"
 
 #include <QScrollBar>
+#include <cstdio>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -188,8 +189,11 @@ TEST(EntryTree, TheViewOpensAndClosesFoldersAsATreeViewDoes)
 TEST(EntryTree, RowsFollowTheFoldersOpenedAndClosed)
 {
     std::vector<std::string> names;
-    for (int i = 0; i < 40; ++i)
-        names.push_back("d" + std::to_string(i % 3) + "\\e" + std::to_string(i % 4) + "\\f" + std::to_string(i % 7) + ".txt");
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "d%d\\e%d\\f%d.txt", i % 3, i % 4, i % 7);
+        names.push_back(name);
+    }
     const TextCodec codec("GBK");
     TEntryTreeModel model;
     TEntryTreeView view;

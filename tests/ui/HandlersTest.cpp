@@ -44,7 +44,12 @@ public:
         position = p;
         maximum = m;
     }
-    void ShowTree(std::shared_ptr<const TTreeNodes> nodes) override { shown = std::move(nodes); }
+    void ShowTree(std::shared_ptr<const TTreeNodes> nodes) override
+    {
+        shown = std::move(nodes);
+        if (onShowTree)
+            onShowTree();
+    }
     std::optional<TNodeId> CurrentNode() const override { return current; }
     void SelectNode(TNodeId node) override { current = node; }
     void SetCaption(const std::string& text) override { captions.push_back(text); }
@@ -57,6 +62,7 @@ public:
     }
     TControl Focused() const override { return focused; }
     void Focus(TControl control) override { focused = control; }
+    std::function<void()> onShowTree;
     void ProcessEvents() override
     {
         if (onProcessEvents)
@@ -347,6 +353,24 @@ TEST_F(Handlers, RejectedFileLeavesTreeProgressAndStateInPlace)
     view.edit1 = dir / "good.qov";
     Export(dir / "out");
     EXPECT_EQ(dialogs.Messages(), Lines{kTextExported});
+}
+
+// Once another archive is analysed, the tree of the one before goes, with
+// the names it kept, before the new tree is built: never a tree of the old
+// entries over the new ones, nor both in memory.
+TEST_F(Handlers, AnotherAnalysisLetsTheOldTreeGoFirst)
+{
+    test::WriteFile(dir / "second.qov", BuildArchive(3, {Entry("d\\e.txt", "dee")}));
+    Analyse(dir / "good.qov");
+    std::weak_ptr<const TTreeNodes> old = view.shown;
+    std::vector<std::pair<size_t, bool>> shows;  // nodes shown, and whether the old tree was gone
+    view.onShowTree = [&] { shows.emplace_back(view.shown->Count(), old.expired()); };
+    Analyse(dir / "second.qov");
+    view.onShowTree = nullptr;
+    ASSERT_EQ(shows.size(), 2u);
+    EXPECT_EQ(shows[0], std::pair(size_t(0), true));
+    EXPECT_GT(shows[1].first, 0u);
+    EXPECT_EQ(view.Tree().TextOf(1), u"second.qov");
 }
 
 TEST_F(Handlers, BrowseButtonsFillTheBoxesAndDropsTheBoxTheyBelongTo)

@@ -109,6 +109,26 @@ TEST_F(TreeNodes, EachFileStandsForTheEntryAnExportLeavesThere)
     EXPECT_EQ(NodeTooltip(tree, mixUp), kWindows ? "Mix\\Up.TXT\n大小：5 字节" : "Mix/Up.TXT\n大小：3 字节");
 }
 
+// A file's name read from the analysis's names stays the tree's while the
+// tree is shown, whatever becomes of the analysis: cleared, or another
+// archive's in its place. Only the very ASCII bytes ending a stored name
+// are read from there; the rest keep their decoded texts.
+TEST_F(TreeNodes, TextsOutliveTheAnalysisTheyCameFrom)
+{
+    Build({Entry("a\\file.txt", "1"), Entry(test::Gbk("资源\\乗誠.txt"), "2"), Entry("x\\\x01" "ctl", "3"),
+           Entry("..\\up.txt", "4"), Entry(test::Gbk("图\\图a.txt"), "5"), Entry("a\\file.txt", "6")});
+    const Lines before = TreeLines(*nodes);
+    EXPECT_EQ(before, (Lines{"t.qov", "  a", "    file.txt", "  资源", "    乗誠.txt", "  x", "    \x01" "ctl",
+                             kWindows ? "  ..\\up.txt" : "  ../up.txt", "  图", "    图a.txt"}));
+    const TTreeNodes copy = *nodes;
+    ClearEntries(state.EntryList);
+    WriteArchive(dir / "other.qov", 1, {Entry("zzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\\q", "z")});
+    ASSERT_TRUE(AnalyseArchive(dir / "other.qov", state).Succeeded());
+    EXPECT_EQ(TreeLines(*nodes), before);
+    EXPECT_EQ(TreeLines(copy), before);
+    EXPECT_EQ(ShownText(*nodes, nodes->LeafOf(2)), u"\\x01ctl");
+}
+
 // Texts come back as they were given, whichever way they are kept: a byte a
 // unit up to U+00FF, two bytes a unit beyond; read one after another through
 // one scratch string, as the find box reads them.

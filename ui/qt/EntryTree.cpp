@@ -9,11 +9,9 @@
 
 namespace qov {
 
-TEntryTreeModel::TEntryTreeModel(QObject* parent) : QAbstractItemModel(parent)
+TEntryTreeModel::TEntryTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), nodes_(std::make_shared<const TTreeNodes>(SealedNodes()))
 {
-    TTreeNodes empty;
-    empty.Seal();
-    nodes_ = std::make_shared<const TTreeNodes>(std::move(empty));
 }
 
 void TEntryTreeModel::Replace(std::shared_ptr<const TTreeNodes> nodes)
