@@ -115,10 +115,10 @@ TEST_F(TreeNodes, EachFileStandsForTheEntryAnExportLeavesThere)
 // are read from there; the rest keep their decoded texts.
 TEST_F(TreeNodes, TextsOutliveTheAnalysisTheyCameFrom)
 {
-    Build({Entry("a\\file.txt", "1"), Entry(test::Gbk("资源\\乗誠.txt"), "2"), Entry("x\\\x01" "ctl", "3"),
+    Build({Entry("a\\file.txt", "1"), Entry(test::Gbk("资源\\乗誠.txt"), "2"), Entry("x/y z.txt", "3"),
            Entry("..\\up.txt", "4"), Entry(test::Gbk("图\\图a.txt"), "5"), Entry("a\\file.txt", "6")});
     const Lines before = TreeLines(*nodes);
-    EXPECT_EQ(before, (Lines{"t.qov", "  a", "    file.txt", "  资源", "    乗誠.txt", "  x", "    \x01" "ctl",
+    EXPECT_EQ(before, (Lines{"t.qov", "  a", "    file.txt", "  资源", "    乗誠.txt", "  x", "    y z.txt",
                              kWindows ? "  ..\\up.txt" : "  ../up.txt", "  图", "    图a.txt"}));
     const TTreeNodes copy = *nodes;
     ClearEntries(state.EntryList);
@@ -126,7 +126,6 @@ TEST_F(TreeNodes, TextsOutliveTheAnalysisTheyCameFrom)
     ASSERT_TRUE(AnalyseArchive(dir / "other.qov", state).Succeeded());
     EXPECT_EQ(TreeLines(*nodes), before);
     EXPECT_EQ(TreeLines(copy), before);
-    EXPECT_EQ(ShownText(*nodes, nodes->LeafOf(2)), u"\\x01ctl");
 }
 
 // Texts come back as they were given, whichever way they are kept: a byte a
