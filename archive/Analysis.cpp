@@ -201,7 +201,7 @@ AnalysisResult AnalyseArchive(const std::string& path, TArchiveState& state, con
     next.EntryList.ReserveNames(size_t(reader.NameBytes()));
     result.DamagedEntries = reader.ForEach([&](const TEntryView& view) {
         const auto i = static_cast<size_t>(view.Index);
-        TArchiveEntry& entry = next.EntryList[i];
+        TArchiveEntry& entry = next.EntryList.Record(i);
         entry.NameLength = view.NameLength;
         entry.Offset = view.Offset;
         entry.Size = view.Size;

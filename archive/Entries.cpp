@@ -7,10 +7,23 @@ namespace qov {
 void TEntryList::SetName(size_t i, std::string_view text)
 {
     std::string& names = OwnNames();
-    TArchiveEntry& entry = records_[i];
+    TArchiveEntry& entry = OwnRecords()[i];
     entry.Name = static_cast<uint32_t>(names.size());
     entry.TextLength = static_cast<uint8_t>(text.size());
     names.append(text);
+}
+
+std::shared_ptr<std::vector<TArchiveEntry>> TEntryList::NoRecords()
+{
+    static const auto none = std::make_shared<std::vector<TArchiveEntry>>();
+    return none;
+}
+
+std::vector<TArchiveEntry>& TEntryList::OwnRecords()
+{
+    if (records_.use_count() > 1)
+        records_ = std::make_shared<std::vector<TArchiveEntry>>(*records_);
+    return *records_;
 }
 
 std::shared_ptr<std::string> TEntryList::NoNames()
@@ -30,10 +43,11 @@ void AllocEntries(TEntryList& list, int32_t count)
 {
     if (count <= 0)
         return;
-    const size_t size = list.records_.size() + static_cast<size_t>(count);
-    list.records_.reserve(size);
-    AdviseLargeBlock(list.records_.data(), size * sizeof(TArchiveEntry));
-    list.records_.resize(size);
+    std::vector<TArchiveEntry>& records = list.OwnRecords();
+    const size_t size = records.size() + static_cast<size_t>(count);
+    records.reserve(size);
+    AdviseLargeBlock(records.data(), size * sizeof(TArchiveEntry));
+    records.resize(size);
 }
 
 void TEntryList::ReserveNames(size_t bytes)
@@ -45,7 +59,7 @@ void TEntryList::ReserveNames(size_t bytes)
 
 void ClearEntries(TEntryList& list)
 {
-    std::vector<TArchiveEntry>().swap(list.records_);
+    list.records_ = TEntryList::NoRecords();
     // (What shares the names keeps them.)
     list.names_ = TEntryList::NoNames();
 }

@@ -25,10 +25,11 @@ struct TArchiveEntry {
 };
 
 // Entry i of the archive is element i: the records in one array, their
-// names (each up to its first zero) one after another in one block. The
-// block can be shared (SharedNames) with what shows the names, so that it
-// outlives a new analysis until that is done with it: a copy of the list
-// shares it too, and a list changing names shared takes its own copy first.
+// names (each up to its first zero) one after another in one block. Both
+// can be shared (SharedRecords, SharedNames) with what shows the entries,
+// so that they outlive a new analysis until that is done with them: a copy
+// of the list shares them too, and a list changing what is shared takes its
+// own copy first (records change only through Record).
 class TEntryList {
 public:
     TEntryList() = default;
@@ -36,22 +37,25 @@ public:
     TEntryList& operator=(const TEntryList&) = default;
     // A list moved from is empty, as a new one.
     TEntryList(TEntryList&& other) noexcept
-        : records_(std::move(other.records_)), names_(std::exchange(other.names_, NoNames()))
+        : records_(std::exchange(other.records_, NoRecords())), names_(std::exchange(other.names_, NoNames()))
     {
     }
     TEntryList& operator=(TEntryList&& other) noexcept
     {
-        records_ = std::move(other.records_);
+        records_ = std::exchange(other.records_, NoRecords());
         names_ = std::exchange(other.names_, NoNames());
         return *this;
     }
 
-    size_t size() const noexcept { return records_.size(); }
-    bool empty() const noexcept { return records_.empty(); }
-    const TArchiveEntry& operator[](size_t i) const { return records_[i]; }
-    TArchiveEntry& operator[](size_t i) { return records_[i]; }
-    std::vector<TArchiveEntry>::const_iterator begin() const noexcept { return records_.begin(); }
-    std::vector<TArchiveEntry>::const_iterator end() const noexcept { return records_.end(); }
+    size_t size() const noexcept { return records_->size(); }
+    bool empty() const noexcept { return records_->empty(); }
+    const TArchiveEntry& operator[](size_t i) const { return (*records_)[i]; }
+    // Record `i`, this list's own to change.
+    TArchiveEntry& Record(size_t i) { return OwnRecords()[i]; }
+    std::vector<TArchiveEntry>::const_iterator begin() const noexcept { return records_->cbegin(); }
+    std::vector<TArchiveEntry>::const_iterator end() const noexcept { return records_->cend(); }
+    // The records, in archive order.
+    std::shared_ptr<const std::vector<TArchiveEntry>> SharedRecords() const { return records_; }
 
     // The name as used everywhere: the bytes up to the first zero.
     std::string_view NameText(const TArchiveEntry& entry) const
@@ -60,7 +64,7 @@ public:
     }
     // The block of names, each where its record's Name says.
     std::shared_ptr<const std::string> SharedNames() const { return names_; }
-    std::string_view NameText(size_t i) const { return NameText(records_[i]); }
+    std::string_view NameText(size_t i) const { return NameText((*records_)[i]); }
 
     // Gives record `i` the name `text` (up to its first zero), after the
     // names given so far.
@@ -70,11 +74,13 @@ public:
 private:
     friend void AllocEntries(TEntryList& list, int32_t count);
     friend void ClearEntries(TEntryList& list);
-    // The block, this list's own to change.
+    // The records and the block, this list's own to change.
+    std::vector<TArchiveEntry>& OwnRecords();
     std::string& OwnNames();
-    // The one empty block all new lists share, until they change names.
+    // The empty records and block all new lists share, until they change them.
+    static std::shared_ptr<std::vector<TArchiveEntry>> NoRecords();
     static std::shared_ptr<std::string> NoNames();
-    std::vector<TArchiveEntry> records_;
+    std::shared_ptr<std::vector<TArchiveEntry>> records_ = NoRecords();
     std::shared_ptr<std::string> names_ = NoNames();
 };
 

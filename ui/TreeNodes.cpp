@@ -41,7 +41,8 @@ void TTreeNodes::Reserve(size_t nodes, size_t textBytes, size_t entries)
     lengths_.reserve(lengths_.size() + nodes);
     texts_.reserve(texts_.size() + textBytes);
     leafOfEntry_.reserve(leafOfEntry_.size() + entries);
-    sizeOfEntry_.reserve(sizeOfEntry_.size() + entries);
+    if (!records_)
+        sizeOfEntry_.reserve(sizeOfEntry_.size() + entries);
     AdviseLargeBlock(nodes_.data(), nodes_.capacity() * sizeof(Node));
     AdviseLargeBlock(texts_.data(), texts_.capacity());
 }
@@ -114,14 +115,34 @@ std::u16string_view TTreeNodes::Text(TNodeId node, std::u16string& scratch) cons
     return scratch;
 }
 
+void TTreeNodes::ShareEntries(const TEntryList& entries, int64_t archiveSize)
+{
+    names_ = entries.SharedNames();
+    records_ = entries.SharedRecords();
+    archiveSize_ = archiveSize;
+    std::vector<uint32_t>().swap(sizeOfEntry_);
+}
+
 void TTreeNodes::AddEntry(TNodeId leaf, int32_t entry, int64_t size)
 {
-    if (size_t(entry) >= leafOfEntry_.size()) {
+    if (size_t(entry) >= leafOfEntry_.size())
         leafOfEntry_.resize(size_t(entry) + 1, kTop);
-        sizeOfEntry_.resize(size_t(entry) + 1, 0);
-    }
     leafOfEntry_[size_t(entry)] = leaf;
+    if (records_)
+        return;
+    if (size_t(entry) >= sizeOfEntry_.size())
+        sizeOfEntry_.resize(size_t(entry) + 1, 0);
     sizeOfEntry_[size_t(entry)] = static_cast<uint32_t>(std::clamp<int64_t>(size, 0, UINT32_MAX));
+}
+
+uint64_t TTreeNodes::SizeOf(size_t entry) const
+{
+    if (!records_)
+        return entry < sizeOfEntry_.size() ? sizeOfEntry_[entry] : 0;
+    if (entry >= records_->size())
+        return 0;
+    const TArchiveEntry& record = (*records_)[entry];
+    return CheckEntryData(record, archiveSize_) == EntryDamage::None ? uint64_t(record.Size) : 0;
 }
 
 bool TTreeNodes::Below(int32_t entry, TNodeId node) const
@@ -144,12 +165,12 @@ uint64_t TTreeNodes::BytesBelow(TNodeId node) const
 {
     if (ChildCount(node) == 0) {
         const std::optional<int32_t> last = LastEntryAt(node);
-        return last ? sizeOfEntry_[size_t(*last)] : 0;
+        return last ? SizeOf(size_t(*last)) : 0;
     }
     uint64_t bytes = 0;
     for (size_t i = 0; i < leafOfEntry_.size(); ++i)
         if (Below(int32_t(i), node))
-            bytes += sizeOfEntry_[i];
+            bytes += SizeOf(i);
     return bytes;
 }
 
@@ -468,7 +489,7 @@ TTreeNodes SealedNodes()
 TTreeNodes BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, const TWork& work)
 {
     TTreeNodes nodes;
-    nodes.ShareNames(state.EntryList.SharedNames());
+    nodes.ShareEntries(state.EntryList, state.ArchiveSize);
     const TNodeId root = nodes.AddChild(TTreeNodes::kTop, Utf8ToUtf16(FileNameOf(state.LoadedArchive)));
     // Each entry makes about one node, and folders a few more; its name's
     // bytes are about its text.

@@ -7,6 +7,7 @@
 // very ASCII bytes that end its entry's name (most of them) is not kept
 // again but read from the analysis's block of names, which the tree shares.
 
+#include "archive/Entries.h"
 #include "platform/Work.h"
 
 #include <cstdint>
@@ -38,12 +39,14 @@ public:
     // The same with the text given as UTF-8.
     TNodeId AddChild(TNodeId parent, std::string_view text);
     // The same with the text `length` bytes, all ASCII, at `offset` in the
-    // names shared (ShareNames).
+    // block of names of the entries shared (ShareEntries).
     TNodeId AddSharedChild(TNodeId parent, uint32_t offset, uint8_t length);
-    // Names to read texts from, kept as long as the tree; offsets below
-    // kSharedLimit.
-    void ShareNames(std::shared_ptr<const std::string> names) { names_ = std::move(names); }
-    static constexpr uint32_t kSharedLimit = 0x40000000u;
+    static constexpr uint32_t kSharedLimit = 0x40000000u;  // offsets below it
+    // The entries the tree stands for, kept as long as the tree: texts read
+    // from their names (AddSharedChild), sizes from their records (an entry
+    // whose data lie outside a file of `archiveSize` bytes has none). A
+    // tree without them keeps the sizes AddEntry is given.
+    void ShareEntries(const TEntryList& entries, int64_t archiveSize);
 
     TNodeId Parent(TNodeId node) const { return nodes_[size_t(node)].parent; }
     // The node's place among its parent's children; only once the tree is sealed.
@@ -108,13 +111,16 @@ private:
     TNodeId Add(TNodeId parent, uint32_t text, size_t length);
     // Whether entry `entry`'s node is `node` or below it.
     bool Below(int32_t entry, TNodeId node) const;
+    uint64_t SizeOf(size_t entry) const;
 
     std::vector<Node> nodes_;
     std::vector<uint16_t> lengths_;  // by node: its text's units
     std::string texts_;
     std::shared_ptr<const std::string> names_;
     std::vector<TNodeId> leafOfEntry_;  // by entry index
-    std::vector<uint32_t> sizeOfEntry_;  // by entry index, at most 4 GiB (an entry's size is smaller)
+    std::vector<uint32_t> sizeOfEntry_;  // by entry index, when no records are shared
+    std::shared_ptr<const std::vector<TArchiveEntry>> records_;
+    int64_t archiveSize_ = 0;
     std::vector<TNodeMark> marks_;      // by node; empty when none was set
     size_t marked_ = 0;                 // nodes with a mark
     // Once sealed: where each node's children start in childList_, and

@@ -36,17 +36,23 @@ protected:
     TArchiveState state;
 };
 
-// A copy of a list shares its names until one of them changes a name; what
-// was handed the names keeps them through a clear; a list moved from is
-// empty and usable.
-TEST(EntryList, NamesAreSharedUntilChanged)
+// A copy of a list shares its records and names until one of them changes
+// them; what was handed them keeps them through a clear; a list moved from
+// is empty and usable.
+TEST(EntryList, RecordsAndNamesAreSharedUntilChanged)
 {
     TEntryList a;
     AllocEntries(a, 2);
     a.SetName(0, "first");
+    a.Record(0).Size = 7;
     TEntryList b = a;
     const std::shared_ptr<const std::string> shared = a.SharedNames();
+    const std::shared_ptr<const std::vector<TArchiveEntry>> records = a.SharedRecords();
     EXPECT_EQ(b.SharedNames(), shared);
+    EXPECT_EQ(b.SharedRecords(), records);
+    b.Record(0).Size = 9;
+    EXPECT_EQ(a[0].Size, 7);
+    EXPECT_EQ(b[0].Size, 9);
     b.SetName(1, "second");
     EXPECT_EQ(a.NameText(0), "first");
     EXPECT_EQ(a.NameText(1), "");
@@ -56,12 +62,14 @@ TEST(EntryList, NamesAreSharedUntilChanged)
     ClearEntries(a);
     EXPECT_EQ(a.size(), 0u);
     EXPECT_EQ(*shared, "first");
+    EXPECT_EQ((*records)[0].Size, 7);
     TEntryList c = std::move(b);
     EXPECT_EQ(c.NameText(1), "second");
     AllocEntries(b, 1);
     b.SetName(0, "again");
     EXPECT_EQ(b.NameText(0), "again");
     EXPECT_EQ(*TEntryList().SharedNames(), "");
+    EXPECT_TRUE(TEntryList().SharedRecords()->empty());
 }
 
 TEST_F(Analysis, ReadsHeaderNamesAndDirectory)

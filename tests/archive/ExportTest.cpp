@@ -157,8 +157,8 @@ TEST_F(Export, DamagedEntriesWriteNoFileAndTheExportGoesOn)
 {
     Load({Entry("bad1", "abc"), Entry("bad2", "defgh"), Entry("good", "ok")});
     // Point the first entry past the end and give the second a negative size.
-    state.EntryList[0].Offset = int32_t(state.ArchiveSize - 1);
-    state.EntryList[1].Size = -5;
+    state.EntryList.Record(0).Offset = int32_t(state.ArchiveSize - 1);
+    state.EntryList.Record(1).Size = -5;
     const ExportReport report = Run();
     EXPECT_EQ(Reasons(report), (std::vector<SkipReason>{SkipReason::DataOutsideFile, SkipReason::DataOutsideFile}));
     EXPECT_EQ(test::PathsBelow(out.Path()), std::vector<std::string>{"good"});

@@ -18,7 +18,7 @@ TArchiveState StateWith(const std::string& archive, const std::vector<std::strin
     state.LoadedArchive = archive;
     AllocEntries(state.EntryList, int32_t(names.size()));
     for (size_t i = 0; i < names.size(); ++i) {
-        state.EntryList[i].NameLength = uint8_t(names[i].size());
+        state.EntryList.Record(i).NameLength = uint8_t(names[i].size());
         state.EntryList.SetName(i, names[i]);
     }
     state.EntryCount = int32_t(names.size());

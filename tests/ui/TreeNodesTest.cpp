@@ -109,10 +109,11 @@ TEST_F(TreeNodes, EachFileStandsForTheEntryAnExportLeavesThere)
     EXPECT_EQ(NodeTooltip(tree, mixUp), kWindows ? "Mix\\Up.TXT\n大小：5 字节" : "Mix/Up.TXT\n大小：3 字节");
 }
 
-// A file's name read from the analysis's names stays the tree's while the
-// tree is shown, whatever becomes of the analysis: cleared, or another
-// archive's in its place. Only the very ASCII bytes ending a stored name
-// are read from there; the rest keep their decoded texts.
+// A file's name read from the analysis's names, and its size from its
+// records, stay the tree's while the tree is shown, whatever becomes of the
+// analysis: cleared, or another archive's in its place. Only the very
+// ASCII bytes ending a stored name are read from there; the rest keep
+// their decoded texts.
 TEST_F(TreeNodes, TextsOutliveTheAnalysisTheyCameFrom)
 {
     Build({Entry("a\\file.txt", "1"), Entry(test::Gbk("资源\\乗誠.txt"), "2"), Entry("x/y z.txt", "3"),
@@ -121,11 +122,14 @@ TEST_F(TreeNodes, TextsOutliveTheAnalysisTheyCameFrom)
     EXPECT_EQ(before, (Lines{"t.qov", "  a", "    file.txt", "  资源", "    乗誠.txt", "  x", "    y z.txt",
                              kWindows ? "  ..\\up.txt" : "  ../up.txt", "  图", "    图a.txt"}));
     const TTreeNodes copy = *nodes;
+    const std::string tip = NodeTooltip(*nodes, nodes->Child(TTreeNodes::kTop, 0));
+    EXPECT_NE(tip.find("共 6 个条目，合计 6 字节"), std::string::npos) << tip;
     ClearEntries(state.EntryList);
     WriteArchive(dir / "other.qov", 1, {Entry("zzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\\q", "z")});
     ASSERT_TRUE(AnalyseArchive(dir / "other.qov", state).Succeeded());
     EXPECT_EQ(TreeLines(*nodes), before);
     EXPECT_EQ(TreeLines(copy), before);
+    EXPECT_EQ(NodeTooltip(*nodes, nodes->Child(TTreeNodes::kTop, 0)), tip);
 }
 
 // Texts come back as they were given, whichever way they are kept: a byte a
