@@ -232,13 +232,20 @@ uint64_t HashOf(uint64_t seed, std::string_view bytes)
     return Mix(h);
 }
 
+// The hash a component is found by: of its parent and its name as this
+// system compares names (NameKey, as LandingKey does).
+uint32_t ComponentHash(TNodeId parent, std::string_view key)
+{
+    return static_cast<uint32_t>(HashOf(uint32_t(parent), key));
+}
+
 // The nodes of components made so far, found by their parent and their
-// name as this system compares names (NameKey, as LandingKey does): an
-// open-addressed table of node numbers (0 for a free place) beside their
-// hashes, so a search looks at few nodes.
+// name: an open-addressed table of 4-byte places, each a node number with
+// a few bits of its hash beside it (0 for a free place), so that a search
+// looks at the text of few nodes.
 class ComponentIndex {
 public:
-    explicit ComponentIndex(size_t nodes) { Grow(std::max(kFirstIndexSize, nodes * 4 / 3 + 1)); }
+    explicit ComponentIndex(size_t nodes) { Rebuild(nullptr, std::max(kFirstIndexSize, nodes * 4 / 3 + 1), BitsFor(2 * nodes)); }
 
     // A search for the child of `parent` for the component `name` (UTF-8),
     // begun: the place it starts at is fetched into the cache meanwhile.
@@ -250,7 +257,7 @@ public:
     {
         key_.clear();
         AppendNameKey(key_, name);
-        const auto hash = static_cast<uint32_t>(HashOf(uint32_t(parent), key_));
+        const uint32_t hash = ComponentHash(parent, key_);
         __builtin_prefetch(&slots_[Home(hash)]);
         return {parent, hash};
     }
@@ -261,19 +268,28 @@ public:
     TNodeId End(TTreeNodes& nodes, const Search& search, std::string_view name,
                 std::optional<uint32_t> shared = std::nullopt)
     {
+        const uint32_t tag = search.hash & tagMask_;
         size_t at = Home(search.hash);
-        for (; slots_[at].node != 0; at = Next(at)) {
-            const Slot& slot = slots_[at];
-            if (slot.hash == search.hash && nodes.Parent(slot.node) == search.parent && SameKey(nodes.TextOf(slot.node), name))
-                return slot.node;
+        for (; slots_[at] != 0; at = Next(at)) {
+            const uint32_t slot = slots_[at];
+            const auto node = TNodeId(slot >> tagBits_);
+            if ((slot & tagMask_) == tag && nodes.Parent(node) == search.parent && SameKey(nodes.TextOf(node), name))
+                return node;
         }
         const TNodeId node = shared ? nodes.AddSharedChild(search.parent, *shared, static_cast<uint8_t>(name.size()))
                                     : nodes.AddChild(search.parent, name);
-        slots_[at] = Slot{search.hash, node};
+        if (uint64_t(node) >> nodeBits_ != 0) {
+            // More nodes than the table has bits for: again, with more.
+            Rebuild(&nodes, slots_.size(), nodeBits_ + 2);
+            at = Home(search.hash);
+            while (slots_[at] != 0)
+                at = Next(at);
+        }
+        slots_[at] = Pack(node, search.hash);
         // At most three quarters full, so searches stay short (most look
         // at one or two cache lines).
         if (++count_ * 4 > slots_.size() * 3)
-            Grow(slots_.size() * 2);
+            Rebuild(&nodes, slots_.size() * 2, nodeBits_);
         return node;
     }
 
@@ -284,16 +300,26 @@ public:
     }
 
 private:
-    struct Slot {
-        uint32_t hash;
-        TNodeId node;
-    };
-
     // Whether a node's text is `name` as this system compares names (looked
-    // at only when the hashes agree: nearly always the same name met again).
+    // at only when some bits of the hashes agree: nearly always the same
+    // name met again).
     static bool SameKey(const std::u16string& text, std::string_view name)
     {
         return NameKey(Utf16ToUtf8(text)) == NameKey(name);
+    }
+
+    // Bits enough for node numbers up to `count`, at most 32.
+    static unsigned BitsFor(size_t count)
+    {
+        unsigned bits = 16;
+        while (bits < 32 && (uint64_t(1) << bits) <= count)
+            ++bits;
+        return bits;
+    }
+
+    uint32_t Pack(TNodeId node, uint32_t hash) const
+    {
+        return (tagBits_ < 32 ? uint32_t(node) << tagBits_ : 0) | (hash & tagMask_);
     }
 
     // Where a search for `hash` starts: the hash scaled to the places,
@@ -301,24 +327,38 @@ private:
     size_t Home(uint32_t hash) const { return size_t((uint64_t(hash) * slots_.size()) >> 32); }
     size_t Next(size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }
 
-    void Grow(size_t places)
+    // The table again with `places` places and `nodeBits` bits a node
+    // number; a node's place found by its hash, made again from its text.
+    void Rebuild(const TTreeNodes* nodes, size_t places, unsigned nodeBits)
     {
-        std::vector<Slot> bigger;
+        const unsigned oldTagBits = tagBits_;
+        nodeBits_ = std::min(nodeBits, 32u);
+        tagBits_ = 32 - nodeBits_;
+        tagMask_ = tagBits_ == 0 ? 0 : (uint32_t(1) << tagBits_) - 1;
+        std::vector<uint32_t> bigger;
         bigger.reserve(places);
-        AdviseLargeBlock(bigger.data(), places * sizeof(Slot));
-        bigger.assign(places, Slot{0, 0});
+        AdviseLargeBlock(bigger.data(), places * sizeof(uint32_t));
+        bigger.assign(places, 0);
         bigger.swap(slots_);
-        for (const Slot& slot : bigger) {
-            if (slot.node == 0)
+        std::string key;
+        for (const uint32_t slot : bigger) {
+            if (slot == 0)
                 continue;
-            size_t at = Home(slot.hash);
-            while (slots_[at].node != 0)
+            const auto node = TNodeId(slot >> oldTagBits);
+            key.clear();
+            AppendNameKey(key, Utf16ToUtf8(nodes->TextOf(node)));
+            const uint32_t hash = ComponentHash(nodes->Parent(node), key);
+            size_t at = Home(hash);
+            while (slots_[at] != 0)
                 at = Next(at);
-            slots_[at] = slot;
+            slots_[at] = Pack(node, hash);
         }
     }
 
-    std::vector<Slot> slots_;
+    std::vector<uint32_t> slots_;
+    unsigned nodeBits_ = 32;
+    unsigned tagBits_ = 0;
+    uint32_t tagMask_ = 0;
     size_t count_ = 0;
     std::string key_;
 };

@@ -11,6 +11,7 @@
 #include "tests/support/TreeLines.h"
 #include "ui/TreeNodes.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace qov {
@@ -130,6 +131,27 @@ TEST_F(TreeNodes, TextsOutliveTheAnalysisTheyCameFrom)
     EXPECT_EQ(TreeLines(*nodes), before);
     EXPECT_EQ(TreeLines(copy), before);
     EXPECT_EQ(NodeTooltip(*nodes, nodes->Child(TTreeNodes::kTop, 0)), tip);
+}
+
+// More folders than the table that finds nodes was made for: it grows, and
+// takes more bits for node numbers past 65,535; names met again after that
+// still find their nodes.
+TEST_F(TreeNodes, ManyFoldersGrowTheTableAndNamesMetAgainStillMeet)
+{
+    std::vector<TPackEntry> entries;
+    for (int i = 0; i < 40000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "d%d\\f", i);
+        entries.push_back(Entry(name, ""));
+    }
+    entries.push_back(Entry("d7\\f", ""));
+    entries.push_back(Entry("d39999/f", ""));
+    entries.push_back(Entry("d123\\g", ""));
+    const TTreeNodes& tree = Build(entries);
+    EXPECT_EQ(tree.Count(), 1u + 2 * 40000 + 1);
+    EXPECT_EQ(tree.LeafOf(40000), tree.LeafOf(7));
+    EXPECT_EQ(tree.LeafOf(40001), tree.LeafOf(39999));
+    EXPECT_EQ(tree.Parent(tree.LeafOf(40002)), tree.Parent(tree.LeafOf(123)));
 }
 
 // Texts come back as they were given, whichever way they are kept: a byte a

@@ -119,7 +119,8 @@ TNodeId TEntryTreeView::NodeOf(const QModelIndex& index) const
 
 QModelIndex TEntryTreeView::IndexOfRow(int row) const
 {
-    return row >= 0 && size_t(row) < rows_.size() ? model_->IndexOf(rows_[size_t(row)]) : QModelIndex();
+    const TNodeId node = NodeAt(row);
+    return node > TTreeNodes::kTop ? model_->IndexOf(node) : QModelIndex();
 }
 
 bool TEntryTreeView::HasChildren(TNodeId node) const
@@ -129,7 +130,7 @@ bool TEntryTreeView::HasChildren(TNodeId node) const
 
 bool TEntryTreeView::Expanded(TNodeId node) const
 {
-    return HasChildren(node) && !collapsed_.count(node);
+    return HasChildren(node) && (collapsed_.empty() || !collapsed_.count(node));
 }
 
 bool TEntryTreeView::HasNextSibling(TNodeId node) const
@@ -147,38 +148,89 @@ int TEntryTreeView::Depth(TNodeId node) const
 
 void TEntryTreeView::LayOut()
 {
-    rows_ = {};
-    rowOf_ = {};
+    folders_ = {};
+    folderRow_ = {};
+    folderRows_ = {};
+    folderChildStart_ = {};
+    folderChildren_ = {};
+    rowCount_ = 0;
     rowHeight_ = 0;
-    if (model_) {
+    if (model_ && Nodes().ChildCount(TTreeNodes::kTop) > 0) {
         const TTreeNodes& nodes = Nodes();
-        // Exactly as long as needed: no second copy while growing.
-        rows_.reserve(nodes.Count());
-        // (A new block: assign would keep the old one's size.)
-        rowOf_ = std::vector<int32_t>(nodes.Count() + 1, -1);
-        // The nodes in display order: each followed by its children when
-        // it is expanded.
-        struct Place {
-            TNodeId node;
-            int32_t next;  // the child to show next
-        };
-        std::vector<Place> stack{{TTreeNodes::kTop, 0}};
-        while (!stack.empty()) {
-            Place& at = stack.back();
-            if (at.next == nodes.ChildCount(at.node)) {
-                stack.pop_back();
-                continue;
-            }
-            const TNodeId child = nodes.Child(at.node, at.next++);
-            rowOf_[size_t(child)] = int32_t(rows_.size());
-            rows_.push_back(child);
-            if (nodes.ChildCount(child) > 0 && (collapsed_.empty() || !collapsed_.count(child)))
-                stack.push_back({child, 0});
+        // The folders, the invisible top first (nodes are numbered after
+        // their parents), and the folders among each one's children.
+        for (TNodeId node = TTreeNodes::kTop; node <= TNodeId(nodes.Count()); ++node)
+            if (nodes.ChildCount(node) > 0)
+                folders_.push_back(node);
+        folderChildStart_.reserve(folders_.size() + 1);
+        for (const TNodeId folder : folders_) {
+            folderChildStart_.push_back(int32_t(folderChildren_.size()));
+            for (int32_t row = 0; row < nodes.ChildCount(folder); ++row)
+                if (const TNodeId child = nodes.Child(folder, row); nodes.ChildCount(child) > 0)
+                    folderChildren_.push_back(FolderOrdinal(child));
         }
-        rows_.shrink_to_fit();
+        folderChildStart_.push_back(int32_t(folderChildren_.size()));
+        // The rows each folder takes, itself and what is shown below it:
+        // children after their parents, so counted from the last.
+        folderRows_.assign(folders_.size(), 1);
+        for (size_t f = folders_.size(); f-- > 0;) {
+            if (!Expanded(folders_[f]))
+                continue;
+            int32_t rows = 1 + nodes.ChildCount(folders_[f]);
+            for (int32_t c = folderChildStart_[f]; c < folderChildStart_[f + 1]; ++c)
+                rows += folderRows_[size_t(folderChildren_[size_t(c)])] - 1;
+            folderRows_[f] = rows;
+        }
+        // Each folder's row, parents first; the top's is -1.
+        folderRow_.assign(folders_.size(), kHidden);
+        folderRow_[0] = -1;
+        for (size_t f = 0; f < folders_.size(); ++f) {
+            if (folderRow_[f] == kHidden || !Expanded(folders_[f]))
+                continue;
+            int32_t extra = 0;  // rows taken below the folders before
+            for (int32_t c = folderChildStart_[f]; c < folderChildStart_[f + 1]; ++c) {
+                const auto child = size_t(folderChildren_[size_t(c)]);
+                folderRow_[child] = folderRow_[f] + 1 + nodes.Row(folders_[child]) + extra;
+                extra += folderRows_[child] - 1;
+            }
+        }
+        rowCount_ = folderRows_[0] - 1;
     }
     updateGeometries();
     viewport()->update();
+}
+
+int32_t TEntryTreeView::FolderOrdinal(TNodeId node) const
+{
+    const auto at = std::lower_bound(folders_.begin(), folders_.end(), node);
+    return at != folders_.end() && *at == node ? int32_t(at - folders_.begin()) : -1;
+}
+
+TNodeId TEntryTreeView::NodeAt(int row) const
+{
+    if (row < 0 || row >= rowCount_)
+        return TTreeNodes::kTop;
+    const TTreeNodes& nodes = Nodes();
+    size_t f = 0;  // the folder whose shown rows hold `row`
+    for (;;) {
+        // Its last folder child at or above the row, if any (their rows
+        // grow with their places).
+        const auto first = folderChildren_.begin() + folderChildStart_[f];
+        const auto last = folderChildren_.begin() + folderChildStart_[f + 1];
+        const auto after = std::upper_bound(first, last, row, [&](int r, int32_t child) { return r < folderRow_[size_t(child)]; });
+        int32_t place = row - folderRow_[f] - 1;  // among the folder's children
+        if (after != first) {
+            const auto child = size_t(*(after - 1));
+            if (row == folderRow_[child])
+                return folders_[child];
+            if (row < folderRow_[child] + folderRows_[child]) {
+                f = child;
+                continue;
+            }
+            place = nodes.Row(folders_[child]) + 1 + (row - folderRow_[child] - folderRows_[child]);
+        }
+        return nodes.Child(folders_[f], place);
+    }
 }
 
 int TEntryTreeView::RowHeight() const
@@ -204,17 +256,35 @@ int TEntryTreeView::RowAt(int y) const
     if (y < 0)
         return -1;
     const int64_t row = int64_t(FirstRow()) + y / RowHeight();
-    return row < int64_t(rows_.size()) ? int(row) : -1;
+    return row < rowCount_ ? int(row) : -1;
 }
 
 int TEntryTreeView::RowOf(TNodeId node) const
 {
-    return node > TTreeNodes::kTop && size_t(node) < rowOf_.size() ? rowOf_[size_t(node)] : -1;
+    if (!model_ || node <= TTreeNodes::kTop || node > TNodeId(Nodes().Count()))
+        return -1;
+    if (const int32_t f = FolderOrdinal(node); f >= 0)
+        return folderRow_[size_t(f)] >= 0 ? folderRow_[size_t(f)] : -1;
+    // A file: after its folder, its siblings before it, and what is shown
+    // below the folders among them.
+    const TTreeNodes& nodes = Nodes();
+    const TNodeId parent = nodes.Parent(node);
+    const auto f = size_t(FolderOrdinal(parent));
+    if (folderRow_[f] == kHidden || !Expanded(parent))
+        return -1;
+    const int32_t place = nodes.Row(node);
+    const auto first = folderChildren_.begin() + folderChildStart_[f];
+    const auto last = folderChildren_.begin() + folderChildStart_[f + 1];
+    const auto after = std::lower_bound(first, last, place, [&](int32_t child, int32_t p) { return nodes.Row(folders_[size_t(child)]) < p; });
+    if (after == first)
+        return folderRow_[f] + 1 + place;
+    const auto before = size_t(*(after - 1));
+    return folderRow_[before] + folderRows_[before] + (place - nodes.Row(folders_[before]) - 1);
 }
 
 QRect TEntryTreeView::BranchRect(int row) const
 {
-    const int depth = Depth(rows_[size_t(row)]);
+    const int depth = Depth(NodeAt(row));
     return QRect(depth * indentation_, (row - FirstRow()) * RowHeight(), indentation_, RowHeight());
 }
 
@@ -263,10 +333,11 @@ void TEntryTreeView::reset()
 
 QRect TEntryTreeView::visualRect(const QModelIndex& index) const
 {
-    const int row = RowOf(NodeOf(index));
+    const TNodeId node = NodeOf(index);
+    const int row = RowOf(node);
     if (row < 0)
         return {};
-    const int left = (Depth(rows_[size_t(row)]) + 1) * indentation_;
+    const int left = (Depth(node) + 1) * indentation_;
     return QRect(left, (row - FirstRow()) * RowHeight(), std::max(viewport()->width() - left, 0), RowHeight());
 }
 
@@ -308,15 +379,15 @@ QModelIndex TEntryTreeView::indexAt(const QPoint& point) const
 
 QModelIndex TEntryTreeView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
 {
-    if (rows_.empty())
+    if (rowCount_ == 0)
         return {};
     const QModelIndex current = currentIndex();
     const int row = RowOf(NodeOf(current));
     if (row < 0)
         return IndexOfRow(0);
-    const TNodeId node = rows_[size_t(row)];
+    const TNodeId node = NodeAt(row);
     const int page = std::max(verticalScrollBar()->pageStep(), 1);
-    const int last = int(rows_.size()) - 1;
+    const int last = rowCount_ - 1;
     switch (action) {
     case MoveUp:
     case MovePrevious: return IndexOfRow(std::max(row - 1, 0));
@@ -369,7 +440,7 @@ void TEntryTreeView::setSelection(const QRect& rect, QItemSelectionModel::Select
     int top = RowAt(std::max(r.top(), 0));
     int bottom = RowAt(std::max(r.bottom(), 0));
     if (bottom < 0)
-        bottom = int(rows_.size()) - 1;
+        bottom = rowCount_ - 1;
     QItemSelection selection;
     if (top >= 0 && bottom >= top)
         for (int row = top; row <= bottom; ++row) {
@@ -401,7 +472,7 @@ void TEntryTreeView::updateGeometries()
     const int page = std::max(viewport()->height() / RowHeight(), 1);
     bar->setSingleStep(1);
     bar->setPageStep(page);
-    bar->setRange(0, std::max(int(rows_.size()) - page, 0));
+    bar->setRange(0, std::max(rowCount_ - page, 0));
     QAbstractItemView::updateGeometries();
 }
 
@@ -417,8 +488,8 @@ void TEntryTreeView::paintEvent(QPaintEvent*)
     initViewItemOption(&base);
     const int height = RowHeight();
     const QModelIndex current = currentIndex();
-    for (int row = FirstRow(), y = 0; size_t(row) < rows_.size() && y < viewport()->height(); ++row, y += height) {
-        const TNodeId node = rows_[size_t(row)];
+    for (int row = FirstRow(), y = 0; row < rowCount_ && y < viewport()->height(); ++row, y += height) {
+        const TNodeId node = NodeAt(row);
         const QModelIndex index = model_->IndexOf(node);
         const int depth = Depth(node);
         // The branches: the node's own mark, then a line on for each
@@ -456,9 +527,10 @@ void TEntryTreeView::mousePressEvent(QMouseEvent* event)
 {
     // A click on a folder's mark opens or closes it, and chooses nothing.
     const int row = RowAt(event->position().toPoint().y());
-    if (event->button() == Qt::LeftButton && row >= 0 && HasChildren(rows_[size_t(row)]) &&
+    const TNodeId node = NodeAt(row);
+    if (event->button() == Qt::LeftButton && row >= 0 && HasChildren(node) &&
         BranchRect(row).contains(event->position().toPoint())) {
-        SetExpanded(rows_[size_t(row)], !Expanded(rows_[size_t(row)]));
+        SetExpanded(node, !Expanded(node));
         return;
     }
     QAbstractItemView::mousePressEvent(event);
@@ -471,8 +543,10 @@ void TEntryTreeView::mouseDoubleClickEvent(QMouseEvent* event)
         return mousePressEvent(event);
     QAbstractItemView::mouseDoubleClickEvent(event);
     // A double click on a folder opens or closes it too.
-    if (event->button() == Qt::LeftButton && row >= 0 && size_t(row) < rows_.size() && HasChildren(rows_[size_t(row)]))
-        SetExpanded(rows_[size_t(row)], !Expanded(rows_[size_t(row)]));
+    // (The rows may have changed under the click.)
+    const TNodeId node = NodeAt(row);
+    if (event->button() == Qt::LeftButton && row >= 0 && HasChildren(node))
+        SetExpanded(node, !Expanded(node));
 }
 
 void TEntryTreeView::keyPressEvent(QKeyEvent* event)

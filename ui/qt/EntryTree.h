@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 
+#include <climits>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -38,10 +39,12 @@ private:
 
 // The tree view of a TEntryTreeModel. A toolkit tree view keeps a record of
 // some 40 bytes for each row it shows; with a million entries expanded that
-// is more than the whole analysis. This one keeps the rows as node numbers
-// in display order and each node's row (8 bytes a node), and draws only the
-// rows in sight. Folders are expanded unless collapsed; rows are of one
-// height and scroll a row at a time; a text too long for the width is elided.
+// is more than the whole analysis. This one keeps a few numbers for each
+// folder (a node with children): its row and how many rows it takes with
+// what is shown below it; a file's row, and the node at a row, are worked
+// out from them. It draws only the rows in sight. Folders are expanded
+// unless collapsed; rows are of one height and scroll a row at a time; a
+// text too long for the width is elided.
 class TEntryTreeView : public QAbstractItemView {
 public:
     explicit TEntryTreeView(QWidget* parent = nullptr);
@@ -85,6 +88,9 @@ private:
     int FirstRow() const;
     int RowAt(int y) const;    // -1 for no row
     int RowOf(TNodeId node) const;  // -1 for a node not shown
+    TNodeId NodeAt(int row) const;   // kTop for no row
+    // A folder's place in folders_; -1 for a node without children.
+    int32_t FolderOrdinal(TNodeId node) const;
     int Depth(TNodeId node) const;  // 0 for a top-level node
     bool HasChildren(TNodeId node) const;
     bool Expanded(TNodeId node) const;
@@ -96,8 +102,13 @@ private:
     TEntryTreeModel* model_ = nullptr;
     int indentation_ = 20;
     mutable int rowHeight_ = 0;  // 0: to be measured
-    std::vector<TNodeId> rows_;   // by row
-    std::vector<int32_t> rowOf_;  // by node; -1 for one not shown
+    static constexpr int32_t kHidden = INT32_MIN;  // a folder's row inside a collapsed one
+    std::vector<TNodeId> folders_;            // the nodes with children, the invisible top first, in order
+    std::vector<int32_t> folderRow_;          // by folder: its row; -1 for the top
+    std::vector<int32_t> folderRows_;         // by folder: the rows it and what is shown below it take
+    std::vector<int32_t> folderChildStart_;   // by folder: where its folder children start in folderChildren_
+    std::vector<int32_t> folderChildren_;     // folders' places, each folder's in the order of their rows
+    int32_t rowCount_ = 0;
     std::unordered_set<TNodeId> collapsed_;
 };
 
