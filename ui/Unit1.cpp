@@ -275,11 +275,7 @@ TForm1::TEnding TForm1::AnalyseShown(const std::string& path, TTask& task)
         return TEnding::MessageAfter(NotQovText(lastAnalysis_));
     // The tree shown was the archive before, whose entries are gone: it
     // goes before the new one is built, and what it kept of them with it.
-    tree_ = std::make_shared<const TTreeNodes>(SealedNodes());
-    treeBuilt_ = false;
-    finder_.reset();
-    found_ = false;
-    view_.ShowTree(tree_);
+    ShowNodes(SealedNodes(), false);
     view_.SetProgress(0, std::max(state_.EntryCount, 1));
     RebuildTree(task);
     return TEnding::MessageAfter(AnalysedText(lastAnalysis_, state_.EntryCount));
@@ -287,12 +283,17 @@ TForm1::TEnding TForm1::AnalyseShown(const std::string& path, TTask& task)
 
 void TForm1::RebuildTree(TTask& task)
 {
-    tree_ = std::make_shared<const TTreeNodes>(BuildEntryNodes(state_, *codec_, task.Breathing()));
-    treeBuilt_ = true;
+    ShowNodes(BuildEntryNodes(state_, *codec_, task.Breathing()), true);
+    view_.CommandsChanged();
+}
+
+void TForm1::ShowNodes(TTreeNodes nodes, bool built)
+{
+    tree_ = std::make_shared<const TTreeNodes>(std::move(nodes));
+    treeBuilt_ = built;
     finder_.reset();
     found_ = false;
     view_.ShowTree(tree_);
-    view_.CommandsChanged();
 }
 
 bool TForm1::AnalysedStillNamed() const

@@ -160,6 +160,9 @@ private:
     // Analyses `path` and shows its tree: what it then says.
     TEnding AnalyseShown(const std::string& path, TTask& task);
     void RebuildTree(TTask& task);
+    // Shows `nodes` in place of the tree shown; `built`: of the archive
+    // analysed. What was found in the tree before is forgotten.
+    void ShowNodes(TTreeNodes nodes, bool built);
     // `converted`: textures as PNG, legacy-code-page texts as UTF-8 (TExportConverter).
     TEnding Export(bool selectedOnly, TTask& task, bool converted = false);
     void ExportArchives(const std::vector<std::string>& archives);
