@@ -1,6 +1,7 @@
 #pragma once
 // What TextCodec asks of the system's converters for one code page: glibc's
-// iconv here, MultiByteToWideChar and WideCharToMultiByte on Windows.
+// iconv here, MultiByteToWideChar and WideCharToMultiByte on Windows. Any
+// number of threads may call one code page at once.
 
 #include <memory>
 #include <string>

@@ -105,6 +105,10 @@ TextCodec::TextCodec(std::string_view name)
         if (d.step != Step::Char || d.c != char32_t(c) || !RoundTrips(d.c, std::string_view(&byte, 1)))
             throw std::invalid_argument("encoding \"" + std::string(name) + "\" does not keep ASCII as it is");
     }
+    if (!utf8_) {
+        table_ = MakeTable();
+        encoding_ = MakeEncoding();
+    }
 }
 
 TextCodec::~TextCodec() = default;
@@ -120,10 +124,8 @@ bool TextCodec::RoundTrips(char32_t c, std::string_view bytes) const
     return !IsEscape(c) && EncodeRun(std::u32string_view(&c, 1), again) && again == bytes;
 }
 
-const TextCodec::ByteTable& TextCodec::Table() const
+std::unique_ptr<TextCodec::ByteTable> TextCodec::MakeTable() const
 {
-    if (table_)
-        return *table_;
     auto table = std::make_unique<ByteTable>();
     for (int b = 0; b < 256; ++b) {
         const char first = static_cast<char>(b);
@@ -151,16 +153,13 @@ const TextCodec::ByteTable& TextCodec::Table() const
         }
         table->pairs[b] = std::move(row);
     }
-    table_ = std::move(table);
-    return *table_;
+    return table;
 }
 
-const TextCodec::EncodeTable& TextCodec::Encoding() const
+std::unique_ptr<TextCodec::EncodeTable> TextCodec::MakeEncoding() const
 {
-    if (encoding_)
-        return *encoding_;
     auto encoding = std::make_unique<EncodeTable>();
-    const ByteTable& table = Table();
+    const ByteTable& table = *table_;
     const auto keep = [&](char32_t c, uint32_t bytes) {
         if (c < 0x10000 && !IsEscape(c))
             encoding->bmp[c] = bytes;
@@ -177,8 +176,7 @@ const TextCodec::EncodeTable& TextCodec::Encoding() const
             keep(c, 0x01000000u | b);
         }
     }
-    encoding_ = std::move(encoding);
-    return *encoding_;
+    return encoding;
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
@@ -202,7 +200,7 @@ TextCodec::Decoded TextCodec::DecodeUtf8(std::string_view bytes)
 
 TextCodec::Decoded TextCodec::DecodeByTable(std::string_view bytes) const
 {
-    const ByteTable& table = Table();
+    const ByteTable& table = *table_;
     const auto b = static_cast<unsigned char>(bytes[0]);
     char32_t c = table.single[b];
     size_t length = 1;
@@ -345,7 +343,7 @@ std::optional<std::string> TextCodec::FromUtf8(std::string_view text) const
     // Anything else takes the long way, escaped bytes too (an escaped lead
     // byte could join the next byte into another character).
     if (!utf8_) {
-        const EncodeTable& encoding = Encoding();
+        const EncodeTable& encoding = *encoding_;
         std::string out;
         out.reserve(text.size());
         size_t i = 0;

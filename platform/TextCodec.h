@@ -1,7 +1,9 @@
 #pragma once
 // Entry names are byte strings in a Windows code page (936, GBK, by default).
 // TextCodec turns them into Unicode and back with the system's converters
-// (glibc's iconv, or Windows' own), asked once per byte and byte pair.
+// (glibc's iconv, or Windows' own), asked once per byte and byte pair when
+// the codec is made. A codec does not change once made: any number of
+// threads may use one at once.
 //
 // Decoding never fails. A byte that is not part of a character which decodes
 // and encodes back to exactly the same bytes is kept as the escape character
@@ -67,15 +69,16 @@ private:
     static Decoded DecodeUtf8(std::string_view bytes);
     Decoded DecodeByTable(std::string_view bytes) const;
     bool RoundTrips(char32_t c, std::string_view bytes) const;
-    const ByteTable& Table() const;
-    const EncodeTable& Encoding() const;
+    std::unique_ptr<ByteTable> MakeTable() const;
+    std::unique_ptr<EncodeTable> MakeEncoding() const;
     bool EncodeRun(std::u32string_view text, std::string& out) const;
 
     std::string name_;
     bool utf8_ = false;
     std::unique_ptr<CodePage> codePage_;
-    mutable std::unique_ptr<ByteTable> table_;
-    mutable std::unique_ptr<EncodeTable> encoding_;
+    // Made with the codec (none for UTF-8, which needs no table).
+    std::unique_ptr<const ByteTable> table_;
+    std::unique_ptr<const EncodeTable> encoding_;
 };
 
 }  // namespace qov

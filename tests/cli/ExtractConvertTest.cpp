@@ -6,11 +6,13 @@
 #include "tests/cli/CliSupport.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
+#include "platform/TextCodec.h"
 #include "ui/ImageDecode.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <vector>
 
 namespace qov {
@@ -188,6 +190,33 @@ TEST(ExtractConvert, TextsAreConvertedWhenTheyReadWhollyInTheirCodePage)
     const test::QovResult plain = test::Qov({"extract", "-q", "--encoding", "Big5", dir / "a.qov", dir / "plain"});
     EXPECT_EQ(plain.code, kExitOk) << plain.err;
     EXPECT_EQ(test::FilesBelow(dir / "plain").at("big5.txt"), big5);
+}
+
+// Texts in a few folders go to several threads at once, all converting with
+// the one codec of their code page.
+TEST(ExtractConvert, TextsInSeveralFoldersConvertOnSeveralThreads)
+{
+    TempDir dir;
+    for (const char* page : {"GBK", "BIG5", "SHIFT_JIS"}) {
+        SCOPED_TRACE(page);
+        const TextCodec codec(page);
+        std::vector<TPackEntry> entries;
+        std::map<std::string, std::string> expected;
+        for (int n = 0; n < 8; ++n) {
+            const std::string text = (page == std::string("SHIFT_JIS") ? "日本語 " : "中文 ") + std::to_string(n) + "\r\n";
+            const std::string name = "d0" + std::to_string(n) + "/t00" + std::to_string(n) + ".txt";
+            entries.push_back(Entry(name, *codec.FromUtf8(text)));
+            expected[name] = text;
+        }
+        const std::string archive = dir / (std::string(page) + ".qov");
+        test::WriteFile(archive, BuildArchive(9, entries));
+        for (int round = 0; round < 3; ++round) {
+            const std::string out = dir / (std::string(page) + std::to_string(round));
+            const test::QovResult r = test::Qov({"extract", "--convert", "-q", "-j", "8", "--encoding", page, archive, out});
+            ASSERT_EQ(r.code, kExitOk) << r.err;
+            ASSERT_EQ(test::FilesBelow(out), expected);
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <thread>
 
 namespace qov {
 namespace {
@@ -164,6 +165,52 @@ TEST(TextCodec, EveryCharacterEncodesOnlyToBytesThatDecodeToIt)
             }
         }
         EXPECT_GT(encoded, 7000);
+    }
+}
+
+// A codec made once is shared by every thread of an export: all of them
+// decoding and encoding at once, from the codec's first use on, get what
+// one thread alone gets. The texts take every path: the tables, the
+// system's converter for four-byte sequences, escapes, the long way back.
+TEST(TextCodec, ManyThreadsUseOneCodecAtOnce)
+{
+    std::mt19937 random(11);
+    std::vector<std::string> texts;
+    for (int n = 0; n < 64; ++n) {
+        std::string bytes(200, '\0');
+        for (auto& b : bytes)
+            b = static_cast<char>(random() % 3 == 0 ? 'a' + random() % 26 : 0x81 + random() % 0x7E);
+        texts.push_back(bytes);
+    }
+    texts.push_back("\x81\x30\x81\x30 \x95\x32\x82\x36");  // four-byte GB18030 characters
+    for (const char* page : EveryCodePage()) {
+        SCOPED_TRACE(page);
+        std::vector<std::string> utf8;
+        {
+            const TextCodec alone(page);
+            for (const std::string& text : texts)
+                utf8.push_back(alone.ToUtf8(text));
+        }
+        const TextCodec shared(page);
+        std::vector<int> wrong(16, 0);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < wrong.size(); ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 2; ++round) {
+                    for (size_t i = 0; i < texts.size(); ++i) {
+                        const std::string decoded = shared.ToUtf8(texts[i]);
+                        wrong[t] += decoded != utf8[i];
+                        // The quick way and the long way back.
+                        wrong[t] += shared.FromUtf8(decoded) != texts[i];
+                        wrong[t] += shared.FromUtf16(Utf8ToUtf16(decoded)) != texts[i];
+                    }
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        for (size_t t = 0; t < wrong.size(); ++t)
+            EXPECT_EQ(wrong[t], 0) << "thread " << t;
     }
 }
 
