@@ -4,8 +4,18 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
+#include <algorithm>
+
 namespace qov {
 namespace {
+
+uint64_t KeyHash(std::string_view key)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (char c : key)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
 
 bool IsSeparator(char c)
 {
@@ -131,6 +141,38 @@ std::optional<int32_t> LastEntryLandingAt(const TArchiveState& state, const Text
             return int32_t(i);
         if (reach == PathReach::Below && folder)
             *folder = true;
+    }
+    return std::nullopt;
+}
+
+TLandingIndex::TLandingIndex(const TArchiveState& state, const TextCodec& codec) : state_(state), codec_(codec)
+{
+    std::string name;
+    TEntryPath path;
+    for (size_t i = 0; i < state.EntryList.size(); ++i) {
+        name = codec.ToUtf8(state.EntryList.NameText(i));
+        ParseEntryPath(name, path);
+        if (path.Lands())
+            places_.push_back({KeyHash(LandingKey(path)), int32_t(i)});
+    }
+    std::sort(places_.begin(), places_.end(),
+              [](const Place& a, const Place& b) { return a.hash != b.hash ? a.hash < b.hash : a.index < b.index; });
+}
+
+std::optional<int32_t> TLandingIndex::EntryAt(std::string_view name) const
+{
+    const TEntryPath wanted = ParseEntryPath(name);
+    if (!wanted.Lands())
+        return std::nullopt;
+    const std::string key = LandingKey(wanted);
+    const uint64_t hash = KeyHash(key);
+    auto at = std::upper_bound(places_.begin(), places_.end(), hash, [](uint64_t h, const Place& p) { return h < p.hash; });
+    // The last first; the key itself decides, not its hash.
+    while (at != places_.begin() && (at - 1)->hash == hash) {
+        --at;
+        const std::string other = codec_.ToUtf8(state_.EntryList.NameText(size_t(at->index)));
+        if (LandingKey(ParseEntryPath(other)) == key)
+            return at->index;
     }
     return std::nullopt;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/Paths.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,5 +78,25 @@ PathReach Reach(const std::vector<std::string_view>& path, const std::vector<std
 // land below it instead.
 std::optional<int32_t> LastEntryLandingAt(const TArchiveState& state, const TextCodec& codec,
                                           const std::vector<std::string_view>& path, bool* folder = nullptr);
+
+// Where every entry of an archive lands, to ask which entry lands at a
+// given place without going through them all. Unchanged once made: any
+// number of threads may ask at once. A few bytes an entry.
+class TLandingIndex {
+public:
+    TLandingIndex(const TArchiveState& state, const TextCodec& codec);
+    // An entry landing where the decoded name `name` lands (the last such
+    // entry); nothing when none does or `name` lands nowhere.
+    std::optional<int32_t> EntryAt(std::string_view name) const;
+
+private:
+    struct Place {
+        uint64_t hash;
+        int32_t index;
+    };
+    const TArchiveState& state_;
+    const TextCodec& codec_;
+    std::vector<Place> places_;  // by hash, then by index
+};
 
 }  // namespace qov

@@ -8,8 +8,8 @@
 
 namespace qov::exporting {
 
-TEntryWriter::TEntryWriter(const TArchiveState& state, const ExportOptions& options)
-    : state_(state), options_(options), source_(OpenAnalysedArchive(state))
+TEntryWriter::TEntryWriter(const TArchiveState& state, const ExportOptions& options, const TLandingIndex* landing)
+    : state_(state), options_(options), landing_(landing), source_(OpenAnalysedArchive(state))
 {
     const FileStream::Status status = source_.Stat();
     sourceId_ = status.Identity;
@@ -127,6 +127,17 @@ EntryOutcome TEntryWriter::WriteConverted(const Job& job, TWriteBuffers& writer)
         return StoppedPartWay();
     }
     EntryOutcome outcome;
+    // A converted file may not take the place of another entry's own: this
+    // one is written as it is instead, and both are kept.
+    if (conversion.Outcome == TExportConversion::Converted && !conversion.Suffix.empty() && landing_
+        && landing_->EntryAt(job.name + conversion.Suffix)) {
+        TProblem problem;
+        problem.Reason = TReason::ConvertedNameTaken;
+        problem.Text = job.file + conversion.Suffix;
+        conversion = {};
+        conversion.Outcome = TExportConversion::NotConverted;
+        conversion.Problem = std::move(problem);
+    }
     if (conversion.Outcome == TExportConversion::Converted) {
         outcome = WriteBytes(job, job.file + conversion.Suffix, conversion.Bytes);
         // The progress counts the entry's own bytes, as the total does.

@@ -5,6 +5,7 @@
 // TWriteBuffers of its own.
 
 #include "archive/Analysis.h"
+#include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "archive/ExportJob.h"
 #include "platform/Work.h"
@@ -36,8 +37,10 @@ struct TWriteBuffers {
 class TEntryWriter {
 public:
     // Opens the archive: ArchiveChangedError when it is not the file
-    // analysed, a PlatformError when it cannot be opened.
-    TEntryWriter(const TArchiveState& state, const ExportOptions& options);
+    // analysed, a PlatformError when it cannot be opened. `landing`, with a
+    // converter: where the archive's entries land, so that no entry's file
+    // is taken for another's converted one.
+    TEntryWriter(const TArchiveState& state, const ExportOptions& options, const TLandingIndex* landing = nullptr);
 
     int64_t SourceSize() const { return sourceSize_; }
     EntryOutcome Write(const Job& job, TWriteBuffers& writer);
@@ -65,6 +68,7 @@ private:
 
     const TArchiveState& state_;
     const ExportOptions& options_;
+    const TLandingIndex* landing_;
     FileStream source_;
     FileIdentity sourceId_;
     int64_t sourceSize_ = 0;

@@ -31,9 +31,12 @@ using exporting::TWriteBuffers;
 struct Exporter {
     Exporter(const TArchiveState& state, const std::string& exportDir, const TextCodec& codec,
              const ExportOptions& options)
-        : writer(state, options), plan(state, codec, exportDir, writer.SourceSize())
+        : landing(options.Convert ? std::make_optional<TLandingIndex>(state, codec) : std::nullopt),
+          writer(state, options, landing ? &*landing : nullptr), plan(state, codec, exportDir, writer.SourceSize())
     {
     }
+    // Where every entry lands, when converted files are given new names.
+    const std::optional<TLandingIndex> landing;
     TEntryWriter writer;
     TExportPlan plan;
 };
@@ -80,6 +83,8 @@ void ExportSerially(Exporter& exporter, const TWork& work, ExportReport& report,
         work.CheckStop();
         const int32_t index = only ? (*only)[static_cast<size_t>(n)] : n;
         auto planned = exporter.plan.Plan(index, name, noWait);
+        if (auto* job = std::get_if<Job>(&planned))
+            job->name = name;
         EntryOutcome outcome =
             std::holds_alternative<Job>(planned) ? exporter.writer.Write(std::get<Job>(planned), writer) : std::get<EntryOutcome>(planned);
         report.BytesWritten = exporter.writer.BytesWritten();

@@ -92,6 +92,7 @@ std::string Words(const TProblem& p)
         return p.Text.empty() ? "picture of a format not read" : "format not read: " + p.Text;
     case TReason::TextNotReadInCodePage: return "text not wholly in " + p.Text;
     case TReason::TooLargeToConvert: return "too large to convert (" + std::to_string(p.Number) + " bytes)";
+    case TReason::ConvertedNameTaken: return "its converted name \"" + p.Text + "\" is another entry's";
     case TReason::PictureSizeDiffers:
         return "a picture of " + std::to_string(p.Width) + " x " + std::to_string(p.Height) + " pixels; the entry's is "
                + std::to_string(p.EntryWidth) + " x " + std::to_string(p.EntryHeight);

@@ -30,6 +30,7 @@ const char* ReasonName(TReason reason)
     case TReason::PictureUnsupported: return "picture format not read";
     case TReason::TextNotReadInCodePage: return "text not in its code page";
     case TReason::TooLargeToConvert: return "too large to convert";
+    case TReason::ConvertedNameTaken: return "converted name taken";
     case TReason::PictureSizeDiffers: return "picture of another size";
     case TReason::PictureNotDecoded: return "picture not decoded";
     case TReason::PictureFormatNotWritten: return "picture format not written";

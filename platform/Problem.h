@@ -41,6 +41,7 @@ enum class TReason {
     PictureUnsupported,  // Text: the kind of picture as its file names it, or nothing
     TextNotReadInCodePage,  // Text: the code page its start reads in, which the rest does not
     TooLargeToConvert,   // Number: its bytes
+    ConvertedNameTaken,  // Text: the file name converting would give, where another entry lands
     // Files converted into their entries' formats (Path: the file).
     PictureSizeDiffers,       // Width, Height: the file's picture; EntryWidth, EntryHeight: the entry's
     PictureNotDecoded,        // Detail: the ImageProblem

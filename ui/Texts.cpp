@@ -524,6 +524,7 @@ std::string ProblemText(const TProblem& p)
     case TReason::PictureUnsupported: return FormatNotReadText(p.Text) + "。";
     case TReason::TextNotReadInCodePage: return "文本并非全部是 " + p.Text + " 编码。";
     case TReason::TooLargeToConvert: return "超过 " + GroupedNumber(uint64_t(p.Number)) + " 字节，太大，无法转换。";
+    case TReason::ConvertedNameTaken: return "转换后的名称“" + ShownName(p.Text) + "”已是另一个条目的名称。";
     case TReason::PictureSizeDiffers:
         return "图片是 " + std::to_string(p.Width) + " × " + std::to_string(p.Height) + " 像素，条目的图片是 "
                + std::to_string(p.EntryWidth) + " × " + std::to_string(p.EntryHeight) + " 像素；请换成同样大小的图片。";

@@ -192,6 +192,35 @@ TEST(ExtractConvert, TextsAreConvertedWhenTheyReadWhollyInTheirCodePage)
     EXPECT_EQ(test::FilesBelow(dir / "plain").at("big5.txt"), big5);
 }
 
+// An entry's own name is never taken by another's converted file: the
+// texture whose converted name an entry has is written as it is, and named.
+TEST(ExtractConvert, AConvertedNameThatIsAnEntrysOwnKeepsBoth)
+{
+    TempDir dir;
+    const std::string texture = Pictures().front().data;
+    const std::string png = test::PngPlain(3, 2);
+    // The entry of that name after the texture, and before it.
+    test::WriteFile(dir / "a.qov", BuildArchive(9, {Entry("a.dds", texture), Entry("a.dds.png", png),
+                                                    Entry("sub\\b.dds.png", "not a picture"), Entry("sub/b.dds", texture),
+                                                    Entry("c.dds", texture)}));
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        const std::string out = dir / (std::string("out") + jobs);
+        const test::QovResult r = test::Qov({"extract", "--convert", "-q", "-j", jobs, dir / "a.qov", out});
+        EXPECT_EQ(r.code, kExitIncomplete) << r.err;
+        const auto files = test::FilesBelow(out);
+        EXPECT_EQ(files.size(), 5u);
+        EXPECT_EQ(files.at("a.dds"), texture);
+        EXPECT_EQ(files.at("a.dds.png"), png);
+        EXPECT_EQ(files.at("sub/b.dds"), texture);
+        EXPECT_EQ(files.at("sub/b.dds.png"), "not a picture");
+        EXPECT_EQ(files.count("c.dds.png"), 1u);
+        EXPECT_NE(r.err.find("written as it is: entry 0 \"a.dds\": its converted name \"a.dds.png\" is another entry's"),
+                  std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("entry 3 \"sub/b.dds\": its converted name \"b.dds.png\""), std::string::npos) << r.err;
+    }
+}
+
 // Texts in a few folders go to several threads at once, all converting with
 // the one codec of their code page.
 TEST(ExtractConvert, TextsInSeveralFoldersConvertOnSeveralThreads)
