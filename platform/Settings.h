@@ -4,6 +4,9 @@
 // ($XDG_CONFIG_HOME, or ~/.config, then qov-unpacker/settings), on Windows
 // under HKEY_CURRENT_USER\Software\QOV Unpacker. They are a convenience:
 // what cannot be read is nothing, and a write that fails is left unsaid.
+// The file is read and written only when it is a regular file of the
+// user's own: anything else standing there (a link, a pipe) is neither
+// followed, waited for, nor replaced.
 
 #include <optional>
 #include <string>

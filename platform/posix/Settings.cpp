@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,24 +28,38 @@ std::string SettingsFolder()
     return {};
 }
 
-// "name=value" lines.
-std::map<std::string, std::string> ReadAll(const std::string& path)
+// The "name=value" lines of the settings file; an empty set when there is
+// none, and nothing when what stands there is not a settings file of ours:
+// a link, a pipe or a device (never followed nor waited for), a file of
+// another user's or larger than ours ever are. What is not ours is left
+// as it is.
+std::optional<std::map<std::string, std::string>> ReadAll(const std::string& path)
 {
     std::map<std::string, std::string> values;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return values;
+        return errno == ENOENT ? std::optional(values) : std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_size > off_t(kMostSettingsBytes)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string text;
     char buffer[4096];
+    bool whole = false;
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got == 0)
+            whole = true;
         if (got <= 0 || text.size() + size_t(got) > kMostSettingsBytes)
             break;
         text.append(buffer, size_t(got));
     }
     ::close(fd);
+    if (!whole)
+        return std::nullopt;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -81,8 +96,10 @@ std::optional<std::string> ReadSetting(const std::string& name)
     if (folder.empty())
         return std::nullopt;
     const auto values = ReadAll(folder + "/settings");
-    const auto found = values.find(name);
-    if (found == values.end())
+    if (!values)
+        return std::nullopt;
+    const auto found = values->find(name);
+    if (found == values->end())
         return std::nullopt;
     return found->second;
 }
@@ -104,9 +121,11 @@ void WriteSetting(const std::string& name, const std::string& value)
     }
     const std::string path = folder + "/settings";
     auto values = ReadAll(path);
-    values[name] = value;
+    if (!values)
+        return;
+    (*values)[name] = value;
     std::string text;
-    for (const auto& [key, v] : values)
+    for (const auto& [key, v] : *values)
         text += key + "=" + v + "\n";
     // Written whole under a temporary name, then renamed over the old.
     std::string temporary;
