@@ -217,7 +217,9 @@ TEST(ExtractConvert, AConvertedNameThatIsAnEntrysOwnKeepsBoth)
         EXPECT_EQ(files.count("c.dds.png"), 1u);
         EXPECT_NE(r.err.find("written as it is: entry 0 \"a.dds\": its converted name \"a.dds.png\" is another entry's"),
                   std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("entry 3 \"sub/b.dds\": its converted name \"b.dds.png\""), std::string::npos) << r.err;
+        // (The folder's separator as this system shows it.)
+        EXPECT_NE(r.err.find("entry 3 \"sub"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("b.dds\": its converted name \"b.dds.png\" is another entry's"), std::string::npos) << r.err;
     }
 }
 
