@@ -8,6 +8,9 @@
 //   qov-benchgen skips N DIR   N entries with empty names, which an export skips
 //   qov-benchgen huge    DIR   one entry of 1.5 GiB
 //   qov-benchgen gig     DIR   4,096 files of 256 KiB (1 GiB) in 64 folders
+//   qov-benchgen overlap DIR   100,000 entries that all cover one 64 MiB block
+//                              (overlap.qov), and a copy with the block's last
+//                              byte changed (overlap-changed.qov)
 //
 // Everything is deterministic, so runs compare like with like.
 
@@ -179,6 +182,56 @@ void Huge(const fs::path& dir)
     WriteArchive((dir / "huge.qov").string(), 0x0DDBA11, {entry});
 }
 
+// A hostile archive: distinct names, every directory record pointing at the
+// same 64 MiB block, so the entries declare 100,000 times what is stored.
+// Written by our writer (the block as the first entry's data, the others
+// empty), then the records made to point at the block.
+void Overlap(const fs::path& dir)
+{
+    constexpr int kCount = 100000;
+    constexpr int64_t kBlock = int64_t(64) << 20;
+    std::vector<TPackEntry> entries(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "overlap\\entry_%06d.bin", i);
+        entries[size_t(i)].Name = name;
+        entries[size_t(i)].Key = uint8_t(i * 31);
+    }
+    entries[0].Data = Data(size_t(kBlock), 7);
+    const fs::path path = dir / "overlap.qov";
+    WriteArchive(path.string(), 0x0FF5E7, entries);
+    entries.clear();
+
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    unsigned char field[4];
+    file.seekg(std::streamoff(kDirectoryPositionField));
+    file.read(reinterpret_cast<char*>(field), 4);
+    const int64_t records = int64_t(LoadLE32(field)) + kDirectoryLeadSize;
+    file.seekg(std::streamoff(records + int64_t(kDataPositionField)));
+    file.read(reinterpret_cast<char*>(field), 4);
+    const uint32_t block = LoadLE32(field);
+    std::string directory(size_t(kCount) * size_t(kDirectoryRecordSize), '\0');
+    file.seekg(std::streamoff(records));
+    file.read(directory.data(), std::streamsize(directory.size()));
+    for (int i = 0; i < kCount; ++i) {
+        auto* record = reinterpret_cast<unsigned char*>(directory.data()) + size_t(i) * size_t(kDirectoryRecordSize);
+        StoreLE32(record + kDataPositionField, block);
+        StoreLE32(record + kDataSizeField, uint32_t(kBlock));
+    }
+    file.seekp(std::streamoff(records));
+    file.write(directory.data(), std::streamsize(directory.size()));
+    file.close();
+
+    const fs::path changed = dir / "overlap-changed.qov";
+    fs::copy_file(path, changed, fs::copy_options::overwrite_existing);
+    std::fstream copy(changed, std::ios::binary | std::ios::in | std::ios::out);
+    char last = 0;
+    copy.seekg(std::streamoff(int64_t(block) + kBlock - 1));
+    copy.get(last);
+    copy.seekp(std::streamoff(int64_t(block) + kBlock - 1));
+    copy.put(char(last ^ 1));
+}
+
 void Folder(int count, const fs::path& dir)
 {
     std::vector<TPackEntry> entries(static_cast<size_t>(count));
@@ -219,7 +272,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "usage: qov-benchgen small|large|million|huge|gig DIR | folder N DIR | skips N DIR\n";
+        std::cerr << "usage: qov-benchgen small|large|million|huge|gig|overlap DIR | folder N DIR | skips N DIR\n";
         return 2;
     }
     const std::string what = argv[1];
@@ -235,6 +288,8 @@ int main(int argc, char** argv)
         Huge(dir);
     else if (what == "gig")
         Gig(dir);
+    else if (what == "overlap")
+        Overlap(dir);
     else {
         std::cerr << "unknown workload " << what << "\n";
         return 2;
