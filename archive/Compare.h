@@ -14,6 +14,15 @@
 // Content is compared as an export writes it (the head unscrambled), so
 // entries differing in their keys alone are the same. Sizes first; the data
 // then in blocks of bounded size, never a whole entry in memory.
+//
+// Entries may share their data, and a hostile archive makes thousands share
+// one block: the work follows the bytes the archives store, not those their
+// entries declare. Each entry's head is compared on its own; past it, pairs
+// placed alike in both archives (the same distance between their offsets)
+// are compared together, each byte of their ranges read once, however many
+// pairs cover it. Only pairs placed differently over shared data cost more
+// than that; past a bound of a few times both archives' sizes, the pairs
+// left are not compared (TUncompared::Overlapping), cheapest first kept.
 
 #include "archive/Entries.h"
 #include "platform/Work.h"
@@ -34,12 +43,15 @@ struct TEntryChange {
 };
 
 // A matched pair whose content could not be compared: the data of one or
-// both lies outside its archive.
+// both lies outside its archive, or (Overlapping, both sound) it overlaps
+// other entries' data in both archives in ways that would have taken the
+// comparison past its bound.
 struct TUncompared {
     int32_t OldIndex = -1;
     int32_t NewIndex = -1;
     EntryDamage OldDamage = EntryDamage::None;
     EntryDamage NewDamage = EntryDamage::None;
+    bool Overlapping = false;
 };
 
 struct TComparison {
@@ -55,8 +67,13 @@ struct TComparison {
     bool Same() const { return Changes.empty() && Uncompared.empty(); }
 };
 
+// The most bytes of data a comparison of `older` with `newer` reads past
+// the entries' heads: four times both archives' sizes, and 16 MiB more.
+int64_t ComparisonBound(const TArchiveState& older, const TArchiveState& newer);
+
 // Compares `older` with `newer`, both analysed, names decoded with `codec`.
-// Progress counts the newer archive's entries and the bytes compared. Raises
+// Progress counts the newer archive's entries settled and the bytes
+// compared (at most ComparisonBound past the heads). Raises
 // ArchiveChangedError when either archive is no longer the file analysed, a
 // PlatformError when one cannot be read, WorkStopped when asked to stop.
 TComparison CompareArchives(const TArchiveState& older, const TArchiveState& newer, const TextCodec& codec,

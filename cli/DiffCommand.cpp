@@ -6,6 +6,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace qov {
@@ -19,10 +20,12 @@ std::optional<TComparison> Compare(const std::string& olderPath, const TArchiveS
 {
     if (ReportNegativeCount(olderPath, older.EntryCount, io) | ReportNegativeCount(newerPath, newer.EntryCount, io))
         return std::nullopt;
+    // What the entries declare, or what a comparison reads at most when that is less.
     int64_t totalBytes = 0;
     for (const TArchiveEntry& e : newer.EntryList)
         if (CheckEntryData(e, newer.ArchiveSize) == EntryDamage::None)
             totalBytes += e.Size;
+    totalBytes = std::min(totalBytes, ComparisonBound(older, newer));
     if (io.handleInterrupts)
         CatchInterrupts();
     ProgressLine progress(io, !quiet, int64_t(newer.EntryList.size()), totalBytes);
@@ -43,21 +46,24 @@ std::optional<TComparison> Compare(const std::string& olderPath, const TArchiveS
     return std::nullopt;
 }
 
-// "PATH: entry 3 "NAME": REASON; not compared", for each side whose data is damaged.
+// "PATH: entry 3 "NAME": REASON; not compared", for each side whose data is
+// damaged; for a pair left over for its overlapping data, the newer side.
 void ReportUncompared(const TComparison& comparison, const DiffOptions& options, const OpenedArchive& older,
                       const OpenedArchive& newer, Io& io)
 {
     const TextCodec& codec = *newer.codec;
-    const auto report = [&](const std::string& path, const TArchiveState& state, int32_t index, EntryDamage damage) {
-        if (damage == EntryDamage::None)
-            return;
+    const auto report = [&](const std::string& path, const TArchiveState& state, int32_t index, const char* why) {
         io.err << "qov: " << PrintablePath(path) << ": entry " << index << " \""
-               << Printable(codec.ToUtf8(state.EntryList.NameText(size_t(index)))) << "\": " << Words(damage)
+               << Printable(codec.ToUtf8(state.EntryList.NameText(size_t(index)))) << "\": " << why
                << "; not compared\n";
     };
     for (const TUncompared& pair : comparison.Uncompared) {
-        report(options.older, older.state, pair.OldIndex, pair.OldDamage);
-        report(options.newer, newer.state, pair.NewIndex, pair.NewDamage);
+        if (pair.Overlapping)
+            report(options.newer, newer.state, pair.NewIndex, OverlappingWords());
+        if (pair.OldDamage != EntryDamage::None)
+            report(options.older, older.state, pair.OldIndex, Words(pair.OldDamage));
+        if (pair.NewDamage != EntryDamage::None)
+            report(options.newer, newer.state, pair.NewIndex, Words(pair.NewDamage));
     }
 }
 
@@ -127,7 +133,8 @@ ExitCode DiffCommand(const DiffOptions& options, Io& io)
             w.EndLine();
             w << "{\"name\":\"" << Escaped(codec.ToUtf8(newer->state.EntryList.NameText(size_t(pair.NewIndex))),
                                             TextEscape::Json)
-              << "\",\"old_index\":" << int64_t(pair.OldIndex) << ",\"new_index\":" << int64_t(pair.NewIndex) << "}";
+              << "\",\"old_index\":" << int64_t(pair.OldIndex) << ",\"new_index\":" << int64_t(pair.NewIndex)
+              << ",\"reason\":\"" << (pair.Overlapping ? "overlapping" : "damaged") << "\"}";
         }
         w << "]}";
         w.EndLine();
@@ -154,13 +161,18 @@ std::optional<std::vector<int32_t>> ChangedSince(const std::string& olderPath, c
         Compare(olderPath, older->state, newerPath, newer.state, *newer.codec, quiet, io);
     if (!comparison)
         return std::nullopt;
-    if (!quiet)
+    if (!quiet) {
+        const auto overlapping = std::count_if(comparison->Uncompared.begin(), comparison->Uncompared.end(),
+                                               [](const TUncompared& pair) { return pair.Overlapping; });
+        const auto damaged = int64_t(comparison->Uncompared.size()) - overlapping;
         io.err << "qov: since " << PrintablePath(olderPath) << ": " << comparison->Added << " added, "
                << comparison->Changed << " changed, " << comparison->Removed << " removed"
-               << (comparison->Uncompared.empty()
-                       ? std::string()
-                       : ", " + std::to_string(comparison->Uncompared.size()) + " damaged (written as changed)")
+               << (damaged == 0 ? std::string() : ", " + std::to_string(damaged) + " damaged (written as changed)")
+               << (overlapping == 0 ? std::string()
+                                    : ", " + std::to_string(overlapping)
+                                          + " not compared for their overlapping data (written as changed)")
                << "\n";
+    }
     return EntriesToRefresh(*comparison, older->state, newer.state, *newer.codec);
 }
 

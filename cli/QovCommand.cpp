@@ -216,10 +216,13 @@ Command DefineDiff(CLI::App& app, DiffOptions& o)
     command->add_option("NEW", o.newer, "the newer .qov file")->required();
     command->footer("Entries are matched by where extract puts them ('\\' and '/' alike); several entries with\n"
                     "one name are matched in their order, the first with the first. Content is compared as\n"
-                    "extract writes it, so an entry whose key alone changed is the same.\n"
+                    "extract writes it, so an entry whose key alone changed is the same. Data that entries\n"
+                    "share is read once for the pairs placed alike in both archives; pairs placed otherwise\n"
+                    "over shared data are compared until four times the archives' sizes have been read.\n"
                     "Example: qov diff old/data.qov data.qov\n"
                     "Exit status: 0 the same entries with the same content, 1 they differ, 2 an archive could\n"
-                    "not be read or compared (damaged entries are named on standard error).");
+                    "not be read or compared (entries not compared, damaged or left for their overlapping\n"
+                    "data, are named on standard error).");
     return {command, [&o](Io& io) { return DiffCommand(o, io); }};
 }
 

@@ -199,6 +199,12 @@ std::string Words(const TNameRefusal& refusal)
     return "not allowed";
 }
 
+const char* OverlappingWords()
+{
+    return "its data overlaps other entries' data, placed otherwise in each archive, past what a comparison "
+           "reads of the two";
+}
+
 std::string Words(const TSkipDetail& detail)
 {
     if (detail.Trouble)

@@ -31,5 +31,8 @@ const char* Words(SkipReason reason);
 // What more a skipped entry's report says; empty when nothing.
 std::string Words(const TSkipDetail& detail);
 std::string Words(const TNameRefusal& refusal);
+// Why a matched pair of sound entries was not compared
+// (TUncompared::Overlapping).
+const char* OverlappingWords();
 
 }  // namespace qov

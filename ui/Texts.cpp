@@ -235,15 +235,18 @@ std::string FindPositionText(size_t position, size_t count)
 }
 
 std::string ComparedText(const std::string& older, int32_t added, int32_t changed, int32_t removed,
-                         const std::vector<std::string>& removedNames, size_t uncompared)
+                         const std::vector<std::string>& removedNames, size_t damaged, size_t overlapping)
 {
     std::string text = "比较完毕。较早的资源文件：\n" + EscapeControls(older, false) + "\n";
-    if (added == 0 && changed == 0 && removed == 0 && uncompared == 0)
+    if (added == 0 && changed == 0 && removed == 0 && damaged == 0 && overlapping == 0)
         return text + "两个资源文件的条目和内容完全相同。";
     text += "新增 " + GroupedNumber(uint64_t(added)) + " 个，改动 " + GroupedNumber(uint64_t(changed)) + " 个，删除 "
             + GroupedNumber(uint64_t(removed)) + " 个。";
-    if (uncompared > 0)
-        text += "\n另有 " + GroupedNumber(uncompared) + " 个条目的数据超出了资源文件的范围，无法比较。";
+    if (damaged > 0)
+        text += "\n另有 " + GroupedNumber(damaged) + " 个条目的数据超出了资源文件的范围，无法比较。";
+    if (overlapping > 0)
+        text += "\n另有 " + GroupedNumber(overlapping)
+                + " 个条目的数据与其他条目重叠，且在两个资源文件中的位置各不相同，逐一比较的工作量过大，没有比较。";
     if (added > 0 || changed > 0)
         text += "\n列表中新增的条目标有“[新]”，改动的标有“[改]”；查找框为空时，按 F3 逐个查看。";
     if (removed > 0) {

@@ -127,9 +127,10 @@ std::string FindPositionText(size_t position, size_t count);
 // What a comparison with the older archive `older` found: how many entries
 // were added, changed and removed, the first of the removed by name (UTF-8,
 // as decoded; `removedNames` holds at most kReportedEntries), and how many
-// could not be compared for their damaged data.
+// could not be compared: for their damaged data, and (`overlapping`) for
+// data overlapping others' past what a comparison reads.
 std::string ComparedText(const std::string& older, int32_t added, int32_t changed, int32_t removed,
-                         const std::vector<std::string>& removedNames, size_t uncompared);
+                         const std::vector<std::string>& removedNames, size_t damaged, size_t overlapping);
 // Why the archive shown could not be compared with `older`.
 std::string NotComparedText(const std::string& older, const std::string& reason);
 // "replaced", and that the archive was analysed again, with the files

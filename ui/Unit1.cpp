@@ -598,8 +598,11 @@ void TForm1::CompareClick()
             for (const TEntryChange& change : comparison.Changes)
                 if (change.Kind == TChangeKind::Removed && removed.size() < size_t(kReportedEntries))
                     removed.push_back(codec_->ToUtf8(olderState.EntryList.NameText(size_t(change.OldIndex))));
+            const auto overlapping = size_t(std::count_if(comparison.Uncompared.begin(), comparison.Uncompared.end(),
+                                                          [](const TUncompared& pair) { return pair.Overlapping; }));
             return TEnding::MessageAfter(ComparedText(*older, comparison.Added, comparison.Changed, comparison.Removed,
-                                                      removed, comparison.Uncompared.size()));
+                                                      removed, comparison.Uncompared.size() - overlapping,
+                                                      overlapping));
         });
     });
 }

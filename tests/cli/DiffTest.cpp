@@ -1,5 +1,6 @@
 #include "archive/Analysis.h"
 #include "archive/Compare.h"
+#include "archive/Format.h"
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
 #include "tests/cli/CliSupport.h"
@@ -7,6 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <random>
 
 namespace qov {
 namespace {
@@ -145,6 +149,259 @@ TEST(Diff, ComparingStopsWhenAsked)
     // An archive changed since its analysis is not compared.
     test::ResizeFile(dir / "new.qov", 100);
     EXPECT_THROW(CompareArchives(older, newer, codec), ArchiveChangedError);
+}
+
+// "e12": a name numbered. (Built up so, since GCC 12 takes "e" +
+// std::to_string(12) for an overlapping copy and warns.)
+std::string Numbered(const char* prefix, int64_t number)
+{
+    std::string name = prefix;
+    name += std::to_string(number);
+    return name;
+}
+
+// A comparison as a line a case can be checked by: each change and each
+// pair not compared, with their indices.
+std::string Described(const TComparison& c)
+{
+    std::string out = std::to_string(c.Added) + " added, " + std::to_string(c.Changed) + " changed, "
+                      + std::to_string(c.Removed) + " removed:";
+    for (const TEntryChange& change : c.Changes)
+        out += std::string(" ") + "ADM"[int(change.Kind)] + std::to_string(change.OldIndex) + "/"
+               + std::to_string(change.NewIndex);
+    for (const TUncompared& pair : c.Uncompared)
+        out += " ?" + std::to_string(pair.OldIndex) + "/" + std::to_string(pair.NewIndex) + ":"
+               + std::to_string(int(pair.OldDamage)) + std::to_string(int(pair.NewDamage))
+               + (pair.Overlapping ? "o" : "");
+    return out;
+}
+
+// The comparison by the plainest means, for archives of plain names: the
+// first entry of a name matched with the first, each pair's data taken
+// whole from the files and unscrambled.
+TComparison PlainComparison(const TArchiveState& older, const std::string& olderBytes, const TArchiveState& newer,
+                            const std::string& newerBytes)
+{
+    const auto data = [](const std::string& bytes, const TArchiveEntry& e) {
+        std::string d = bytes.substr(size_t(e.Offset), size_t(e.Size));
+        ScrambleHead(reinterpret_cast<unsigned char*>(d.data()), d.size(), e.Key);
+        return d;
+    };
+    TComparison r;
+    std::vector<bool> used(older.EntryList.size(), false);
+    for (size_t j = 0; j < newer.EntryList.size(); ++j) {
+        size_t i = 0;
+        while (i < used.size() && (used[i] || older.EntryList.NameText(i) != newer.EntryList.NameText(j)))
+            ++i;
+        if (i == used.size()) {
+            r.Changes.push_back({TChangeKind::Added, -1, int32_t(j)});
+            ++r.Added;
+            continue;
+        }
+        used[i] = true;
+        const TArchiveEntry& o = older.EntryList[i];
+        const TArchiveEntry& n = newer.EntryList[j];
+        const EntryDamage oldDamage = CheckEntryData(o, int64_t(olderBytes.size()));
+        const EntryDamage newDamage = CheckEntryData(n, int64_t(newerBytes.size()));
+        if (oldDamage != EntryDamage::None || newDamage != EntryDamage::None) {
+            r.Uncompared.push_back({int32_t(i), int32_t(j), oldDamage, newDamage});
+        } else if (data(olderBytes, o) != data(newerBytes, n)) {
+            r.Changes.push_back({TChangeKind::Changed, int32_t(i), int32_t(j)});
+            ++r.Changed;
+        }
+    }
+    for (size_t i = 0; i < used.size(); ++i)
+        if (!used[i]) {
+            r.Changes.push_back({TChangeKind::Removed, int32_t(i), -1});
+            ++r.Removed;
+        }
+    return r;
+}
+
+// Entries sharing one block, and overlapping in every way: the newer
+// archive's moved by whole repeats of the block's pattern (so that they
+// hold the same bytes elsewhere), moved anywhere, kept, given new keys
+// with their heads scrambled again to match or not, removed, added; bytes
+// of the block changed here and there. Small blocks and large ones (past
+// the blocks read at a time).
+TEST(Compare, AgreesWithAPlainComparisonOverSharedData)
+{
+    std::mt19937 random(20240611);
+    const auto below = [&](int64_t n) { return int64_t(random() % uint64_t(n)); };
+    const TextCodec codec("GBK");
+    TempDir dir;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int64_t period = 1 + below(6);
+        const int64_t length = (40 + below(400)) * (round % 10 == 0 ? 1500 : 1);
+        const std::string unit = test::Pattern(size_t(period), uint32_t(round + 1));
+        std::string block;
+        while (int64_t(block.size()) < length)
+            block += unit;
+        block.resize(size_t(length));
+        std::vector<int64_t> changes;  // in the newer block; entries start and end at them, and beside them
+        for (int64_t k = 1 + below(3); k > 0; --k)
+            changes.push_back(below(length));
+        block[size_t(below(length))] ^= char(1 + below(255));
+        std::string newBlock = block;
+        for (int64_t at : changes)
+            newBlock[size_t(at)] ^= char(1 + below(255));
+        std::vector<test::TPlaced> older;
+        for (int64_t k = 1 + below(30); k > 0; --k) {
+            const int64_t change = changes[size_t(below(int64_t(changes.size())))];
+            int64_t at = below(length);
+            int64_t size = below(length - at + 1);
+            if (below(3) == 0) {
+                at = std::max<int64_t>(0, change - kHeadSize + below(3) - 1);  // past the head from beside it
+                size = below(length - at + 1);
+            } else if (below(2) == 0) {
+                at = below(change + 1);  // up to it or just past it
+                size = std::min(length - at, change - at + below(2));
+            }
+            if (below(25) == 0)
+                size = length - at + 1 + below(8);  // past the end of the file
+            // Most names once, some several times (matched in their order).
+            const std::string name = below(3) == 0 ? Numbered("n", below(4)) : Numbered("u", k);
+            older.push_back({name, at, size, uint8_t(below(4))});
+        }
+        std::vector<test::TPlaced> newer;
+        for (const test::TPlaced& e : older) {
+            test::TPlaced n = e;
+            switch (below(7)) {
+            case 0: continue;
+            case 1: n.Offset = std::max<int64_t>(0, n.Offset - period * below(4)); break;
+            case 2:
+                n.Offset = below(length);
+                n.Size = below(length - n.Offset + 1);
+                break;
+            case 3: n.Key = uint8_t(below(4)); break;
+            case 4:
+                // A new key, and the head stored again under it.
+                n.Key = uint8_t(e.Key + 1);
+                for (int64_t t = 0; t < std::min<int64_t>(kHeadSize, e.Size) && e.Offset + t < length; ++t)
+                    newBlock[size_t(e.Offset + t)] = char(block[size_t(e.Offset + t)] ^ e.Key ^ n.Key);
+                break;
+            default: break;
+            }
+            newer.push_back(n);
+            if (below(8) == 0) {
+                const int64_t at = below(length);
+                newer.push_back({Numbered("n", below(6)), at, below(length - at + 1), uint8_t(below(4))});
+            }
+        }
+        if (below(3) == 0)
+            std::shuffle(newer.begin(), newer.end(), random);
+        const std::string olderBytes = test::PlacedArchive(older, block);
+        const std::string newerBytes = test::PlacedArchive(newer, newBlock);
+        test::WriteFile(dir / "old.qov", olderBytes);
+        test::WriteFile(dir / "new.qov", newerBytes);
+        TArchiveState olderState, newerState;
+        ASSERT_TRUE(AnalyseArchive(dir / "old.qov", olderState).Succeeded());
+        ASSERT_TRUE(AnalyseArchive(dir / "new.qov", newerState).Succeeded());
+        EXPECT_EQ(Described(CompareArchives(olderState, newerState, codec)),
+                  Described(PlainComparison(olderState, olderBytes, newerState, newerBytes)));
+    }
+}
+
+// What a comparison read of the archives' data, as its progress told it.
+struct TCompared {
+    TComparison Result;
+    int64_t Bytes = 0;
+    int64_t Bound = 0;  // ComparisonBound
+};
+TCompared CompareFiles(const std::string& older, const std::string& newer)
+{
+    TArchiveState olderState, newerState;
+    EXPECT_TRUE(AnalyseArchive(older, olderState).Succeeded());
+    EXPECT_TRUE(AnalyseArchive(newer, newerState).Succeeded());
+    TCompared compared;
+    TWork work;
+    work.Progress = [&](int64_t, int64_t bytes) { compared.Bytes = std::max(compared.Bytes, bytes); };
+    compared.Result = CompareArchives(olderState, newerState, TextCodec("GBK"), work);
+    compared.Bound = ComparisonBound(olderState, newerState);
+    return compared;
+}
+
+// Thousands of entries that all cover one block, placed alike in both
+// archives: the block is read once, not once an entry.
+TEST(Compare, EntriesPlacedAlikeOverOneBlockReadItOnce)
+{
+    constexpr int64_t kBlock = int64_t(1) << 20;
+    const std::string block = test::Pattern(size_t(kBlock), 3);
+    std::vector<test::TPlaced> entries;
+    for (int k = 0; k < 4096; ++k)
+        entries.push_back({Numbered("e", k), 0, kBlock, uint8_t(k)});
+    entries.push_back({"plain.txt", kBlock, 4});
+    TempDir dir;
+    test::WriteFile(dir / "old.qov", test::PlacedArchive(entries, block + "text"));
+    test::WriteFile(dir / "copy.qov", test::PlacedArchive(entries, block + "text"));
+    test::WriteFile(dir / "new.qov", test::PlacedArchive(entries, WithLastByte(block, char(block.back() ^ 1)) + "text"));
+
+    const TCompared same = CompareFiles(dir / "old.qov", dir / "copy.qov");
+    EXPECT_TRUE(same.Result.Same()) << Described(same.Result);
+    EXPECT_LE(same.Bytes, kBlock);
+    const TCompared changed = CompareFiles(dir / "old.qov", dir / "new.qov");
+    EXPECT_EQ(changed.Result.Changed, 4096);
+    EXPECT_TRUE(changed.Result.Uncompared.empty());
+    EXPECT_LE(changed.Bytes, kBlock + 4);
+}
+
+// Both archives hostile in different ways: the entries cover one block in
+// each, at another offset in the newer for each entry, so every pair
+// would read the whole block anew. The comparison reads no more than its
+// bound; the pairs it leaves are named as not compared, those whose heads
+// differ are changed all the same, and the ordinary entries beside them
+// are compared as ever.
+TEST(Compare, EntriesPlacedOtherwiseOverSharedDataAreLeftPastTheBound)
+{
+    constexpr int kEntries = 4096;
+    constexpr int64_t kBlock = int64_t(1) << 20;
+    const std::string block(size_t(kBlock + kEntries), 'x');
+    std::vector<test::TPlaced> older, newer;
+    for (int k = 0; k < kEntries; ++k) {
+        older.push_back({Numbered("e", k), 0, kBlock, uint8_t(k)});
+        newer.push_back({Numbered("e", k), k, kBlock, uint8_t(k % 7 == 0 ? k + 1 : k)});
+    }
+    const int64_t end = kBlock + kEntries;
+    for (auto* entries : {&older, &newer}) {
+        entries->push_back({"same.txt", end, 4});
+        entries->push_back({"changed.txt", end + 4, 4});
+    }
+    TempDir dir;
+    test::WriteFile(dir / "old.qov", test::PlacedArchive(older, block + "samethis"));
+    test::WriteFile(dir / "new.qov", test::PlacedArchive(newer, block + "samethat"));
+
+    const TCompared compared = CompareFiles(dir / "old.qov", dir / "new.qov");
+    EXPECT_LE(compared.Bytes, compared.Bound);
+    std::vector<int32_t> changed, uncompared;
+    for (const TEntryChange& change : compared.Result.Changes)
+        changed.push_back(change.NewIndex);
+    for (const TUncompared& pair : compared.Result.Uncompared) {
+        EXPECT_TRUE(pair.Overlapping);
+        EXPECT_EQ(pair.OldIndex, pair.NewIndex);
+        uncompared.push_back(pair.NewIndex);
+    }
+    std::vector<int32_t> headsDiffer;
+    for (int k = 0; k < kEntries; k += 7)
+        headsDiffer.push_back(k);
+    headsDiffer.push_back(kEntries + 1);  // changed.txt
+    EXPECT_EQ(changed, headsDiffer);
+    // Each pair within the bound reads the block less its head; the rest are left.
+    const auto within = size_t(compared.Bound / (kBlock - kHeadSize));
+    EXPECT_GE(uncompared.size(), size_t(kEntries) - headsDiffer.size() + 1 - within);
+    EXPECT_LT(uncompared.size(), size_t(kEntries) - headsDiffer.size() + 1);
+
+    // The command names each pair left, with the reason, and fails.
+    test::QovResult r = Qov({"diff", dir / "old.qov", dir / "new.qov"});
+    EXPECT_EQ(r.code, kExitFailed);
+    const std::string last = std::to_string(uncompared.back());
+    EXPECT_NE(r.err.find(": entry " + last + " \"e" + last + "\": its data overlaps other entries' data"),
+              std::string::npos);
+    EXPECT_EQ(size_t(std::count(r.err.begin(), r.err.end(), '\n')), uncompared.size());
+    r = Qov({"diff", "--json", dir / "old.qov", dir / "new.qov"});
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j["not_compared"].size(), uncompared.size());
+    EXPECT_EQ(j["not_compared"][0]["reason"], "overlapping");
 }
 
 TEST(ExtractChangedSince, WritesWhatAnUpdateAddedAndChanged)

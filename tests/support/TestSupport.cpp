@@ -187,6 +187,22 @@ TPackEntry Entry(std::string name, std::string data, uint8_t key)
     return entry;
 }
 
+std::string PlacedArchive(const std::vector<TPlaced>& entries, const std::string& block)
+{
+    std::vector<TPackEntry> named;
+    for (const TPlaced& e : entries)
+        named.push_back(Entry(e.Name, "", e.Key));
+    std::string bytes = BuildArchive(0x600D, named);
+    const int64_t start = int64_t(bytes.size());
+    const size_t records = Get32(bytes, kDirectoryPositionField) + size_t(kDirectoryLeadSize);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const size_t record = records + i * size_t(kDirectoryRecordSize);
+        Put32(bytes, record + kDataPositionField, uint32_t(start + entries[i].Offset));
+        Put32(bytes, record + kDataSizeField, uint32_t(entries[i].Size));
+    }
+    return bytes + block;
+}
+
 std::vector<SkipReason> Reasons(const ExportReport& report)
 {
     std::vector<SkipReason> reasons;

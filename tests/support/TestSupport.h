@@ -62,6 +62,19 @@ std::string Pattern(size_t count, uint32_t seed = 1);
 // A fixture entry: name bytes, data, key.
 TPackEntry Entry(std::string name, std::string data, uint8_t key = 0x5A);
 
+// An entry placed anywhere in a block of data that entries may share: its
+// name bytes, where its data starts in the block and its size (both may
+// lie outside it), and its key.
+struct TPlaced {
+    std::string Name;
+    int64_t Offset = 0;
+    int64_t Size = 0;
+    uint8_t Key = 0x5A;
+};
+// An archive of `entries` whose data is `block`, stored once after the
+// directory, as a hostile (or deduplicated) archive stores it.
+std::string PlacedArchive(const std::vector<TPlaced>& entries, const std::string& block);
+
 // Why each entry an export did not write was left out, in order.
 std::vector<SkipReason> Reasons(const ExportReport& report);
 

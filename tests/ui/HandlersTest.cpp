@@ -1,6 +1,7 @@
 // The window's behaviour, without any window: TForm1's handlers against a
 // view that only remembers what it was told.
 
+#include "archive/Compare.h"
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
@@ -1048,6 +1049,35 @@ TEST_F(Handlers, CompareSaysWhenNothingDiffersOrTheOlderIsNoArchive)
     form->CompareClick();
     EXPECT_EQ(dialogs.Texts(Kind::Warning), Lines{"无法与这个文件比较：\n" + dir / "not.qov" + "\n" + kTextNotQov});
     EXPECT_TRUE(view.commandsEnabled);
+}
+
+// Archives whose entries share their data, placed otherwise in each, past
+// what a comparison reads: the box says how many were left uncompared.
+TEST_F(Handlers, CompareSaysWhatItLeftForOverlappingData)
+{
+    constexpr int64_t kBlock = int64_t(1) << 20;
+    std::vector<test::TPlaced> older, newer;
+    for (int k = 0; k < 64; ++k) {
+        const std::string name = std::to_string(k) + ".bin";
+        older.push_back({name, 0, kBlock});
+        newer.push_back({name, k, kBlock});
+    }
+    const std::string block(size_t(kBlock + 64), 'x');
+    test::WriteFile(dir / "old.qov", test::PlacedArchive(older, block));
+    test::WriteFile(dir / "new.qov", test::PlacedArchive(newer, block));
+    TArchiveState olderState, newerState;
+    ASSERT_TRUE(AnalyseArchive(dir / "old.qov", olderState).Succeeded());
+    ASSERT_TRUE(AnalyseArchive(dir / "new.qov", newerState).Succeeded());
+    const size_t left = CompareArchives(olderState, newerState, TextCodec("GBK")).Uncompared.size();
+    ASSERT_GT(left, 0u);
+    Analyse(dir / "new.qov");
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {dir / "old.qov"};
+    form->CompareClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{"比较完毕。较早的资源文件：\n" + dir / "old.qov" + "\n新增 0 个，改动 0 个，删除 0 个。\n另有 "
+                                        + std::to_string(left)
+                                        + " 个条目的数据与其他条目重叠，且在两个资源文件中的位置各不相同，"
+                                          "逐一比较的工作量过大，没有比较。"});
 }
 
 // Replace writes the entry an export leaves at the chosen file, every other
