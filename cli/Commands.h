@@ -42,6 +42,7 @@ struct ExtractOptions {
     int jobs = 0;       // files written at once; 0 for the default (four per core, at most 32)
     bool convert = false;  // DDS and TGA as PNG, legacy-code-page texts as UTF-8
     std::string changedSince;  // an older archive: only what changed since it
+    bool noSizeCheck = false;  // write even what declares far more than the archive holds, or the disk has free
 };
 ExitCode ExtractCommand(const ExtractOptions& options, Io& io);
 

@@ -1,5 +1,6 @@
 #include "archive/EntryPath.h"
 #include "archive/Export.h"
+#include "archive/OutputSize.h"
 #include "cli/Commands.h"
 #include "cli/Words.h"
 #include "platform/Directories.h"
@@ -116,17 +117,25 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
             return ExitCode::Failed;
     }
     // Made when missing, with the folders above it, as unzip -d does; only
-    // once the archive is known to be one.
-    try {
-        MakeDirectories(options.outDir);
-    } catch (const PlatformError& e) {
-        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
-        return ExitCode::Failed;
-    }
+    // once the archive is known to be one, and what is to be written to be
+    // believed.
+    const auto makeOutDir = [&] {
+        try {
+            MakeDirectories(options.outDir);
+            return true;
+        } catch (const PlatformError& e) {
+            io.err << "qov: " << PrintablePath(Words(e)) << "\n";
+            return false;
+        }
+    };
     const TextCodec& codec = *opened->codec;
     const TArchiveState& state = opened->state;
-    if (ReportNegativeCount(options.archive, state.EntryCount, io))
+    if (state.EntryCount < 0) {
+        if (!makeOutDir())
+            return ExitCode::Failed;
+        ReportNegativeCount(options.archive, state.EntryCount, io);
         return ExitCode::Incomplete;
+    }
 
     std::vector<int32_t> selection;
     if (!options.paths.empty()) {
@@ -146,6 +155,15 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
                         selection.end());
     ExportOptions exportOptions;
     exportOptions.Only = options.paths.empty() && !changed ? nullptr : &selection;
+    if (!options.noSizeCheck) {
+        if (const std::optional<TProblem> problem = OutputSizeProblem(state, exportOptions.Only, options.outDir)) {
+            io.err << "qov: " << PrintablePath(Words(*problem))
+                   << "; nothing written (--no-size-check writes it all the same)\n";
+            return ExitCode::Failed;
+        }
+    }
+    if (!makeOutDir())
+        return ExitCode::Failed;
     exportOptions.KeepExisting = options.keep;
     exportOptions.Jobs = options.jobs;
     const TExportConverter converter(codec.Name());

@@ -177,6 +177,8 @@ Command DefineExtract(CLI::App& app, ExtractOptions& o)
                                               "would be) and texts in a legacy code page as UTF-8");
     command->add_option("--changed-since", o.changedSince, "an older archive (OLD.qov): only the entries added or\n"
                                                             "changed since it, as 'qov diff OLD.qov ARCHIVE' lists them");
+    command->add_flag("--no-size-check", o.noSizeCheck, "write even when the entries declare far more than the\n"
+                                                         "archive holds, or than the disk has free");
     command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
     command->add_option("OUTDIR", o.outDir, "the directory, made when missing")->required();
     command->add_option("PATH", o.paths, "a folder or a file as 'qov list' shows it ('\\' or '/')");
@@ -188,6 +190,10 @@ Command DefineExtract(CLI::App& app, ExtractOptions& o)
                        "  paths through a symbolic link in OUTDIR (links are never followed);\n"
                        "  paths where a file stands in place of a folder, or a folder in place of the file;\n"
                        "  names too long for the file system.\n"
+                       "Nothing at all is written when the entries to be written declare more than eight times\n"
+                       "the archive's size and 1 GiB (their data overlap: a hostile archive), or more than the\n"
+                       "disk of OUTDIR has free (files replaced not counted as freed); --no-size-check writes\n"
+                       "them all the same.\n"
                        "With --convert, a DDS (its largest mipmap level) or TGA entry is written as a PNG named\n"
                        "by adding .png to its name (tex/a.dds -> tex/a.dds.png), alpha kept; a text that reads\n"
                        "in a legacy code page (that of --encoding, or GBK), as 'qov cat' would show it, is\n"
@@ -199,8 +205,8 @@ Command DefineExtract(CLI::App& app, ExtractOptions& o)
                        "          qov extract --changed-since old/data.qov data.qov out/   (after an update)\n"
                        "Exit status: 0 all written, 1 some entries not written or not converted (named on\n"
                        "standard error),\n"
-                       "2 failed: the archive could not be read or changed since, or OUTDIR cannot be written\n"
-                       "(entries left out before that are named too).");
+                       "2 failed: the archive could not be read or changed since, OUTDIR cannot be written\n"
+                       "(entries left out before that are named too), or the size check refused it.");
     return {command, [&o](Io& io) { return ExtractCommand(o, io); }};
 }
 

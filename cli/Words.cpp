@@ -1,5 +1,7 @@
 #include "cli/Words.h"
 
+#include "cli/CommandSupport.h"
+
 #include <cstdio>
 
 namespace qov {
@@ -36,6 +38,13 @@ std::string ReasonOf(const PlatformError& error)
     case ErrorKind::NotFound: return "No such file or directory";
     default: return "unexpected trouble";
     }
+}
+
+// "6710886400000 bytes (6250.00 GiB)".
+std::string Bytes(int64_t bytes)
+{
+    std::string text = std::to_string(bytes) + " bytes";
+    return bytes < 1024 ? text : text + " (" + FormatBytes(bytes) + ")";
 }
 
 }  // namespace
@@ -110,13 +119,20 @@ std::string Words(const TProblem& p)
         return "line " + std::to_string(p.Number) + ", column " + std::to_string(p.Detail) + ": " + code
                + " has no place in the " + p.Text + " code page";
     }
+    case TReason::OutputBeyondArchive:
+        return quoted + ": its entries to be written declare " + Bytes(p.Number) + ", far more than the "
+               + Bytes(p.Limit) + " the archive holds: many of them cover the same data";
+    case TReason::OutputBeyondFreeSpace:
+        return "the entries to be written declare " + Bytes(p.Number) + ", more than the " + Bytes(p.Limit)
+               + " free on the disk of " + quoted;
     }
     return "a problem";
 }
 
 bool WordsNamePath(TReason reason)
 {
-    return reason == TReason::FileSystem || reason == TReason::ArchiveChanged || reason == TReason::FileTooLarge;
+    return reason == TReason::FileSystem || reason == TReason::ArchiveChanged || reason == TReason::FileTooLarge
+           || reason == TReason::OutputBeyondArchive || reason == TReason::OutputBeyondFreeSpace;
 }
 
 std::string Words(const TConversion& what)

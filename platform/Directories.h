@@ -15,6 +15,11 @@ bool DirectoryExists(const std::string& path);
 // when it cannot be made, or a file stands at its name.
 void MakeDirectories(const std::string& path);
 
+// The bytes this user may still write on the disk that holds the folder
+// `path`, or that would hold it once made (the disk of the nearest folder
+// above it that exists); nothing when the system does not say.
+std::optional<int64_t> FreeDiskSpace(const std::string& path);
+
 // Removes the file at `path` when it can, saying nothing of how that went.
 void RemoveFileQuietly(const std::string& path) noexcept;
 

@@ -35,6 +35,8 @@ const char* ReasonName(TReason reason)
     case TReason::PictureNotDecoded: return "picture not decoded";
     case TReason::PictureFormatNotWritten: return "picture format not written";
     case TReason::TextNotInCodePage: return "character not in the code page";
+    case TReason::OutputBeyondArchive: return "output far beyond the archive";
+    case TReason::OutputBeyondFreeSpace: return "output beyond the free space";
     }
     return "problem";
 }

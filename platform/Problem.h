@@ -48,6 +48,10 @@ enum class TReason {
     PictureFormatNotWritten,  // Text: the entry's picture format, which is not written
     TextNotInCodePage,        // Number: the line, Detail: the column (characters, from 1);
                               // Character; Text: the code page
+    // An export refused before anything is written (Number: the bytes its
+    // entries declare).
+    OutputBeyondArchive,     // Path: the archive; Limit: its size, of which they declare far more
+    OutputBeyondFreeSpace,   // Path: the export folder; Limit: the bytes free on its disk
 };
 
 struct TProblem {
@@ -63,6 +67,7 @@ struct TProblem {
     int64_t EntryWidth = 0;  // and its entry's
     int64_t EntryHeight = 0;
     char32_t Character = 0;  // a character of a text
+    int64_t Limit = 0;       // a size that Number goes past
 };
 
 // The one family of errors: each carries its problem.

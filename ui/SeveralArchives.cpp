@@ -3,6 +3,7 @@
 #include "archive/Analysis.h"
 #include "archive/Export.h"
 #include "archive/Grading.h"
+#include "archive/OutputSize.h"
 #include "platform/OutputTree.h"
 #include "platform/Paths.h"
 #include "ui/Naming.h"
@@ -13,7 +14,8 @@ namespace qov {
 
 TBatchExport ExportSeveral(const std::vector<std::string>& archives, const std::string& target, const TextCodec& codec,
                            const std::function<void(size_t i)>& starting,
-                           const std::function<TWork(int64_t entries)>& work)
+                           const std::function<TWork(int64_t entries)>& work,
+                           const std::function<bool(size_t i, const TProblem& problem)>& anyway)
 {
     const OutputFolderRef root = OutputFolder::OpenRoot(target);
     TBatchExport batch;
@@ -34,6 +36,8 @@ TBatchExport ExportSeveral(const std::vector<std::string>& archives, const std::
             const AnalysisResult analysis = AnalyseArchive(archives[i], state);
             if (!analysis.Succeeded())
                 throw NotAnArchiveError(archives[i], analysis);
+            if (const auto problem = OutputSizeProblem(state, nullptr, result.Folder); problem && !anyway(i, *problem))
+                throw ProblemError(*problem);
             // Made when missing; a link or a file at its name is refused.
             root->OpenChild(folder);
             result.FolderMade = true;

@@ -224,6 +224,13 @@ std::string ExportFailedText(const std::string& error, const ExportReport& repor
     return text;
 }
 
+std::string ExportAnywayText(const TProblem& problem, const std::string& archive)
+{
+    const std::string which =
+        archive.empty() ? std::string() : "“" + EscapeControls(std::string(FileNameOf(archive)), false) + "”：";
+    return which + ProblemText(problem) + "\n" + kTextExportAnyway;
+}
+
 std::string ArchiveChangedText()
 {
     return kTextAnalyseFirst + "\n资源文件在分析之后已经改变。";
@@ -544,6 +551,12 @@ std::string ProblemText(const TProblem& p)
         return "第 " + std::to_string(p.Number) + " 行第 " + std::to_string(p.Detail) + " 列的字符 " + code + " 无法用 "
                + p.Text + " 编码写入。";
     }
+    case TReason::OutputBeyondArchive:
+        return "要导出的条目共有 " + ByteSizeText(uint64_t(p.Number)) + "，远远超过资源文件本身的大小（"
+               + ByteSizeText(uint64_t(p.Limit)) + "）：其中很多条目指向同一段数据。";
+    case TReason::OutputBeyondFreeSpace:
+        return "要导出的条目共有 " + ByteSizeText(uint64_t(p.Number)) + "，超过了导出目录所在磁盘的可用空间（"
+               + ByteSizeText(uint64_t(p.Limit)) + "）。";
     }
     return "出现了意外的错误。";
 }

@@ -120,6 +120,11 @@ std::string AnalysedText(const AnalysisResult& result, int32_t entries);
 std::string ExportedText(const ExportReport& report, bool converted = false);
 // The error that ended an export, with what was left out before it.
 std::string ExportFailedText(const std::string& error, const ExportReport& report);
+// Why an export should not begin (OutputSizeProblem), and whether it
+// should all the same: answered Yes or No. `archive`, when several are
+// exported, names the one it is about.
+std::string ExportAnywayText(const TProblem& problem, const std::string& archive = {});
+inline const std::string kTextExportAnyway = "是否仍要导出？";
 // "analyse first", with the reason that the archive changed since.
 std::string ArchiveChangedText();
 // "3 of 120", as the find box says where it is.

@@ -3,6 +3,7 @@
 #include "archive/EntryPath.h"
 #include "archive/Compare.h"
 #include "archive/Export.h"
+#include "archive/OutputSize.h"
 #include "archive/PackPlan.h"
 #include "archive/Replace.h"
 #include "platform/Dialogs.h"
@@ -327,6 +328,10 @@ TForm1::TEnding TForm1::Export(bool selectedOnly, TTask& task, bool converted)
     const TExportConverter converter(codec_->Name());
     if (converted)
         options.Convert = &converter;
+    // What cannot be believed, or cannot fit, is written only when the user says so.
+    if (const auto problem = OutputSizeProblem(state_, options.Only, target))
+        if (!dialogs_.Ask(ExportAnywayText(*problem), kCaptionNotice))
+            return TEnding();
     // An error that ends the export is told with what was left out before
     // it: the report outlives this function, which the error leaves.
     const auto kept = std::make_shared<ExportReport>();
@@ -409,7 +414,10 @@ void TForm1::ExportArchives(const std::vector<std::string>& archives)
         const TBatchExport batch = ExportSeveral(
             archives, target, *codec_,
             [&](size_t i) { view_.SetCaption(BatchTitle(i + 1, archives.size(), archives[i])); },
-            [&](int64_t entries) { return task.Work(entries); });
+            [&](int64_t entries) { return task.Work(entries); },
+            [&](size_t i, const TProblem& problem) {
+                return dialogs_.Ask(ExportAnywayText(problem, archives[i]), kCaptionNotice);
+            });
         // Failures come first, in a box that says so.
         const std::string text = ExportedArchivesText(batch);
         return batch.Failed() ? TEnding::Warning(text) : TEnding::Message(text);

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace qov {
@@ -31,6 +33,25 @@ void MakeDirectories(const std::string& path)
     const int err = errno;
     if (!DirectoryExists(path))
         throw FileCreateError(FileOperation::Create, path, err == EEXIST ? int(ENOTDIR) : err);
+}
+
+std::optional<int64_t> FreeDiskSpace(const std::string& path)
+{
+    std::string folder = path.empty() ? "." : path;
+    for (;;) {
+        struct statvfs st {};
+        if (::statvfs(folder.c_str(), &st) == 0) {
+            const uint64_t unit = st.f_frsize, blocks = st.f_bavail;
+            return unit > 0 && blocks > uint64_t(INT64_MAX) / unit ? INT64_MAX : int64_t(blocks * unit);
+        }
+        if (errno != ENOENT || folder == "." || folder == "/")
+            return std::nullopt;
+        // The folder above: the path without its last name.
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        const size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    }
 }
 
 void RemoveFileQuietly(const std::string& path) noexcept

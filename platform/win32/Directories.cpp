@@ -36,6 +36,25 @@ void MakeDirectories(const std::string& path)
     }
 }
 
+std::optional<int64_t> FreeDiskSpace(const std::string& path)
+{
+    // The whole path (\\?\C:\... or \\?\UNC\server\share\...), each folder
+    // asked for with its last backslash, as a share's root must be.
+    std::wstring folder = win32::LongPath(path);
+    for (;;) {
+        while (folder.size() > 4 && folder.back() == L'\\')
+            folder.pop_back();
+        ULARGE_INTEGER free{};
+        if (::GetDiskFreeSpaceExW((folder + L'\\').c_str(), &free, nullptr, nullptr))
+            return int64_t(std::min<ULONGLONG>(free.QuadPart, ULONGLONG(INT64_MAX)));
+        const DWORD err = ::GetLastError();
+        const size_t slash = folder.find_last_of(L'\\');
+        if ((err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) || slash == std::wstring::npos || slash < 4)
+            return std::nullopt;
+        folder.erase(slash);
+    }
+}
+
 void RemoveFileQuietly(const std::string& path) noexcept
 {
     ::DeleteFileW(win32::LongPath(path).c_str());

@@ -16,6 +16,7 @@ namespace qov {
 namespace {
 
 using test::Entry;
+using test::Numbered;
 using test::Qov;
 using test::TempDir;
 
@@ -149,15 +150,6 @@ TEST(Diff, ComparingStopsWhenAsked)
     // An archive changed since its analysis is not compared.
     test::ResizeFile(dir / "new.qov", 100);
     EXPECT_THROW(CompareArchives(older, newer, codec), ArchiveChangedError);
-}
-
-// "e12": a name numbered. (Built up so, since GCC 12 takes "e" +
-// std::to_string(12) for an overlapping copy and warns.)
-std::string Numbered(const char* prefix, int64_t number)
-{
-    std::string name = prefix;
-    name += std::to_string(number);
-    return name;
 }
 
 // A comparison as a line a case can be checked by: each change and each

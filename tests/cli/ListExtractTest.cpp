@@ -132,6 +132,49 @@ TEST_F(Command, ExitCodes)
     EXPECT_FALSE(std::filesystem::exists(test::PathOf(dir / "never")));
 }
 
+// Thousands of entries that all cover one block declare far more than the
+// archive holds: every kind of extract refuses them before anything is
+// made, and --no-size-check goes on all the same. (They land nowhere, so
+// that going on writes only a.txt.)
+TEST_F(Command, ExtractRefusesWhatDeclaresFarMoreThanTheArchiveHolds)
+{
+    constexpr int64_t kBlock = int64_t(1) << 20;
+    std::vector<test::TPlaced> entries = {{"a.txt", kBlock, 1, 0}};
+    for (int k = 0; k < 2048; ++k)
+        entries.push_back({test::Numbered("..\\e", k), 0, kBlock});
+    test::WriteFile(dir / "hostile.qov", test::PlacedArchive(entries, test::Pattern(size_t(kBlock)) + "a"));
+    WriteArchive(dir / "older.qov", 1, {Entry("a.txt", "b")});
+    const std::string hostile = dir / "hostile.qov";
+    const std::string out = dir / "new/out";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"extract", hostile, out}, kExitFailed},
+        {{"extract", "--convert", hostile, out}, kExitFailed},
+        {{"extract", "-q", "--changed-since", dir / "older.qov", hostile, out}, kExitFailed},
+        {{"extract", "-q", hostile, out, "a.txt"}, kExitOk},  // a PATH that declares little
+        {{"extract", "-q", "--no-size-check", hostile, out}, kExitIncomplete},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        const Result r = Qov(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code == kExitFailed) {
+            EXPECT_EQ(r.err, "qov: " + Quoted(hostile) + ": its entries to be written declare "
+                                 "2147483649 bytes (2.00 GiB), far more than the "
+                                 + std::to_string(test::ReadFile(hostile).size()) + " bytes (1.0 MiB) "
+                                 "the archive holds: many of them cover the same data; nothing written "
+                                 "(--no-size-check writes it all the same)\n");
+            EXPECT_FALSE(test::Exists(dir / "new"));
+        } else {
+            EXPECT_EQ(test::FilesBelow(out), (std::map<std::string, std::string>{{"a.txt", "a"}}));
+            std::filesystem::remove_all(test::PathOf(dir / "new"));
+        }
+    }
+}
+
 TEST_F(Command, CatWritesOneEntryAsExtractWouldWriteIt)
 {
     const std::string binary("\0\r\n\x1a\xff\n", 6);

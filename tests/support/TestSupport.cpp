@@ -187,6 +187,13 @@ TPackEntry Entry(std::string name, std::string data, uint8_t key)
     return entry;
 }
 
+std::string Numbered(const char* prefix, int64_t number)
+{
+    std::string name = prefix;
+    name += std::to_string(number);
+    return name;
+}
+
 std::string PlacedArchive(const std::vector<TPlaced>& entries, const std::string& block)
 {
     std::vector<TPackEntry> named;

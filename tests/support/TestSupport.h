@@ -62,6 +62,10 @@ std::string Pattern(size_t count, uint32_t seed = 1);
 // A fixture entry: name bytes, data, key.
 TPackEntry Entry(std::string name, std::string data, uint8_t key = 0x5A);
 
+// "e12": `prefix` and the number. (Built up, as GCC 12 takes "e" +
+// std::to_string(12) for an overlapping copy and warns.)
+std::string Numbered(const char* prefix, int64_t number);
+
 // An entry placed anywhere in a block of data that entries may share: its
 // name bytes, where its data starts in the block and its size (both may
 // lie outside it), and its key.

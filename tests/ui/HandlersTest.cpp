@@ -304,6 +304,54 @@ TEST_F(Handlers, ExportReportNamesWhatWasNotWritten)
     EXPECT_EQ(test::PathsBelow(dir / "out"), Lines{"fine.txt"});
 }
 
+// Thousands of entries that all cover one block declare far more than the
+// archive holds: each of the window's exports asks before it writes, and
+// writes nothing when told no. (They land nowhere, so that going on
+// writes only a.txt.)
+TEST_F(Handlers, ExportAsksBeforeWritingWhatDeclaresFarMoreThanTheArchiveHolds)
+{
+    constexpr int64_t kBlock = int64_t(1) << 20;
+    std::vector<test::TPlaced> entries = {{"a.txt", kBlock, 1, 0}};
+    for (int k = 0; k < 2048; ++k)
+        entries.push_back({test::Numbered("..\\e", k), 0, kBlock});
+    const std::string archive = test::PlacedArchive(entries, test::Pattern(size_t(kBlock)) + "a");
+    test::WriteFile(dir / "hostile.qov", archive);
+    const std::string asked = "要导出的条目共有 2,147,483,649 字节 (2.0 GB)，远远超过资源文件本身的大小（"
+                              + ByteSizeText(archive.size()) + "）：其中很多条目指向同一段数据。\n是否仍要导出？";
+    Analyse(dir / "hostile.qov");
+    view.edit2 = dir / "out";
+    view.Choose({"hostile.qov"});
+    for (const auto& click : {&TForm1::Button4Click, &TForm1::ExportSelectedClick, &TForm1::ExportConvertedClick}) {
+        dialogs.shown.clear();
+        dialogs.confirmAnswers = {false};
+        (form.get()->*click)();
+        EXPECT_EQ(dialogs.Texts(Kind::Ask), Lines{asked});
+        EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::Ask});
+        EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
+        EXPECT_TRUE(view.commandsEnabled);
+    }
+    dialogs.shown.clear();
+    dialogs.confirmAnswers = {true};
+    form->Button4Click();
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].rfind(kTextExported + "\n有 2048 个条目没有导出：", 0), 0u);
+    EXPECT_EQ(test::FilesBelow(dir / "out"), (std::map<std::string, std::string>{{"a.txt", "a"}}));
+
+    // Of several archives, the one it is about is named; told no, that one
+    // fails with the reason, nothing of it made, and the others go on.
+    std::filesystem::remove_all(test::PathOf(dir / "out"));
+    test::MakeDir(dir / "out");
+    dialogs.shown.clear();
+    dialogs.confirmAnswers = {false};
+    form->FilesDropped({dir / "hostile.qov", dir / "good.qov"}, false);
+    const std::string reason = asked.substr(0, asked.rfind('\n'));
+    EXPECT_EQ(dialogs.Texts(Kind::Ask), Lines{"“hostile.qov”：" + asked});
+    EXPECT_EQ(dialogs.Texts(Kind::Warning),
+              Lines{"有 1 个资源文件导出失败：\n“hostile.qov”：" + reason + "\n\ngood.qov → " + dir / "out/good"
+                    + "\n导出 2 个文件。"});
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"good", "good/a", "good/a/b.txt", "good/c.txt"}));
+}
+
 // A full disk ends the export: the error names the file and says what was
 // left out before it, and the commands come back.
 TEST_F(Handlers, ExportErrorIsShownWithWhatWasLeftOut)
