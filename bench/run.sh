@@ -150,6 +150,12 @@ if want diff; then
   compare "diff: 1,000,000 entries against a copy" "" \
     "qov diff" "'$qov' diff -q '$work/million.qov' '$work/million-copy.qov'" \
     "cmp" "cmp '$work/million.qov' '$work/million-copy.qov'"
+  # A hostile archive: 100,000 entries over one 64 MiB block (6.4 TB
+  # declared), against a copy changed in the block's last byte; both exit 1.
+  [ -f "$work/overlap-changed.qov" ] || { echo "making the overlap workload..." >&2; "$gen" overlap "$work"; }
+  compare "diff: 100,000 entries over one 64 MiB block against a copy changed in its last byte" "" \
+    "qov diff" "'$qov' diff -q '$work/overlap.qov' '$work/overlap-changed.qov' >/dev/null || [ \$? = 1 ]" \
+    "cmp" "cmp -s '$work/overlap.qov' '$work/overlap-changed.qov' || [ \$? = 1 ]"
 fi
 if want memory; then
   [ -f "$work/huge.qov" ] || { echo "making the 1.5 GiB workload..." >&2; "$gen" huge "$work"; }
@@ -173,6 +179,8 @@ if want memory; then
   peak "qov extract, 5,000,000 entries, all skipped" "$qov" extract -q "$work/skips5000000.qov" "$work/out"
   peak "qov diff, one entry of 1.5 GiB against itself" "$qov" diff -q "$work/huge.qov" "$work/huge.qov"
   peak "qov diff, 1,000,000 entries against itself" "$qov" diff -q "$work/million.qov" "$work/million.qov"
+  [ -f "$work/overlap-changed.qov" ] || "$gen" overlap "$work"
+  peak "qov diff, 100,000 entries over one 64 MiB block" "$qov" diff -q "$work/overlap.qov" "$work/overlap-changed.qov"
   peak "qov pack, 1,000,000 files" "$qov" pack -q "$work/src-million" "$work/packed.qov"
   peak "tar -cf, 1,000,000 files" tar -cf "$work/packed.tar" -C "$work/src-million" .
   export QT_QPA_PLATFORM=offscreen
