@@ -7,6 +7,7 @@
 
 #include "archive/Analysis.h"
 #include "tests/cli/CliSupport.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ImageDecode.h"
 
@@ -184,6 +185,51 @@ TEST(Convert, MipmapsAreThePictureHalvedWithAlphaWeighingColours)
     EXPECT_EQ(pixel(17) & 0xFF000000u, 0u);         // right: transparent
     EXPECT_EQ(pixel(17) & 0x00FFFFFFu, 0x00FF00u);  // still green
     EXPECT_EQ(pixel(20), 0x80FF0000u);              // level 3: red at half alpha
+}
+
+// A header may claim more levels than its size has (40, or 2^32 - 1): the
+// full chain is written, down to 1 x 1, and the header says as many.
+TEST(Convert, MipmapCountsPastTheFullChainAreCutToIt)
+{
+    struct Case {
+        uint32_t Width, Height, Claimed;
+        int Levels;
+    };
+    const Case cases[] = {{4, 4, 3, 3}, {4, 4, 40, 3}, {4, 4, 0xFFFFFFFF, 3}, {8, 2, 40, 4}, {1, 1, 40, 1}, {4, 4, 2, 2}};
+    const auto nameOf = [](size_t i) { return std::string("t").append(std::to_string(i)).append(".dds"); };
+    TempDir dir;
+    std::vector<TPackEntry> entries;
+    std::vector<std::string> args = {"replace", "-q", dir / "a.qov"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::string header = Texture("argb-mips.dds").substr(0, 128);
+        test::Put32(header, 12, c.Height);
+        test::Put32(header, 16, c.Width);
+        test::Put32(header, 28, c.Claimed);
+        const std::string name = nameOf(i);
+        entries.push_back(Entry(name, header + std::string(c.Width * c.Height * 4, '\0')));
+        test::WriteFile(dir / (name + ".tga"),
+                        test::TgaHeader(2, c.Width, c.Height, 32, 0x28) + std::string(c.Width * c.Height * 4, '\x7F'));
+        args.insert(args.end(), {name, dir / (name + ".tga")});
+    }
+    WriteArchive(dir / "a.qov", 1, entries);
+    const test::QovResult r = Qov(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + ", " + std::to_string(c.Claimed));
+        const std::string made = Qov({"cat", dir / "a.qov", nameOf(i)}).out;
+        size_t bytes = 128;
+        for (int level = 0; level < c.Levels; ++level)
+            bytes += size_t(std::max(1u, c.Width >> level)) * std::max(1u, c.Height >> level) * 4;
+        EXPECT_EQ(made.size(), bytes);
+        ASSERT_GE(made.size(), 128u);
+        EXPECT_EQ(test::Get32(made, 28), std::min(c.Claimed, uint32_t(c.Levels)));
+        const std::string said = nameOf(i) + ".tga: converted to A8R8G8B8 DDS, "
+                                 + std::to_string(c.Width) + " x " + std::to_string(c.Height) + ", "
+                                 + std::to_string(c.Levels) + (c.Levels == 1 ? " level\n" : " mipmap levels\n");
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    }
 }
 
 TEST(Convert, RefusalsWriteNothing)
