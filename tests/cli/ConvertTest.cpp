@@ -6,6 +6,7 @@
 // (tests/data/textures/make.sh).
 
 #include "archive/Analysis.h"
+#include "archive/EntryPath.h"
 #include "tests/cli/CliSupport.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
@@ -359,6 +360,59 @@ TEST(Convert, PackLikeConvertsAnExportedFolderBack)
     EXPECT_EQ(refused.code, 2);
     EXPECT_NE(refused.err.find("tex/a.dds.png: a picture of 32 x 32 pixels"), std::string::npos) << refused.err;
     EXPECT_FALSE(test::Exists(dir / "c.qov"));
+}
+
+// An entry whose data lies outside its archive cannot tell what a file
+// given for it is to become: a file that would be converted for it is
+// refused, naming the entry and its damage, and nothing is written; one
+// in an entry's format already goes in as it is.
+TEST(Convert, AFileForADamagedEntryIsRefusedNamingTheEntry)
+{
+    TempDir dir;
+    std::string model = BuildArchive(1, {Entry("tex\\a.dds", Texture("dxt5-mips.dds")),
+                                               Entry("tex\\b.dds", Texture("dxt1.dds")), Entry("keep.bin", "same")});
+    test::Put32(model, test::Get32(model, 12) + 4, uint32_t(model.size()));  // tex\a.dds's data past the end
+    test::WriteFile(dir / "a.qov", model);
+    const std::string said = "it is for entry 0 \"" + WithNativeSeparators("tex/a.dds")
+                             + "\", which is damaged (data runs past the end of the file)";
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> files;  // the folder packed, besides the files of the other entries
+        std::string refused;  // the file named, or nothing when packed
+    };
+    const Case cases[] = {
+        {"NAME.png for the texture NAME", {{"tex/a.dds.png", Texture("pic64.png")}}, "tex/a.dds.png"},
+        {"a picture named NAME", {{"tex/a.dds", Texture("pic64.png")}}, "tex/a.dds"},
+        {"a texture named NAME", {{"tex/a.dds", Texture("dxt1-mips.dds")}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(test::PathOf(dir / "work"));
+        auto files = c.files;
+        files.insert({{"tex/b.dds", Texture("dxt1.dds")}, {"keep.bin", "same"}});
+        test::MakeTree(dir / "work", files);
+        std::filesystem::remove(test::PathOf(dir / "b.qov"));
+        const test::QovResult r = Qov({"pack", "-q", "--like", dir / "a.qov", dir / "work", dir / "b.qov"});
+        if (c.refused.empty()) {
+            ASSERT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(test::Names(dir / "b.qov"), test::Names(dir / "a.qov"));
+            EXPECT_EQ(Qov({"cat", dir / "b.qov", "tex/a.dds"}).out, Texture("dxt1-mips.dds"));
+            continue;
+        }
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("qov: " + c.refused + ": " + said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing written: 1 file cannot be put in the archive"), std::string::npos) << r.err;
+        EXPECT_FALSE(test::Exists(dir / "b.qov"));
+    }
+    // The same for replace, which may give a damaged entry new data (the
+    // entry named by its number: it was named on the command line).
+    test::WriteFile(dir / "pic64.png", Texture("pic64.png"));
+    const test::QovResult r = Qov({"replace", "-q", dir / "a.qov", "tex/a.dds", dir / "pic64.png"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("pic64.png: it is for entry 0, which is damaged (data runs past the end of the file)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(test::ReadFile(dir / "a.qov"), model);
 }
 
 }  // namespace
