@@ -2,6 +2,7 @@
 
 #include "archive/Analysis.h"
 #include "archive/Format.h"
+#include "platform/Problem.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -41,6 +42,19 @@ EntryReadResult ReadEntryData(const TArchiveState& state, int32_t index, int64_t
     // not the entry's.
     CheckStillAnalysed(source, state);
     return result;
+}
+
+std::string ReadEntryToConvert(const TArchiveState& state, int32_t index, int64_t most, const std::string& path,
+                               const std::string& name)
+{
+    std::string data;
+    const EntryReadResult read = ReadEntryData(state, index, most, [&](const unsigned char* bytes, size_t count) {
+        data.append(reinterpret_cast<const char*>(bytes), count);
+    });
+    if (read.Damage != EntryDamage::None)
+        throw ProblemError({.Reason = TReason::EntryToConvertDamaged, .Path = path, .Name = name, .Index = index,
+                            .Detail = int(read.Damage)});
+    return data;
 }
 
 }  // namespace qov

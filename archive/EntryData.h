@@ -22,4 +22,12 @@ struct EntryReadResult {
 EntryReadResult ReadEntryData(const TArchiveState& state, int32_t index, int64_t maxBytes,
                               const std::function<void(const unsigned char* data, size_t count)>& sink);
 
+// At most `most` bytes of entry `index`, for a converter to tell what a file
+// given for it (at `path`) is to become. An entry whose data lies outside
+// the archive cannot tell: a ProblemError (EntryToConvertDamaged, Path:
+// `path`, Index: `index`, Name: `name`, the entry's decoded, when known)
+// rather than nothing, which would have the file go in as it is.
+std::string ReadEntryToConvert(const TArchiveState& state, int32_t index, int64_t most, const std::string& path,
+                               const std::string& name = {});
+
 }  // namespace qov

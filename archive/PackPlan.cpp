@@ -238,6 +238,8 @@ public:
     std::unordered_map<uint32_t, Converted> converted_;
     const TArchiveState* like_ = nullptr;
     const TEntryConverter* converter_ = nullptr;
+    const TextCodec* codec_ = nullptr;  // the model's names'
+
 
     size_t Count() const override { return order_.size(); }
     std::string_view Name(size_t i) const override
@@ -323,11 +325,8 @@ public:
     std::optional<TConverted> Convert(uint32_t index, size_t model, const std::string& shown, const TWork& work)
     {
         const auto original = [&](int64_t most) {
-            std::string data;
-            ReadEntryData(*like_, int32_t(model), most, [&](const unsigned char* bytes, size_t count) {
-                data.append(reinterpret_cast<const char*>(bytes), count);
-            });
-            return data;
+            return ReadEntryToConvert(*like_, int32_t(model), most, shown,
+                                      codec_->ToUtf8(like_->EntryList.NameText(model)));
         };
         return converter_->Convert(like_->EntryList.NameText(model), Read(index, size_t(c_.files[index].size)), shown,
                                    original, work);
@@ -418,7 +417,7 @@ TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPa
 {
     Walker(*this, codec, options, work, files_->c_).Collect(root);
     if (options.Like && options.Converter && refused_ == 0)
-        Convert(*options.Like, *options.Converter, options.KeptConvertedBytes, work);
+        Convert(*options.Like, *options.Converter, codec, options.KeptConvertedBytes, work);
     const std::vector<PackedFile>& files = files_->c_.files;
     const auto nameOf = [&](const PackedFile& f) { return std::string_view(files_->c_.names).substr(f.name, f.nameLength); };
 
@@ -478,10 +477,12 @@ TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPa
                      [&](const TConvertedFile& a, const TConvertedFile& b) { return place[a.Path] < place[b.Path]; });
 }
 
-void TPackPlan::Convert(const TArchiveState& like, const TEntryConverter& converter, int64_t keep, const TWork& work)
+void TPackPlan::Convert(const TArchiveState& like, const TEntryConverter& converter, const TextCodec& codec,
+                        int64_t keep, const TWork& work)
 {
     files_->like_ = &like;
     files_->converter_ = &converter;
+    files_->codec_ = &codec;
     Collected& c = files_->c_;
     const auto nameOf = [&](const PackedFile& f) { return std::string_view(c.names).substr(f.name, f.nameLength); };
     std::unordered_map<std::string_view, size_t> earlier;  // name -> the entry extract leaves there

@@ -13,9 +13,10 @@
 // file not in its model entry's format is converted into it, and NAME.png
 // stands for the model's NAME when no file is named NAME; every conversion
 // is done before anything is written, and one that is refused is a refused
-// name (nothing is written). What the conversions made is held until it is
-// written, up to a bound; past it a file is converted again as it is
-// written, and must come out as it did.
+// name (nothing is written): so is one for a model entry whose data lies
+// outside the model, which cannot tell what the file is to become. What
+// the conversions made is held until it is written, up to a bound; past it
+// a file is converted again as it is written, and must come out as it did.
 
 #include "archive/Conversion.h"
 #include "archive/Entries.h"
@@ -52,7 +53,8 @@ struct TPackPlanOptions {
     const TEntryConverter* Converter = nullptr;  // with Like: files made into their entries' formats
     // Converted data held from the planning to the writing, at most this
     // many bytes; a file converted past them is converted once more when it
-    // is written (Like and Converter must then live until the writing ends).
+    // is written (Like, Converter and the code page must then live until the
+    // writing ends).
     int64_t KeptConvertedBytes = int64_t(256) << 20;
 };
 
@@ -92,7 +94,8 @@ private:
     class Walker;
     class Files;
 
-    void Convert(const TArchiveState& like, const TEntryConverter& converter, int64_t keep, const TWork& work);
+    void Convert(const TArchiveState& like, const TEntryConverter& converter, const TextCodec& codec, int64_t keep,
+                 const TWork& work);
 
     std::vector<TPackProblem> problems_;
     size_t refused_ = 0;

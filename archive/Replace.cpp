@@ -65,13 +65,7 @@ std::optional<TConverted> ConvertFor(const TArchiveState& state, int32_t index, 
             throw FileReadError(FileOperation::Read, measured.Path, ErrorKind::ChangedWhileRead);
     }
     const std::string& file = measured.Read ? *measured.Read : *read;
-    const auto original = [&](int64_t most) {
-        std::string data;
-        ReadEntryData(state, index, most, [&](const unsigned char* bytes, size_t count) {
-            data.append(reinterpret_cast<const char*>(bytes), count);
-        });
-        return data;
-    };
+    const auto original = [&](int64_t most) { return ReadEntryToConvert(state, index, most, measured.Path); };
     return converter.Convert(state.EntryList.NameText(size_t(index)), file, measured.Path, original, work);
 }
 

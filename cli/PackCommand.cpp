@@ -17,8 +17,9 @@ namespace qov {
 namespace {
 
 // What the plan found on the way: each file left out, the links not
-// followed in one line, and the names the archive cannot hold (the first
-// ones, then a count). False when a name was refused: nothing is written.
+// followed in one line, and the files the archive cannot take (names it
+// cannot hold, conversions refused: the first ones, then a count). False
+// when one was refused: nothing is written.
 bool ReportProblems(const TPackPlan& plan, Io& io)
 {
     for (const TPackProblem& problem : plan.Problems()) {
@@ -35,8 +36,8 @@ bool ReportProblems(const TPackPlan& plan, Io& io)
     }
     if (const size_t refused = plan.Refused()) {
         if (refused > TPackPlan::kNamedRefusals)
-            io.err << "qov: ... and " << refused - TPackPlan::kNamedRefusals << " more names the archive cannot hold\n";
-        io.err << "qov: nothing written: " << refused << (refused == 1 ? " name" : " names")
+            io.err << "qov: ... and " << refused - TPackPlan::kNamedRefusals << " more files the archive cannot take\n";
+        io.err << "qov: nothing written: " << refused << (refused == 1 ? " file" : " files")
                << " cannot be put in the archive\n";
         return false;
     }

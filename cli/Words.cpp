@@ -113,6 +113,11 @@ std::string Words(const TProblem& p)
         }
     case TReason::PictureFormatNotWritten:
         return "the entry is a " + p.Text + " picture, which qov does not write (--raw puts the file in as it is)";
+    case TReason::EntryToConvertDamaged:
+        return "it is for entry " + std::to_string(p.Index) + (p.Name.empty() ? "" : " \"" + Printable(p.Name) + "\"")
+               + ", which is damaged (" + Words(EntryDamage(p.Detail))
+               + "): what the entry is cannot be read, so the file cannot be converted into it"
+                 " (a file in the entry's own format would go in as it is)";
     case TReason::TextNotInCodePage: {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", unsigned(p.Character));

@@ -4,6 +4,8 @@
 #include "platform/ImageCodecSystem.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace qov {
 namespace {
@@ -38,6 +40,25 @@ TImageHeader Problem(ImageProblem problem)
     return header;
 }
 
+// The CRC-32 that checks a PNG's chunks.
+uint32_t Crc32(std::string_view bytes)
+{
+    static constexpr std::array<uint32_t, 256> kTable = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+        return table;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char b : bytes)
+        crc = kTable[(crc ^ static_cast<unsigned char>(b)) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
 // --- PNG ---------------------------------------------------------------
 
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
@@ -68,14 +89,22 @@ TImageHeader PngHeader(std::string_view data)
     // a codec inflate it.
     const int64_t stored = Area((header.Width * depth * channels + 7) / 8 + 1, header.Height, 1);
     header.Working = stored + kCodecOverhead;
+    // Every chunk whole and as its checksum says, up to the last (IEND).
     int64_t compressed = 0;
+    header.Whole = false;
     for (size_t at = kPngChunkStart; data.size() - at >= 12;) {
         const uint32_t length = Big32(data, at);
+        if (length > data.size() - at - 12)
+            break;
         const std::string_view type = data.substr(at + 4, 4);
+        if (Crc32(data.substr(at + 4, 4 + size_t(length))) != Big32(data, at + 8 + length))
+            break;
         if (type == "IDAT")
             compressed += length;
-        if (type == "IEND" || length > data.size() - at - 12)
+        if (type == "IEND") {
+            header.Whole = true;
             break;
+        }
         at += size_t(length) + 12;
     }
     if (compressed > stored + stored / 8 + (int64_t(64) << 10))
@@ -100,6 +129,7 @@ TImageHeader JpegHeader(std::string_view data)
     int scans = 0;
     int components = 0;
     int64_t coefficients = 0;
+    bool ended = false;  // the end marker was met
     size_t at = 2;
     while (at < data.size()) {
         // To the next marker, past any bytes that are none (as decoders
@@ -113,8 +143,10 @@ TImageHeader JpegHeader(std::string_view data)
         if (at >= data.size())
             break;
         const uint32_t marker = Byte(data, at++);
-        if (marker == 0xD9)  // the end
+        if (marker == 0xD9) {  // the end
+            ended = true;
             break;
+        }
         if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
             continue;  // a marker with no segment
         if (data.size() - at < 2)
@@ -167,6 +199,9 @@ TImageHeader JpegHeader(std::string_view data)
     }
     if (!frame)
         return Problem(ImageProblem::Damaged);
+    // A file cut short, or a segment whose length runs past its end, has
+    // no end marker.
+    header.Whole = ended;
     // The picture decoded, and, unless one scan holds every component,
     // every coefficient until the last scan.
     const int64_t decoded = Area(header.Width, header.Height, components);
@@ -176,51 +211,108 @@ TImageHeader JpegHeader(std::string_view data)
 
 // --- GIF ---------------------------------------------------------------
 
+// Past the data sub-blocks that start at `at`, and the empty one that ends
+// them; nothing when the file ends first.
+std::optional<size_t> PastGifBlocks(std::string_view data, size_t at)
+{
+    while (at < data.size() && Byte(data, at) != 0)
+        at += Byte(data, at) + 1;
+    if (at >= data.size())
+        return std::nullopt;
+    return at + 1;
+}
+
+// The size of a colour table whose flags byte is `flags`.
+size_t GifColourTable(uint32_t flags)
+{
+    return flags & 0x80 ? 3 * (size_t(2) << (flags & 7)) : 0;
+}
+
+constexpr uint32_t kGifExtension = 0x21;
+constexpr uint32_t kGifPicture = 0x2C;
+constexpr uint32_t kGifTrailer = 0x3B;
+constexpr size_t kGifDescriptorSize = 10;
+
 TImageHeader GifHeader(std::string_view data)
 {
     constexpr size_t kScreenEnd = 13;
     if (data.size() < kScreenEnd || (data.substr(0, 6) != "GIF87a" && data.substr(0, 6) != "GIF89a"))
         return Problem(ImageProblem::Damaged);
     TImageHeader header;
-    const uint32_t screenFlags = Byte(data, 10);
-    size_t at = kScreenEnd + (screenFlags & 0x80 ? 3 * (size_t(2) << (screenFlags & 7)) : 0);
-    // To the first picture, past the extensions before it.
+    // Records one after another up to the trailer: extensions, and
+    // pictures (a descriptor, a colour table, a byte, then their data).
+    // Only the first picture is decoded, but a file cut short anywhere is
+    // not whole.
+    bool framed = false;
+    header.Whole = false;
+    size_t at = kScreenEnd + GifColourTable(Byte(data, 10));
     while (at < data.size()) {
         const uint32_t record = Byte(data, at);
-        if (record == 0x21) {
-            at += 2;
-            while (at < data.size() && Byte(data, at) != 0)
-                at += Byte(data, at) + 1;
-            ++at;
-            continue;
+        if (record == kGifTrailer) {
+            header.Whole = true;
+            break;
         }
-        if (record != 0x2C || data.size() - at < 10)
-            return Problem(ImageProblem::Damaged);
-        // The canvas is the logical screen; a picture reaching past it (or
-        // a screen of no size) widens it.
-        header.Width = std::max<int64_t>(Little16(data, 6), int64_t(Little16(data, at + 1)) + Little16(data, at + 5));
-        header.Height = std::max<int64_t>(Little16(data, 8), int64_t(Little16(data, at + 3)) + Little16(data, at + 7));
-        header.FrameLeft = Little16(data, at + 1);
-        header.FrameTop = Little16(data, at + 3);
-        header.FrameWidth = Little16(data, at + 5);
-        header.FrameHeight = Little16(data, at + 7);
-        if (header.FrameWidth == 0 || header.FrameHeight == 0)
-            return Problem(ImageProblem::Damaged);
-        // Only the first frame is wanted: a codec is given the bytes up to
-        // its end, so that one that reads every frame cannot be made to
-        // hold thousands.
-        const uint32_t frameFlags = Byte(data, at + 9);
-        at += 10 + (frameFlags & 0x80 ? 3 * (size_t(2) << (frameFlags & 7)) : 0) + 1;
-        while (at < data.size() && Byte(data, at) != 0)
-            at += Byte(data, at) + 1;
-        header.DataEnd = std::min(at + 1, data.size());
-        header.Working = kCodecOverhead + Area(header.Width, header.Height, 4) + int64_t(header.DataEnd);
-        return header;
+        std::optional<size_t> next;
+        if (record == kGifExtension)
+            next = PastGifBlocks(data, at + 2);
+        else if (record == kGifPicture && data.size() - at >= kGifDescriptorSize)
+            next = PastGifBlocks(data, at + kGifDescriptorSize + GifColourTable(Byte(data, at + 9)) + 1);
+        else
+            break;
+        if (record == kGifPicture && !framed) {
+            framed = true;
+            // The canvas is the logical screen; a picture reaching past
+            // it (or a screen of no size) widens it.
+            header.Width = std::max<int64_t>(Little16(data, 6), int64_t(Little16(data, at + 1)) + Little16(data, at + 5));
+            header.Height = std::max<int64_t>(Little16(data, 8), int64_t(Little16(data, at + 3)) + Little16(data, at + 7));
+            header.FrameLeft = Little16(data, at + 1);
+            header.FrameTop = Little16(data, at + 3);
+            header.FrameWidth = Little16(data, at + 5);
+            header.FrameHeight = Little16(data, at + 7);
+            if (header.FrameWidth == 0 || header.FrameHeight == 0)
+                return Problem(ImageProblem::Damaged);
+            // Only the first frame is wanted: a codec is given the bytes
+            // up to its end, so that one that reads every frame cannot be
+            // made to hold thousands.
+            header.DataEnd = next.value_or(data.size());
+            header.Working = kCodecOverhead + Area(header.Width, header.Height, 4) + int64_t(header.DataEnd);
+        }
+        if (!next)
+            break;
+        at = *next;
     }
-    return Problem(ImageProblem::Damaged);
+    if (!framed)
+        return Problem(ImageProblem::Damaged);
+    return header;
 }
 
 // --- BMP ---------------------------------------------------------------
+
+constexpr uint32_t kBmpRle8 = 1;
+constexpr uint32_t kBmpRle4 = 2;
+
+// Whether the runs from `at` reach their end-of-picture mark inside the
+// file (the runs may leave pixels out, but must be whole).
+bool BmpRunsEnd(std::string_view data, size_t at, bool four)
+{
+    while (at < data.size() && data.size() - at >= 2) {
+        const uint32_t count = Byte(data, at);
+        const uint32_t value = Byte(data, at + 1);
+        at += 2;
+        if (count > 0 || value == 0)  // a run, or the end of a row
+            continue;
+        if (value == 1)  // the end of the picture
+            return true;
+        if (value == 2) {  // a move
+            at += 2;
+            continue;
+        }
+        // `value` indices as they are, padded to two bytes.
+        const size_t length = four ? (value + 1) / 2 : value;
+        at += (length + 1) / 2 * 2;
+    }
+    return false;
+}
 
 TImageHeader BmpHeader(std::string_view data)
 {
@@ -228,17 +320,30 @@ TImageHeader BmpHeader(std::string_view data)
         return Problem(ImageProblem::Damaged);
     TImageHeader header;
     const uint32_t infoSize = Little32(data, 14);
+    uint32_t bits = 0;
+    uint32_t compression = 0;
     if (infoSize == 12) {
         header.Width = Little16(data, 18);
         header.Height = Little16(data, 20);
+        bits = Little16(data, 24);
     } else if (infoSize >= 16 && data.size() >= 34) {
         header.Width = int32_t(Little32(data, 18));
         const int32_t height = int32_t(Little32(data, 22));
         header.Height = height < 0 ? -int64_t(height) : height;
+        bits = Little16(data, 28);
+        compression = Little32(data, 30);
     } else {
         return Problem(ImageProblem::Unsupported);
     }
     header.Working = kCodecOverhead + Area(header.Width, header.Height, 4);
+    // The pixels whole: every row, or the runs to their end.
+    const size_t start = Little32(data, 10);
+    if (start >= data.size())
+        header.Whole = false;
+    else if (compression == kBmpRle8 || compression == kBmpRle4)
+        header.Whole = BmpRunsEnd(data, start, compression == kBmpRle4);
+    else
+        header.Whole = BmpPixelBytes(header.Width, header.Height, bits) <= int64_t(data.size() - start);
     return header;
 }
 
@@ -249,6 +354,18 @@ TImageHeader WebPHeader(std::string_view data)
     if (data.size() < 32 || data.substr(0, 4) != "RIFF" || data.substr(8, 4) != "WEBP")
         return Problem(ImageProblem::Damaged);
     TImageHeader header;
+    // The file holds all the RIFF container says, and each chunk lies in it.
+    const uint64_t riffEnd = uint64_t(Little32(data, 4)) + 8;
+    header.Whole = riffEnd <= data.size();
+    for (uint64_t at = 12; header.Whole && at < riffEnd;) {
+        if (riffEnd - at < 8) {
+            header.Whole = false;
+            break;
+        }
+        const uint64_t size = Little32(data, size_t(at) + 4);
+        header.Whole = size <= riffEnd - at - 8;
+        at += 8 + size + (size & 1);  // each chunk padded to an even size
+    }
     const std::string_view chunk = data.substr(12, 4);
     const size_t payload = 20;
     if (chunk == "VP8 ") {
@@ -329,6 +446,8 @@ TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, 
     if (const ImageProblem admitted = limits.Admit(header.Width, header.Height, header.Working);
         admitted != ImageProblem::None)
         return ImageFailure(admitted, header.Width, header.Height);
+    if (!header.Whole)
+        return ImageFailure(ImageProblem::Damaged);
     TDecodedImage out = DecodeAdmittedImage(data, format, header, limits, work);
     if (out.Problem == ImageProblem::None && (out.Image.Width != header.Width || out.Image.Height != header.Height))
         return ImageFailure(ImageProblem::Damaged);

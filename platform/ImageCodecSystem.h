@@ -25,7 +25,28 @@ struct TImageHeader {
     // The bytes a codec is to be given (a GIF's first frame and what comes
     // before it); all of them when 0.
     size_t DataEnd = 0;
+    // False when the file is cut short (even by its last byte: a PNG's
+    // last chunk, a JPEG's end marker, a GIF's trailer) or broken in its
+    // structure (a checksum, a length): Damaged, whatever a codec would
+    // make of it, once its size is admitted. Codecs differ in what they
+    // make up for a missing end (grey rows, transparent ones, nothing):
+    // this is decided here, alike for every system.
+    bool Whole = true;
 };
+
+// The bytes an uncompressed BMP's pixels take: rows of `bits` a pixel,
+// each padded to four bytes but the last; sides of up to 32 bits (no
+// side, nothing; a huge claim, INT64_MAX).
+inline int64_t BmpPixelBytes(int64_t width, int64_t height, uint32_t bits)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const int64_t rowBits = width * int64_t(bits);
+    const int64_t stride = (rowBits + 31) / 32 * 4;
+    if (height - 1 > INT64_MAX / 2 / stride)
+        return INT64_MAX;
+    return stride * (height - 1) + (rowBits + 7) / 8;
+}
 
 // The most scans a JPEG may have: a progressive picture takes a pass over
 // all of itself for each, real ones have about ten, and a picture with

@@ -34,6 +34,7 @@ const char* ReasonName(TReason reason)
     case TReason::PictureSizeDiffers: return "picture of another size";
     case TReason::PictureNotDecoded: return "picture not decoded";
     case TReason::PictureFormatNotWritten: return "picture format not written";
+    case TReason::EntryToConvertDamaged: return "entry to convert for damaged";
     case TReason::TextNotInCodePage: return "character not in the code page";
     case TReason::OutputBeyondArchive: return "output far beyond the archive";
     case TReason::OutputBeyondFreeSpace: return "output beyond the free space";

@@ -46,6 +46,8 @@ enum class TReason {
     PictureSizeDiffers,       // Width, Height: the file's picture; EntryWidth, EntryHeight: the entry's
     PictureNotDecoded,        // Detail: the ImageProblem
     PictureFormatNotWritten,  // Text: the entry's picture format, which is not written
+    EntryToConvertDamaged,    // Index: the entry the file is for, whose data lies outside its archive (Detail:
+                              // the EntryDamage), so that what it is cannot be read; Name: its name, when known
     TextNotInCodePage,        // Number: the line, Detail: the column (characters, from 1);
                               // Character; Text: the code page
     // An export refused before anything is written (Number: the bytes its

@@ -362,6 +362,14 @@ void DecodePixels(const unsigned char* bytes, const PixelFormat& format, TImage&
 
 }  // namespace
 
+int MaxMipLevels(int64_t width, int64_t height)
+{
+    int levels = 1;
+    for (int64_t side = std::max(width, height); side > 1; side /= 2)
+        ++levels;
+    return levels;
+}
+
 TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits, const TWork& work)
 {
     TDecodedImage out;

@@ -22,6 +22,12 @@ inline constexpr int64_t kMaxImagePixels = int64_t(64) << 20;
 TDecodedImage DecodeImage(std::string_view data, const std::string& format, const TImageLimits& limits = {},
                           const TWork& work = {});
 
+// The most mipmap levels a texture of `width` × `height` has: its full
+// chain, halved down to 1 × 1, floor(log2(max(width, height))) + 1 (1 for
+// no size). A DDS header may claim any count; what reads or writes its
+// levels takes no more than these.
+int MaxMipLevels(int64_t width, int64_t height);
+
 // Our own readers.
 TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits = {}, const TWork& work = {});
 TDecodedImage DecodeTga(std::string_view data, const TImageLimits& limits = {}, const TWork& work = {});

@@ -2,6 +2,7 @@
 
 #include "platform/ImageBytes.h"
 #include "platform/Problem.h"
+#include "ui/ImageDecode.h"
 
 #include <algorithm>
 #include <array>
@@ -111,8 +112,11 @@ std::optional<DdsLayout> ReadDds(std::string_view data)
     k.Container = TConversion::TKind::Dds;
     k.Height = int(std::min<uint32_t>(Little32(data, kDdsHeightField), INT32_MAX));
     k.Width = int(std::min<uint32_t>(Little32(data, kDdsWidthField), INT32_MAX));
+    // The levels claimed, but no more than the size has.
     const uint32_t mips = Little32(data, kDdsMipCountField);
-    k.Levels = (Little32(data, kDdsHeaderFlagsField) & kMipCountFlag) || mips > 1 ? int(std::clamp<uint32_t>(mips, 1, 32)) : 1;
+    k.Levels = (Little32(data, kDdsHeaderFlagsField) & kMipCountFlag) || mips > 1
+                   ? int(std::clamp<int64_t>(mips, 1, MaxMipLevels(k.Width, k.Height)))
+                   : 1;
     const uint32_t flags = Little32(data, kDdsPixelFlagsField);
     const uint32_t fourCc = Little32(data, kDdsFourCcField);
     const uint32_t caps2 = Little32(data, kDdsCaps2Field);
@@ -498,8 +502,12 @@ TConverted EncodeDds(std::string_view original, const DdsLayout& d, const TImage
     TConverted out;
     out.What = {.Kind = TConversion::TKind::Dds, .Format = d.Kind.Format, .Width = d.Kind.Width,
                 .Height = d.Kind.Height, .Levels = d.Kind.Levels};
-    // The header as it was: the same size, format and levels.
+    // The header as it was: the same size, format and levels; but a count
+    // of levels past what the size has becomes the count written.
     out.Data.assign(original.substr(0, d.HeaderEnd));
+    if (Little32(out.Data, kDdsMipCountField) > uint32_t(d.Kind.Levels))
+        for (size_t b = 0; b < 4; ++b)
+            out.Data[kDdsMipCountField + b] = char((uint32_t(d.Kind.Levels) >> (8 * b)) & 0xFF);
     TImage level = image;
     for (int i = 0; i < d.Kind.Levels; ++i) {
         if (i > 0)

@@ -1,7 +1,9 @@
 #pragma once
 // Pictures written in a game's own formats, each like an entry's present
 // one: a DDS of the same pixel format (FourCC or DXGI format), size and
-// mipmap count, its header kept as it was (BC1 to BC5 by Debian's stb_dxt,
+// mipmap count (no more than the full chain its size has: a header
+// claiming more gets the count written), its header kept as it was
+// otherwise (BC1 to BC5 by Debian's stb_dxt,
 // BC7 in its mode 6 alone by our own fit, uncompressed by the masks); a TGA
 // of the same kind (bits, orientation, run-length coded or not). Mipmaps are made again from the
 // picture: each level the one above it halved, every 2 × 2 pixels averaged,
@@ -24,7 +26,7 @@ struct TPictureKind {
     std::string Format;       // "DXT1", "BC5", "A8R8G8B8", "TGA"...
     int Width = 0;
     int Height = 0;
-    int Levels = 1;           // DDS: mipmap levels, the largest included
+    int Levels = 1;           // DDS: mipmap levels, the largest included (no more than its size has)
     int Bits = 0;             // TGA: bits a pixel
     bool RunLength = false;   // TGA
     bool Writable = false;    // we write pictures of this kind

@@ -397,7 +397,7 @@ std::string ProblemLines(const TPackPlan& plan, bool refusals)
 
 std::string PackRefusedText(const TPackPlan& plan)
 {
-    return "没有打包：以下名称无法写入资源文件。" + ProblemLines(plan, true);
+    return "没有打包：以下文件无法放进资源文件。" + ProblemLines(plan, true);
 }
 
 std::string PackedText(const TPackPlan& plan, const std::string& archive)
@@ -545,6 +545,10 @@ std::string ProblemText(const TProblem& p)
         default: return "图片已损坏或不完整。";
         }
     case TReason::PictureFormatNotWritten: return "条目是 " + p.Text + " 格式的图片，本程序不会写出这种格式。";
+    case TReason::EntryToConvertDamaged:
+        return "它对应的" + entry + (p.Name.empty() ? "" : "“" + ShownName(p.Name) + "”")
+               + "已损坏（数据超出了资源文件的范围），读不出条目原来的格式，无法把文件转换成它"
+                 "（已是条目格式的文件会按原样放入）。";
     case TReason::TextNotInCodePage: {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", unsigned(p.Character));

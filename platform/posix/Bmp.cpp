@@ -1,6 +1,7 @@
 #include "platform/posix/Bmp.h"
 
 #include "platform/ImageBytes.h"
+#include "platform/ImageCodecSystem.h"
 
 #include <algorithm>
 #include <array>
@@ -70,12 +71,8 @@ Colour FromPalette(const Layout& layout, uint32_t index)
 // Uncompressed rows, padded to four bytes each.
 ImageProblem DecodeRows(std::string_view data, const Layout& layout, const TWork& work, TImage& image)
 {
-    const int64_t rowBits = layout.Width * layout.Bits;
-    const int64_t stride = (rowBits + 31) / 32 * 4;
-    // The last row may go without its padding. (The limits admitted the
-    // picture: these products are far from overflowing.)
-    const int64_t needed = stride * (layout.Height - 1) + (rowBits + 7) / 8;
-    if (int64_t(data.size()) - int64_t(layout.DataStart) < needed)
+    const int64_t stride = (layout.Width * layout.Bits + 31) / 32 * 4;
+    if (int64_t(data.size()) - int64_t(layout.DataStart) < BmpPixelBytes(layout.Width, layout.Height, layout.Bits))
         return ImageProblem::Damaged;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + layout.DataStart;
     for (int64_t row = 0; row < layout.Height; ++row) {
@@ -111,7 +108,8 @@ ImageProblem DecodeRows(std::string_view data, const Layout& layout, const TWork
 }
 
 // Run-length coded 8- or 4-bit indices. Pixels the runs skip stay
-// transparent; runs past a row's end are cut there.
+// transparent; runs past a row's end are cut there. (That the runs reach
+// their end-of-picture mark was checked with the header.)
 ImageProblem DecodeRuns(std::string_view data, const Layout& layout, const TWork& work, TImage& image)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());

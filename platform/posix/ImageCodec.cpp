@@ -122,7 +122,9 @@ ImageProblem DecodePngInto(png_structp png, png_infop info, std::string_view dat
         }
         png_process_data(png, info, bytes + at, std::min(kPngPiece, data.size() - at));
     }
-    return progress.Done || progress.Ended ? ImageProblem::None : ImageProblem::Damaged;
+    // Ended without the last row: data that ended early, whose rows libpng
+    // never gave (and which stay transparent); a picture that is not whole.
+    return progress.Done ? ImageProblem::None : ImageProblem::Damaged;
 }
 
 TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, const TWork& work)

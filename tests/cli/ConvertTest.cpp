@@ -6,7 +6,9 @@
 // (tests/data/textures/make.sh).
 
 #include "archive/Analysis.h"
+#include "archive/EntryPath.h"
 #include "tests/cli/CliSupport.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
 #include "ui/ImageDecode.h"
 
@@ -186,6 +188,51 @@ TEST(Convert, MipmapsAreThePictureHalvedWithAlphaWeighingColours)
     EXPECT_EQ(pixel(20), 0x80FF0000u);              // level 3: red at half alpha
 }
 
+// A header may claim more levels than its size has (40, or 2^32 - 1): the
+// full chain is written, down to 1 x 1, and the header says as many.
+TEST(Convert, MipmapCountsPastTheFullChainAreCutToIt)
+{
+    struct Case {
+        uint32_t Width, Height, Claimed;
+        int Levels;
+    };
+    const Case cases[] = {{4, 4, 3, 3}, {4, 4, 40, 3}, {4, 4, 0xFFFFFFFF, 3}, {8, 2, 40, 4}, {1, 1, 40, 1}, {4, 4, 2, 2}};
+    const auto nameOf = [](size_t i) { return std::string("t").append(std::to_string(i)).append(".dds"); };
+    TempDir dir;
+    std::vector<TPackEntry> entries;
+    std::vector<std::string> args = {"replace", "-q", dir / "a.qov"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::string header = Texture("argb-mips.dds").substr(0, 128);
+        test::Put32(header, 12, c.Height);
+        test::Put32(header, 16, c.Width);
+        test::Put32(header, 28, c.Claimed);
+        const std::string name = nameOf(i);
+        entries.push_back(Entry(name, header + std::string(c.Width * c.Height * 4, '\0')));
+        test::WriteFile(dir / (name + ".tga"),
+                        test::TgaHeader(2, c.Width, c.Height, 32, 0x28) + std::string(c.Width * c.Height * 4, '\x7F'));
+        args.insert(args.end(), {name, dir / (name + ".tga")});
+    }
+    WriteArchive(dir / "a.qov", 1, entries);
+    const test::QovResult r = Qov(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + ", " + std::to_string(c.Claimed));
+        const std::string made = Qov({"cat", dir / "a.qov", nameOf(i)}).out;
+        size_t bytes = 128;
+        for (int level = 0; level < c.Levels; ++level)
+            bytes += size_t(std::max(1u, c.Width >> level)) * std::max(1u, c.Height >> level) * 4;
+        EXPECT_EQ(made.size(), bytes);
+        ASSERT_GE(made.size(), 128u);
+        EXPECT_EQ(test::Get32(made, 28), std::min(c.Claimed, uint32_t(c.Levels)));
+        const std::string said = nameOf(i) + ".tga: converted to A8R8G8B8 DDS, "
+                                 + std::to_string(c.Width) + " x " + std::to_string(c.Height) + ", "
+                                 + std::to_string(c.Levels) + (c.Levels == 1 ? " level\n" : " mipmap levels\n");
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    }
+}
+
 TEST(Convert, RefusalsWriteNothing)
 {
     TempDir dir;
@@ -313,6 +360,59 @@ TEST(Convert, PackLikeConvertsAnExportedFolderBack)
     EXPECT_EQ(refused.code, 2);
     EXPECT_NE(refused.err.find("tex/a.dds.png: a picture of 32 x 32 pixels"), std::string::npos) << refused.err;
     EXPECT_FALSE(test::Exists(dir / "c.qov"));
+}
+
+// An entry whose data lies outside its archive cannot tell what a file
+// given for it is to become: a file that would be converted for it is
+// refused, naming the entry and its damage, and nothing is written; one
+// in an entry's format already goes in as it is.
+TEST(Convert, AFileForADamagedEntryIsRefusedNamingTheEntry)
+{
+    TempDir dir;
+    std::string model = BuildArchive(1, {Entry("tex\\a.dds", Texture("dxt5-mips.dds")),
+                                               Entry("tex\\b.dds", Texture("dxt1.dds")), Entry("keep.bin", "same")});
+    test::Put32(model, test::Get32(model, 12) + 4, uint32_t(model.size()));  // tex\a.dds's data past the end
+    test::WriteFile(dir / "a.qov", model);
+    const std::string said = "it is for entry 0 \"" + WithNativeSeparators("tex/a.dds")
+                             + "\", which is damaged (data runs past the end of the file)";
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> files;  // the folder packed, besides the files of the other entries
+        std::string refused;  // the file named, or nothing when packed
+    };
+    const Case cases[] = {
+        {"NAME.png for the texture NAME", {{"tex/a.dds.png", Texture("pic64.png")}}, "tex/a.dds.png"},
+        {"a picture named NAME", {{"tex/a.dds", Texture("pic64.png")}}, "tex/a.dds"},
+        {"a texture named NAME", {{"tex/a.dds", Texture("dxt1-mips.dds")}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(test::PathOf(dir / "work"));
+        auto files = c.files;
+        files.insert({{"tex/b.dds", Texture("dxt1.dds")}, {"keep.bin", "same"}});
+        test::MakeTree(dir / "work", files);
+        std::filesystem::remove(test::PathOf(dir / "b.qov"));
+        const test::QovResult r = Qov({"pack", "-q", "--like", dir / "a.qov", dir / "work", dir / "b.qov"});
+        if (c.refused.empty()) {
+            ASSERT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(test::Names(dir / "b.qov"), test::Names(dir / "a.qov"));
+            EXPECT_EQ(Qov({"cat", dir / "b.qov", "tex/a.dds"}).out, Texture("dxt1-mips.dds"));
+            continue;
+        }
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("qov: " + c.refused + ": " + said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing written: 1 file cannot be put in the archive"), std::string::npos) << r.err;
+        EXPECT_FALSE(test::Exists(dir / "b.qov"));
+    }
+    // The same for replace, which may give a damaged entry new data (the
+    // entry named by its number: it was named on the command line).
+    test::WriteFile(dir / "pic64.png", Texture("pic64.png"));
+    const test::QovResult r = Qov({"replace", "-q", dir / "a.qov", "tex/a.dds", dir / "pic64.png"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("pic64.png: it is for entry 0, which is damaged (data runs past the end of the file)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(test::ReadFile(dir / "a.qov"), model);
 }
 
 }  // namespace

@@ -138,10 +138,12 @@ inline std::string PngBomb(uint32_t width, uint32_t height, int depth, size_t co
 }
 
 // A sound PNG of `width` × `height` RGBA (at most 64 KiB of it), all
-// transparent black, stored without compression.
-inline std::string PngPlain(uint32_t width, uint32_t height)
+// transparent black, stored without compression; with `rows` less than
+// `height`, a whole file whose data ends after that many rows.
+inline std::string PngPlain(uint32_t width, uint32_t height, uint32_t rows = UINT32_MAX)
 {
-    const std::string raw(size_t(height) * (1 + width * 4), '\0');  // each row: filter 0, then its pixels
+    // Each row: filter 0, then its pixels.
+    const std::string raw(size_t(rows < height ? rows : height) * (1 + width * 4), '\0');
     uint32_t a = 1;
     uint32_t b = 0;
     for (unsigned char c : raw) {

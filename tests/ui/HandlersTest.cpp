@@ -1346,6 +1346,30 @@ TEST_F(Handlers, ReplaceAndPackLikeConvertAndSaySo)
                     + "\n“s.txt” → GBK 编码的文本\n" + kTextAnalyseNew});
 }
 
+// A picture for an entry whose data lies outside the archive: what it is to
+// become cannot be told, and 按原样打包… says so, naming the entry, and
+// writes nothing.
+TEST_F(Handlers, PackLikeNamesAnEntryItCannotConvertForBeingDamaged)
+{
+    const std::string textures = std::string(std::getenv("QOV_TEST_DATA")) + "/textures/";
+    std::string archive = BuildArchive(1, {Entry("tex\\a.dds", test::ReadFile(textures + "dxt1-mips.dds"))});
+    test::Put32(archive, test::Get32(archive, 12) + 4, uint32_t(archive.size()));
+    test::WriteFile(dir / "c.qov", archive);
+    Analyse(dir / "c.qov");
+    test::MakeDir(dir / "work");
+    test::MakeDir(dir / "work/tex");
+    test::WriteFile(dir / "work/tex/a.dds.png", test::ReadFile(textures + "pic64.png"));
+    dialogs.shown.clear();
+    dialogs.directoryAnswers = {dir / "work"};
+    dialogs.saveAnswers = {dir / "d.qov"};
+    form->PackLikeClick();
+    EXPECT_EQ(dialogs.Texts(Kind::Warning),
+              Lines{"没有打包：以下文件无法放进资源文件。\n“tex/a.dds.png”：它对应的第 0 个条目“tex/a.dds”已损坏（数据超出了资源"
+                    "文件的范围），读不出条目原来的格式，无法把文件转换成它（已是条目格式的文件会按原样放入）。\n打包已停止，没有写出新"
+                    "的资源文件。"});
+    EXPECT_FALSE(test::Exists(dir / "d.qov"));
+}
+
 // Several archives at once: each into a folder of its own below the export
 // folder, one after another; one that fails does not stop the others, and
 // one summary tells what became of each.
