@@ -186,7 +186,7 @@ public:
         stop_.store(true);
         for (Lane& lane : lanes_) {
             std::lock_guard lock(lane.mutex);
-            closing_ = true;
+            lane.closing = true;
         }
         for (Lane& lane : lanes_)
             lane.ready.notify_all();
@@ -209,6 +209,7 @@ private:
         std::condition_variable ready;
         std::vector<int32_t> items;     // handed over, to be run
         std::vector<int32_t> gathered;  // gathered here before handing over
+        bool closing = false;           // the worker is to end once it has nothing left
     };
 
     Slot& SlotOf(int32_t n) { return slots_[size_t(n) % kWindow]; }
@@ -238,7 +239,7 @@ private:
         for (;;) {
             {
                 std::unique_lock lock(lane.mutex);
-                lane.ready.wait(lock, [&] { return !lane.items.empty() || closing_; });
+                lane.ready.wait(lock, [&] { return !lane.items.empty() || lane.closing; });
                 if (lane.items.empty())
                     return;
                 items.swap(lane.items);
@@ -310,7 +311,6 @@ private:
     int32_t handedBack_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int32_t> failedAt_{INT32_MAX};
-    bool closing_ = false;
     std::atomic<int32_t> waitingFor_{-1};
     std::mutex doneMutex_;
     std::condition_variable doneReady_;

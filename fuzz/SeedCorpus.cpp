@@ -1,6 +1,8 @@
-// qov-fuzz-seeds DIR [images]: small archives made with our writer, as
-// starting points; or, with "images", pictures and texts made byte by byte,
-// each behind the byte that tells the image fuzzer what it is.
+// qov-fuzz-seeds DIR [images|texts]: small archives made with our writer,
+// as starting points; or, with "images", pictures and texts made byte by
+// byte, each behind the byte that tells the image fuzzer what it is; or,
+// with "texts", texts in each code page and hostile bytes, each behind the
+// byte that tells the codec fuzzer its code page.
 
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
@@ -72,12 +74,54 @@ int WriteImageSeeds(const std::string& dir)
     return 0;
 }
 
+// The codec fuzzer's seeds: the byte choosing the code page (the order of
+// TextCodec::KnownNames()), then bytes that are both a name in it and a text.
+int WriteTextSeeds(const std::string& dir)
+{
+    // Characters of one to four bytes in each code page, the double-byte
+    // ones whose second byte is a backslash, and the escapes' own range.
+    const std::vector<std::string> texts = {
+        "data\\icons/a.png",
+        "资源\\乗誠表許.txt",
+        "第一章\r\n说明：“引号”、€ ¥",
+        "ｱｲｳ 表示 ソ能",
+        "臺灣 許功蓋",
+        "é ğ 𠀀 😀",
+        "\uF741\uF7FF\uF780",
+    };
+    const std::vector<std::string> raw = {
+        std::string("\x81", 1),                // a lead byte at the end
+        std::string("\x81\x30\x81", 3),      // a four-byte sequence cut short
+        std::string("\x80\xFF\xA0\xFE\xFE", 5),
+        std::string("a\0b\x1B[31m\x7F\xC2\x9B", 10),
+        std::string("\xEF\xBB\xBF\xED\xA0\x80\xF4\x90\x80\x80\xC0\xAF", 13),  // BOM, a surrogate, past U+10FFFF, overlong
+    };
+    int n = 0;
+    const std::vector<std::string>& names = TextCodec::KnownNames();
+    for (size_t page = 0; page < names.size(); ++page) {
+        const TextCodec codec(names[page]);
+        const auto write = [&](const std::string& bytes) {
+            std::ofstream(dir + "/text" + std::to_string(n++), std::ios::binary) << char(page) << bytes;
+        };
+        for (const std::string& text : texts) {
+            write(text);
+            if (auto encoded = codec.FromUtf8(text))
+                write(*encoded);
+        }
+        for (const std::string& bytes : raw)
+            write(bytes);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[2]) == "images")
         return WriteImageSeeds(argv[1]);
+    if (argc == 3 && std::string(argv[2]) == "texts")
+        return WriteTextSeeds(argv[1]);
     if (argc != 2)
         return 2;
     const std::string dir = argv[1];
@@ -100,6 +144,17 @@ int main(int argc, char** argv)
         {entry("d.txt", "over a link", 1), entry("h.txt", "over a hard link", 2), entry("a\\b.txt", "through", 3),
          entry("abs\\v.txt", "through", 4), entry("a", "onto a link", 5)},
         {entry("f", "file", 1), entry("f\\g", "below a file", 2), entry("e\\g", "folder", 3), entry("e", "onto", 4)},
+        // What the converting export converts, in several folders (so
+        // several threads at once): textures, texts in the code page, one
+        // that does not read in it, a damaged texture, a converted name
+        // taken by an entry, one at a link in the export folder.
+        {entry("tex\\a.dds", test::DdsHeader("DXT1", 4, 4) + std::string(8, '\x55'), 1),
+         entry("tex\\b.dds", test::DdsHeader("DXT5", 8, 4) + std::string(32, '\xA5'), 2),
+         entry("ui\\c.tga", test::TgaHeader(2, 2, 2, 24, 0) + std::string(12, '\x10'), 3),
+         entry("t1\\a.txt", *gbk.FromUtf8("第一章\r\n说明"), 4), entry("t2\\b.ini", *gbk.FromUtf8("名字=值\n"), 5),
+         entry("t3\\c.txt", *gbk.FromUtf8("表許乗\r\n"), 6), entry("t4\\d.txt", "\x81\x20no GBK", 7),
+         entry("t5\\e.txt", "UTF-8 \xE5\x90\x8D", 8), entry("tex\\d.dds", test::DdsHeader("DXT1", 64, 64), 9),
+         entry("tex\\a.dds.png", "taken", 10), entry("l.dds", test::DdsHeader("DXT1", 4, 4) + std::string(8, '\x0F'), 11)},
     };
     int n = 0;
     for (const auto& entries : seeds) {

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for SECONDS (default 60), on both cores at once.
-# Usage: fuzz/run.sh [SECONDS] [AnalysisFuzzer|ExportFuzzer|ImageFuzzer ...]
+# Usage: fuzz/run.sh [SECONDS] [AnalysisFuzzer|ExportFuzzer|ImageFuzzer|CodecFuzzer ...]
 # Findings are left in fuzz/findings/<target>/; the corpus grows in
 # fuzz/corpus/<target>/ (neither is committed). A finding, once fixed, goes
-# to tests/data/fuzz/ (an ImageFuzzer one to tests/data/fuzz-image/), where
-# the ordinary tests replay it.
+# to tests/data/fuzz/ (an ImageFuzzer one to tests/data/fuzz-image/, a
+# CodecFuzzer one to tests/data/fuzz-codec/), where the ordinary tests
+# replay it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-targets=${*:-AnalysisFuzzer ExportFuzzer ImageFuzzer}
+targets=${*:-AnalysisFuzzer ExportFuzzer ImageFuzzer CodecFuzzer}
 scripts/deps.sh clang libclang-rt-dev >/dev/null
 if [ ! -f build-fuzz/CMakeCache.txt ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOV_FUZZ=ON >/dev/null
@@ -23,6 +24,8 @@ for t in $targets; do
   mkdir -p "$corpus" "$findings"
   if [ "$t" = ImageFuzzer ]; then
     build-fuzz/fuzz/qov-fuzz-seeds "$corpus" images
+  elif [ "$t" = CodecFuzzer ]; then
+    build-fuzz/fuzz/qov-fuzz-seeds "$corpus" texts
   else
     build-fuzz/fuzz/qov-fuzz-seeds "$corpus"
   fi
