@@ -51,20 +51,19 @@ bool IsUtf8(std::string_view data, bool truncated)
     return true;
 }
 
-// Every byte decodes to a character of `codec` (no escapes); when
-// `truncated`, the last character may be cut (up to three bytes of it).
+// Every byte is part of a character of `codec`; when `truncated`, the last
+// character may be cut (up to three bytes of it).
 bool DecodesIn(const TextCodec& codec, std::string_view data, bool truncated)
 {
-    const auto clean = [&](std::string_view text) {
-        for (char32_t c : codec.ToCodePoints(text))
-            if (c >= kByteEscapeBase && c <= kByteEscapeBase + 0xFF)
-                return false;
+    const size_t at = codec.TextUndecodedAt(data);
+    if (at == std::string_view::npos)
         return true;
-    };
-    if (clean(data))
-        return true;
-    for (size_t cut = 1; truncated && cut <= 3 && cut < data.size(); ++cut)
-        if (clean(data.substr(0, data.size() - cut)))
+    // A byte that no character takes before the last three is in every
+    // start of the data as well.
+    if (!truncated || at + 3 < data.size())
+        return false;
+    for (size_t cut = 1; cut <= 3 && cut < data.size(); ++cut)
+        if (codec.TextUndecodedAt(data.substr(0, data.size() - cut)) == std::string_view::npos)
             return true;
     return false;
 }

@@ -30,8 +30,9 @@ bool LooksLikeText(std::string_view text);
 // Valid UTF-8 throughout; when `truncated`, the last character may be cut.
 bool IsUtf8(std::string_view data, bool truncated);
 
-// Every byte of `data` decodes to a character of `codec` (no escapes); when
-// `truncated`, the last character may be cut (up to three bytes of it).
+// Every byte of `data` is part of a character of `codec` (a text's: one of
+// the escape range too); when `truncated`, the last character may be cut
+// (up to three bytes of it).
 bool DecodesIn(const TextCodec& codec, std::string_view data, bool truncated);
 
 // The codec of a code page, made once and kept (its tables are costly);

@@ -46,7 +46,8 @@ private:
 // `original`'s first line ends; the text's own when `original` has one line)
 // and `original`'s UTF-8 byte order mark when it starts with one. Raises a
 // ProblemError (TextNotInCodePage, Path: `path`) naming the line and column
-// of the first character the code page has no place for.
+// of the first character the code page has no place for. Takes no memory
+// but the text's in the code page.
 std::string EncodeTextLike(std::string_view original, std::string_view utf8, const TextCodec& codec,
                            const std::string& path);
 
