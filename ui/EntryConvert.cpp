@@ -58,28 +58,21 @@ std::pair<int64_t, int64_t> PlaceOf(std::string_view text, size_t at)
     return {line, column};
 }
 
-// The refusal of the UTF-8 text `text` for the character at byte `at`,
-// which the code page has no place for.
+// The refusal of the UTF-8 text `text` for what stands at byte `at`: a
+// character the code page has no place for, or a byte that is not UTF-8.
 [[noreturn]] void RefuseText(std::string_view text, size_t at, const std::string& path, const TextCodec& codec)
 {
     const auto [line, column] = PlaceOf(text, at);
     const auto byte = static_cast<unsigned char>(text[at]);
     char32_t c = byte;
     if (byte >= 0x80 && Utf8SequenceAt(text.substr(at), c) == 0)
-        c = kByteEscapeBase + byte;  // not UTF-8 after all: its byte
+        throw ProblemError({.Reason = TReason::TextNotUtf8, .Path = path, .Number = line, .Detail = int(column),
+                            .Text = codec.Name(), .Character = byte});
     throw ProblemError({.Reason = TReason::TextNotInCodePage, .Path = path, .Number = line, .Detail = int(column),
                         .Text = codec.Name(), .Character = c});
 }
 
 }  // namespace
-
-bool IsCodePageText(std::string_view data, const TextCodec& codec)
-{
-    if (codec.Name() == "UTF-8" || data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF"))
-        return false;
-    data = WithoutBom(data);
-    return LooksLikeText(data) && !IsUtf8(data, false) && DecodesIn(codec, data, false);
-}
 
 std::string EncodeTextLike(std::string_view original, std::string_view utf8, const TextCodec& codec,
                            const std::string& path)
@@ -125,7 +118,8 @@ bool TFileConverter::MayConvert(std::string_view head) const
         return false;
     if (!SystemPictureFormat(head).empty() || LooksLikeTga(head))
         return true;
-    return codec_.Name() != "UTF-8" && LooksLikeText(head) && IsUtf8(head, true);
+    // Any text: UTF-8 to convert, or one that is not, to be told apart.
+    return codec_.Name() != "UTF-8" && TextFormOf(head, nullptr, true).Kind != TTextForm::TKind::Other;
 }
 
 std::optional<TConverted> TFileConverter::Convert(std::string_view entryName, std::string_view file,
@@ -156,11 +150,21 @@ std::optional<TConverted> TFileConverter::Convert(std::string_view entryName, st
             throw ProblemError({.Reason = TReason::PictureNotDecoded, .Path = path, .Detail = int(decoded.Problem)});
         return EncodeLike(head, decoded.Image, path, work);
     }
-    if (codec_.Name() == "UTF-8" || !LooksLikeText(file) || !IsUtf8(file, false))
+    // A text in the code page already goes in as it is, and so does what is
+    // no text; UTF-8 is converted, and what is neither refused, for a text
+    // entry in the code page.
+    if (codec_.Name() == "UTF-8")
+        return std::nullopt;
+    const TTextForm given = TextFormOf(file, &codec_, false);
+    if (given.Kind != TTextForm::TKind::Utf8 && given.Kind != TTextForm::TKind::NotUtf8)
         return std::nullopt;
     const std::string text = original(kMaxConvertedText + 1);
-    if (int64_t(text.size()) > kMaxConvertedText || !IsCodePageText(text, codec_))
+    if (int64_t(text.size()) > kMaxConvertedText || TextFormOf(text, &codec_, false).Kind != TTextForm::TKind::CodePage)
         return std::nullopt;
+    if (given.Kind == TTextForm::TKind::NotUtf8) {
+        const std::string_view body = WithoutBom(file);
+        RefuseText(body, given.NotUtf8At - (file.size() - body.size()), path, codec_);
+    }
     TConverted out;
     out.Data = EncodeTextLike(text, file, codec_, path);
     if (out.Data == file)

@@ -378,6 +378,48 @@ TEST(Convert, EscapeRangeCharactersOfATextAreCharactersInEveryCodePage)
     }
 }
 
+// A file for a text entry in the code page that is neither UTF-8 nor a text
+// in that code page is refused, named by its first byte that is not UTF-8;
+// one in the code page already goes in as it is.
+TEST(Convert, ATextNeitherUtf8NorInTheCodePageIsRefused)
+{
+    TempDir dir;
+    const std::string bom = "\xEF\xBB\xBF";
+    WriteArchive(dir / "a.qov", 1, {Entry("s.txt", test::Gbk("旧的\r\n"))});
+    const std::string before = test::ReadFile(dir / "a.qov");
+    struct Case {
+        const char* Why;
+        std::string File;
+        std::string Said;  // empty: goes in as it is
+    };
+    const std::string either = " is not UTF-8, and the file is no text in the GBK code page either";
+    const Case cases[] = {
+        {"UTF-8 with a stray byte", "第一行\n第二\xFF行\n", "line 2, column 3: the byte 0xFF" + either},
+        {"UTF-8 cut inside its last character", "你好\r\n世\xE7\x95", "line 2, column 2: the byte 0xE7" + either},
+        {"after a byte order mark of its own", bom + "好\xFF", "line 1, column 2: the byte 0xFF" + either},
+        {"Latin-1", "caf\xE9\n", "line 1, column 4: the byte 0xE9" + either},
+        {"GBK with a byte GBK does not read", test::Gbk("第一行\n") + "\xFF", "line 1, column 1: the byte 0xB5" + either},
+        {"GBK", test::Gbk("第一行\r\n第二行"), ""},
+        {"GBK after a byte order mark", bom + test::Gbk("第一行"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        test::WriteFile(dir / "f.txt", c.File);
+        const test::QovResult r = Qov({"replace", "-q", dir / "a.qov", "s.txt", dir / "f.txt", "-o", dir / "new.qov"});
+        if (c.Said.empty()) {
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(Qov({"cat", dir / "new.qov", "s.txt"}).out, c.File);
+            std::remove((dir / "new.qov").c_str());
+            continue;
+        }
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("f.txt: " + c.Said), std::string::npos) << r.err;
+        EXPECT_FALSE(test::Exists(dir / "new.qov"));
+    }
+    EXPECT_EQ(test::ReadFile(dir / "a.qov"), before);
+}
+
 TEST(Convert, RawPutsTheFilesBytesInUnchanged)
 {
     TempDir dir;
