@@ -43,6 +43,10 @@ std::string Upper(std::string_view text)
 
 constexpr bool IsEscape(char32_t c) { return c >= kByteEscapeBase && c <= kByteEscapeBase + 0xFF; }
 
+// The most bytes a character takes in any code page that keeps ASCII (four
+// in GB18030), with room to spare.
+constexpr size_t kLongestCharacter = 8;
+
 }  // namespace
 
 // What the system's converter makes of every byte from 0x80 and every byte
@@ -124,7 +128,10 @@ TextCodec::~TextCodec() = default;
 
 TextCodec::Decoded TextCodec::DecodeOne(std::string_view bytes) const
 {
-    return codePage_->DecodeOne(bytes);
+    // No more than a character's bytes: given the rest of a long text, the
+    // system's converter may convert much of it before it finds that it
+    // has room for one character only.
+    return codePage_->DecodeOne(bytes.substr(0, kLongestCharacter));
 }
 
 bool TextCodec::RoundTrips(char32_t c, std::string_view bytes) const
