@@ -23,8 +23,7 @@ bool LooksLikeText(std::string_view text)
     return controls * 100 <= text.size();
 }
 
-// Valid UTF-8 throughout; when `truncated`, the last character may be cut.
-bool IsUtf8(std::string_view data, bool truncated)
+size_t NotUtf8At(std::string_view data)
 {
     size_t i = 0;
     while (i < data.size()) {
@@ -33,40 +32,63 @@ bool IsUtf8(std::string_view data, bool truncated)
             continue;
         }
         char32_t c = 0;
-        if (const size_t length = Utf8SequenceAt(data.substr(i), c)) {
-            i += length;
-            continue;
-        }
-        // Cut at the end, where the data was cut: a lead byte and the
-        // continuations that came with it.
-        const auto lead = static_cast<unsigned char>(data[i]);
-        const size_t needed = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (!truncated || needed == 0 || data.size() - i >= needed)
-            return false;
-        for (size_t k = i + 1; k < data.size(); ++k)
-            if ((static_cast<unsigned char>(data[k]) & 0xC0) != 0x80)
-                return false;
-        return true;
+        const size_t length = Utf8SequenceAt(data.substr(i), c);
+        if (length == 0)
+            return i;
+        i += length;
     }
+    return std::string_view::npos;
+}
+
+// Valid UTF-8 throughout; when `truncated`, the last character may be cut.
+bool IsUtf8(std::string_view data, bool truncated)
+{
+    const size_t i = NotUtf8At(data);
+    if (i == std::string_view::npos)
+        return true;
+    // Cut at the end, where the data was cut: a lead byte and the
+    // continuations that came with it.
+    const auto lead = static_cast<unsigned char>(data[i]);
+    const size_t needed = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (!truncated || needed == 0 || data.size() - i >= needed)
+        return false;
+    for (size_t k = i + 1; k < data.size(); ++k)
+        if ((static_cast<unsigned char>(data[k]) & 0xC0) != 0x80)
+            return false;
     return true;
 }
 
-// Every byte decodes to a character of `codec` (no escapes); when
-// `truncated`, the last character may be cut (up to three bytes of it).
+// Every byte is part of a character of `codec`; when `truncated`, the last
+// character may be cut (up to three bytes of it).
 bool DecodesIn(const TextCodec& codec, std::string_view data, bool truncated)
 {
-    const auto clean = [&](std::string_view text) {
-        for (char32_t c : codec.ToCodePoints(text))
-            if (c >= kByteEscapeBase && c <= kByteEscapeBase + 0xFF)
-                return false;
+    const size_t at = codec.TextUndecodedAt(data);
+    if (at == std::string_view::npos)
         return true;
-    };
-    if (clean(data))
-        return true;
-    for (size_t cut = 1; truncated && cut <= 3 && cut < data.size(); ++cut)
-        if (clean(data.substr(0, data.size() - cut)))
+    // A byte that no character takes before the last three is in every
+    // start of the data as well.
+    if (!truncated || at + 3 < data.size())
+        return false;
+    for (size_t cut = 1; cut <= 3 && cut < data.size(); ++cut)
+        if (codec.TextUndecodedAt(data.substr(0, data.size() - cut)) == std::string_view::npos)
             return true;
     return false;
+}
+
+TTextForm TextFormOf(std::string_view data, const TextCodec* codec, bool truncated)
+{
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF"))
+        return {};
+    const size_t start = data.starts_with(bom) ? bom.size() : 0;
+    const std::string_view text = data.substr(start);
+    if (!LooksLikeText(text))
+        return {};
+    if (IsUtf8(text, truncated))
+        return {TTextForm::TKind::Utf8};
+    if (codec && DecodesIn(*codec, text, truncated))
+        return {TTextForm::TKind::CodePage};
+    return {TTextForm::TKind::NotUtf8, start + NotUtf8At(text)};
 }
 
 std::optional<std::string> TextEncodingOf(std::string_view data, const std::string& codePage, bool truncated)
@@ -79,13 +101,15 @@ std::optional<std::string> TextEncodingOf(std::string_view data, const std::stri
         return "UTF-8";
     const std::string_view head = data.substr(0, kTextDetectionBytes);
     const bool cut = truncated || head.size() < data.size();
-    if (!LooksLikeText(head))
-        return std::nullopt;
-    if (IsUtf8(head, cut))
+    // The code page's codec only made for what is not UTF-8.
+    const TTextForm form = TextFormOf(head, nullptr, cut);
+    if (form.Kind == TTextForm::TKind::Utf8)
         return "UTF-8";
+    if (form.Kind != TTextForm::TKind::NotUtf8)
+        return std::nullopt;
     const std::string page = codePage.empty() || codePage == "UTF-8" ? std::string("GBK") : codePage;
     try {
-        if (DecodesIn(SharedCodec(page), head, cut))
+        if (TextFormOf(head, &SharedCodec(page), cut).Kind == TTextForm::TKind::CodePage)
             return page;
     } catch (const std::invalid_argument&) {
         // A code page this system lacks: no text in it.

@@ -11,6 +11,8 @@
 //   qov-benchgen overlap DIR   100,000 entries that all cover one 64 MiB block
 //                              (overlap.qov), and a copy with the block's last
 //                              byte changed (overlap-changed.qov)
+//   qov-benchgen script  DIR   a GBK text entry, and UTF-8 scripts of 64 and
+//                              250 MiB to replace it by
 //
 // Everything is deterministic, so runs compare like with like.
 
@@ -164,6 +166,60 @@ void Million(const fs::path& dir)
     zip << local << central << tail;
 }
 
+// A game's script as UTF-8: dialogue lines of common Chinese characters
+// and punctuation after a speaker's name, and lines of keys and numbers.
+std::string Script(size_t size, uint32_t seed)
+{
+    const TextCodec gbk("GBK");
+    std::vector<std::string> hanzi;  // GB2312's first level
+    for (int lead = 0xB0; lead <= 0xD7; ++lead)
+        for (int trail = 0xA1; trail <= 0xFE && !(lead == 0xD7 && trail > 0xF9); ++trail)
+            hanzi.push_back(gbk.TextToUtf8(std::string{char(lead), char(trail)}));
+    const char* punctuation[] = {"，", "。", "！", "？", "、", "：", "“", "”", "……", "《", "》"};
+    const char* speakers[] = {"李逍遥", "赵灵儿", "林月如", "阿奴", "酒剑仙", "拜月教主"};
+    uint32_t x = seed;
+    const auto next = [&](uint32_t n) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 8) % n;
+    };
+    std::string out;
+    out.reserve(size + 256);
+    for (int line = 1; out.size() < size; ++line) {
+        if (next(5) == 0) {
+            out += "msg_" + std::to_string(line) + " = { voice = \"vo/" + std::to_string(line % 977)
+                   + ".ogg\", text = \"";
+            for (uint32_t n = 2 + next(10); n > 0; --n)
+                out += hanzi[next(uint32_t(hanzi.size()))];
+            out += "\" }\n";
+            continue;
+        }
+        out += speakers[next(6)];
+        out += "：";
+        for (uint32_t words = 3 + next(12); words > 0; --words) {
+            for (uint32_t n = 1 + next(4); n > 0; --n)
+                out += hanzi[next(800)];  // the most common ones, mostly
+            if (next(2))
+                out += punctuation[next(11)];
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+void Scripts(const fs::path& dir)
+{
+    const TextCodec gbk("GBK");
+    TPackEntry story;
+    story.Name = "text\\story.txt";
+    story.Data = *gbk.FromUtf8("旧的剧本\r\n第二行\r\n");
+    TPackEntry other;
+    other.Name = "readme.txt";
+    other.Data = "the same\r\n";
+    WriteArchive((dir / "script.qov").string(), 0x5C819700, {story, other});
+    for (const auto& [name, size] : {std::pair{"script64.txt", size_t(64) << 20}, {"script250.txt", size_t(250) << 20}})
+        std::ofstream(dir / name, std::ios::binary) << Script(size, uint32_t(size >> 20));
+}
+
 }  // namespace
 
 void Huge(const fs::path& dir)
@@ -272,7 +328,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "usage: qov-benchgen small|large|million|huge|gig|overlap DIR | folder N DIR | skips N DIR\n";
+        std::cerr << "usage: qov-benchgen small|large|million|huge|gig|overlap|script DIR | folder N DIR | skips N DIR\n";
         return 2;
     }
     const std::string what = argv[1];
@@ -290,6 +346,8 @@ int main(int argc, char** argv)
         Gig(dir);
     else if (what == "overlap")
         Overlap(dir);
+    else if (what == "script")
+        Scripts(dir);
     else {
         std::cerr << "unknown workload " << what << "\n";
         return 2;

@@ -181,6 +181,11 @@ if want memory; then
   peak "qov diff, 1,000,000 entries against itself" "$qov" diff -q "$work/million.qov" "$work/million.qov"
   [ -f "$work/overlap-changed.qov" ] || "$gen" overlap "$work"
   peak "qov diff, 100,000 entries over one 64 MiB block" "$qov" diff -q "$work/overlap.qov" "$work/overlap-changed.qov"
+  [ -f "$work/script250.txt" ] || { echo "making the script workload..." >&2; "$gen" script "$work"; }
+  for n in 64 250; do
+    peak "qov replace, a GBK text by $n MiB of UTF-8" \
+      "$qov" replace -q "$work/script.qov" text/story.txt "$work/script$n.txt" -o "$work/packed.qov"
+  done
   peak "qov pack, 1,000,000 files" "$qov" pack -q "$work/src-million" "$work/packed.qov"
   peak "tar -cf, 1,000,000 files" tar -cf "$work/packed.tar" -C "$work/src-million" .
   export QT_QPA_PLATFORM=offscreen

@@ -124,6 +124,12 @@ std::string Words(const TProblem& p)
         return "line " + std::to_string(p.Number) + ", column " + std::to_string(p.Detail) + ": " + code
                + " has no place in the " + p.Text + " code page";
     }
+    case TReason::TextNotUtf8: {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", unsigned(p.Character));
+        return "line " + std::to_string(p.Number) + ", column " + std::to_string(p.Detail) + ": the byte " + byte
+               + " is not UTF-8, and the file is no text in the " + p.Text + " code page either";
+    }
     case TReason::OutputBeyondArchive:
         return quoted + ": its entries to be written declare " + Bytes(p.Number) + ", far more than the "
                + Bytes(p.Limit) + " the archive holds: many of them cover the same data";

@@ -36,6 +36,7 @@ const char* ReasonName(TReason reason)
     case TReason::PictureFormatNotWritten: return "picture format not written";
     case TReason::EntryToConvertDamaged: return "entry to convert for damaged";
     case TReason::TextNotInCodePage: return "character not in the code page";
+    case TReason::TextNotUtf8: return "text not UTF-8";
     case TReason::OutputBeyondArchive: return "output far beyond the archive";
     case TReason::OutputBeyondFreeSpace: return "output beyond the free space";
     }

@@ -50,6 +50,9 @@ enum class TReason {
                               // the EntryDamage), so that what it is cannot be read; Name: its name, when known
     TextNotInCodePage,        // Number: the line, Detail: the column (characters, from 1);
                               // Character; Text: the code page
+    TextNotUtf8,              // a text neither UTF-8 nor in the code page: Number, Detail: the
+                              // line and column of its first byte that is not UTF-8;
+                              // Character: that byte; Text: the code page
     // An export refused before anything is written (Number: the bytes its
     // entries declare).
     OutputBeyondArchive,     // Path: the archive; Limit: its size, of which they declare far more

@@ -43,6 +43,10 @@ std::string Upper(std::string_view text)
 
 constexpr bool IsEscape(char32_t c) { return c >= kByteEscapeBase && c <= kByteEscapeBase + 0xFF; }
 
+// The most bytes a character takes in any code page that keeps ASCII (four
+// in GB18030), with room to spare.
+constexpr size_t kLongestCharacter = 8;
+
 }  // namespace
 
 // What the system's converter makes of every byte from 0x80 and every byte
@@ -52,6 +56,15 @@ struct TextCodec::ByteTable {
     static constexpr char32_t kInvalid = 0xFFFFFFFF;  // escape the first byte
     static constexpr char32_t kLead = 0xFFFFFFFE;     // single: look at the pair row
     static constexpr char32_t kLonger = 0xFFFFFFFD;   // pair: a longer sequence, ask the converter
+    // Or'ed with a character of the escape range that reads back: itself
+    // in a text, undecoded in a name.
+    static constexpr char32_t kInRange = 0x80000000;
+    static constexpr bool InRange(char32_t value) { return value >> 16 == kInRange >> 16; }
+    // What the bytes of `c` are kept as, when they read back as `c`.
+    static char32_t Kept(char32_t c, bool roundTrips)
+    {
+        return !roundTrips ? kInvalid : IsEscape(c) ? kInRange | c : c;
+    }
     std::array<char32_t, 256> single{};
     std::array<std::unique_ptr<std::array<char32_t, 256>>, 256> pairs;
 };
@@ -115,13 +128,16 @@ TextCodec::~TextCodec() = default;
 
 TextCodec::Decoded TextCodec::DecodeOne(std::string_view bytes) const
 {
-    return codePage_->DecodeOne(bytes);
+    // No more than a character's bytes: given the rest of a long text, the
+    // system's converter may convert much of it before it finds that it
+    // has room for one character only.
+    return codePage_->DecodeOne(bytes.substr(0, kLongestCharacter));
 }
 
 bool TextCodec::RoundTrips(char32_t c, std::string_view bytes) const
 {
     std::string again;
-    return !IsEscape(c) && EncodeRun(std::u32string_view(&c, 1), again) && again == bytes;
+    return EncodeRun(std::u32string_view(&c, 1), again) && again == bytes;
 }
 
 std::unique_ptr<TextCodec::ByteTable> TextCodec::MakeTable() const
@@ -131,7 +147,7 @@ std::unique_ptr<TextCodec::ByteTable> TextCodec::MakeTable() const
         const char first = static_cast<char>(b);
         const Decoded d = DecodeOne(std::string_view(&first, 1));
         if (d.step == Step::Char) {
-            table->single[b] = RoundTrips(d.c, std::string_view(&first, 1)) ? d.c : ByteTable::kInvalid;
+            table->single[b] = ByteTable::Kept(d.c, RoundTrips(d.c, std::string_view(&first, 1)));
             continue;
         }
         if (d.step == Step::Invalid) {
@@ -145,7 +161,7 @@ std::unique_ptr<TextCodec::ByteTable> TextCodec::MakeTable() const
             const std::string_view bytes(pair, 2);
             const Decoded p = DecodeOne(bytes);
             if (p.step == Step::Char && p.length == 2)
-                (*row)[t] = RoundTrips(p.c, bytes) ? p.c : ByteTable::kInvalid;
+                (*row)[t] = ByteTable::Kept(p.c, RoundTrips(p.c, bytes));
             else if (p.step == Step::Incomplete)
                 (*row)[t] = ByteTable::kLonger;
             else
@@ -198,7 +214,7 @@ TextCodec::Decoded TextCodec::DecodeUtf8(std::string_view bytes)
     return {Step::Char, c, length};
 }
 
-TextCodec::Decoded TextCodec::DecodeByTable(std::string_view bytes) const
+TextCodec::Decoded TextCodec::DecodeByTable(std::string_view bytes, bool text) const
 {
     const ByteTable& table = *table_;
     const auto b = static_cast<unsigned char>(bytes[0]);
@@ -209,12 +225,14 @@ TextCodec::Decoded TextCodec::DecodeByTable(std::string_view bytes) const
         length = 2;
         if (c == ByteTable::kLonger) {
             const Decoded d = DecodeOne(bytes);
-            if (d.step != Step::Char || !RoundTrips(d.c, bytes.substr(0, d.length)))
+            if (d.step != Step::Char || (!text && IsEscape(d.c)) || !RoundTrips(d.c, bytes.substr(0, d.length)))
                 return {Step::Invalid, 0, 0};
             return d;
         }
     }
-    if (c == ByteTable::kInvalid)
+    if (ByteTable::InRange(c) && text)
+        return {Step::Char, c & ~ByteTable::kInRange, length};
+    if (c == ByteTable::kInvalid || ByteTable::InRange(c))
         return {Step::Invalid, 0, 0};
     return {Step::Char, c, length};
 }
@@ -234,7 +252,7 @@ void TextCodec::Decode(std::string_view bytes, Emit&& emit, EmitAscii&& emitAsci
             i = end;
             continue;
         }
-        const Decoded d = utf8_ ? DecodeUtf8(bytes.substr(i)) : DecodeByTable(bytes.substr(i));
+        const Decoded d = utf8_ ? DecodeUtf8(bytes.substr(i)) : DecodeByTable(bytes.substr(i), false);
         if (d.step == Step::Char && !IsEscape(d.c)) {
             emit(d.c);
             i += d.length;
@@ -330,6 +348,87 @@ std::optional<std::string> TextCodec::FromCodePoints(std::u32string_view text) c
     if (ToCodePoints(out) != text)
         return std::nullopt;
     return out;
+}
+
+TextCodec::Decoded TextCodec::DecodeText(std::string_view bytes) const
+{
+    return utf8_ ? DecodeUtf8(bytes) : DecodeByTable(bytes, true);
+}
+
+std::string TextCodec::TextToUtf8(std::string_view bytes) const
+{
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    for (size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            out.push_back(bytes[i++]);
+            continue;
+        }
+        const Decoded d = DecodeText(bytes.substr(i));
+        const bool character = d.step == Step::Char;
+        qov::AppendUtf8(out, character ? d.c : kByteEscapeBase + static_cast<unsigned char>(bytes[i]));
+        i += character ? d.length : 1;
+    }
+    return out;
+}
+
+size_t TextCodec::TextUndecodedAt(std::string_view bytes) const
+{
+    for (size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const Decoded d = DecodeText(bytes.substr(i));
+        if (d.step != Step::Char)
+            return i;
+        i += d.length;
+    }
+    return std::string_view::npos;
+}
+
+// One character the table does not hold, asked of the system's converter:
+// kept when its bytes read back as it.
+bool TextCodec::EncodeCharacter(char32_t c, std::string& out) const
+{
+    const size_t start = out.size();
+    if (!EncodeRun(std::u32string_view(&c, 1), out))
+        return false;
+    const std::string_view bytes = std::string_view(out).substr(start);
+    const Decoded back = DecodeOne(bytes);
+    if (back.step == Step::Char && back.c == c && back.length == bytes.size())
+        return true;
+    out.resize(start);
+    return false;
+}
+
+size_t TextCodec::AppendText(std::string& out, std::string_view utf8) const
+{
+    size_t i = 0;
+    while (i < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            size_t end = i + 1;
+            while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80)
+                ++end;
+            out.append(utf8.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        const Decoded d = DecodeUtf8(utf8.substr(i));
+        if (d.step != Step::Char)
+            return i;
+        if (utf8_) {
+            out.append(utf8.substr(i, d.length));
+        } else if (const uint32_t bytes = d.c < 0x10000 ? encoding_->bmp[d.c] : 0) {
+            if (bytes >> 24 == 2)
+                out.push_back(static_cast<char>(bytes >> 8));
+            out.push_back(static_cast<char>(bytes));
+        } else if (!EncodeCharacter(d.c, out)) {
+            return i;
+        }
+        i += d.length;
+    }
+    return std::string_view::npos;
 }
 
 std::optional<std::string> TextCodec::FromUtf16(std::u16string_view text) const

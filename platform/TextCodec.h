@@ -11,6 +11,11 @@
 // private-use range that do decode are escaped byte by byte too, so decoding
 // is one-to-one and FromUtf16(ToUtf16(b)) == b for every byte string b. An
 // escape is never '/', '\\' or '.', so it cannot form a separator or "..".
+//
+// Texts (an entry's data, a file a user gives for it) are not names: they
+// hold characters, not escaped bytes, so a character of that private-use
+// range is read and written as the code page reads and writes that very
+// character (GB18030 has a code for each, BIG5 for some, GBK none).
 
 #include "platform/CodePage.h"
 #include "platform/Unicode.h"
@@ -54,6 +59,22 @@ public:
     std::optional<std::string> FromUtf16(std::u16string_view text) const;
     std::optional<std::string> FromUtf8(std::string_view text) const;
 
+    // A text's bytes as UTF-8: each character as itself, escape-range ones
+    // too; a byte that is no part of a character as its escape.
+    std::string TextToUtf8(std::string_view bytes) const;
+    // Where the first byte of `bytes` stands that is no part of a character
+    // of the code page (one that reads back as the same bytes);
+    // std::string_view::npos when there is none.
+    size_t TextUndecodedAt(std::string_view bytes) const;
+    // Appends the UTF-8 text `utf8` in this code page, each character as
+    // the code page writes it. Returns where in `utf8` the first character
+    // stands that has no place in the code page (no bytes, or bytes that
+    // read back as another), or a byte that is not UTF-8, `out` then
+    // holding all before it; std::string_view::npos when all of it went.
+    // Works through the table for the characters it holds, so a text takes
+    // no memory but its output.
+    size_t AppendText(std::string& out, std::string_view utf8) const;
+
     // The names offered to users, GBK first.
     static const std::vector<std::string>& KnownNames();
 
@@ -67,8 +88,12 @@ private:
     void Decode(std::string_view bytes, Emit&& emit, EmitAscii&& emitAscii) const;
     Decoded DecodeOne(std::string_view bytes) const;
     static Decoded DecodeUtf8(std::string_view bytes);
-    Decoded DecodeByTable(std::string_view bytes) const;
+    // `text`: a character of the escape range is itself (for texts), not
+    // undecoded (for names).
+    Decoded DecodeByTable(std::string_view bytes, bool text) const;
+    Decoded DecodeText(std::string_view bytes) const;
     bool RoundTrips(char32_t c, std::string_view bytes) const;
+    bool EncodeCharacter(char32_t c, std::string& out) const;
     std::unique_ptr<ByteTable> MakeTable() const;
     std::unique_ptr<EncodeTable> MakeEncoding() const;
     bool EncodeRun(std::u32string_view text, std::string& out) const;

@@ -84,7 +84,7 @@ TExportConversion TExportConverter::Convert(std::string_view fileName, std::stri
             problem.Text = format;
             return NotConverted(problem);
         }
-        return Converted("", codec.ToUtf8(data));
+        return Converted("", codec.TextToUtf8(data));
     }
     std::unique_lock<std::mutex> alone(large_, std::defer_lock);
     if (data.size() > kLargePicture)

@@ -35,78 +35,79 @@ std::string_view LineEnd(std::string_view text)
     return at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n" : "\r";
 }
 
-}  // namespace
-
-bool IsCodePageText(std::string_view data, const TextCodec& codec)
+std::string_view WithoutBom(std::string_view text)
 {
-    if (codec.Name() == "UTF-8" || data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF"))
-        return false;
-    if (data.starts_with(kUtf8Bom))
-        data.remove_prefix(kUtf8Bom.size());
-    if (!LooksLikeText(data) || IsUtf8(data, false))
-        return false;
-    for (char32_t c : codec.ToCodePoints(data))
-        if (c >= kByteEscapeBase && c <= kByteEscapeBase + 0xFF)
-            return false;
-    return true;
+    return text.starts_with(kUtf8Bom) ? text.substr(kUtf8Bom.size()) : text;
 }
+
+// Where byte `at` of the UTF-8 text `text` stands: its line (a line ends at
+// CR LF, LF or CR) and its column (characters, from 1), counted again from
+// the start.
+std::pair<int64_t, int64_t> PlaceOf(std::string_view text, size_t at)
+{
+    int64_t line = 1, column = 1;
+    for (size_t i = 0; i < at; ++i) {
+        const char c = text[i];
+        if (c == '\n' || (c == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n'))) {
+            ++line;
+            column = 1;
+        } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+// The refusal of the UTF-8 text `text` for what stands at byte `at`: a
+// character the code page has no place for, or a byte that is not UTF-8.
+[[noreturn]] void RefuseText(std::string_view text, size_t at, const std::string& path, const TextCodec& codec)
+{
+    const auto [line, column] = PlaceOf(text, at);
+    const auto byte = static_cast<unsigned char>(text[at]);
+    char32_t c = byte;
+    if (byte >= 0x80 && Utf8SequenceAt(text.substr(at), c) == 0)
+        throw ProblemError({.Reason = TReason::TextNotUtf8, .Path = path, .Number = line, .Detail = int(column),
+                            .Text = codec.Name(), .Character = byte});
+    throw ProblemError({.Reason = TReason::TextNotInCodePage, .Path = path, .Number = line, .Detail = int(column),
+                        .Text = codec.Name(), .Character = c});
+}
+
+}  // namespace
 
 std::string EncodeTextLike(std::string_view original, std::string_view utf8, const TextCodec& codec,
                            const std::string& path)
 {
-    if (utf8.starts_with(kUtf8Bom))
-        utf8.remove_prefix(kUtf8Bom.size());
+    utf8 = WithoutBom(utf8);
     const std::string_view end = LineEnd(original);
-    std::u32string text;
-    text.reserve(utf8.size());
-    // Where each character was, for a refusal: its line and column.
-    int64_t line = 1, column = 0;
-    std::vector<std::pair<int64_t, int64_t>> places;
-    places.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t c = static_cast<unsigned char>(utf8[i]);
-        size_t length = 1;
-        if (c >= 0x80) {
-            length = Utf8SequenceAt(utf8.substr(i), c);
-            if (length == 0) {  // not UTF-8 after all: kept as its byte
-                c = kByteEscapeBase + static_cast<unsigned char>(utf8[i]);
-                length = 1;
-            }
-        }
-        i += length;
-        if (c == '\r' || c == '\n') {
-            // One line end, made the entry's.
-            const bool pair = c == '\r' && i < utf8.size() && utf8[i] == '\n';
-            if (pair)
-                ++i;
-            if (end.empty()) {
-                text += c;
-                if (pair)
-                    text += U'\n';
-            } else {
-                for (char e : end)
-                    text += char32_t(e);
-            }
-            places.resize(text.size(), {line, column + 1});
-            ++line;
-            column = 0;
-            continue;
-        }
-        text += c;
-        places.emplace_back(line, ++column);
+    const bool bom = original.starts_with(kUtf8Bom);
+    // Room for all of it: no character takes more bytes in these code pages
+    // than in UTF-8 but a few of GB18030's, and a line end made CR LF one more.
+    size_t room = (bom ? kUtf8Bom.size() : 0) + utf8.size();
+    if (end.size() == 2)
+        room += size_t(std::count(utf8.begin(), utf8.end(), '\n'));
+    std::string out;
+    out.reserve(room);
+    if (bom)
+        out = kUtf8Bom;
+    // Straight into the output, a line at a time, each line end made the
+    // entry's; an entry of one line leaves the text's own.
+    size_t at = 0;
+    while (at < utf8.size()) {
+        size_t stop = at;
+        if (end.empty())
+            stop = utf8.size();
+        else
+            while (stop < utf8.size() && utf8[stop] != '\n' && utf8[stop] != '\r')
+                ++stop;
+        const size_t failed = codec.AppendText(out, utf8.substr(at, stop - at));
+        if (failed != std::string_view::npos)
+            RefuseText(utf8, at + failed, path, codec);
+        if (stop == utf8.size())
+            break;
+        out.append(end);
+        at = stop + (utf8[stop] == '\r' && stop + 1 < utf8.size() && utf8[stop + 1] == '\n' ? 2 : 1);
     }
-    std::optional<std::string> encoded = codec.FromCodePoints(text);
-    if (!encoded) {
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] < 0x80 || codec.FromCodePoints(std::u32string_view(&text[i], 1)))
-                continue;
-            throw ProblemError({.Reason = TReason::TextNotInCodePage, .Path = path, .Number = places[i].first,
-                                .Detail = int(places[i].second), .Text = codec.Name(), .Character = text[i]});
-        }
-        throw ProblemError({.Reason = TReason::TextNotInCodePage, .Path = path, .Number = line,
-                            .Detail = int(column + 1), .Text = codec.Name()});
-    }
-    return original.starts_with(kUtf8Bom) ? std::string(kUtf8Bom) + *encoded : *encoded;
+    return out;
 }
 
 TFileConverter::TFileConverter(const TextCodec& codec, TImageLimits limits) : codec_(codec), limits_(limits) {}
@@ -117,7 +118,8 @@ bool TFileConverter::MayConvert(std::string_view head) const
         return false;
     if (!SystemPictureFormat(head).empty() || LooksLikeTga(head))
         return true;
-    return codec_.Name() != "UTF-8" && LooksLikeText(head) && IsUtf8(head, true);
+    // Any text: UTF-8 to convert, or one that is not, to be told apart.
+    return codec_.Name() != "UTF-8" && TextFormOf(head, nullptr, true).Kind != TTextForm::TKind::Other;
 }
 
 std::optional<TConverted> TFileConverter::Convert(std::string_view entryName, std::string_view file,
@@ -148,11 +150,21 @@ std::optional<TConverted> TFileConverter::Convert(std::string_view entryName, st
             throw ProblemError({.Reason = TReason::PictureNotDecoded, .Path = path, .Detail = int(decoded.Problem)});
         return EncodeLike(head, decoded.Image, path, work);
     }
-    if (codec_.Name() == "UTF-8" || !LooksLikeText(file) || !IsUtf8(file, false))
+    // A text in the code page already goes in as it is, and so does what is
+    // no text; UTF-8 is converted, and what is neither refused, for a text
+    // entry in the code page.
+    if (codec_.Name() == "UTF-8")
+        return std::nullopt;
+    const TTextForm given = TextFormOf(file, &codec_, false);
+    if (given.Kind != TTextForm::TKind::Utf8 && given.Kind != TTextForm::TKind::NotUtf8)
         return std::nullopt;
     const std::string text = original(kMaxConvertedText + 1);
-    if (int64_t(text.size()) > kMaxConvertedText || !IsCodePageText(text, codec_))
+    if (int64_t(text.size()) > kMaxConvertedText || TextFormOf(text, &codec_, false).Kind != TTextForm::TKind::CodePage)
         return std::nullopt;
+    if (given.Kind == TTextForm::TKind::NotUtf8) {
+        const std::string_view body = WithoutBom(file);
+        RefuseText(body, given.NotUtf8At - (file.size() - body.size()), path, codec_);
+    }
     TConverted out;
     out.Data = EncodeTextLike(text, file, codec_, path);
     if (out.Data == file)

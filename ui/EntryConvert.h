@@ -9,7 +9,9 @@
 //   - a UTF-8 text for a text entry in the archive's code page (one that is
 //     not UTF-8 and decodes cleanly in it): the text in that code page, with
 //     the entry's line endings and the entry's byte order mark, if it had
-//     one; a character the code page has no place for refuses it;
+//     one; a character the code page has no place for refuses it, and so
+//     does a text that is neither UTF-8 nor in the code page (archive/
+//     TextKind's TextFormOf tells), named by its first byte that is not UTF-8;
 //
 // and anything else goes in as it is.
 
@@ -45,13 +47,11 @@ private:
 // code page, with the line endings of `original` (CR LF, LF or CR, as
 // `original`'s first line ends; the text's own when `original` has one line)
 // and `original`'s UTF-8 byte order mark when it starts with one. Raises a
-// ProblemError (TextNotInCodePage, Path: `path`) naming the line and column
-// of the first character the code page has no place for.
+// ProblemError (Path: `path`) naming the line and column of the first
+// character the code page has no place for (TextNotInCodePage), or of the
+// first byte that is not UTF-8 (TextNotUtf8). Takes no memory but the
+// text's in the code page.
 std::string EncodeTextLike(std::string_view original, std::string_view utf8, const TextCodec& codec,
                            const std::string& path);
-
-// Whether `data` is a text in `codec`'s code page that is not UTF-8 (valid
-// UTF-8 would be read the same without converting).
-bool IsCodePageText(std::string_view data, const TextCodec& codec);
 
 }  // namespace qov

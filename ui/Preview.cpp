@@ -130,7 +130,7 @@ std::string DecodedText(std::string_view data, const std::string& encoding)
         return Utf16ToUtf8(Utf8ToUtf16(data));
     }
     try {
-        return SharedCodec(encoding).ToUtf8(data);
+        return SharedCodec(encoding).TextToUtf8(data);
     } catch (const std::invalid_argument&) {
         return Utf16ToUtf8(Utf8ToUtf16(data));
     }

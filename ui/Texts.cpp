@@ -555,6 +555,12 @@ std::string ProblemText(const TProblem& p)
         return "第 " + std::to_string(p.Number) + " 行第 " + std::to_string(p.Detail) + " 列的字符 " + code + " 无法用 "
                + p.Text + " 编码写入。";
     }
+    case TReason::TextNotUtf8: {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", unsigned(p.Character));
+        return "第 " + std::to_string(p.Number) + " 行第 " + std::to_string(p.Detail) + " 列的字节 " + byte
+               + " 不是 UTF-8，文件也不是 " + p.Text + " 编码的文本。";
+    }
     case TReason::OutputBeyondArchive:
         return "要导出的条目共有 " + ByteSizeText(uint64_t(p.Number)) + "，远远超过资源文件本身的大小（"
                + ByteSizeText(uint64_t(p.Limit)) + "）：其中很多条目指向同一段数据。";

@@ -7,15 +7,22 @@
 
 #include "archive/Analysis.h"
 #include "archive/EntryPath.h"
+#include "platform/Problem.h"
+#include "platform/TextCodec.h"
+#include "platform/Unicode.h"
 #include "tests/cli/CliSupport.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Conversion.h"
+#include "ui/EntryConvert.h"
 #include "ui/ImageDecode.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace qov {
 namespace {
@@ -309,6 +316,108 @@ TEST(Convert, TextsTakeTheCodePageLineEndsAndByteOrderMarkOfTheirEntry)
         EXPECT_EQ(Qov({"cat", dir / "a.qov", c.Name}).out, c.Expected) << c.Name;
     EXPECT_EQ(Qov({"cat", dir / "a.qov", "utf8.txt"}).out, "新的 UTF-8\n");
     EXPECT_EQ(Qov({"cat", dir / "a.qov", "bytes.bin"}).out, "新的 UTF-8\n");
+}
+
+// A text holds characters, not the escapes that stand for a name's bytes:
+// a character of U+F700 to U+F7FF in a user's text is written as its code
+// page writes that very character, or refused as any other it has no place
+// for, the same for every code page; and an export reads it back as itself.
+TEST(Convert, EscapeRangeCharactersOfATextAreCharactersInEveryCodePage)
+{
+    struct Case {
+        const char* Page;
+        char32_t Character;
+        std::string Bytes;  // empty: refused
+    };
+    const Case cases[] = {
+        {"GBK", 0xF780, ""},
+        {"GBK", 0xF781, ""},
+        {"GBK", 0xF7FF, ""},
+        {"SHIFT_JIS", 0xF780, ""},
+        {"SHIFT_JIS", 0xF781, ""},
+        {"SHIFT_JIS", 0xF7FF, ""},
+        {"BIG5", 0xF780, "\xC7\xD3"},
+        {"BIG5", 0xF781, "\xC7\xD4"},
+        {"BIG5", 0xF7FF, "\xC8\xB5"},
+        {"GB18030", 0xF780, "\x83\x39\xD8\x37"},
+        {"GB18030", 0xF781, "\x83\x39\xD8\x38"},
+        {"GB18030", 0xF7FF, "\x83\x39\xE5\x34"},
+    };
+    for (const Case& c : cases) {
+        char code[16];
+        std::snprintf(code, sizeof code, " U+%04X", unsigned(c.Character));
+        SCOPED_TRACE(c.Page + std::string(code));
+        std::unique_ptr<TextCodec> codec;
+        try {
+            codec = std::make_unique<TextCodec>(c.Page);
+        } catch (const std::invalid_argument&) {
+            continue;  // GB18030 where Windows is Wine
+        }
+        std::string character;
+        AppendUtf8(character, c.Character);
+        // Beside 中, so that no UTF-8 reader takes the bytes for its own.
+        const std::string text = "ab\n中" + character + "\n";
+        const std::string zhong = *codec->FromUtf8("中");
+        if (c.Bytes.empty()) {
+            try {
+                const std::string made = EncodeTextLike("old\r\n", text, *codec, "f.txt");
+                ADD_FAILURE() << "written as " << ::testing::PrintToString(made);
+            } catch (const ProblemError& e) {
+                EXPECT_EQ(e.Problem().Reason, TReason::TextNotInCodePage);
+                EXPECT_EQ(e.Problem().Number, 2);
+                EXPECT_EQ(e.Problem().Detail, 2);
+                EXPECT_EQ(e.Problem().Character, c.Character);
+            }
+            continue;
+        }
+        const std::string made = EncodeTextLike("old\r\n", text, *codec, "f.txt");
+        EXPECT_EQ(made, "ab\r\n" + zhong + c.Bytes + "\r\n");
+        const TExportConversion back = TExportConverter(c.Page).Convert("f.txt", made, true, {});
+        EXPECT_EQ(back.Outcome, TExportConversion::Converted);
+        EXPECT_EQ(back.Bytes, "ab\r\n中" + character + "\r\n");
+    }
+}
+
+// A file for a text entry in the code page that is neither UTF-8 nor a text
+// in that code page is refused, named by its first byte that is not UTF-8;
+// one in the code page already goes in as it is.
+TEST(Convert, ATextNeitherUtf8NorInTheCodePageIsRefused)
+{
+    TempDir dir;
+    const std::string bom = "\xEF\xBB\xBF";
+    WriteArchive(dir / "a.qov", 1, {Entry("s.txt", test::Gbk("旧的\r\n"))});
+    const std::string before = test::ReadFile(dir / "a.qov");
+    struct Case {
+        const char* Why;
+        std::string File;
+        std::string Said;  // empty: goes in as it is
+    };
+    const std::string either = " is not UTF-8, and the file is no text in the GBK code page either";
+    const Case cases[] = {
+        {"UTF-8 with a stray byte", "第一行\n第二\xFF行\n", "line 2, column 3: the byte 0xFF" + either},
+        {"UTF-8 cut inside its last character", "你好\r\n世\xE7\x95", "line 2, column 2: the byte 0xE7" + either},
+        {"after a byte order mark of its own", bom + "好\xFF", "line 1, column 2: the byte 0xFF" + either},
+        {"Latin-1", "caf\xE9\n", "line 1, column 4: the byte 0xE9" + either},
+        {"GBK with a byte GBK does not read", test::Gbk("第一行\n") + "\xFF", "line 1, column 1: the byte 0xB5" + either},
+        {"GBK", test::Gbk("第一行\r\n第二行"), ""},
+        {"GBK after a byte order mark", bom + test::Gbk("第一行"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        test::WriteFile(dir / "f.txt", c.File);
+        const test::QovResult r = Qov({"replace", "-q", dir / "a.qov", "s.txt", dir / "f.txt", "-o", dir / "new.qov"});
+        if (c.Said.empty()) {
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(Qov({"cat", dir / "new.qov", "s.txt"}).out, c.File);
+            std::remove((dir / "new.qov").c_str());
+            continue;
+        }
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("f.txt: " + c.Said), std::string::npos) << r.err;
+        EXPECT_FALSE(test::Exists(dir / "new.qov"));
+    }
+    EXPECT_EQ(test::ReadFile(dir / "a.qov"), before);
 }
 
 TEST(Convert, RawPutsTheFilesBytesInUnchanged)

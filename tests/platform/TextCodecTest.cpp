@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -144,7 +145,9 @@ TEST(TextCodec, EncodesTextAndRefusesWhatTheCodePageLacks)
 }
 
 // Whatever a name is encoded to reads back as the very same name, and the
-// quick way through the table agrees with the long way through iconv.
+// quick way through the table agrees with the long way through iconv. A
+// text's character is written as a name's is, but for the escape range,
+// whose characters are characters there: what is written reads back.
 TEST(TextCodec, EveryCharacterEncodesOnlyToBytesThatDecodeToIt)
 {
     for (const char* page : EveryCodePage()) {
@@ -162,6 +165,18 @@ TEST(TextCodec, EveryCharacterEncodesOnlyToBytesThatDecodeToIt)
             if (quick) {
                 ASSERT_EQ(codec.ToUtf8(*quick), text) << std::hex << uint32_t(c);
                 ++encoded;
+            }
+            std::string written;
+            const size_t refused = codec.AppendText(written, text);
+            if (c < kByteEscapeBase || c > kByteEscapeBase + 0xFF) {
+                ASSERT_EQ(refused == std::string_view::npos ? std::optional(written) : std::nullopt, quick)
+                    << std::hex << uint32_t(c);
+            }
+            if (refused == std::string_view::npos) {
+                ASSERT_EQ(codec.TextToUtf8(written), text) << std::hex << uint32_t(c);
+                ASSERT_EQ(codec.TextUndecodedAt(written), std::string_view::npos) << std::hex << uint32_t(c);
+            } else {
+                ASSERT_EQ(refused, 1u) << std::hex << uint32_t(c);
             }
         }
         EXPECT_GT(encoded, 7000);

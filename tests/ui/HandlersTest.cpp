@@ -1331,6 +1331,15 @@ TEST_F(Handlers, ReplaceAndPackLikeConvertAndSaySo)
     EXPECT_EQ(dialogs.Texts(Kind::Warning),
               Lines{"没有替换，资源文件保持原样。\n第 2 行第 1 列的字符 U+1F600 无法用 GBK 编码写入。"});
     EXPECT_EQ(test::ReadFile(dir / "c.qov"), before);
+    // Neither UTF-8 nor GBK: a UTF-8 text with a stray byte.
+    test::WriteFile(dir / "stray.txt", "好\n世\xFF界");
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {dir / "stray.txt"};
+    dialogs.saveAnswers = {dir / "c.qov"};
+    form->ReplaceClick();
+    EXPECT_EQ(dialogs.Texts(Kind::Warning),
+              Lines{"没有替换，资源文件保持原样。\n第 2 行第 2 列的字节 0xFF 不是 UTF-8，文件也不是 GBK 编码的文本。"});
+    EXPECT_EQ(test::ReadFile(dir / "c.qov"), before);
 
     test::MakeDir(dir / "work");
     test::MakeDir(dir / "work/tex");
