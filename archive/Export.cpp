@@ -78,7 +78,7 @@ void ExportSerially(Exporter& exporter, const TWork& work, ExportReport& report,
     writer.work.StopRequested = work.StopRequested;
     writer.work.Yield = [&] { Breathe(work, report, exporter.writer); };
     std::string name;
-    const TExportPlan::WaitForFile noWait;
+    const TExportPlan::Waits noWait;
     for (int32_t n = 0; n < total; ++n) {
         work.CheckStop();
         const int32_t index = only ? (*only)[static_cast<size_t>(n)] : n;
@@ -122,7 +122,9 @@ public:
 private:
     void RunAll(const std::vector<int32_t>* only, int32_t total)
     {
-        const auto waitForFile = [this](const OutputFolder& folder, std::string_view name) {
+        const auto take = [this](Outcome outcome) { return Take(std::move(outcome)); };
+        TExportPlan::Waits waits;
+        waits.forFile = [this](const OutputFolder& folder, std::string_view name) {
             // A file of this name in this folder, planned but not yet
             // written, is written before the folder is opened or made.
             const bool patient = pool_.WaitFor(
@@ -130,7 +132,17 @@ private:
                 patience_);
             stopRequested_ = stopRequested_ || !patient;
         };
-        const auto take = [this](Outcome outcome) { return Take(std::move(outcome)); };
+        // Files given let their folders go once taken back.
+        bool takingForFolders = false;
+        waits.forFolders = [&] {
+            if (pool_.Taken() == pool_.Given() || stopRequested_)
+                return false;
+            takingForFolders = true;
+            const bool going = pool_.TakeBack(true, take, patience_);  // may raise an earlier entry's failure
+            takingForFolders = false;
+            stopRequested_ = stopRequested_ || !going;
+            return going;
+        };
         std::string name;
         for (int32_t n = 0; n < total; ++n) {
             while (pool_.Full()) {
@@ -143,7 +155,7 @@ private:
             }
             const int32_t index = only ? (*only)[static_cast<size_t>(n)] : n;
             try {
-                auto planned = exporter_.plan.Plan(index, name, waitForFile);
+                auto planned = exporter_.plan.Plan(index, name, waits);
                 if (auto* job = std::get_if<Job>(&planned)) {
                     job->name = name;
                     const FileIdentity& id = job->folder->Identity();
@@ -152,6 +164,10 @@ private:
                     pool_.GiveDone({index, name, std::move(std::get<EntryOutcome>(planned))});
                 }
             } catch (...) {
+                // An earlier entry's failure, met while waiting: the pool
+                // has handed back what it finished.
+                if (takingForFolders)
+                    throw;
                 // What concerns the whole export, met here: the entries
                 // before it still finish, as one after another they would.
                 pool_.GiveFailed(std::current_exception());

@@ -13,6 +13,7 @@
 
 #include "platform/FileStream.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,6 +48,10 @@ public:
     // written state, so it needs no temporary name.
     bool CreateEmpty(std::string_view name) const;
 
+    // How many folders of this one's tree (its export folder and the folders
+    // opened below it, through any thread) are held open now.
+    int64_t FoldersHeld() const noexcept { return held_.count->load(std::memory_order_relaxed); }
+
     bool IsRoot() const noexcept { return root_; }
     const FileIdentity& Identity() const noexcept { return identity_; }
     // For messages: the export folder's path, then the names below it.
@@ -58,8 +63,19 @@ private:
     friend class OutputFile;
     struct Native;  // what this system keeps beside the handle
 
-    OutputFolder(intptr_t handle, std::string path, FileIdentity identity, bool root);
+    // The folders of one tree held open, counted by each while it lives.
+    struct Held {
+        explicit Held(std::shared_ptr<std::atomic<int64_t>> tree) : count(std::move(tree)) { count->fetch_add(1); }
+        ~Held() { count->fetch_sub(1); }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        std::shared_ptr<std::atomic<int64_t>> count;
+    };
 
+    // `parent` null for the export folder itself.
+    OutputFolder(intptr_t handle, std::string path, FileIdentity identity, const OutputFolder* parent);
+
+    Held held_;
     intptr_t handle_;
     std::string path_;
     FileIdentity identity_;

@@ -40,8 +40,9 @@ int CreateTemporary(int dir, std::string& name)
 
 struct OutputFolder::Native {};
 
-OutputFolder::OutputFolder(intptr_t handle, std::string path, FileIdentity identity, bool root)
-    : handle_(handle), path_(std::move(path)), identity_(identity), root_(root)
+OutputFolder::OutputFolder(intptr_t handle, std::string path, FileIdentity identity, const OutputFolder* parent)
+    : held_(parent ? parent->held_.count : std::make_shared<std::atomic<int64_t>>(0)), handle_(handle),
+      path_(std::move(path)), identity_(identity), root_(!parent)
 {
 }
 
@@ -64,7 +65,7 @@ OutputFolderRef OutputFolder::OpenRoot(const std::string& path)
     std::string shown = path;
     while (shown.size() > 1 && shown.back() == '/')
         shown.pop_back();
-    return OutputFolderRef(new OutputFolder(fd, std::move(shown), posix::IdentityOf(st), true));
+    return OutputFolderRef(new OutputFolder(fd, std::move(shown), posix::IdentityOf(st), nullptr));
 }
 
 std::string OutputFolder::PathOf(std::string_view name) const
@@ -99,7 +100,7 @@ OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
         ::close(fd);
         throw FileCreateError(FileOperation::Create, PathOf(name), err);
     }
-    return OutputFolderRef(new OutputFolder(fd, PathOf(name), posix::IdentityOf(st), false));
+    return OutputFolderRef(new OutputFolder(fd, PathOf(name), posix::IdentityOf(st), this));
 }
 
 std::optional<FileIdentity> OutputFolder::Find(std::string_view name) const

@@ -114,8 +114,9 @@ struct OutputFolder::Native {
     std::wstring finalPath;  // where it really is; empty when the system cannot say
 };
 
-OutputFolder::OutputFolder(intptr_t handle, std::string path, FileIdentity identity, bool root)
-    : handle_(handle), path_(std::move(path)), identity_(identity), root_(root)
+OutputFolder::OutputFolder(intptr_t handle, std::string path, FileIdentity identity, const OutputFolder* parent)
+    : held_(parent ? parent->held_.count : std::make_shared<std::atomic<int64_t>>(0)), handle_(handle),
+      path_(std::move(path)), identity_(identity), root_(!parent)
 {
 }
 
@@ -138,7 +139,7 @@ OutputFolderRef OutputFolder::OpenRoot(const std::string& path)
     std::string shown = path;
     while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\') && shown[shown.size() - 2] != ':')
         shown.pop_back();
-    std::shared_ptr<OutputFolder> folder(new OutputFolder(reinterpret_cast<intptr_t>(h), std::move(shown), win32::IdentityOf(info), true));
+    std::shared_ptr<OutputFolder> folder(new OutputFolder(reinterpret_cast<intptr_t>(h), std::move(shown), win32::IdentityOf(info), nullptr));
     folder->native_ = std::make_unique<Native>(Native{wide, nullptr, FinalPathOf(h)});
     return folder;
 }
@@ -177,7 +178,7 @@ OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
         if (!IsDirectlyBelow(finalPath, extra->finalPath, name))
             throw throughLink();
     }
-    std::shared_ptr<OutputFolder> folder(new OutputFolder(reinterpret_cast<intptr_t>(h), PathOf(name), win32::IdentityOf(info), false));
+    std::shared_ptr<OutputFolder> folder(new OutputFolder(reinterpret_cast<intptr_t>(h), PathOf(name), win32::IdentityOf(info), this));
     folder->native_ = std::make_unique<Native>(Native{child, shared_from_this(), std::move(finalPath)});
     return folder;
 }

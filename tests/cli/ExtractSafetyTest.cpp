@@ -142,5 +142,43 @@ TEST(ExtractSafety, KeepLeavesExistingFilesAndNamesThem)
     EXPECT_NE(r.err.find("entry 2 \"n.txt\": the file already exists and was kept"), std::string::npos) << r.err;
 }
 
+// Each folder an export holds open costs a file descriptor: however many
+// folders an archive has, and whichever order its entries come in, the export
+// holds a bounded number of them, so a low limit (ulimit -n) still lets it
+// write every file.
+TEST(ExtractSafety, TwentyThousandFoldersUnderALowOpenFileLimit)
+{
+    TempDir root;
+    std::vector<TPackEntry> entries;
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < 20000; ++i) {
+        std::string folder = "d";
+        folder += std::to_string(i);
+        entries.push_back(Entry(folder + "\\f.txt", std::to_string(i)));
+        expected[folder + "/f.txt"] = std::to_string(i);
+    }
+    // And one entry per folder again, out of order: no folder is open twice
+    // for long.
+    for (int i = 19999; i >= 0; i -= 7) {
+        std::string folder = "d";
+        folder += std::to_string(i);
+        entries.push_back(Entry(folder + "\\g.txt", folder));
+        expected[folder + "/g.txt"] = folder;
+    }
+    WriteArchive(root / "a.qov", 7, entries);
+    for (const rlim_t limit : {rlim_t(128), rlim_t(1024)}) {
+        SCOPED_TRACE(limit);
+        const std::string out = root / std::to_string(limit);
+        ASSERT_EQ(::mkdir(out.c_str(), 0777), 0);
+        const test::ProcessResult r =
+            test::RunProcess(test::QovProgram(), {"extract", "-q", root / "a.qov", out}, [limit] {
+                const rlimit l{limit, limit};
+                ::setrlimit(RLIMIT_NOFILE, &l);
+            });
+        ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+        EXPECT_EQ(test::FilesBelow(out), expected);
+    }
+}
+
 }  // namespace
 }  // namespace qov
