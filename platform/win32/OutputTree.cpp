@@ -5,6 +5,8 @@
 #include "platform/TemporaryNames.h"
 #include "platform/win32/Win32.h"
 
+#include <winternl.h>
+
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -35,21 +37,59 @@ HANDLE OpenFolderHandle(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& in
     return h;
 }
 
-// Where a folder's handle really leads, all links resolved; empty when the
+// The name the system gives the object of `h` (\??\Z:\... under Wine,
+// \Device\... on Windows), at any length; empty when it gives none.
+std::wstring ObjectNameOf(HANDLE h)
+{
+    constexpr auto kBufferOverflow = NTSTATUS(0x80000005);
+    constexpr auto kLengthMismatch = NTSTATUS(0xC0000004);
+    std::vector<unsigned char> buffer(4096);
+    for (;;) {
+        ULONG needed = 0;
+        const NTSTATUS status = ::NtQueryObject(h, ObjectNameInformation, buffer.data(), ULONG(buffer.size()), &needed);
+        if (status == 0) {
+            const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
+            return std::wstring(name->Buffer, name->Length / sizeof(wchar_t));
+        }
+        if ((status != kBufferOverflow && status != kLengthMismatch) || needed <= buffer.size())
+            return {};
+        buffer.resize(needed);
+    }
+}
+
+// Where a folder's handle really leads, all links resolved, in the form
+// \\?\C:\...; empty, with the system's reason in `error`, when the
 // system cannot say.
-std::wstring FinalPathOf(HANDLE h)
+std::wstring FinalPathOf(HANDLE h, DWORD& error)
 {
     std::wstring buffer(512, L'\0');
     for (;;) {
         const DWORD n = ::GetFinalPathNameByHandleW(h, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
         if (n == 0)
-            return {};
+            break;
         if (n < buffer.size()) {
             buffer.resize(n);
             return buffer;
         }
         buffer.resize(n + 1);
     }
+    error = ::GetLastError();
+    if (error != ERROR_MORE_DATA)
+        return {};
+    // Wine asks for the name into a buffer of MAX_PATH characters, so a path
+    // past about 270 has none there; the object's name, at any length, is
+    // the same path in the system's own form.
+    const std::wstring name = ObjectNameOf(h);
+    if (name.rfind(L"\\??\\", 0) == 0)
+        return L"\\\\?\\" + name.substr(4);
+    error = ERROR_FILENAME_EXCED_RANGE;
+    return {};
+}
+
+std::wstring FinalPathOf(HANDLE h)
+{
+    DWORD error = ERROR_SUCCESS;
+    return FinalPathOf(h, error);
 }
 
 // Whether `child`'s final path is `parent`'s with `name` below it: the
@@ -174,7 +214,12 @@ OutputFolderRef OutputFolder::OpenChild(std::string_view name) const
     }
     std::wstring finalPath;
     if (!extra->finalPath.empty()) {
-        finalPath = FinalPathOf(h);
+        DWORD error = ERROR_SUCCESS;
+        finalPath = FinalPathOf(h, error);
+        if (finalPath.empty()) {
+            ::CloseHandle(h);
+            throw FileCreateError(FileOperation::Create, PathOf(name), int(error));
+        }
         if (!IsDirectlyBelow(finalPath, extra->finalPath, name))
             throw throughLink();
     }

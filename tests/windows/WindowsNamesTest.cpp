@@ -74,7 +74,8 @@ TEST(WindowsNames, RefusedNamesAreReportedAndNothingLandsElsewhere)
 }
 
 // Past MAX_PATH (260 characters) as well: the names fill the archive's 255
-// bytes below a temporary folder.
+// bytes below an export folder 150 characters deep, so the folders' own
+// paths pass it too (where Wine's GetFinalPathNameByHandle gives up).
 TEST(WindowsNames, PathsLongerThanMaxPathAreWritten)
 {
     const std::string name = std::string(100, 'a') + "\\" + std::string(100, 'b') + "\\" + std::string(49, 'c') + ".txt";
@@ -82,12 +83,15 @@ TEST(WindowsNames, PathsLongerThanMaxPathAreWritten)
     WriteArchive(work / "a.qov", 1, {Entry(name, "far down")});
     TArchiveState state;
     ASSERT_TRUE(AnalyseArchive(work / "a.qov", state).Succeeded());
+    const std::string out = work / std::string(150, 'o');
+    test::MakeDir(out);
     ExportReport report;
-    ExportEntries(state, work.Path(), TextCodec("GBK"), {}, report);
+    ExportEntries(state, out, TextCodec("GBK"), {}, report);
     EXPECT_EQ(report.Written, 1);
-    const std::string path = work / (std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(49, 'c') + ".txt");
-    ASSERT_GT(path.size(), 260u);
-    FileStream file(path, FileMode::OpenRead);
+    EXPECT_EQ(report.SkippedCount, 0);
+    const std::string folder = out + "/" + std::string(100, 'a') + "/" + std::string(100, 'b');
+    ASSERT_GT(folder.size(), 300u);
+    FileStream file(folder + "/" + std::string(49, 'c') + ".txt", FileMode::OpenRead);
     char data[16] = {};
     EXPECT_EQ(std::string(data, file.ReadAt(0, data, sizeof data)), "far down");
 }
