@@ -8,32 +8,82 @@
 #include <vector>
 
 namespace qov {
+namespace {
+
+// While a dialog is up the program's other windows take no input, as on
+// other systems: the system disables the dialog's owner alone, so the
+// windows it owns (the find box, the preview) are disabled here for the
+// dialog's time, and those enabled before are enabled again after.
+class TOwnedWindowsOff {
+public:
+    explicit TOwnedWindowsOff(HWND owner) : owner_(owner)
+    {
+        if (owner_)
+            ::EnumThreadWindows(::GetCurrentThreadId(), &TOwnedWindowsOff::Visit, reinterpret_cast<LPARAM>(this));
+    }
+    ~TOwnedWindowsOff()
+    {
+        for (HWND window : disabled_)
+            if (::IsWindow(window))
+                ::EnableWindow(window, TRUE);
+    }
+    TOwnedWindowsOff(const TOwnedWindowsOff&) = delete;
+    TOwnedWindowsOff& operator=(const TOwnedWindowsOff&) = delete;
+
+private:
+    static BOOL CALLBACK Visit(HWND window, LPARAM data)
+    {
+        auto& self = *reinterpret_cast<TOwnedWindowsOff*>(data);
+        if (self.Owns(window) && ::IsWindowEnabled(window)) {
+            ::EnableWindow(window, FALSE);
+            self.disabled_.push_back(window);
+        }
+        return TRUE;
+    }
+    bool Owns(HWND window) const
+    {
+        for (HWND owner = ::GetWindow(window, GW_OWNER); owner; owner = ::GetWindow(owner, GW_OWNER))
+            if (owner == owner_)
+                return true;
+        return false;
+    }
+
+    HWND owner_;
+    std::vector<HWND> disabled_;
+};
+
+// A message box of the system, the owner's other windows off meanwhile.
+int Box(HWND owner, const std::string& text, const std::string& caption, UINT flags)
+{
+    const TOwnedWindowsOff off(owner);
+    return ::MessageBoxW(owner, win32::Wide(text).c_str(), win32::Wide(caption).c_str(), flags);
+}
+
+}  // namespace
 
 void TWin32Dialogs::ShowMessage(const std::string& text)
 {
-    ::MessageBoxW(owner_, win32::Wide(text).c_str(), win32::Wide(title_).c_str(), MB_OK);
+    Box(owner_, text, title_, MB_OK);
 }
 
 void TWin32Dialogs::ShowError(const std::string& text)
 {
-    ::MessageBoxW(owner_, win32::Wide(text).c_str(), win32::Wide(title_).c_str(), MB_OK | MB_ICONERROR);
+    Box(owner_, text, title_, MB_OK | MB_ICONERROR);
 }
 
 void TWin32Dialogs::ShowWarning(const std::string& text)
 {
-    ::MessageBoxW(owner_, win32::Wide(text).c_str(), win32::Wide(title_).c_str(), MB_OK | MB_ICONWARNING);
+    Box(owner_, text, title_, MB_OK | MB_ICONWARNING);
 }
 
 bool TWin32Dialogs::Ask(const std::string& text, const std::string& caption)
 {
-    return ::MessageBoxW(owner_, win32::Wide(text).c_str(), win32::Wide(caption).c_str(), MB_YESNO | MB_ICONQUESTION)
-        == IDYES;
+    return Box(owner_, text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool TWin32Dialogs::Confirm(const std::string& text, const std::string& caption)
 {
-    return ::MessageBoxW(owner_, win32::Wide(text).c_str(), win32::Wide(caption).c_str(), MB_OKCANCEL | MB_ICONQUESTION)
-        == IDOK;
+    return Box(owner_, text, caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 namespace {
@@ -98,6 +148,7 @@ std::vector<std::string> RunOpenDialog(HWND owner, const std::string& filter, bo
     // The dialog's usual settings: a name typed that names no file comes
     // back as it is, and whoever opens it says so.
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | (several ? OFN_ALLOWMULTISELECT : 0);
+    const TOwnedWindowsOff off(owner);
     if (!::GetOpenFileNameW(&dialog))
         return {};
     return Chosen(file);
@@ -129,6 +180,7 @@ std::vector<std::string> TWin32Dialogs::OpenFiles(const std::string& filter)
 
 std::optional<std::string> TWin32Dialogs::SaveFile(const std::string& filter, const std::string& suggested)
 {
+    const TOwnedWindowsOff off(owner_);
     const std::wstring filters = Filters(filter);
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring given = win32::Wide(suggested);
@@ -143,6 +195,7 @@ std::optional<std::string> TWin32Dialogs::SaveFile(const std::string& filter, co
 
 std::optional<std::string> TWin32Dialogs::SelectDirectory(const std::string& prompt, const std::string& start)
 {
+    const TOwnedWindowsOff off(owner_);
     const std::wstring title = win32::Wide(prompt);
     const std::wstring from = win32::Wide(start);
     BROWSEINFOW browse{};

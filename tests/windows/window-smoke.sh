@@ -17,7 +17,9 @@
 # menu (window-menu.png). In between, an entry found, replaced and exported
 # again, all from the keyboard, and the archive compared with itself before
 # the replacement, at 96 and 144 dpi (window-compare.png and -144dpi.png
-# with the box, -marks.png after it).
+# with the box, -marks.png after it); and at both, the find box and the
+# preview taking no input while a message box is up (window-modal.png,
+# window-modal-144dpi.png).
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
 build=$(realpath "$1")
@@ -310,6 +312,76 @@ compare_before() {  # SHOT
 }
 compare_before window-compare
 
+# While a message box is up (here the close confirmation) the find box and
+# the preview take neither keys nor clicks, as the main window does not
+# (and as Qt's modal boxes block every window): a click in the find box's
+# text and keys typed, a click on its 下一个 and one on the preview's
+# 以字节查看 change nothing (the find box's line still says which match it
+# is on; the button keeps its caption). Once the box has gone both take
+# clicks and keys again. SHOT keeps the screen with the box up; SCALE is the screen's, in
+# percent. Starts and ends with the keys in the tree.
+find_texts() { wine "$build/qov-window-texts.exe" 查找 2>/dev/null | tr -d '\r'; }
+preview_texts() { wine "$build/qov-window-texts.exe" 预览 2>/dev/null | tr -d '\r'; }
+modal_check() {  # SHOT SCALE
+  local X Y WIDTH HEIGHT SCREEN WINDOW pointer found shown
+  key End Return                        # the last line: 资源/a.txt
+  wait_re '^预览$' 1
+  click_tree_line $((75 * $2 / 100))    # Edit2: the keys stay with the preview otherwise
+  key ctrl+f
+  wait_re '^查找$' 1
+  focus '^查找$'
+  type_text ".txt"                      # top.txt and 资源/a.txt
+  key Return
+  found=$(find_texts)
+  grep -qP '^0\tStatic\t第 ' <<< "$found" || fail "the find box does not say what it found: $found"
+  shown=$(preview_texts)
+  grep -qP '^0\tButton\t以字节查看$' <<< "$shown" || fail "the preview shows no text: $shown"
+  click_tree_line $((75 * $2 / 100))    # Edit2, off the tree, which keeps Alt+F4 under Wine
+  key alt+F4
+  wait_for 提示 1
+  pointer=$(xdotool getmouselocation --shell | sed -n 1,2p | tr '\n' ' ')
+  eval "$(xdotool search --onlyvisible --name '^查找$' getwindowgeometry --shell | sed -n 1,6p)"
+  xdotool mousemove $((X + 201 * $2 / 100)) $((Y + 18 * $2 / 100)) click 1   # its text
+  sleep 0.3
+  type_text "42"
+  [ "$(find_texts)" = "$found" ] || fail "the find box took keys under a message box: $(find_texts)"
+  xdotool mousemove $((X + 284 * $2 / 100)) $((Y + 50 * $2 / 100)) click 1   # 下一个
+  sleep 0.5
+  [ "$(find_texts)" = "$found" ] || fail "the find box took a click under a message box: $(find_texts)"
+  eval "$(xdotool search --onlyvisible --name '^预览$' getwindowgeometry --shell | sed -n 1,6p)"
+  xdotool mousemove $((X + WIDTH - 184 * $2 / 100)) $((Y + 20 * $2 / 100)) click 1   # 以字节查看
+  sleep 0.5
+  [ "$(preview_texts)" = "$shown" ] || fail "the preview took a click under a message box: $(preview_texts)"
+  eval "$pointer"
+  xdotool mousemove "$X" "$Y"
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1.png"
+  focus '^提示$'
+  key Escape                            # Cancel: the window stays
+  wait_gone 提示 1
+  [ "$(windows "$title")" -ge 1 ] || fail "Cancel closed the window"
+  # Input again: the click turns the preview's button to 以文本查看.
+  pointer=$(xdotool getmouselocation --shell | sed -n 1,2p | tr '\n' ' ')
+  eval "$(xdotool search --onlyvisible --name '^预览$' getwindowgeometry --shell | sed -n 1,6p)"
+  xdotool mousemove $((X + WIDTH - 184 * $2 / 100)) $((Y + 20 * $2 / 100)) click 1
+  sleep 0.5
+  grep -qP '^0\tButton\t以文本查看$' <<< "$(preview_texts)" \
+    || fail "the preview took no click once the message box had gone: $(preview_texts)"
+  eval "$pointer"
+  xdotool mousemove "$X" "$Y"
+  close_preview
+  eval "$(xdotool search --onlyvisible --name '^查找$' getwindowgeometry --shell | sed -n 1,6p)"
+  xdotool mousemove $((X + 201 * $2 / 100)) $((Y + 18 * $2 / 100)) click 1
+  sleep 0.3
+  eval "$pointer"
+  xdotool mousemove "$X" "$Y"
+  focus '^查找$'
+  key Escape                            # the keys to the match in the tree
+  for _ in $(seq 50); do xdotool search --onlyvisible --name '^查找$' >/dev/null 2>&1 || break; sleep 0.1; done
+  xdotool search --onlyvisible --name '^查找$' >/dev/null 2>&1 && fail "the find box took no keys once the message box had gone"
+  focus "^$title\$"
+}
+modal_check window-modal 100
+
 # The focus is back in the tree; under Wine the tree view keeps Alt+F4 to
 # itself, so ask from the next control (Edit2).
 key Tab
@@ -344,6 +416,7 @@ size144=$(size_of "$title")
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-144dpi.png"
 key Tab Tab                           # Button1, TreeView1
 compare_before window-compare-144dpi
+modal_check window-modal-144dpi 150
 key Tab                               # off the tree, which keeps Alt+F4 under Wine
 w96=${size96%x*} h96=${size96#*x} w144=${size144%x*} h144=${size144#*x}
 [ $((w144 * 100 / w96)) -ge 140 ] && [ $((h144 * 100 / h96)) -ge 140 ] \
