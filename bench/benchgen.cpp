@@ -13,6 +13,7 @@
 //                              byte changed (overlap-changed.qov)
 //   qov-benchgen script  DIR   a GBK text entry, and UTF-8 scripts of 64 and
 //                              250 MiB to replace it by
+//   qov-benchgen tiny    DIR   1,000,000 files of 1 byte to 2 KiB (1 GiB) in 10,000 folders
 //
 // Everything is deterministic, so runs compare like with like.
 
@@ -320,6 +321,44 @@ void Skips(int count, const fs::path& dir)
     fs::resize_file(path, uintmax_t(end));
 }
 
+// A million small files, a hundred to a folder, as the game's scripts and
+// tables are: the archive only (its data made as it is written).
+void Tiny(const fs::path& dir)
+{
+    constexpr int kCount = 1000000;
+    class Source : public TPackSource {
+    public:
+        Source()
+        {
+            uint32_t x = 7;
+            for (int i = 0; i < kCount; ++i) {
+                x = x * 1103515245u + 12345u;
+                sizes_.push_back(1 + int64_t((x >> 8) % 2048));
+            }
+        }
+        size_t Count() const override { return kCount; }
+        std::string_view Name(size_t i) const override
+        {
+            std::snprintf(name_, sizeof name_, "pack%04zu\\item%07zu.txt", i / 100, i);
+            return name_;
+        }
+        int64_t Size(size_t i) const override { return sizes_[i]; }
+        uint8_t Key(size_t i) const override { return uint8_t(i * 31); }
+        std::unique_ptr<TDataStream> Open(size_t i) override
+        {
+            data_ = Data(size_t(sizes_[i]), uint32_t(i));
+            return OpenMemoryData(data_);
+        }
+
+    private:
+        std::vector<int64_t> sizes_;
+        mutable char name_[64] = {};
+        std::string data_;
+    };
+    Source source;
+    WriteArchive((dir / "tiny.qov").string(), 0x71A1F00D, source);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 4 && (std::string(argv[1]) == "folder" || std::string(argv[1]) == "skips")) {
@@ -328,7 +367,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "usage: qov-benchgen small|large|million|huge|gig|overlap|script DIR | folder N DIR | skips N DIR\n";
+        std::cerr << "usage: qov-benchgen small|large|million|huge|gig|overlap|script|tiny DIR | folder N DIR | skips N DIR\n";
         return 2;
     }
     const std::string what = argv[1];
@@ -348,6 +387,8 @@ int main(int argc, char** argv)
         Overlap(dir);
     else if (what == "script")
         Scripts(dir);
+    else if (what == "tiny")
+        Tiny(dir);
     else {
         std::cerr << "unknown workload " << what << "\n";
         return 2;

@@ -170,6 +170,9 @@ if want memory; then
   peak "qov info, 1,000,000 entries" "$qov" info "$work/million.qov"
   rm -rf "$work/out" && mkdir "$work/out"
   peak "qov extract, 1,000,000 entries" "$qov" extract -q "$work/million.qov" "$work/out"
+  [ -f "$work/tiny.qov" ] || { echo "making the 1,000,000 small files..." >&2; "$gen" tiny "$work"; }
+  rm -rf "$work/out" && mkdir "$work/out"
+  peak "qov extract, 1,000,000 files of up to 2 KiB" "$qov" extract -q "$work/tiny.qov" "$work/out"
   rm -rf "$work/out" && mkdir "$work/out"
   peak "qov extract, one entry of 1.5 GiB" "$qov" extract -q "$work/huge.qov" "$work/out"
   rm -rf "$work/out" && mkdir "$work/out"
