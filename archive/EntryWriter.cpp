@@ -8,6 +8,23 @@
 
 namespace qov::exporting {
 
+TWriteBuffers::TWriteBuffers(size_t bytes)
+    : bufferSize_(std::min(kCopyBufferSize, bytes / 2)), aheadRoom_(std::min(kReadAheadBytes, bytes - bufferSize_))
+{
+    // Not value-initialised (new[] of unsigned char without "()"): every
+    // byte is written before it is read, and a page never written is never
+    // made.
+    block_.reset(new unsigned char[bufferSize_ + aheadRoom_]);
+}
+
+size_t TWriteBuffers::Share(int writers)
+{
+    // A floor, for the many writers a caller may ask for: the buffer and the
+    // read-ahead keep some use.
+    constexpr size_t kLeast = 64 * 1024;
+    return std::clamp(kWritersMemory / size_t(std::max(writers, 1)), kLeast, kCopyBufferSize + kReadAheadBytes);
+}
+
 TEntryWriter::TEntryWriter(const TArchiveState& state, const ExportOptions& options, const TLandingIndex* landing)
     : state_(state), options_(options), landing_(landing), source_(OpenAnalysedArchive(state))
 {
@@ -34,14 +51,14 @@ EntryOutcome TEntryWriter::WriteAsItIs(const Job& job, TWriteBuffers& writer)
     if (MayBeTheArchive(*folder) && folder->Find(file) == sourceId_)
         return Skip(SkipReason::WouldOverwriteArchive);
 
-    std::vector<unsigned char>& buffer = writer.buffer;
+    unsigned char* const buffer = writer.Buffer();
     const auto size = static_cast<size_t>(job.size);
-    const size_t first = std::min(size, buffer.size());
+    const size_t first = std::min(size, writer.BufferSize());
     // The first block is read before the file is made, so an entry the
     // archive cannot deliver leaves nothing behind.
-    if (!ReadHead(job, buffer.data(), first, writer))
+    if (!ReadHead(job, buffer, first, writer))
         return Skip(SkipReason::DataEndsEarly);
-    ScrambleHead(buffer.data(), first, job.key);
+    ScrambleHead(buffer, first, job.key);
 
     try {
         // Nothing to be cut short: made in place when the name is free.
@@ -50,7 +67,7 @@ EntryOutcome TEntryWriter::WriteAsItIs(const Job& job, TWriteBuffers& writer)
         if (size == 0 && options_.KeepExisting)
             return Skip(SkipReason::AlreadyExists);
         OutputFile out(folder, file);
-        out.Write(buffer.data(), first);
+        out.Write(buffer, first);
         bytesWritten_ += int64_t(first);
         int64_t position = int64_t(job.offset) + int64_t(first);
         size_t remaining = size - first;
@@ -71,10 +88,10 @@ EntryOutcome TEntryWriter::WriteAsItIs(const Job& job, TWriteBuffers& writer)
                 }
                 step = *copied;
             } else {
-                step = std::min(remaining, buffer.size());
-                if (!ReadSource(position, buffer.data(), step))
+                step = std::min(remaining, writer.BufferSize());
+                if (!ReadSource(position, buffer, step))
                     return Skip(SkipReason::DataEndsEarly);
-                out.Write(buffer.data(), step);
+                out.Write(buffer, step);
             }
             position += int64_t(step);
             remaining -= step;
@@ -153,7 +170,7 @@ EntryOutcome TEntryWriter::WriteConverted(const Job& job, TWriteBuffers& writer)
         outcome = WriteAsItIs(job, writer);
     }
     if (conversion.Outcome == TExportConversion::NotConverted && outcome.kind == EntryOutcome::Written)
-        outcome.notConverted = std::move(conversion.Problem);
+        outcome.notConverted = std::make_unique<TProblem>(std::move(conversion.Problem));
     return outcome;
 }
 
@@ -191,50 +208,65 @@ bool TEntryWriter::ReadSource(int64_t position, unsigned char* into, size_t coun
     return false;
 }
 
-namespace {
-
-// Read ahead at once: at most this much, and only where at least half of it
-// is entries' data.
-constexpr int64_t kReadAheadBytes = 1 << 20;
-
-}  // namespace
-
 void TEntryWriter::ReadAhead(const std::vector<const Job*>& jobs, TWriteBuffers& writer)
 {
-    writer.ahead.clear();
+    writer.batch = jobs;
+    writer.nextAhead = 0;
+    ReadNextAhead(writer);
+}
+
+// Reads the data of the batch's next small entries that fit the room at
+// once: only where at least half of what is read is entries' data.
+void TEntryWriter::ReadNextAhead(TWriteBuffers& writer)
+{
+    writer.aheadSize = 0;
+    const auto room = int64_t(writer.AheadRoomSize());
     int64_t start = -1;
     int64_t end = 0;
     int64_t data = 0;
-    for (const Job* job : jobs) {
-        if (job->size <= 0 || size_t(job->size) > writer.buffer.size())
+    size_t next = writer.nextAhead;
+    for (; next < writer.batch.size(); ++next) {
+        const Job* job = writer.batch[next];
+        if (job->size <= 0 || size_t(job->size) > writer.BufferSize())
             continue;
         const int64_t from = job->offset;
         const int64_t to = from + job->size;
         if (start < 0)
             start = from;
-        if (from < start || to - start > kReadAheadBytes)
+        if (from < start || to - start > room)
             break;
         end = std::max(end, to);
         data += job->size;
     }
+    writer.nextAhead = next;
     if (start < 0 || data * 2 < end - start)
         return;
-    writer.ahead.resize(size_t(end - start));
     try {
-        writer.ahead.resize(source_.ReadAt(start, writer.ahead.data(), writer.ahead.size()));
+        writer.aheadSize = source_.ReadAt(start, writer.AheadRoom(), size_t(end - start));
     } catch (const PlatformError&) {
         // Each entry asks again, and the one whose data cannot be read says so.
-        writer.ahead.clear();
+        writer.aheadSize = 0;
     }
     writer.aheadStart = start;
 }
 
 bool TEntryWriter::ReadHead(const Job& job, unsigned char* into, size_t count, TWriteBuffers& writer)
 {
-    const int64_t at = int64_t(job.offset) - writer.aheadStart;
-    if (at >= 0 && at + int64_t(count) <= int64_t(writer.ahead.size())) {
-        std::copy_n(writer.ahead.data() + at, count, into);
+    const auto readAhead = [&] {
+        const int64_t at = int64_t(job.offset) - writer.aheadStart;
+        if (at < 0 || at + int64_t(count) > int64_t(writer.aheadSize))
+            return false;
+        std::copy_n(writer.AheadRoom() + at, count, into);
         return true;
+    };
+    if (readAhead())
+        return true;
+    // The first of the batch's entries the room did not hold: the next of
+    // them are read at once from here.
+    if (writer.nextAhead < writer.batch.size() && writer.batch[writer.nextAhead] == &job) {
+        ReadNextAhead(writer);
+        if (readAhead())
+            return true;
     }
     return ReadSource(job.offset, into, count);
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,16 +23,48 @@ namespace qov::exporting {
 // the stop request and the window are looked at every few milliseconds.
 inline constexpr size_t kCopyBufferSize = 256 * 1024;
 inline constexpr size_t kSystemCopyChunk = 8 * 1024 * 1024;
+// The data of several small entries is read with one request (ReadAhead),
+// this much at most.
+inline constexpr size_t kReadAheadBytes = 1024 * 1024;
+// What the writers of one export hold for data, all together: however many
+// run at once, each has its share.
+inline constexpr size_t kWritersMemory = 8 * 1024 * 1024;
 
-// What writing one file needs of its own: a buffer, and the work it is a
-// part of (whether to stop, and a breath between blocks).
-struct TWriteBuffers {
-    std::vector<unsigned char> buffer = std::vector<unsigned char>(kCopyBufferSize);
-    // The data of several small entries, read with one request (ReadAhead).
-    std::vector<unsigned char> ahead;
+// What writing one file needs of its own: memory for the data (one block,
+// made once, whose pages count only once used), and the work it is a part of
+// (whether to stop, and a breath between blocks).
+class TWriteBuffers {
+public:
+    // With `bytes` for the data (a Share): the buffer and the read-ahead
+    // share them, each up to its size above.
+    explicit TWriteBuffers(size_t bytes);
+    TWriteBuffers(const TWriteBuffers&) = delete;
+    TWriteBuffers& operator=(const TWriteBuffers&) = delete;
+
+    // One writer's share of kWritersMemory when `writers` run at once.
+    static size_t Share(int writers);
+
+    // Entries up to its size are read whole here and written with one call.
+    unsigned char* Buffer() const { return block_.get(); }
+    size_t BufferSize() const { return bufferSize_; }
+    // Where several small entries are read at once: what was read, from
+    // the archive's position `aheadStart`.
+    unsigned char* AheadRoom() const { return block_.get() + bufferSize_; }
+    size_t AheadRoomSize() const { return aheadRoom_; }
+    size_t aheadSize = 0;
     int64_t aheadStart = 0;
+    // The entries about to be written (ReadAhead's), and the first of them
+    // not yet read ahead.
+    std::vector<const Job*> batch;
+    size_t nextAhead = 0;
+
     bool systemCopy = true;
     TWork work;
+
+private:
+    std::unique_ptr<unsigned char[]> block_;  // left as the system gives it: untouched pages cost nothing
+    size_t bufferSize_ = 0;
+    size_t aheadRoom_ = 0;
 };
 
 class TEntryWriter {
@@ -45,8 +78,9 @@ public:
     int64_t SourceSize() const { return sourceSize_; }
     EntryOutcome Write(const Job& job, TWriteBuffers& writer);
     // Reads the data of the small entries among `jobs` (those about to be
-    // written, in order) with one request where it lies close together, so
-    // each does not ask the system again.
+    // written, in order, by this writer) with one request where it lies
+    // close together, so each does not ask the system again; as much as the
+    // writer's room holds, and the next of them once those are written.
     void ReadAhead(const std::vector<const Job*>& jobs, TWriteBuffers& writer);
     int64_t BytesWritten() const { return bytesWritten_.load(std::memory_order_relaxed); }
     // Raises ArchiveChangedError when the archive was rewritten or cut while
@@ -62,6 +96,7 @@ private:
     // `bytes` written as the file `file` of the job's folder.
     EntryOutcome WriteBytes(const Job& job, const std::string& file, std::string_view bytes);
     bool ReadSource(int64_t position, unsigned char* into, size_t count);
+    void ReadNextAhead(TWriteBuffers& writer);
     // The first bytes of an entry, from what was read ahead or from the archive.
     bool ReadHead(const Job& job, unsigned char* into, size_t count, TWriteBuffers& writer);
     bool MayBeTheArchive(const OutputFolder& folder) const;

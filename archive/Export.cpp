@@ -57,7 +57,7 @@ bool Record(ExportReport& report, int32_t index, std::string& name, EntryOutcome
         }
         break;
     case EntryOutcome::Skipped:
-        report.AddSkipped({index, std::move(name), outcome.reason, std::move(outcome.detail)});
+        report.AddSkipped({index, std::move(name), outcome.reason, outcome.detail ? std::move(*outcome.detail) : TSkipDetail()});
         break;
     }
     return true;
@@ -74,7 +74,7 @@ void Breathe(const TWork& work, ExportReport& report, const TEntryWriter& writer
 void ExportSerially(Exporter& exporter, const TWork& work, ExportReport& report, const std::vector<int32_t>* only,
                     int32_t total)
 {
-    TWriteBuffers writer;
+    TWriteBuffers writer(TWriteBuffers::Share(1));
     writer.work.StopRequested = work.StopRequested;
     writer.work.Yield = [&] { Breathe(work, report, exporter.writer); };
     std::string name;
@@ -86,7 +86,7 @@ void ExportSerially(Exporter& exporter, const TWork& work, ExportReport& report,
         if (auto* job = std::get_if<Job>(&planned))
             job->name = name;
         EntryOutcome outcome =
-            std::holds_alternative<Job>(planned) ? exporter.writer.Write(std::get<Job>(planned), writer) : std::get<EntryOutcome>(planned);
+            std::holds_alternative<Job>(planned) ? exporter.writer.Write(std::get<Job>(planned), writer) : std::move(std::get<EntryOutcome>(planned));
         report.BytesWritten = exporter.writer.BytesWritten();
         if (!Record(report, index, name, outcome))
             throw WorkStopped();
@@ -103,7 +103,7 @@ void ExportSerially(Exporter& exporter, const TWork& work, ExportReport& report,
 class ParallelExport {
 public:
     ParallelExport(Exporter& exporter, const TWork& work, ExportReport& report, int workers)
-        : exporter_(exporter), work_(work), report_(report),
+        : exporter_(exporter), work_(work), report_(report), share_(TWriteBuffers::Share(workers)),
           pool_(size_t(workers), [this](const Job& job, const std::function<bool()>& dropped) { return Write(job, dropped); },
                 [this](const std::vector<const Job*>& jobs) { exporter_.writer.ReadAhead(jobs, Buffers()); })
     {
@@ -193,11 +193,14 @@ private:
         EntryOutcome outcome;
     };
 
-    // Each worker's own buffers.
-    static TWriteBuffers& Buffers()
+    // Each worker's own buffers, made as it starts its first items (a
+    // worker's thread lives as long as this pool).
+    TWriteBuffers& Buffers() const
     {
-        thread_local TWriteBuffers buffers;
-        return buffers;
+        thread_local std::optional<TWriteBuffers> buffers;
+        if (!buffers)
+            buffers.emplace(share_);
+        return *buffers;
     }
 
     std::optional<Outcome> Write(const Job& job, const std::function<bool()>& dropped)
@@ -235,6 +238,7 @@ private:
     Exporter& exporter_;
     const TWork& work_;
     ExportReport& report_;
+    const size_t share_;  // of kWritersMemory, each worker's
     bool stopRequested_ = false;  // asked for by the caller
     // While waiting for the workers, the window breathes; a stop request
     // ends the wait.

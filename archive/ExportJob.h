@@ -8,27 +8,37 @@
 #include "platform/Problem.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace qov::exporting {
 
 // What became of one entry: written, skipped (and why), or stopped part way.
+// Thousands are on their way back at once, and few have more to say than
+// their kind: what more there is is kept aside.
 struct EntryOutcome {
     enum Kind { Written, Skipped, Stopped } kind = Written;
     SkipReason reason = SkipReason::DataEndsEarly;
-    TSkipDetail detail;
+    // Skipped: what exactly went wrong, where the reason has more to say.
+    std::unique_ptr<TSkipDetail> detail;
     // Written: converted, or written as it is for this reason.
     bool converted = false;
-    std::optional<TProblem> notConverted;
+    std::unique_ptr<TProblem> notConverted;
 };
 
-inline EntryOutcome Skip(SkipReason reason, TSkipDetail detail = {})
+inline EntryOutcome Skip(SkipReason reason)
 {
     EntryOutcome outcome;
     outcome.kind = EntryOutcome::Skipped;
     outcome.reason = reason;
-    outcome.detail = std::move(detail);
+    return outcome;
+}
+
+inline EntryOutcome Skip(SkipReason reason, TSkipDetail detail)
+{
+    EntryOutcome outcome = Skip(reason);
+    outcome.detail = std::make_unique<TSkipDetail>(std::move(detail));
     return outcome;
 }
 

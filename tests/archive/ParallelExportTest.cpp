@@ -131,6 +131,34 @@ TEST_F(ParallelExport, WritesTheSameTreeAndReportAsOneEntryAfterAnother)
     }
 }
 
+// The data of the small files a thread is about to write is read at once, as
+// much as its share of memory holds, and the rest after it: many threads
+// have small shares. One folder, so one thread writes all; data blocks
+// partly in reverse order, one larger than a thread's buffer, empty ones
+// and each entry's own key.
+TEST_F(ParallelExport, ReadsAheadAsMuchAsAThreadHoldsAndTheRestAfter)
+{
+    std::vector<TPackEntry> entries;
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < 400; ++i) {
+        const size_t size = i % 50 == 7 ? 0 : i == 150 ? 200000 : 1000 + size_t(i * 733 % 5000);
+        entries.push_back(Entry(Path("d%d\\f%d", 0, i), test::Pattern(size, uint32_t(i)), uint8_t(i * 13)));
+        expected[Path("d%d/f%d", 0, i)] = "file: " + entries.back().Data;
+    }
+    TWriteOptions options;
+    for (size_t i = 0; i < entries.size(); ++i)
+        options.DataOrder.push_back(i % 100 < 30 ? (i / 100) * 100 + 29 - i % 100 : i);
+    test::WriteFile(work / "a.qov", BuildArchive(0x5151, entries, options));
+    ASSERT_TRUE(AnalyseArchive(work / "a.qov", state).Succeeded());
+    expected["d0"] = "dir";
+    for (int jobs : {1, 4, 32, 256}) {
+        SCOPED_TRACE(jobs);
+        const Exported run = Export(jobs);
+        EXPECT_EQ(run.report.Written, int32_t(entries.size()));
+        EXPECT_TRUE(run.tree == expected);
+    }
+}
+
 // A stop ends the export with no file cut short; what the report counts
 // as handled is on disk.
 TEST_F(ParallelExport, StopLeavesOnlyWholeFiles)
