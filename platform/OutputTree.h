@@ -118,13 +118,17 @@ private:
     bool committed_ = false;
 };
 
-// A file written under a temporary name and renamed over the one at `path`
-// by Commit; a file already there keeps its content until then, and the new
-// one takes its permissions. Links at `path` are followed once, to the file
-// they lead to: the new file is written in that file's folder and renamed
-// there, so the links stay links. A file with other hard links is not
-// replaced: they would go on naming the old one. Dropped uncommitted, it
-// leaves nothing behind.
+// A file written under a temporary name (where the system can, under none
+// until Commit gives it one) and renamed over the one at `path` by Commit; a
+// file already there keeps its content until then, and the new one takes its
+// permissions. Links at `path` are followed once, to the file they lead to:
+// the new file is written in that file's folder and renamed there, so the
+// links stay links. A file with other hard links is not replaced: they would
+// go on naming the old one. Dropped uncommitted, it leaves nothing behind.
+// Made, it first removes from that folder what runs killed while they wrote
+// there left under temporary names: files of processes that are gone, of
+// this user, with one name, that no running program holds (locked, or open
+// where the system tells), and nothing else.
 class ReplacementFile {
 public:
     // Raises FileCreateError naming `path`: of kind HardLinks for a file with

@@ -8,6 +8,9 @@ namespace qov {
 
 // This process's number.
 uint64_t CurrentProcessId();
+// Whether no process of number `id` runs now: false when one does, or
+// when the system cannot tell.
+bool ProcessGone(uint64_t id);
 
 // Bytes of physical memory; 0 when the system does not say.
 int64_t PhysicalMemoryBytes();

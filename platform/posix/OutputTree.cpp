@@ -2,15 +2,18 @@
 
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/System.h"
 #include "platform/TemporaryNames.h"
 #include "platform/posix/Posix.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -33,6 +36,35 @@ int CreateTemporary(int dir, std::string& name)
         return fd < 0 && errno == EEXIST;
     });
     return fd;
+}
+
+// A file of no name in the folder `dir`, which goes when it is closed
+// unless it is given one (LinkUnnamed): a run killed while it writes leaves
+// nothing. -1 when this file system (or kernel) makes none, -2 with errno
+// when making it failed otherwise.
+int CreateUnnamed(int dir)
+{
+    // Names are given through /proc/self/fd, which unprivileged processes
+    // may use (the other way, AT_EMPTY_PATH, asks for a capability).
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable)
+        return -1;
+    const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        return fd;
+    // EISDIR: a kernel that does not know the flag, and opened the folder.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS)
+        return -1;
+    return -2;
+}
+
+// Gives the unnamed file `fd` the name `name` in the folder `dir`; an error
+// code, or 0. EEXIST when the name is taken, whatever stands there.
+int LinkUnnamed(int fd, int dir, const char* name)
+{
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -239,6 +271,52 @@ std::string FollowLinks(const std::string& path)
     return real.get();
 }
 
+// Removes the file `name` in the folder `dir` if it is one a run of this
+// program left there when it was killed: a regular file, ours, with no other
+// name, and locked by no one (a named temporary is locked while written). A
+// failure leaves it.
+void RemoveLeftTemporary(int dir, const char* name)
+{
+    int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)  // a replaced archive's permissions may allow writing only
+        fd = ::openat(dir, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    struct stat now {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        // Still the file at the name, as late as can be asked.
+        && ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        ::unlinkat(dir, name, 0);
+    ::close(fd);
+}
+
+// Removes what runs of this program killed while they wrote left in the
+// folder `dir`: files under its temporary names (".qovtmp-PID-N") whose
+// process no longer runs, each only as RemoveLeftTemporary allows. Anything
+// else, a name of the user's own that looks like one included, is left.
+void RemoveLeftTemporaries(int dir)
+{
+    const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR* folder = ::fdopendir(listed);
+    if (!folder) {
+        ::close(listed);
+        return;
+    }
+    const uint64_t self = CurrentProcessId();
+    while (const dirent* item = ::readdir(folder)) {
+        if (item->d_type != DT_REG && item->d_type != DT_UNKNOWN)
+            continue;
+        const std::optional<uint64_t> process = TemporaryNameProcess(item->d_name);
+        if (process && *process != self && ProcessGone(*process))
+            RemoveLeftTemporary(dir, item->d_name);
+    }
+    ::closedir(folder);
+}
+
 }  // namespace
 
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path)
@@ -257,7 +335,17 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path)
     try {
         const std::optional<Found> old = FindAt(dir, name_, path_);
         CheckReplaceable(old, std::nullopt, path_);
-        const int fd = CreateTemporary(dir, temporary_);
+        // An archive-sized file an earlier run left may be what the disk
+        // needs for this one.
+        RemoveLeftTemporaries(dir);
+        int fd = CreateUnnamed(dir);
+        if (fd == -1) {
+            fd = CreateTemporary(dir, temporary_);
+            // Locked while written: not a file left behind, whatever its
+            // name says of its process (another's, in a container, say).
+            if (fd >= 0)
+                ::flock(fd, LOCK_EX | LOCK_NB);
+        }
         if (fd < 0)
             throw FileCreateError(FileOperation::Create, path_, errno);
         // Known by the name it is for: a write that fails names that file.
@@ -276,7 +364,8 @@ ReplacementFile::~ReplacementFile()
     const int dir = Fd(folderHandle_);
     if (!committed_) {
         stream_.reset();
-        ::unlinkat(dir, temporary_.c_str(), 0);
+        if (!temporary_.empty())
+            ::unlinkat(dir, temporary_.c_str(), 0);
     }
     ::close(dir);
 }
@@ -286,6 +375,20 @@ void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
     const int dir = Fd(folderHandle_);
     // The data on the disk before a name leads to it.
     stream_->Sync();
+    if (temporary_.empty()) {
+        // The file of no name is given a temporary one only now, so the
+        // swap below is as for a named file.
+        const int fd = Fd(stream_->Handle());
+        int err = 0;
+        CreateUnderFreshName([&](const std::string& fresh) {
+            err = LinkUnnamed(fd, dir, fresh.c_str());
+            if (err == 0)
+                temporary_ = fresh;
+            return err == EEXIST;
+        });
+        if (err != 0)
+            throw FileCreateError(FileOperation::Create, path_, err);
+    }
     stream_->Close();
     const char* from = temporary_.c_str();
     const char* to = name_.c_str();

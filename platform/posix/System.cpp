@@ -1,5 +1,8 @@
 #include "platform/System.h"
 
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,6 +12,15 @@ namespace qov {
 uint64_t CurrentProcessId()
 {
     return uint64_t(::getpid());
+}
+
+bool ProcessGone(uint64_t id)
+{
+    // 0 and what pid_t cannot hold name no process: kill would read them
+    // as groups, or as another number.
+    if (id == 0 || id > uint64_t(INT_MAX))
+        return false;
+    return ::kill(pid_t(id), 0) != 0 && errno == ESRCH;
 }
 
 int64_t PhysicalMemoryBytes()

@@ -2,9 +2,11 @@
 
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/System.h"
 #include "platform/TemporaryNames.h"
 #include "platform/win32/Win32.h"
 
+#include <aclapi.h>
 #include <winternl.h>
 
 #include <atomic>
@@ -353,6 +355,80 @@ std::wstring FollowLinks(const std::string& path)
     return final.empty() ? wide : final;
 }
 
+// Whether `owner` is this process's user, or who owns the files it makes
+// (for an administrator's elevated process, the administrators).
+bool OwnedByUs(PSID owner)
+{
+    win32::Handle token;
+    {
+        HANDLE h = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &h))
+            return false;
+        token = win32::Handle(h);
+    }
+    const auto is = [&](TOKEN_INFORMATION_CLASS kind) {
+        DWORD size = 0;
+        ::GetTokenInformation(token.Get(), kind, nullptr, 0, &size);
+        std::vector<unsigned char> buffer(size);
+        if (size == 0 || !::GetTokenInformation(token.Get(), kind, buffer.data(), size, &size))
+            return false;
+        const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                           : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+        return ::EqualSid(owner, sid) != FALSE;
+    };
+    return is(TokenUser) || is(TokenOwner);
+}
+
+// Removes the file at `path` if it is one a run of this program left there
+// when it was killed: a plain file with no other name, ours, and open in no
+// process (opened here sharing nothing, which a file open anywhere refuses).
+// A failure leaves it.
+void RemoveLeftTemporary(const std::wstring& path)
+{
+    win32::Handle file(::CreateFileW(path.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.Valid() || !::GetFileInformationByHandle(file.Get(), &info) || info.nNumberOfLinks != 1
+        || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (::GetSecurityInfo(file.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                          &security) != ERROR_SUCCESS)
+        return;
+    const bool ours = owner && OwnedByUs(owner);
+    ::LocalFree(security);
+    if (!ours)
+        return;
+    // Through the handle it was judged by: that very file goes.
+    FILE_DISPOSITION_INFO dispose{};
+    dispose.DeleteFile = TRUE;
+    ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &dispose, sizeof dispose);
+}
+
+// Removes what runs of this program killed while they wrote left in the
+// folder `folder`: files under its temporary names (".qovtmp-PID-N") whose
+// process no longer runs, each only as RemoveLeftTemporary allows. Anything
+// else, a name of the user's own that looks like one included, is left.
+void RemoveLeftTemporaries(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW item{};
+    HANDLE find = ::FindFirstFileExW(win32::Below(folder, ".qovtmp-*").c_str(), FindExInfoBasic, &item,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    const uint64_t self = CurrentProcessId();
+    do {
+        if (item.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const std::string name = win32::Narrow(item.cFileName);
+        const std::optional<uint64_t> process = TemporaryNameProcess(name);
+        if (process && *process != self && ProcessGone(*process))
+            RemoveLeftTemporary(win32::Below(folder, name));
+    } while (::FindNextFileW(find, &item));
+    ::FindClose(find);
+}
+
 }  // namespace
 
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path)
@@ -376,6 +452,9 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path)
     }
     DWORD err = ERROR_SUCCESS;
     const std::wstring folder = win32::LongPath(folder_);
+    // An archive-sized file an earlier run left may be what the disk needs
+    // for this one.
+    RemoveLeftTemporaries(folder);
     CreateUnderFreshName([&](const std::string& fresh) {
         HANDLE h = ::CreateFileW(win32::Below(folder, fresh).c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ,
                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -423,15 +502,17 @@ void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
         if (!::GetFileInformationByHandle(old.Get(), &info))
             throw FileCreateError(FileOperation::Create, path_, int(::GetLastError()));
         CheckReplaceable(&info, expected, path_);
-        // Put aside under a temporary name of its own, through the handle
-        // it was judged by. The name then stands empty until the new file
-        // takes it, a moment in which a crash would leave the old file whole
-        // under that temporary name.
+        // Put aside under a name of its own, through the handle it was
+        // judged by. The name then stands empty until the new file takes
+        // it, a moment in which a crash would leave the old file whole under
+        // that name: one no later run removes.
         DWORD err = ERROR_SUCCESS;
-        CreateUnderFreshName([&](const std::string& fresh) {
-            err = RenameByHandle(old.Get(), win32::Below(folder, fresh), false);
-            return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
-        });
+        CreateUnderFreshName(
+            [&](const std::string& fresh) {
+                err = RenameByHandle(old.Get(), win32::Below(folder, fresh), false);
+                return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
+            },
+            NextSetAsideName);
         if (err != ERROR_SUCCESS)
             throw FileCreateError(FileOperation::Create, path_, int(err));
     }

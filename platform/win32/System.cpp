@@ -8,6 +8,20 @@ uint64_t CurrentProcessId()
     return ::GetCurrentProcessId();
 }
 
+bool ProcessGone(uint64_t id)
+{
+    if (id == 0 || id > UINT32_MAX)
+        return false;
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(id));
+    if (!process)
+        return ::GetLastError() == ERROR_INVALID_PARAMETER;  // no such process; refused means there is one
+    // A process that has ended lives on as long as a handle names it.
+    DWORD code = 0;
+    const bool ended = ::GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    ::CloseHandle(process);
+    return ended;
+}
+
 int64_t PhysicalMemoryBytes()
 {
     MEMORYSTATUSEX status{};

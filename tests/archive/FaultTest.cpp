@@ -1,13 +1,15 @@
 // Faults of the disk and the archive, injected where the program meets the
 // system: this test program puts its own pread and copy_file_range in front
 // of the C library's (so reads of the archive can fail with EIO), its own
-// fsync (to count and fail the syncs of a written archive), and its own
-// operator new (to see the largest allocation a hostile header causes).
+// fsync (to count and fail the syncs of a written archive), its own openat
+// (to be a file system that makes no unnamed files) and its own operator new
+// (to see the largest allocation a hostile header causes).
 
 #include "archive/Analysis.h"
 #include "archive/EntryData.h"
 #include "archive/Export.h"
 #include "archive/Replace.h"
+#include "platform/OutputTree.h"
 #include "platform/PlatformError.h"
 #include "platform/TemporaryNames.h"
 #include "platform/TextCodec.h"
@@ -16,11 +18,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <utility>
 #include <unistd.h>
@@ -39,6 +43,9 @@ std::atomic<bool> g_trackAllocations{false};
 std::atomic<int> g_syncs{0};
 std::atomic<int> g_syncsUntilFailure{0};
 std::atomic<size_t> g_largestAllocation{0};
+// While set, files of no name (O_TMPFILE) are refused as some file systems
+// refuse them.
+std::atomic<bool> g_noUnnamedFiles{false};
 
 bool ReadFails()
 {
@@ -90,6 +97,32 @@ extern "C" int fsync(int fd)
     return real(fd);
 }
 
+extern "C" int openat(int dir, const char* path, int flags, ...)
+{
+    static const auto real = Real<int (*)(int, const char*, int, ...)>("openat");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list more;
+        va_start(more, flags);
+        mode = va_arg(more, mode_t);
+        va_end(more);
+    }
+    if (g_noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real(dir, path, flags, mode);
+}
+
+extern "C" int openat64(int dir, const char* path, int flags, ...)
+{
+    va_list more;
+    va_start(more, flags);
+    const mode_t mode = va_arg(more, mode_t);
+    va_end(more);
+    return openat(dir, path, flags, mode);
+}
+
 // operator new and delete below pair malloc with free, which GCC cannot see.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -139,6 +172,7 @@ protected:
         g_failAtOffset = -1;
         g_trackAllocations = false;
         g_syncsUntilFailure = 0;
+        g_noUnnamedFiles = false;
     }
 
     void Load(const std::vector<TPackEntry>& entries)
@@ -356,6 +390,40 @@ TEST_F(Faults, AFailedSyncIsAFailure)
         EXPECT_EQ(test::ReadFile(archive), c.left);
         for (const std::string& name : test::PathsBelow(work.Path()))
             EXPECT_FALSE(IsTemporaryName(name)) << name;
+    }
+}
+
+// A new archive is written as a file of no name, given one only when whole;
+// where the file system makes none, under a temporary name, held locked while
+// it is written, so that no other run takes it for one a killed run left.
+// Either way nothing is left once it is dropped or put in place.
+TEST_F(Faults, AnArchiveIsWrittenWithNoNameOrUnderALockedOne)
+{
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        TempDir dir;
+        const std::string path = dir / "a.qov";
+        test::WriteFile(path, "old");
+        g_noUnnamedFiles = !unnamed;
+        for (const bool commit : {false, true}) {
+            ReplacementFile file(path);
+            file.Stream().Write("new", 3);
+            std::vector<std::string> named;
+            for (const std::string& name : test::PathsBelow(dir.Path()))
+                if (IsTemporaryName(name))
+                    named.push_back(name);
+            ASSERT_EQ(named.size(), unnamed ? 0u : 1u);
+            if (!unnamed) {
+                const int fd = ::open((dir / named[0].c_str()).c_str(), O_RDONLY | O_CLOEXEC);
+                EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "not locked";
+                ::close(fd);
+            }
+            if (commit)
+                file.Commit();
+        }
+        EXPECT_EQ(test::PathsBelow(dir.Path()), std::vector<std::string>{"a.qov"});
+        EXPECT_EQ(test::ReadFile(path), "new");
+
     }
 }
 

@@ -8,12 +8,15 @@
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -51,21 +54,31 @@ void WriteSparseArchive(const std::string& path)
     std::fclose(f);
 }
 
-bool HoldsTemporaryFile(const std::string& dir)
+// How much process `pid` has written of the file it writes in `dir`: one
+// under a temporary name there, or one of no name yet, which only
+// /proc/PID/fd shows ("DIR/#INODE (deleted)"). Nothing while it writes none.
+std::optional<int64_t> Writing(int pid, const std::string& dir)
 {
-    for (const auto& item : fs::directory_iterator(dir))
-        if (item.path().filename().string().rfind(".qovtmp-", 0) == 0)
-            return true;
-    return false;
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(fd.path(), error).string();
+        const bool named = target.rfind(dir + "/.qovtmp-", 0) == 0;
+        const bool unnamed = target.rfind(dir + "/#", 0) == 0 && target.ends_with(" (deleted)");
+        struct stat st {};
+        if ((named || unnamed) && ::stat(fd.path().c_str(), &st) == 0)
+            return int64_t(st.st_size);
+    }
+    return std::nullopt;
 }
 
-// Sends `signal` once a temporary file shows in `dir`.
-std::function<void(int)> SignalWhenWriting(const std::string& dir, int signal, bool& sent)
+// Sends `signal` once the command writes a file in `dir` (and has written
+// more than `past` bytes of it).
+std::function<void(int)> SignalWhenWriting(const std::string& dir, int signal, bool& sent, int64_t past = -1)
 {
-    return [&dir, signal, &sent](int pid) {
+    return [&dir, signal, &sent, past](int pid) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (HoldsTemporaryFile(dir)) {
+            if (Writing(pid, dir).value_or(-1) > past) {
                 ::kill(pid, signal);
                 sent = true;
                 return;
@@ -105,6 +118,87 @@ TEST(Interrupt, LeavesNoPartlyWrittenFileAndEndsAsTheSignalWould)
         EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
         EXPECT_TRUE(test::PathsBelow(c.watched).empty());
     }
+}
+
+// Killed outright (SIGKILL: no handler runs) while it writes, pack and
+// replace leave nothing beside the archive: the file they write has no name
+// until it is whole. Temporary files that runs killed where names are needed
+// left behind (a file system without unnamed files) are removed by a later
+// run, but only those: one of a process still running, and anything else of
+// a like name, stay.
+TEST(Interrupt, AKilledCommandLeavesNothingAndALaterRunRemovesWhatDeadRunsLeft)
+{
+    TempDir root;
+    ASSERT_EQ(::mkdir((root / "src").c_str(), 0777), 0);
+    test::WriteFile(root / "src/big.bin", "");
+    fs::resize_file(root / "src/big.bin", uintmax_t(kBigSize));
+    ASSERT_EQ(::mkdir((root / "packed").c_str(), 0777), 0);
+    const std::string archive = BuildArchive(3, {test::Entry("big.bin", "old")});
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> left;  // in packed/ afterwards
+    };
+    const Case cases[] = {
+        {"pack", {"pack", root / "src", root / "packed/p.qov"}, {}},
+        {"replace", {"replace", root / "packed/x.qov", "big.bin", root / "src/big.bin"}, {"x.qov"}},
+    };
+    int killed = 0;  // the last, whose number a later run sees as gone
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "packed");
+        fs::create_directory(root / "packed");
+        if (!c.left.empty())
+            test::WriteFile(root / "packed/x.qov", archive);
+        bool sent = false;
+        const test::ProcessResult r = test::RunProcess(test::QovProgram(), c.args, {}, [&](int pid) {
+            killed = pid;
+            SignalWhenWriting(root / "packed", SIGKILL, sent, 1 << 20)(pid);
+        });
+        ASSERT_TRUE(sent) << "the command ended before it was killed: " << r.err;
+        EXPECT_EQ(r.signal, SIGKILL);
+        EXPECT_EQ(test::PathsBelow(root / "packed"), c.left);
+        if (!c.left.empty()) {
+            EXPECT_TRUE(test::ReadFile(root / "packed/x.qov") == archive);
+        }
+    }
+
+    // What runs that are gone, and a running one, left where names are needed.
+    const std::string packed = root / "packed/";
+    fs::remove_all(packed);
+    fs::create_directory(packed);
+    const std::string dead = ".qovtmp-" + std::to_string(killed) + "-";
+    const std::string running = ".qovtmp-" + std::to_string(::getpid()) + "-0";
+    for (const std::string& name : {dead + "0", dead + "1", running, "qovtmp-" + std::to_string(killed) + "-0", dead + "x",
+                                    dead + "2.part", dead + "9.old"})
+        test::WriteFile(packed + name, "left");
+    ASSERT_EQ(::chmod((packed + dead + "1").c_str(), 0200), 0);  // an archive's own permissions
+    // Of a dead run's name, but what that run never leaves: a link, a
+    // folder, a file with a second name, one held locked (written now), and,
+    // where this test may give it away, another user's. And a file put
+    // aside (".old"), which may be the only copy of what it replaced.
+    fs::create_symlink(root / "src/big.bin", packed + dead + "3");
+    fs::create_directory(packed + dead + "4");
+    test::WriteFile(packed + dead + "5", "linked");
+    fs::create_hard_link(packed + dead + "5", root / "packed/second name");
+    test::WriteFile(packed + dead + "6", "locked");
+    const int locked = ::open((packed + dead + "6").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+    std::vector<std::string> kept = {dead + "2.part", dead + "3", dead + "4", dead + "5", dead + "6", dead + "9.old",
+                                     dead + "x", running, "p.qov", "qovtmp-" + std::to_string(killed) + "-0", "second name"};
+    if (::geteuid() == 0) {
+        test::WriteFile(packed + dead + "7", "theirs");
+        ASSERT_EQ(::chown((packed + dead + "7").c_str(), 65534, 65534), 0);
+        kept.push_back(dead + "7");
+    }
+    test::WriteFile(root / "src/big.bin", "small now");
+    const test::ProcessResult r = test::RunProcess(test::QovProgram(), {"pack", "-q", root / "src", root / "packed/p.qov"});
+    ::close(locked);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(test::PathsBelow(root / "packed"), kept);
+    EXPECT_EQ(test::ReadFile(packed + running), "left");
 }
 
 // Whether process `pid` has the file at `path` open now.
@@ -188,11 +282,11 @@ TEST(Races, AnInputChangedWhileTheCommandRunsFailsItAndNamesIt)
         std::string left;  // once the command failed, this folder holds...
         std::map<std::string, std::string> files;  // ...these files only
     };
-    const auto writingBig = [&](int) { return HoldsTemporaryFile(root / "out"); };
+    const auto writingBig = [&](int pid) { return Writing(pid, root / "out").has_value(); };
     // Replacing an entry of out/x.qov with src/a.big, which takes a while
     // to copy, while another program may rename its own archive over it.
     const std::string theirs = BuildArchive(7, {test::Entry("theirs.txt", "a newer archive")});
-    const auto replacing = [&](int pid) { return HoldsTemporaryFile(root / "out") && HasOpen(pid, src + "/a.big"); };
+    const auto replacing = [&](int pid) { return Writing(pid, root / "out") && HasOpen(pid, src + "/a.big"); };
     const auto theirsRenamedIn = [&] {
         test::WriteFile(root / "theirs.qov", theirs);
         fs::rename(root / "theirs.qov", root / "out/x.qov");

@@ -2,6 +2,7 @@
 #include "platform/Unicode.h"
 #include "platform/FileStream.h"
 #include "platform/PlatformError.h"
+#include "platform/System.h"
 #include "platform/TemporaryNames.h"
 #include "tests/support/TestSupport.h"
 
@@ -163,10 +164,34 @@ TEST(ReadToEnd, ReadsAllThereIsUpToTheLimit)
 
 TEST(TemporaryNames, OnlyOurOwnAreTakenForThem)
 {
-    for (const char* name : {".qovtmp-12-0", ".qovtmp-1-99999"})
+    // The process of a temporary name; a file put aside has none, so that
+    // it is never removed as one left behind.
+    const std::pair<const char*, std::optional<uint64_t>> ours[] = {
+        {".qovtmp-12-0", 12}, {".qovtmp-1-99999", 1}, {".qovtmp-99999999999999999999-1", UINT64_MAX},
+        {".qovtmp-12-0.old", std::nullopt}};
+    for (const auto& [name, process] : ours) {
         EXPECT_TRUE(IsTemporaryName(name)) << name;
-    for (const char* name : {"qovtmp-12-0", ".qovtmp-", ".qovtmp-12", ".qovtmp-12-", ".qovtmp-a-1", ".qovtmp-1-2.txt"})
+        EXPECT_EQ(TemporaryNameProcess(name), process) << name;
+    }
+    for (const char* name : {"qovtmp-12-0", ".qovtmp-", ".qovtmp-12", ".qovtmp-12-", ".qovtmp-a-1", ".qovtmp-1-2.txt",
+                             ".qovtmp-1-2.old.old", ".qovtmp-1-x.old"}) {
         EXPECT_FALSE(IsTemporaryName(name)) << name;
+        EXPECT_EQ(TemporaryNameProcess(name), std::nullopt) << name;
+    }
+    EXPECT_TRUE(IsTemporaryName(NextTemporaryName()));
+    EXPECT_TRUE(IsTemporaryName(NextSetAsideName()));
+    EXPECT_EQ(TemporaryNameProcess(NextTemporaryName()), CurrentProcessId());
+}
+
+// Whether a temporary file's process still runs: this one does; a number no
+// process has (odd, as no Windows process's is, and past Linux's largest)
+// stands for one that is gone; 0 names none, which the system cannot say.
+TEST(ProcessGone, OnlyANumberNoProcessRunsUnderIsGone)
+{
+    EXPECT_FALSE(ProcessGone(CurrentProcessId()));
+    EXPECT_TRUE(ProcessGone(2147483647));
+    EXPECT_FALSE(ProcessGone(0));
+    EXPECT_FALSE(ProcessGone(UINT64_MAX));
 }
 
 TEST(EscapeControls, ControlCharactersBecomeEscapesAndNothingElseChanges)
