@@ -6,7 +6,9 @@
 // Files are written under a temporary name in their own folder and renamed
 // over their target when complete, so a link or a hard link standing at the
 // target is replaced, never written through, and a file already there keeps
-// its old content until the new one is whole.
+// its old content until the new one is whole. Where the system can (Linux,
+// on most file systems), a file being written has no name at all until it
+// is complete, so a run killed outright leaves nothing of it.
 //
 // Names are UTF-8. Failures raise PlatformError naming the file or folder;
 // its Kind() tells what stood in the way.
@@ -83,8 +85,9 @@ private:
     std::unique_ptr<Native> native_;
 };
 
-// A file being written in `folder` under a temporary name; Commit gives it
-// its name. Dropped uncommitted, it leaves nothing behind.
+// A file being written in `folder` under a temporary name, or none; Commit
+// gives it its name (straight away, when nothing stands there). Dropped
+// uncommitted, it leaves nothing behind.
 class OutputFile {
 public:
     // Raises FileCreateError naming the target when the file cannot be made.

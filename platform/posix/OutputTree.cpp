@@ -160,7 +160,10 @@ bool OutputFolder::CreateEmpty(std::string_view name) const
 
 OutputFile::OutputFile(OutputFolderRef folder, std::string name) : folder_(std::move(folder)), name_(std::move(name))
 {
-    const int fd = CreateTemporary(Fd(folder_->Handle()), temporary_);
+    const int dir = Fd(folder_->Handle());
+    int fd = CreateUnnamed(dir);
+    if (fd == -1)
+        fd = CreateTemporary(dir, temporary_);
     if (fd < 0)
         throw FileCreateError(FileOperation::Create, Path(), errno);
     handle_ = fd;
@@ -172,7 +175,8 @@ OutputFile::~OutputFile()
         return;
     if (handle_ >= 0)
         ::close(Fd(handle_));
-    ::unlinkat(Fd(folder_->Handle()), temporary_.c_str(), 0);
+    if (!temporary_.empty())
+        ::unlinkat(Fd(folder_->Handle()), temporary_.c_str(), 0);
 }
 
 void OutputFile::Write(const void* data, size_t count)
@@ -201,6 +205,34 @@ std::optional<size_t> OutputFile::CopyFrom(const FileStream& source, int64_t pos
 void OutputFile::Commit(bool replace)
 {
     const int dir = Fd(folder_->Handle());
+    if (temporary_.empty()) {
+        // Of no name yet: given its own straight away when that is free,
+        // else a temporary one to be renamed over it as below.
+        const int fd = Fd(handle_);
+        int err = LinkUnnamed(fd, dir, name_.c_str());
+        if (err == 0) {
+            handle_ = -1;
+            committed_ = true;
+            // A failure the system gives only now (a network file system's
+            // write): the file just named goes again.
+            if (::close(fd) != 0 && errno != EINTR) {
+                const int closing = errno;
+                ::unlinkat(dir, name_.c_str(), 0);
+                throw FileWriteError(FileOperation::Write, Path(), closing);
+            }
+            return;
+        }
+        if (err == EEXIST && replace) {
+            CreateUnderFreshName([&](const std::string& fresh) {
+                err = LinkUnnamed(fd, dir, fresh.c_str());
+                if (err == 0)
+                    temporary_ = fresh;
+                return err == EEXIST;
+            });
+        }
+        if (err != 0)
+            throw FileCreateError(FileOperation::Create, Path(), err);
+    }
     const int fd = Fd(std::exchange(handle_, -1));
     if (::close(fd) != 0 && errno != EINTR)
         throw FileWriteError(FileOperation::Write, Path(), errno);

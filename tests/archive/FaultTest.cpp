@@ -396,9 +396,11 @@ TEST_F(Faults, AFailedSyncIsAFailure)
 // A new archive is written as a file of no name, given one only when whole;
 // where the file system makes none, under a temporary name, held locked while
 // it is written, so that no other run takes it for one a killed run left.
-// Either way nothing is left once it is dropped or put in place.
-TEST_F(Faults, AnArchiveIsWrittenWithNoNameOrUnderALockedOne)
+// Either way nothing is left once it is dropped or put in place. An export's
+// files likewise, over files already there too.
+TEST_F(Faults, FilesAreWrittenWithNoNameOrUnderALockedOne)
 {
+    Load({Entry("a.txt", "a"), Entry("d\\b.txt", "bb"), Entry("a.txt", "again")});
     for (const bool unnamed : {true, false}) {
         SCOPED_TRACE(unnamed ? "unnamed" : "named");
         TempDir dir;
@@ -424,6 +426,11 @@ TEST_F(Faults, AnArchiveIsWrittenWithNoNameOrUnderALockedOne)
         EXPECT_EQ(test::PathsBelow(dir.Path()), std::vector<std::string>{"a.qov"});
         EXPECT_EQ(test::ReadFile(path), "new");
 
+        ExportReport report;
+        ExportEntries(state, out.Path(), codec, {}, report, serial);
+        EXPECT_EQ(report.Written, 3);
+        EXPECT_EQ(test::Snapshot(out.Path()),
+                  (std::map<std::string, std::string>{{"a.txt", "file: again"}, {"d", "dir"}, {"d/b.txt", "file: bb"}}));
     }
 }
 

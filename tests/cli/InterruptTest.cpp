@@ -121,8 +121,8 @@ TEST(Interrupt, LeavesNoPartlyWrittenFileAndEndsAsTheSignalWould)
 }
 
 // Killed outright (SIGKILL: no handler runs) while it writes, pack and
-// replace leave nothing beside the archive: the file they write has no name
-// until it is whole. Temporary files that runs killed where names are needed
+// replace leave nothing beside the archive, and extract nothing in its
+// folder: the file they write has no name until it is whole. Temporary files that runs killed where names are needed
 // left behind (a file system without unnamed files) are removed by a later
 // run, but only those: one of a process still running, and anything else of
 // a like name, stay.
@@ -134,6 +134,7 @@ TEST(Interrupt, AKilledCommandLeavesNothingAndALaterRunRemovesWhatDeadRunsLeft)
     fs::resize_file(root / "src/big.bin", uintmax_t(kBigSize));
     ASSERT_EQ(::mkdir((root / "packed").c_str(), 0777), 0);
     const std::string archive = BuildArchive(3, {test::Entry("big.bin", "old")});
+    WriteSparseArchive(root / "big.qov");
 
     struct Case {
         const char* name;
@@ -143,6 +144,7 @@ TEST(Interrupt, AKilledCommandLeavesNothingAndALaterRunRemovesWhatDeadRunsLeft)
     const Case cases[] = {
         {"pack", {"pack", root / "src", root / "packed/p.qov"}, {}},
         {"replace", {"replace", root / "packed/x.qov", "big.bin", root / "src/big.bin"}, {"x.qov"}},
+        {"extract", {"extract", root / "big.qov", root / "packed"}, {}},
     };
     int killed = 0;  // the last, whose number a later run sees as gone
     for (const Case& c : cases) {
