@@ -9,7 +9,7 @@
 namespace qov::exporting {
 
 TWriteBuffers::TWriteBuffers(size_t bytes)
-    : bufferSize_(std::min(kCopyBufferSize, bytes / 2)), aheadRoom_(std::min(kReadAheadBytes, bytes - bufferSize_))
+    : bufferSize_(std::min(kCopyBufferSize, bytes)), aheadRoom_(std::min(kReadAheadBytes, bytes - bufferSize_))
 {
     // Not value-initialised (new[] of unsigned char without "()"): every
     // byte is written before it is read, and a page never written is never
@@ -19,8 +19,7 @@ TWriteBuffers::TWriteBuffers(size_t bytes)
 
 size_t TWriteBuffers::Share(int writers)
 {
-    // A floor, for the many writers a caller may ask for: the buffer and the
-    // read-ahead keep some use.
+    // A floor, for the many writers a caller may ask for.
     constexpr size_t kLeast = 64 * 1024;
     return std::clamp(kWritersMemory / size_t(std::max(writers, 1)), kLeast, kCopyBufferSize + kReadAheadBytes);
 }
@@ -216,18 +215,20 @@ void TEntryWriter::ReadAhead(const std::vector<const Job*>& jobs, TWriteBuffers&
 }
 
 // Reads the data of the batch's next small entries that fit the room at
-// once: only where at least half of what is read is entries' data.
+// once: only where at least half of what is read is entries' data. An entry
+// larger than the room, or than the buffer, is left to be read alone.
 void TEntryWriter::ReadNextAhead(TWriteBuffers& writer)
 {
     writer.aheadSize = 0;
     const auto room = int64_t(writer.AheadRoomSize());
+    const auto largest = std::min(room, int64_t(writer.BufferSize()));
     int64_t start = -1;
     int64_t end = 0;
     int64_t data = 0;
     size_t next = writer.nextAhead;
     for (; next < writer.batch.size(); ++next) {
         const Job* job = writer.batch[next];
-        if (job->size <= 0 || size_t(job->size) > writer.BufferSize())
+        if (job->size <= 0 || job->size > largest)
             continue;
         const int64_t from = job->offset;
         const int64_t to = from + job->size;
@@ -239,7 +240,7 @@ void TEntryWriter::ReadNextAhead(TWriteBuffers& writer)
         data += job->size;
     }
     writer.nextAhead = next;
-    if (start < 0 || data * 2 < end - start)
+    if (start < 0 || end <= start || data * 2 < end - start)
         return;
     try {
         writer.aheadSize = source_.ReadAt(start, writer.AheadRoom(), size_t(end - start));

@@ -35,8 +35,10 @@ inline constexpr size_t kWritersMemory = 8 * 1024 * 1024;
 // (whether to stop, and a breath between blocks).
 class TWriteBuffers {
 public:
-    // With `bytes` for the data (a Share): the buffer and the read-ahead
-    // share them, each up to its size above.
+    // With `bytes` for the data (a Share): the buffer first, up to its size
+    // above, then the read-ahead, up to its own. (Many threads at once gain
+    // little from reading ahead, and a whole buffer keeps entries of up to
+    // 256 KiB to one read and one write.)
     explicit TWriteBuffers(size_t bytes);
     TWriteBuffers(const TWriteBuffers&) = delete;
     TWriteBuffers& operator=(const TWriteBuffers&) = delete;

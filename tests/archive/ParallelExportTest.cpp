@@ -132,16 +132,17 @@ TEST_F(ParallelExport, WritesTheSameTreeAndReportAsOneEntryAfterAnother)
 }
 
 // The data of the small files a thread is about to write is read at once, as
-// much as its share of memory holds, and the rest after it: many threads
-// have small shares. One folder, so one thread writes all; data blocks
-// partly in reverse order, one larger than a thread's buffer, empty ones
-// and each entry's own key.
+// much as its share of memory holds, and the rest after it: the more
+// threads, the smaller their shares, down to none for reading ahead. One
+// folder, so one thread writes all; data blocks partly in reverse order,
+// entries larger than the room, one larger than any buffer, empty ones and
+// each entry's own key.
 TEST_F(ParallelExport, ReadsAheadAsMuchAsAThreadHoldsAndTheRestAfter)
 {
     std::vector<TPackEntry> entries;
     std::map<std::string, std::string> expected;
     for (int i = 0; i < 400; ++i) {
-        const size_t size = i % 50 == 7 ? 0 : i == 150 ? 200000 : 1000 + size_t(i * 733 % 5000);
+        const size_t size = i % 50 == 7 ? 0 : i == 150 ? 300000 : 1000 + size_t(i * 733 % 30000);
         entries.push_back(Entry(Path("d%d\\f%d", 0, i), test::Pattern(size, uint32_t(i)), uint8_t(i * 13)));
         expected[Path("d%d/f%d", 0, i)] = "file: " + entries.back().Data;
     }
@@ -151,7 +152,7 @@ TEST_F(ParallelExport, ReadsAheadAsMuchAsAThreadHoldsAndTheRestAfter)
     test::WriteFile(work / "a.qov", BuildArchive(0x5151, entries, options));
     ASSERT_TRUE(AnalyseArchive(work / "a.qov", state).Succeeded());
     expected["d0"] = "dir";
-    for (int jobs : {1, 4, 32, 256}) {
+    for (int jobs : {1, 4, 8, 24, 30, 32, 256}) {
         SCOPED_TRACE(jobs);
         const Exported run = Export(jobs);
         EXPECT_EQ(run.report.Written, int32_t(entries.size()));
