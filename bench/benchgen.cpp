@@ -331,16 +331,20 @@ void Tiny(const fs::path& dir)
         Source()
         {
             uint32_t x = 7;
+            char name[64];
             for (int i = 0; i < kCount; ++i) {
                 x = x * 1103515245u + 12345u;
                 sizes_.push_back(1 + int64_t((x >> 8) % 2048));
+                const int length = std::snprintf(name, sizeof name, "pack%04d\\item%07d.txt", i / 100, i);
+                names_.append(name, size_t(length));
+                ends_.push_back(names_.size());
             }
         }
         size_t Count() const override { return kCount; }
         std::string_view Name(size_t i) const override
         {
-            std::snprintf(name_, sizeof name_, "pack%04zu\\item%07zu.txt", i / 100, i);
-            return name_;
+            const size_t start = i == 0 ? 0 : ends_[i - 1];
+            return std::string_view(names_).substr(start, ends_[i] - start);
         }
         int64_t Size(size_t i) const override { return sizes_[i]; }
         uint8_t Key(size_t i) const override { return uint8_t(i * 31); }
@@ -352,7 +356,8 @@ void Tiny(const fs::path& dir)
 
     private:
         std::vector<int64_t> sizes_;
-        mutable char name_[64] = {};
+        std::string names_;
+        std::vector<size_t> ends_;
         std::string data_;
     };
     Source source;

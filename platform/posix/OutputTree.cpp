@@ -67,6 +67,20 @@ int LinkUnnamed(int fd, int dir, const char* name)
     return ::linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
+// Gives the unnamed file `fd` a fresh temporary name in `dir`, kept in
+// `name`; an error code, or 0.
+int LinkUnderFreshName(int fd, int dir, std::string& name)
+{
+    int err = 0;
+    CreateUnderFreshName([&](const std::string& fresh) {
+        err = LinkUnnamed(fd, dir, fresh.c_str());
+        if (err == 0)
+            name = fresh;
+        return err == EEXIST;
+    });
+    return err;
+}
+
 }  // namespace
 
 
@@ -222,14 +236,8 @@ void OutputFile::Commit(bool replace)
             }
             return;
         }
-        if (err == EEXIST && replace) {
-            CreateUnderFreshName([&](const std::string& fresh) {
-                err = LinkUnnamed(fd, dir, fresh.c_str());
-                if (err == 0)
-                    temporary_ = fresh;
-                return err == EEXIST;
-            });
-        }
+        if (err == EEXIST && replace)
+            err = LinkUnderFreshName(fd, dir, temporary_);
         if (err != 0)
             throw FileCreateError(FileOperation::Create, Path(), err);
     }
@@ -410,15 +418,7 @@ void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
     if (temporary_.empty()) {
         // The file of no name is given a temporary one only now, so the
         // swap below is as for a named file.
-        const int fd = Fd(stream_->Handle());
-        int err = 0;
-        CreateUnderFreshName([&](const std::string& fresh) {
-            err = LinkUnnamed(fd, dir, fresh.c_str());
-            if (err == 0)
-                temporary_ = fresh;
-            return err == EEXIST;
-        });
-        if (err != 0)
+        if (const int err = LinkUnderFreshName(Fd(stream_->Handle()), dir, temporary_); err != 0)
             throw FileCreateError(FileOperation::Create, path_, err);
     }
     stream_->Close();
