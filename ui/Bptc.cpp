@@ -6,6 +6,7 @@
 #include "ui/Bptc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <string_view>
@@ -41,6 +42,8 @@ public:
         at_ += count;
         return uint32_t(value & ((uint64_t(1) << count) - 1));
     }
+
+    void Field(uint32_t& value, int count) { value = Read(count); }
 
 private:
     uint64_t low_ = 0;
@@ -126,7 +129,7 @@ constexpr uint8_t kWeights2[4] = {0, 21, 43, 64};
 constexpr uint8_t kWeights3[8] = {0, 9, 18, 27, 37, 46, 55, 64};
 constexpr uint8_t kWeights4[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
 
-int Weight(int indexBits, uint32_t index)
+constexpr int Weight(int indexBits, uint32_t index)
 {
     return indexBits == 2 ? kWeights2[index & 3] : indexBits == 3 ? kWeights3[index & 7] : kWeights4[index & 15];
 }
@@ -167,10 +170,94 @@ constexpr TBc7Mode kBc7Modes[8] = {
 
 // An endpoint channel of `bits` (5 to 8) as 8 bits: its top bits repeated
 // below it.
-int Expand(uint32_t value, int bits)
+constexpr int Expand(uint32_t value, int bits)
 {
     const uint32_t high = value << (8 - bits);
     return int(high | (high >> bits));
+}
+
+// A BC7 block's fields as they are stored: end points without their
+// P-bits, the P-bits (a shared one twice), the indices.
+struct TBc7Fields {
+    int mode = 0;
+    uint32_t partition = 0;
+    uint32_t rotation = 0;
+    uint32_t selector = 0;
+    uint32_t ends[3][2][4] = {};  // [subset][endpoint][channel]
+    uint32_t pBits[3][2] = {};
+    uint32_t primary[16] = {};
+    uint32_t secondary[16] = {};
+};
+
+// Every field of a block of mode `f.mode` after its mode bits, in the
+// order they are stored; `io.Field(value, bits)` reads or writes each.
+template <class TIo>
+void Bc7Fields(TIo& io, TBc7Fields& f)
+{
+    const TBc7Mode& m = kBc7Modes[f.mode];
+    io.Field(f.partition, m.partitionBits);
+    io.Field(f.rotation, m.rotationBits);
+    io.Field(f.selector, m.selectorBits);
+    // Each channel, subset by subset.
+    const int channels = m.alphaBits > 0 ? 4 : 3;
+    for (int c = 0; c < channels; ++c)
+        for (int s = 0; s < m.subsets; ++s)
+            for (int e = 0; e < 2; ++e)
+                io.Field(f.ends[s][e][c], c < 3 ? m.colourBits : m.alphaBits);
+    for (int s = 0; s < m.subsets; ++s) {
+        if (m.sharedPBits) {
+            io.Field(f.pBits[s][0], 1);
+            f.pBits[s][1] = f.pBits[s][0];
+        } else if (m.endpointPBits) {
+            io.Field(f.pBits[s][0], 1);
+            io.Field(f.pBits[s][1], 1);
+        }
+    }
+    for (int i = 0; i < 16; ++i)
+        io.Field(f.primary[i], m.indexBits - (IsAnchor(m.subsets, f.partition, i) ? 1 : 0));
+    if (m.secondaryIndexBits)
+        for (int i = 0; i < 16; ++i)
+            io.Field(f.secondary[i], m.secondaryIndexBits - (i == 0 ? 1 : 0));
+}
+
+// An end point's channel as 8 bits, from its stored value and P-bit.
+int EndpointColour(const TBc7Mode& m, int channel, uint32_t stored, uint32_t pBit)
+{
+    if (channel == 3 && m.alphaBits == 0)
+        return 255;
+    const int bits = channel < 3 ? m.colourBits : m.alphaBits;
+    if (m.endpointPBits || m.sharedPBits)
+        return Expand((stored << 1) | pBit, bits + 1);
+    return Expand(stored, bits);
+}
+
+void Bc7Pixels(const TBc7Fields& f, TBlockPixels& out)
+{
+    const TBc7Mode& m = kBc7Modes[f.mode];
+    int colours[3][2][4] = {};
+    for (int s = 0; s < m.subsets; ++s)
+        for (int e = 0; e < 2; ++e)
+            for (int c = 0; c < 4; ++c)
+                colours[s][e][c] = EndpointColour(m, c, f.ends[s][e][c], f.pBits[s][e]);
+    for (int i = 0; i < 16; ++i) {
+        const int s = SubsetOf(m.subsets, f.partition, i);
+        int colourWeight = Weight(m.indexBits, f.primary[i]);
+        int alphaWeight = colourWeight;
+        if (m.secondaryIndexBits) {
+            const int other = Weight(m.secondaryIndexBits, f.secondary[i]);
+            if (f.selector)
+                colourWeight = other;
+            else
+                alphaWeight = other;
+        }
+        std::array<uint8_t, 4> pixel{};
+        for (int c = 0; c < 4; ++c)
+            pixel[size_t(c)] =
+                uint8_t(Interpolate(colours[s][0][c], colours[s][1][c], c < 3 ? colourWeight : alphaWeight));
+        if (f.rotation > 0)
+            std::swap(pixel[3], pixel[f.rotation - 1]);
+        out[size_t(i)] = pixel;
+    }
 }
 
 }  // namespace
@@ -186,63 +273,12 @@ void DecodeBc7(const unsigned char* block, TBlockPixels& out)
             pixel = {0, 0, 0, 0};
         return;
     }
-    const TBc7Mode& m = kBc7Modes[mode];
     TBits bits(block);
     bits.Read(mode + 1);
-    const uint32_t partition = bits.Read(m.partitionBits);
-    const uint32_t rotation = bits.Read(m.rotationBits);
-    const uint32_t selector = bits.Read(m.selectorBits);
-
-    // [subset][endpoint][channel], as stored: each channel, subset by subset.
-    uint32_t ends[3][2][4] = {};
-    const int channels = m.alphaBits > 0 ? 4 : 3;
-    for (int c = 0; c < channels; ++c)
-        for (int s = 0; s < m.subsets; ++s)
-            for (int e = 0; e < 2; ++e)
-                ends[s][e][c] = bits.Read(c < 3 ? m.colourBits : m.alphaBits);
-    int precision[4] = {m.colourBits, m.colourBits, m.colourBits, m.alphaBits};
-    if (m.endpointPBits || m.sharedPBits) {
-        for (int s = 0; s < m.subsets; ++s) {
-            const uint32_t shared = m.sharedPBits ? bits.Read(1) : 0;
-            for (int e = 0; e < 2; ++e) {
-                const uint32_t p = m.endpointPBits ? bits.Read(1) : shared;
-                for (int c = 0; c < channels; ++c)
-                    ends[s][e][c] = (ends[s][e][c] << 1) | p;
-            }
-        }
-        for (int c = 0; c < channels; ++c)
-            ++precision[c];
-    }
-    int colours[3][2][4] = {};
-    for (int s = 0; s < m.subsets; ++s)
-        for (int e = 0; e < 2; ++e)
-            for (int c = 0; c < 4; ++c)
-                colours[s][e][c] = c < channels ? Expand(ends[s][e][c], precision[c]) : 255;
-
-    const std::array<uint32_t, 16> primary = ReadIndices(bits, m.indexBits, m.subsets, partition);
-    std::array<uint32_t, 16> secondary{};
-    if (m.secondaryIndexBits)
-        secondary = ReadIndices(bits, m.secondaryIndexBits, 1, 0);
-
-    for (int i = 0; i < 16; ++i) {
-        const int s = SubsetOf(m.subsets, partition, i);
-        int colourWeight = Weight(m.indexBits, primary[size_t(i)]);
-        int alphaWeight = colourWeight;
-        if (m.secondaryIndexBits) {
-            const int other = Weight(m.secondaryIndexBits, secondary[size_t(i)]);
-            if (selector)
-                colourWeight = other;
-            else
-                alphaWeight = other;
-        }
-        std::array<uint8_t, 4> pixel{};
-        for (int c = 0; c < 4; ++c)
-            pixel[size_t(c)] =
-                uint8_t(Interpolate(colours[s][0][c], colours[s][1][c], c < 3 ? colourWeight : alphaWeight));
-        if (rotation > 0)
-            std::swap(pixel[3], pixel[rotation - 1]);
-        out[size_t(i)] = pixel;
-    }
+    TBc7Fields fields;
+    fields.mode = mode;
+    Bc7Fields(bits, fields);
+    Bc7Pixels(fields, out);
 }
 
 namespace {
@@ -490,6 +526,575 @@ void DecodeBc6h(const unsigned char* block, bool isSigned, TBlockPixels& out)
     DecodeBc6hHalves(block, isSigned, halves);
     for (size_t i = 0; i < 16; ++i)
         out[i] = {ToneMapHalf(halves[i][0]), ToneMapHalf(halves[i][1]), ToneMapHalf(halves[i][2]), 255};
+}
+
+// --- BC7 encoding ----------------------------------------------------------
+
+namespace {
+
+// A block's 16 pixels as numbers, R, G, B, A.
+using TPixels = std::array<std::array<int, 4>, 16>;
+
+// The pixels of one subset, by number.
+struct TPixelSet {
+    uint8_t at[16] = {};
+    int count = 0;
+};
+
+TPixelSet AllPixels()
+{
+    TPixelSet all;
+    for (int i = 0; i < 16; ++i)
+        all.at[all.count++] = uint8_t(i);
+    return all;
+}
+
+// How one subset's end points are kept: the bits of colour and of alpha,
+// the P-bits, the bits of its indices. Which channels it holds (colour,
+// alpha, or all four) is the fitting functions' `First` and `Count`.
+struct TShape {
+    int colourBits;
+    int alphaBits;
+    enum { kNoP, kSharedP, kOwnP } pBits;
+    int indexBits;
+    bool pBitsSet = false;  // P-bits of 1: alpha 255 exactly, for opaque blocks
+
+    int BitsOf(int channel) const { return channel == 3 ? alphaBits : colourBits; }
+};
+
+TShape ShapeOf(const TBc7Mode& m)
+{
+    return {m.colourBits, m.alphaBits,
+            m.sharedPBits     ? TShape::kSharedP
+            : m.endpointPBits ? TShape::kOwnP
+                              : TShape::kNoP,
+            m.indexBits};
+}
+
+constexpr int Apart(int a, int b)
+{
+    return a > b ? a - b : b - a;
+}
+
+// For each 8-bit value, the nearest that `bits` bits hold (5 to 8), with a
+// P-bit of 0 or 1 below them or none: what is stored, and its colour.
+struct TQuantized {
+    uint8_t stored[256];
+    uint8_t colour[256];
+};
+
+constexpr TQuantized MakeQuantized(int bits, int pBit)
+{
+    TQuantized table{};
+    const int total = pBit < 0 ? bits : bits + 1;
+    for (int v = 0; v < 256; ++v) {
+        const int scaled = (v * ((1 << total) - 1) + 127) / 255;
+        const int guess = pBit < 0 ? scaled : (scaled - pBit + 1) / 2;
+        int best = -1, bestColour = 0;
+        for (int q = guess - 1; q <= guess + 1; ++q) {
+            if (q < 0 || q >= (1 << bits))
+                continue;
+            const int colour = pBit < 0 ? Expand(uint32_t(q), bits) : Expand(uint32_t((q << 1) | pBit), total);
+            if (best < 0 || Apart(colour, v) < Apart(bestColour, v))
+                best = q, bestColour = colour;
+        }
+        table.stored[v] = uint8_t(best);
+        table.colour[v] = uint8_t(bestColour);
+    }
+    return table;
+}
+
+// [bits - 5][no P-bit, P-bit 0, P-bit 1] (8 bits have no P-bit)
+constexpr std::array<std::array<TQuantized, 3>, 4> kQuantized = [] {
+    std::array<std::array<TQuantized, 3>, 4> all{};
+    for (int bits = 5; bits <= 8; ++bits)
+        for (int p = -1; p <= (bits < 8 ? 1 : -1); ++p)
+            all[size_t(bits - 5)][size_t(p + 1)] = MakeQuantized(bits, p);
+    return all;
+}();
+
+const TQuantized& QuantizedFor(int bits, int pBit)
+{
+    return kQuantized[size_t(bits - 5)][size_t(pBit + 1)];
+}
+
+// For a place along the end points' line (0 to 64), the index of the
+// nearest weight, by index bits (2 to 4).
+constexpr std::array<std::array<uint8_t, 65>, 5> kNearestIndex = [] {
+    std::array<std::array<uint8_t, 65>, 5> all{};
+    for (int bits = 2; bits <= 4; ++bits)
+        for (int t = 0; t <= 64; ++t) {
+            int best = 0;
+            for (int k = 1; k < (1 << bits); ++k)
+                if (Apart(Weight(bits, uint32_t(k)), t) < Apart(Weight(bits, uint32_t(best)), t))
+                    best = k;
+            all[size_t(bits)][size_t(t)] = uint8_t(best);
+        }
+    return all;
+}();
+
+// A subset's end points: as stored, their P-bits, as 8-bit colours.
+struct TEnds {
+    uint32_t stored[2][4] = {};
+    uint32_t pBits[2] = {};
+    int colour[2][4] = {};
+};
+
+struct TSubsetFit {
+    TEnds ends;
+    uint8_t index[16] = {};  // by pixel number; only the subset's own count
+    int64_t error = INT64_MAX;
+};
+
+// End points asked for, channels 0 to 255.
+using TFloatEnds = float[2][4];
+
+// The end points in the shape's bits, with the P-bits nearest them.
+template <int First, int Count>
+TEnds QuantizeEnds(const TFloatEnds& ends, const TShape& shape)
+{
+    TEnds out;
+    int wanted[2][4] = {};
+    for (int e = 0; e < 2; ++e)
+        for (int c = First; c < First + Count; ++c)
+            wanted[e][c] = std::clamp(int(ends[e][c] + 0.5f), 0, 255);
+    // How far each end point lies from what it asks, with each P-bit; an
+    // alpha of none or all is kept whatever the colour would rather have.
+    int distance[2][2] = {};
+    if (shape.pBits != TShape::kNoP && !shape.pBitsSet)
+        for (int e = 0; e < 2; ++e)
+            for (int p = 0; p < 2; ++p)
+                for (int c = First; c < First + Count; ++c) {
+                    const int d = QuantizedFor(shape.BitsOf(c), p).colour[wanted[e][c]] - wanted[e][c];
+                    const bool held = c == 3 && (wanted[e][c] == 0 || wanted[e][c] == 255);
+                    distance[e][p] += held && d != 0 ? 1 << 20 : d * d;
+                }
+    int pBits[2] = {-1, -1};
+    if (shape.pBitsSet) {
+        pBits[0] = pBits[1] = 1;
+    } else if (shape.pBits == TShape::kOwnP) {
+        for (int e = 0; e < 2; ++e)
+            pBits[e] = distance[e][1] < distance[e][0] ? 1 : 0;
+    } else if (shape.pBits == TShape::kSharedP) {
+        pBits[0] = pBits[1] = distance[0][1] + distance[1][1] < distance[0][0] + distance[1][0] ? 1 : 0;
+    }
+    for (int e = 0; e < 2; ++e) {
+        out.pBits[e] = uint32_t(std::max(pBits[e], 0));
+        for (int c = First; c < First + Count; ++c) {
+            const TQuantized& q = QuantizedFor(shape.BitsOf(c), pBits[e]);
+            out.stored[e][c] = q.stored[wanted[e][c]];
+            out.colour[e][c] = q.colour[wanted[e][c]];
+        }
+    }
+    return out;
+}
+
+// Each pixel's index: the weight nearest its place along the line between
+// the end points; the sum of the squared differences from the colours
+// those give.
+template <int First, int Count>
+int64_t AssignIndices(const TPixels& px, const TPixelSet& set, const TShape& shape, const TEnds& ends, uint8_t* index)
+{
+    const int n = 1 << shape.indexBits;
+    int palette[16][4];
+    for (int k = 0; k < n; ++k)
+        for (int c = First; c < First + Count; ++c)
+            palette[k][c] = Interpolate(ends.colour[0][c], ends.colour[1][c], Weight(shape.indexBits, uint32_t(k)));
+    int along[4] = {};
+    int length = 0;
+    for (int c = First; c < First + Count; ++c) {
+        along[c] = ends.colour[1][c] - ends.colour[0][c];
+        length += along[c] * along[c];
+    }
+    const uint8_t* nearest = kNearestIndex[size_t(shape.indexBits)].data();
+    int64_t error = 0;
+    for (int j = 0; j < set.count; ++j) {
+        const std::array<int, 4>& p = px[set.at[j]];
+        int dot = 0;
+        for (int c = First; c < First + Count; ++c)
+            dot += (p[size_t(c)] - ends.colour[0][c]) * along[c];
+        const int place = length == 0 || dot <= 0 ? 0 : dot >= length ? 64 : (dot * 64 + length / 2) / length;
+        const int k = nearest[place];
+        int d = 0;
+        for (int c = First; c < First + Count; ++c)
+            d += (p[size_t(c)] - palette[k][c]) * (p[size_t(c)] - palette[k][c]);
+        index[set.at[j]] = uint8_t(k);
+        error += d;
+    }
+    return error;
+}
+
+// The ends of the line that best fits the subset's pixels (their principal
+// axis through their mean), where the pixels' spread along it ends.
+template <int First, int Count>
+void PrincipalEnds(const TPixels& px, const TPixelSet& set, TFloatEnds& ends)
+{
+    constexpr int last = First + Count;
+    float mean[4] = {};
+    for (int j = 0; j < set.count; ++j)
+        for (int c = First; c < last; ++c)
+            mean[c] += float(px[set.at[j]][size_t(c)]);
+    for (int c = First; c < last; ++c)
+        mean[c] /= float(set.count);
+    float cov[4][4] = {};
+    for (int j = 0; j < set.count; ++j) {
+        float d[4] = {};
+        for (int c = First; c < last; ++c)
+            d[c] = float(px[set.at[j]][size_t(c)]) - mean[c];
+        for (int a = First; a < last; ++a)
+            for (int b = First; b < last; ++b)
+                cov[a][b] += d[a] * d[b];
+    }
+    // Power iteration from the channel that varies most.
+    int widest = First;
+    for (int c = First; c < last; ++c)
+        if (cov[c][c] > cov[widest][widest])
+            widest = c;
+    float axis[4] = {};
+    for (int c = First; c < last; ++c)
+        axis[c] = cov[widest][c];
+    for (int step = 0; step < 4 && Count > 1; ++step) {
+        float next[4] = {};
+        float size = 0;
+        for (int a = First; a < last; ++a) {
+            for (int b = First; b < last; ++b)
+                next[a] += cov[a][b] * axis[b];
+            size = std::max(size, std::abs(next[a]));
+        }
+        if (size == 0)
+            break;
+        for (int a = First; a < last; ++a)
+            axis[a] = next[a] / size;
+    }
+    float norm = 0;
+    for (int c = First; c < last; ++c)
+        norm += axis[c] * axis[c];
+    float low = 0, high = 0;
+    if (norm > 0) {
+        low = INFINITY, high = -INFINITY;
+        for (int j = 0; j < set.count; ++j) {
+            float t = 0;
+            for (int c = First; c < last; ++c)
+                t += (float(px[set.at[j]][size_t(c)]) - mean[c]) * axis[c];
+            low = std::min(low, t);
+            high = std::max(high, t);
+        }
+        low /= norm, high /= norm;
+    }
+    for (int c = First; c < last; ++c) {
+        ends[0][c] = std::clamp(mean[c] + low * axis[c], 0.0f, 255.0f);
+        ends[1][c] = std::clamp(mean[c] + high * axis[c], 0.0f, 255.0f);
+    }
+}
+
+// The end points that make the pixels' indices fit them best (least
+// squares); false when the indices do not tell them apart.
+template <int First, int Count>
+bool EndsForIndices(const TPixels& px, const TPixelSet& set, const TShape& shape, const uint8_t* index,
+                    TFloatEnds& ends)
+{
+    float aa = 0, ab = 0, bb = 0, pa[4] = {}, pb[4] = {};
+    for (int j = 0; j < set.count; ++j) {
+        const float w = float(Weight(shape.indexBits, index[set.at[j]])) / 64.0f;
+        aa += (1 - w) * (1 - w), ab += (1 - w) * w, bb += w * w;
+        for (int c = First; c < First + Count; ++c) {
+            pa[c] += (1 - w) * float(px[set.at[j]][size_t(c)]);
+            pb[c] += w * float(px[set.at[j]][size_t(c)]);
+        }
+    }
+    const float det = aa * bb - ab * ab;
+    if (det < 1e-3f)
+        return false;
+    for (int c = First; c < First + Count; ++c) {
+        ends[0][c] = std::clamp((bb * pa[c] - ab * pb[c]) / det, 0.0f, 255.0f);
+        ends[1][c] = std::clamp((aa * pb[c] - ab * pa[c]) / det, 0.0f, 255.0f);
+    }
+    return true;
+}
+
+// The subset fitted from end points first guessed: quantized, indices
+// given, then end points again from those indices while they come closer.
+template <int First, int Count>
+TSubsetFit FitSubset(const TPixels& px, const TPixelSet& set, const TShape& shape, const TFloatEnds& guess)
+{
+    TSubsetFit best;
+    best.ends = QuantizeEnds<First, Count>(guess, shape);
+    best.error = AssignIndices<First, Count>(px, set, shape, best.ends, best.index);
+    constexpr int kRounds = 2;
+    for (int round = 0; round < kRounds && best.error > 0; ++round) {
+        TFloatEnds ends;
+        if (!EndsForIndices<First, Count>(px, set, shape, best.index, ends))
+            break;
+        TSubsetFit fit;
+        fit.ends = QuantizeEnds<First, Count>(ends, shape);
+        fit.error = AssignIndices<First, Count>(px, set, shape, fit.ends, fit.index);
+        if (fit.error >= best.error)
+            break;
+        best = fit;
+    }
+    return best;
+}
+
+int AnchorOf(int subsets, uint32_t partition, int subset)
+{
+    if (subset == 0)
+        return 0;
+    if (subsets == 2)
+        return kAnchorOfTwo[partition];
+    return subset == 1 ? kSecondAnchorOfThree[partition] : kThirdAnchorOfThree[partition];
+}
+
+// A subset's fit into a block's fields. The first pixel of each subset
+// takes an index one bit short, its top bit zero: where the fit gave it the
+// upper half, the end points change places and the indices turn round.
+void PutSubset(int first, int count, const TShape& shape, const TPixelSet& set, int anchor, const TSubsetFit& fit,
+               uint32_t (&ends)[2][4], uint32_t (&pBits)[2], uint32_t (&indices)[16])
+{
+    const int n = 1 << shape.indexBits;
+    const bool swap = fit.index[anchor] >= n / 2;
+    for (int e = 0; e < 2; ++e) {
+        const int from = swap ? 1 - e : e;
+        for (int c = first; c < first + count; ++c)
+            ends[e][c] = fit.ends.stored[from][c];
+        pBits[e] = fit.ends.pBits[from];
+    }
+    for (int j = 0; j < set.count; ++j)
+        indices[set.at[j]] = swap ? uint32_t(n - 1 - fit.index[set.at[j]]) : fit.index[set.at[j]];
+}
+
+struct TCandidate {
+    TBc7Fields fields;
+    int64_t error = INT64_MAX;
+};
+
+// A block of mode 1, 3, 6 or 7 (one set of indices for all channels; the
+// colour alone where the mode has no alpha) from its subsets' first
+// guesses.
+template <int Count>
+TCandidate EncodeJoint(const TPixels& px, int mode, uint32_t partition, const TPixelSet* sets,
+                       const TFloatEnds* guesses, bool opaque)
+{
+    const TBc7Mode& m = kBc7Modes[mode];
+    TShape shape = ShapeOf(m);
+    shape.pBitsSet = opaque && m.alphaBits > 0;
+    TCandidate out;
+    out.fields.mode = mode;
+    out.fields.partition = partition;
+    out.error = 0;
+    for (int s = 0; s < m.subsets; ++s) {
+        const TSubsetFit fit = FitSubset<0, Count>(px, sets[s], shape, guesses[s]);
+        out.error += fit.error;
+        PutSubset(0, Count, shape, sets[s], AnchorOf(m.subsets, partition, s), fit, out.fields.ends[s],
+                  out.fields.pBits[s], out.fields.primary);
+    }
+    return out;
+}
+
+// A block of mode 5: colour and alpha with indices of their own, alpha
+// first changing places with the channel `rotation` names.
+TCandidate EncodeMode5(TPixels px, uint32_t rotation)
+{
+    if (rotation > 0)
+        for (auto& p : px)
+            std::swap(p[3], p[rotation - 1]);
+    TCandidate out;
+    out.fields.mode = 5;
+    out.fields.rotation = rotation;
+    const TPixelSet all = AllPixels();
+    const TShape shape = ShapeOf(kBc7Modes[5]);
+    const TShape alphaShape{shape.colourBits, shape.alphaBits, shape.pBits, kBc7Modes[5].secondaryIndexBits};
+    TFloatEnds guess;
+    PrincipalEnds<0, 3>(px, all, guess);
+    PrincipalEnds<3, 1>(px, all, guess);
+    const TSubsetFit colour = FitSubset<0, 3>(px, all, shape, guess);
+    const TSubsetFit alpha = FitSubset<3, 1>(px, all, alphaShape, guess);
+    out.error = colour.error + alpha.error;
+    PutSubset(0, 3, shape, all, 0, colour, out.fields.ends[0], out.fields.pBits[0], out.fields.primary);
+    PutSubset(3, 1, alphaShape, all, 0, alpha, out.fields.ends[0], out.fields.pBits[0], out.fields.secondary);
+    return out;
+}
+
+// Which subset of two each pixel is in: bit i set for the second.
+constexpr std::array<uint16_t, 64> kSecondOfTwo = [] {
+    std::array<uint16_t, 64> masks{};
+    for (size_t p = 0; p < 64; ++p)
+        for (int i = 0; i < 16; ++i)
+            if (kTwoSubsets[p][i] == '1')
+                masks[p] = uint16_t(masks[p] | (1u << i));
+    return masks;
+}();
+
+// The partition of two subsets whose pixels lie nearest a line through
+// each subset's mean along the block's own principal axis (from `ends`): a
+// quick guess at the one that fits best.
+template <int Count>
+uint32_t LikelyPartition(const TPixels& px, const TFloatEnds& ends)
+{
+    float axis[4] = {};
+    float norm = 0;
+    for (int c = 0; c < Count; ++c) {
+        axis[c] = ends[1][c] - ends[0][c];
+        norm += axis[c] * axis[c];
+    }
+    norm = norm > 0 ? std::sqrt(norm) : 1;
+    // Per pixel: its channels, its squared length, its place on the axis
+    // and that squared.
+    constexpr int kWidth = Count + 3;
+    float terms[16][kWidth] = {};
+    float total[kWidth] = {};
+    for (int i = 0; i < 16; ++i) {
+        float length = 0, along = 0;
+        for (int c = 0; c < Count; ++c) {
+            const float v = float(px[size_t(i)][size_t(c)]);
+            terms[i][c] = v;
+            length += v * v;
+            along += v * axis[c] / norm;
+        }
+        terms[i][Count] = length;
+        terms[i][Count + 1] = along;
+        terms[i][Count + 2] = along * along;
+        for (int k = 0; k < kWidth; ++k)
+            total[k] += terms[i][k];
+    }
+    const auto spread = [&](const float* sums, int n) {
+        float squares = 0;
+        for (int c = 0; c < Count; ++c)
+            squares += sums[c] * sums[c];
+        const float variance = sums[Count] - squares / float(n);
+        const float alongAxis = sums[Count + 2] - sums[Count + 1] * sums[Count + 1] / float(n);
+        return variance - alongAxis;
+    };
+    uint32_t best = 0;
+    float bestSpread = INFINITY;
+    for (uint32_t p = 0; p < 64; ++p) {
+        float second[kWidth] = {};
+        for (unsigned mask = kSecondOfTwo[p]; mask; mask &= mask - 1)
+            for (int k = 0; k < kWidth; ++k)
+                second[k] += terms[std::countr_zero(mask)][k];
+        float first[kWidth] = {};
+        for (int k = 0; k < kWidth; ++k)
+            first[k] = total[k] - second[k];
+        const int n = std::popcount(kSecondOfTwo[p]);
+        const float s = spread(first, 16 - n) + spread(second, n);
+        if (s < bestSpread)
+            bestSpread = s, best = p;
+    }
+    return best;
+}
+
+// The rotation of mode 5 likely to fit best: the one whose channel kept
+// apart leaves the other three nearest their own principal axis.
+uint32_t LikelyRotation(const TPixels& px)
+{
+    float mean[4] = {};
+    for (const auto& p : px)
+        for (int c = 0; c < 4; ++c)
+            mean[c] += float(p[size_t(c)]) / 16;
+    float cov[4][4] = {};
+    for (const auto& p : px)
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b)
+                cov[a][b] += (float(p[size_t(a)]) - mean[a]) * (float(p[size_t(b)]) - mean[b]);
+    uint32_t best = 0;
+    float bestRest = INFINITY;
+    for (int apart = 3; apart >= 0; --apart) {
+        int others[3], n = 0;
+        for (int c = 0; c < 4; ++c)
+            if (c != apart)
+                others[n++] = c;
+        // The largest eigenvalue of the three's covariance, by power
+        // iteration: their spread along the axis.
+        float axis[3] = {1, 1, 1};
+        for (int step = 0; step < 4; ++step) {
+            float next[3] = {};
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    next[a] += cov[others[a]][others[b]] * axis[b];
+            const float size = std::max({std::abs(next[0]), std::abs(next[1]), std::abs(next[2])});
+            if (size == 0)
+                break;
+            for (int a = 0; a < 3; ++a)
+                axis[a] = next[a] / size;
+        }
+        float norm = 0, along = 0, spread = 0;
+        for (int a = 0; a < 3; ++a) {
+            norm += axis[a] * axis[a];
+            spread += cov[others[a]][others[a]];
+            for (int b = 0; b < 3; ++b)
+                along += axis[a] * cov[others[a]][others[b]] * axis[b];
+        }
+        const float rest = spread - (norm > 0 ? along / norm : 0);
+        if (rest < bestRest)
+            bestRest = rest, best = apart == 3 ? 0 : uint32_t(apart + 1);
+    }
+    return best;
+}
+
+class TBitsOut {
+public:
+    explicit TBitsOut(unsigned char* block) : block_(block) { std::fill(block, block + 16, 0); }
+
+    void Field(uint32_t& value, int count) { Put(value, count); }
+    void Put(uint32_t value, int count)
+    {
+        for (int b = 0; b < count; ++b, ++at_)
+            if ((value >> b) & 1)
+                block_[at_ / 8] = uint8_t(block_[at_ / 8] | (1 << (at_ % 8)));
+    }
+
+private:
+    unsigned char* block_;
+    int at_ = 0;
+};
+
+// Below this error (the sum of squares over the block) mode 6 alone is
+// kept.
+constexpr int64_t kGoodEnough = 16;
+
+}  // namespace
+
+void EncodeBc7(const unsigned char* rgba, unsigned char* block)
+{
+    TPixels px;
+    bool opaque = true;
+    for (int i = 0; i < 16; ++i) {
+        for (int c = 0; c < 4; ++c)
+            px[size_t(i)][size_t(c)] = rgba[4 * i + c];
+        opaque = opaque && rgba[4 * i + 3] == 255;
+    }
+    const TPixelSet all = AllPixels();
+    TFloatEnds whole;
+    PrincipalEnds<0, 4>(px, all, whole);
+    TCandidate best = EncodeJoint<4>(px, 6, 0, &all, &whole, opaque);
+    const auto keep = [&](const TCandidate& c) {
+        if (c.error < best.error)
+            best = c;
+    };
+    if (best.error > kGoodEnough) {
+        // Two subsets, the partition guessed from the block's own axis.
+        const uint32_t partition = opaque ? LikelyPartition<3>(px, whole) : LikelyPartition<4>(px, whole);
+        TPixelSet sets[2];
+        for (int i = 0; i < 16; ++i) {
+            TPixelSet& set = sets[(kSecondOfTwo[partition] >> i) & 1];
+            set.at[set.count++] = uint8_t(i);
+        }
+        TFloatEnds guesses[2];
+        if (opaque) {
+            for (int s = 0; s < 2; ++s)
+                PrincipalEnds<0, 3>(px, sets[s], guesses[s]);
+            keep(EncodeJoint<3>(px, 1, partition, sets, guesses, true));
+            keep(EncodeJoint<3>(px, 3, partition, sets, guesses, true));
+        } else {
+            for (int s = 0; s < 2; ++s)
+                PrincipalEnds<0, 4>(px, sets[s], guesses[s]);
+            keep(EncodeJoint<4>(px, 7, partition, sets, guesses, false));
+        }
+        // Colour and alpha apart, or a colour channel in alpha's place.
+        keep(EncodeMode5(px, LikelyRotation(px)));
+    }
+    TBitsOut bits(block);
+    bits.Put(1u << best.fields.mode, best.fields.mode + 1);
+    Bc7Fields(bits, best.fields);
 }
 
 }  // namespace qov::bptc

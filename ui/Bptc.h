@@ -14,6 +14,11 @@ using TBlockPixels = std::array<std::array<uint8_t, 4>, 16>;
 
 void DecodeBc7(const unsigned char* block, TBlockPixels& out);
 
+// 16 pixels (64 bytes, R, G, B, A, rows from the top) as one BC7 block:
+// an opaque block in mode 1, 3, 5 or 6, one with alpha in 5, 6 or 7,
+// whichever comes closest of those tried.
+void EncodeBc7(const unsigned char* rgba, unsigned char* block);
+
 // BC6H's colours are half-precision floats, linear light; `out` has them
 // tone-mapped (c / (1 + c), negatives black) and encoded as sRGB, alpha 255.
 void DecodeBc6h(const unsigned char* block, bool isSigned, TBlockPixels& out);

@@ -2,6 +2,7 @@
 
 #include "platform/ImageBytes.h"
 #include "platform/Problem.h"
+#include "ui/Bptc.h"
 #include "ui/ImageDecode.h"
 
 #include <algorithm>
@@ -301,110 +302,6 @@ void Bc1WithHoles(unsigned char* dest, unsigned char (&px)[64])
     std::memcpy(dest, out, 8);
 }
 
-// BC7 in its mode 6 alone: one subset, RGBA end points of 7 bits and a
-// bit of their own each, sixteen shades between them. The end points lie on
-// the block's principal axis, at the ends of its pixels' spread; each pair
-// of extra bits is tried and the closest kept.
-void Bc7Mode6(const unsigned char (&px)[64], unsigned char* dest)
-{
-    static constexpr int kWeights[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
-    float mean[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 16; ++i)
-        for (int c = 0; c < 4; ++c)
-            mean[c] += px[4 * i + c] / 16.0f;
-    float cov[4][4] = {};
-    for (int i = 0; i < 16; ++i)
-        for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < 4; ++b)
-                cov[a][b] += (px[4 * i + a] - mean[a]) * (px[4 * i + b] - mean[b]);
-    float axis[4] = {1, 1, 1, 1};
-    for (int step = 0; step < 8; ++step) {
-        float next[4] = {0, 0, 0, 0}, length = 0;
-        for (int a = 0; a < 4; ++a) {
-            for (int b = 0; b < 4; ++b)
-                next[a] += cov[a][b] * axis[b];
-            length = std::max(length, std::abs(next[a]));
-        }
-        if (length == 0)
-            break;
-        for (int a = 0; a < 4; ++a)
-            axis[a] = next[a] / length;
-    }
-    float low = 0, high = 0;
-    for (int i = 0; i < 16; ++i) {
-        float t = 0;
-        for (int c = 0; c < 4; ++c)
-            t += (px[4 * i + c] - mean[c]) * axis[c];
-        low = std::min(low, t);
-        high = std::max(high, t);
-    }
-    float norm = 0;
-    for (float a : axis)
-        norm += a * a;
-    norm = norm > 0 ? norm : 1;
-
-    struct Fit {
-        int ends[2][4]{};  // 7-bit values
-        int bits[2]{};
-        uint8_t index[16]{};
-        int64_t error = INT64_MAX;
-    } best;
-    for (int p = 0; p < 4; ++p) {
-        Fit fit;
-        fit.bits[0] = p & 1;
-        fit.bits[1] = p >> 1;
-        int full[2][4];
-        for (int e = 0; e < 2; ++e)
-            for (int c = 0; c < 4; ++c) {
-                const float v = std::clamp(mean[c] + (e ? high : low) * axis[c] / norm, 0.0f, 255.0f);
-                fit.ends[e][c] = std::clamp(int(std::lround((v - float(fit.bits[e])) / 2)), 0, 127);
-                full[e][c] = (fit.ends[e][c] << 1) | fit.bits[e];
-            }
-        int shades[16][4];
-        for (int k = 0; k < 16; ++k)
-            for (int c = 0; c < 4; ++c)
-                shades[k][c] = ((64 - kWeights[k]) * full[0][c] + kWeights[k] * full[1][c] + 32) >> 6;
-        fit.error = 0;
-        for (int i = 0; i < 16; ++i) {
-            int64_t nearest = INT64_MAX;
-            for (int k = 0; k < 16; ++k) {
-                int64_t d = 0;
-                for (int c = 0; c < 4; ++c)
-                    d += int64_t(px[4 * i + c] - shades[k][c]) * (px[4 * i + c] - shades[k][c]);
-                if (d < nearest)
-                    nearest = d, fit.index[i] = uint8_t(k);
-            }
-            fit.error += nearest;
-        }
-        if (fit.error < best.error)
-            best = fit;
-    }
-    // The first pixel's index has its top bit implied zero: the ends swap
-    // when it would be set.
-    if (best.index[0] & 8) {
-        for (int c = 0; c < 4; ++c)
-            std::swap(best.ends[0][c], best.ends[1][c]);
-        std::swap(best.bits[0], best.bits[1]);
-        for (uint8_t& i : best.index)
-            i = uint8_t(15 - i);
-    }
-    std::memset(dest, 0, 16);
-    size_t at = 0;
-    const auto put = [&](uint32_t value, int count) {
-        for (int b = 0; b < count; ++b, ++at)
-            dest[at / 8] = uint8_t(dest[at / 8] | (((value >> b) & 1) << (at % 8)));
-    };
-    put(1 << 6, 7);  // mode 6
-    for (int c = 0; c < 4; ++c) {
-        put(uint32_t(best.ends[0][c]), 7);
-        put(uint32_t(best.ends[1][c]), 7);
-    }
-    put(uint32_t(best.bits[0]), 1);
-    put(uint32_t(best.bits[1]), 1);
-    for (int i = 0; i < 16; ++i)
-        put(best.index[i], i == 0 ? 3 : 4);
-}
-
 void EncodeBlock(Block kind, unsigned char (&px)[64], unsigned char* dest)
 {
     switch (kind) {
@@ -443,7 +340,7 @@ void EncodeBlock(Block kind, unsigned char (&px)[64], unsigned char* dest)
         stb_compress_bc5_block(dest, rg);
         break;
     }
-    case Block::Bc7: Bc7Mode6(px, dest); break;
+    case Block::Bc7: bptc::EncodeBc7(px, dest); break;
     case Block::None: break;
     }
 }

@@ -143,7 +143,8 @@ TEST(Convert, PicturesBecomeTexturesOfTheEntrysOwnFormatSizeAndMipmaps)
     }
 }
 
-// BC7 (mode 6 alone), under the DX10 header, which is kept.
+// BC7, under the DX10 header, which is kept; closer than mode 6 alone
+// comes (33.8 dB).
 TEST(Convert, PicturesBecomeBc7)
 {
     TempDir dir;
@@ -164,7 +165,7 @@ TEST(Convert, PicturesBecomeBc7)
     if (decoded.Problem == ImageProblem::Unsupported)
         GTEST_SKIP() << "our reader does not read BC7";
     ASSERT_EQ(decoded.Problem, ImageProblem::None);
-    EXPECT_GE(Psnr(Decoded(Texture("pic64.png"), "PNG"), decoded.Image, "rgba"), 32);
+    EXPECT_GE(Psnr(Decoded(Texture("pic64.png"), "PNG"), decoded.Image, "rgba"), 35);
 }
 
 TEST(Convert, MipmapsAreThePictureHalvedWithAlphaWeighingColours)

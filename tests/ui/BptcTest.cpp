@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -200,6 +203,151 @@ TEST(Bptc, Bc7TexturesAreReadThroughTheDx10Header)
     EXPECT_EQ(at(3, 3), (Pixel{255, 255, 255, 255}));  // mode 6, pixel 15
 
     EXPECT_EQ(DecodeImage(dds.substr(0, 148 + 4 * 16 - 1), "DDS").Problem, ImageProblem::Damaged);
+}
+
+// --- Encoding: pictures of 16 × 16 pixels through the encoder and back
+// through the decoder above.
+
+using TPicture = std::vector<std::array<uint8_t, 4>>;  // 16 × 16, rows from the top
+
+// A picture from a function of the pixel's place.
+template <class F>
+TPicture Picture(F colourAt)
+{
+    TPicture picture(256);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            picture[size_t(y * 16 + x)] = colourAt(x, y);
+    return picture;
+}
+
+// Numbers of no pattern, the same on every run.
+struct TNoise {
+    uint32_t state;
+    uint8_t Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return uint8_t(state >> 24);
+    }
+};
+
+struct TRoundTrip {
+    const char* name;
+    TPicture picture;
+    double floor;            // PSNR over the four channels
+    std::vector<int> modes;  // those the blocks may take
+    bool alphaKept = true;   // alpha of 0 and 255 comes back as it was
+};
+
+std::vector<TRoundTrip> RoundTrips()
+{
+    TNoise noise{7};
+    const auto c8 = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
+    std::vector<TRoundTrip> rows;
+    rows.push_back({"noise", Picture([&](int, int) {
+                        return std::array<uint8_t, 4>{noise.Next(), noise.Next(), noise.Next(), 255};
+                    }),
+                    17, {1, 3, 5, 6}});
+    // A flat colour per block, of any parity in each channel.
+    std::vector<std::array<uint8_t, 4>> flats;
+    for (int b = 0; b < 16; ++b)
+        flats.push_back({noise.Next(), noise.Next(), noise.Next(), 255});
+    rows.push_back({"flat blocks", Picture([&](int x, int y) { return flats[size_t(y / 4 * 4 + x / 4)]; }), 50,
+                    {1, 3, 5, 6}});
+    rows.push_back({"a gradient", Picture([&](int x, int y) {
+                        return std::array<uint8_t, 4>{c8(x * 16), c8(255 - y * 12), c8(x * 5 + y * 7), 255};
+                    }),
+                    37, {1, 3, 5, 6}});
+    // Two ramps of other colours either side of a straight edge: no line
+    // through a block's colours where the edge crosses it.
+    rows.push_back({"sharp edges", Picture([&](int x, int y) {
+                        return x * 3 > y * 2 + 5 ? std::array<uint8_t, 4>{c8(200 - x * 10), 30, c8(40 + x * 3), 255}
+                                                 : std::array<uint8_t, 4>{20, c8(90 + x * 8), 230, 255};
+                    }),
+                    46, {1, 3, 5, 6}});
+    // Four colours a block, two on each side of a split that is one of the
+    // format's partitions (a different one in each block): no one line
+    // through them, but a line for each side.
+    const char* const splits[16] = {
+        "0000000011111111", "0111000100000000", "0000111111110000", "0111001111001110",
+        "0011011101111111", "0011011111111111", "0000111100001111", "0000111100110011",
+        "0001000100010001", "0011000100000000", "0011110011000011", "0110110010010011",
+        "0001001100110111", "0110011001100110", "0101010110101010", "0100010001110111",
+    };
+    std::vector<std::array<uint8_t, 4>> fours;
+    for (int k = 0; k < 64; ++k)
+        fours.push_back({noise.Next(), noise.Next(), noise.Next(), 255});
+    rows.push_back({"two sides of a partition", Picture([&](int x, int y) {
+                        const int b = y / 4 * 4 + x / 4, i = y % 4 * 4 + x % 4;
+                        const int side = splits[b][i] - '0';
+                        return fours[size_t(b * 4 + side * 2 + ((i * 5) >> 2 & 1))];
+                    }),
+                    50, {1, 3, 5, 6}});
+    // Red across, green down, blue its own: no line through the colours.
+    rows.push_back({"channels apart", Picture([&](int x, int y) {
+                        return std::array<uint8_t, 4>{c8(x * 17), c8(y * 17), uint8_t((x ^ y) & 1 ? 230 : 20), 255};
+                    }),
+                    27, {1, 3, 5, 6}});
+    rows.push_back({"an alpha ramp", Picture([&](int x, int y) {
+                        return std::array<uint8_t, 4>{c8(40 + x * 10), c8(200 - y * 8), 90, c8(y * 17)};
+                    }),
+                    48, {5, 6, 7}});
+    rows.push_back({"noisy alpha", Picture([&](int x, int) {
+                        return std::array<uint8_t, 4>{c8(x * 16), 128, 64, noise.Next()};
+                    }),
+                    28, {5, 6, 7}, false});
+    // Holes of nothing in an opaque picture, along a diagonal edge, and
+    // the colour changing across them.
+    rows.push_back({"punch-through alpha", Picture([&](int x, int y) {
+                        const bool hole = (x + y) % 7 < 3;
+                        return std::array<uint8_t, 4>{c8(x * 16), c8(y * 16), 100, uint8_t(hole ? 0 : 255)};
+                    }),
+                    28, {5, 6, 7}});
+    return rows;
+}
+
+// Every block decodes to what it was made from, within each picture's
+// floor; an opaque picture stays opaque and holes stay holes to the bit;
+// each block is of a mode meant for it, and every mode the encoder uses
+// turns up somewhere.
+TEST(Bptc, Bc7EncodingComesBackThroughTheDecoder)
+{
+    std::set<int> seen;
+    for (const TRoundTrip& row : RoundTrips()) {
+        SCOPED_TRACE(row.name);
+        double squares = 0;
+        int alphaOff = 0;
+        for (int by = 0; by < 4; ++by)
+            for (int bx = 0; bx < 4; ++bx) {
+                unsigned char rgba[64];
+                for (int i = 0; i < 16; ++i)
+                    std::copy_n(row.picture[size_t((by * 4 + i / 4) * 16 + bx * 4 + i % 4)].data(), 4, rgba + 4 * i);
+                unsigned char block[16];
+                bptc::EncodeBc7(rgba, block);
+                int mode = 0;
+                while (mode < 8 && !(block[0] & (1 << mode)))
+                    ++mode;
+                seen.insert(mode);
+                EXPECT_NE(std::find(row.modes.begin(), row.modes.end(), mode), row.modes.end())
+                    << "block " << bx << ", " << by << " is of mode " << mode;
+                bptc::TBlockPixels out{};
+                bptc::DecodeBc7(block, out);
+                for (int i = 0; i < 16; ++i) {
+                    for (int c = 0; c < 4; ++c) {
+                        const double d = double(rgba[4 * i + c]) - double(out[size_t(i)][size_t(c)]);
+                        squares += d * d;
+                    }
+                    const int alpha = rgba[4 * i + 3];
+                    if (row.alphaKept && (alpha == 0 || alpha == 255) && out[size_t(i)][3] != alpha)
+                        ++alphaOff;
+                }
+            }
+        const double psnr = 10 * std::log10(255.0 * 255.0 * 256 * 4 / std::max(squares, 1e-9));
+        EXPECT_GE(psnr, row.floor);
+        EXPECT_EQ(alphaOff, 0) << "pixels wholly opaque or transparent that are no longer";
+    }
+    for (const int mode : {1, 3, 5, 6, 7})
+        EXPECT_TRUE(seen.count(mode)) << "mode " << mode << " is never chosen";
 }
 
 // BC6H as half-precision floats, before tone mapping.
