@@ -1057,19 +1057,31 @@ void EncodeBc7(const unsigned char* rgba, unsigned char* block)
 {
     TPixels px;
     bool opaque = true;
+    bool cutOut = true;  // alpha of none or all, which is kept as it is
     for (int i = 0; i < 16; ++i) {
         for (int c = 0; c < 4; ++c)
             px[size_t(i)][size_t(c)] = rgba[4 * i + c];
         opaque = opaque && rgba[4 * i + 3] == 255;
+        cutOut = cutOut && (rgba[4 * i + 3] == 0 || rgba[4 * i + 3] == 255);
     }
+    cutOut = cutOut && !opaque;
+    TCandidate best;
+    const auto keep = [&](const TCandidate& c) {
+        if (c.error >= best.error)
+            return;
+        if (cutOut) {
+            TBlockPixels decoded;
+            Bc7Pixels(c.fields, decoded);
+            for (int i = 0; i < 16; ++i)
+                if (decoded[size_t(i)][3] != px[size_t(i)][3])
+                    return;
+        }
+        best = c;
+    };
     const TPixelSet all = AllPixels();
     TFloatEnds whole;
     PrincipalEnds<0, 4>(px, all, whole);
-    TCandidate best = EncodeJoint<4>(px, 6, 0, &all, &whole, opaque);
-    const auto keep = [&](const TCandidate& c) {
-        if (c.error < best.error)
-            best = c;
-    };
+    keep(EncodeJoint<4>(px, 6, 0, &all, &whole, opaque));
     if (best.error > kGoodEnough) {
         // Two subsets, the partition guessed from the block's own axis.
         const uint32_t partition = opaque ? LikelyPartition<3>(px, whole) : LikelyPartition<4>(px, whole);
@@ -1090,7 +1102,12 @@ void EncodeBc7(const unsigned char* rgba, unsigned char* block)
             keep(EncodeJoint<4>(px, 7, partition, sets, guesses, false));
         }
         // Colour and alpha apart, or a colour channel in alpha's place.
-        keep(EncodeMode5(px, LikelyRotation(px)));
+        const uint32_t rotation = LikelyRotation(px);
+        keep(EncodeMode5(px, rotation));
+        // Alpha apart has its own end points, 0 and 255, for a block cut
+        // out: the one that keeps it whatever the colours.
+        if (cutOut && rotation != 0)
+            keep(EncodeMode5(px, 0));
     }
     TBitsOut bits(block);
     bits.Put(1u << best.fields.mode, best.fields.mode + 1);

@@ -303,6 +303,13 @@ std::vector<TRoundTrip> RoundTrips()
                         return std::array<uint8_t, 4>{c8(x * 16), c8(y * 16), 100, uint8_t(hole ? 0 : 255)};
                     }),
                     28, {5, 6, 7}});
+    // Holes anywhere in noise: the alpha of each pixel still to the bit,
+    // whatever the colours lose for it.
+    rows.push_back({"noise cut out", Picture([&](int, int) {
+                        return std::array<uint8_t, 4>{noise.Next(), noise.Next(), noise.Next(),
+                                                      uint8_t(noise.Next() & 1 ? 255 : 0)};
+                    }),
+                    14, {5, 6, 7}});
     return rows;
 }
 
