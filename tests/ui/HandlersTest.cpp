@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/resource.h>
 
 namespace qov {
@@ -52,7 +53,12 @@ public:
             onShowTree();
     }
     std::optional<TNodeId> CurrentNode() const override { return current; }
-    void SelectNode(TNodeId node) override { current = node; }
+    void SelectNode(TNodeId node) override
+    {
+        if (selectFails)
+            throw std::runtime_error("the tree cannot choose it");
+        current = node;
+    }
     void SetCaption(const std::string& text) override { captions.push_back(text); }
     void CommandsChanged() override
     {
@@ -136,6 +142,7 @@ public:
     TControl focused = TControl::Edit1;
     std::function<void()> onProcessEvents;
     bool closed = false;
+    bool selectFails = false;
     bool findBoxOpened = false;
     std::vector<bool> findSteps;  // FindNext's directions
     std::vector<TPreview> previews;
@@ -1630,19 +1637,25 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
 
 // The find box's steps go on while work runs (Find is on then): each finds
 // in the tree shown and chooses its node, and leaves the busy state, the
-// commands off and the work's own ending as they were; the preview, open,
-// does not follow the choice while the window is busy.
+// commands off and the work's own ending as they were; what a step raises
+// is shown as any handler's is; the preview, open, does not follow the
+// choice while the window is busy.
 TEST_F(Handlers, FindStepWhileBusyLeavesTheWorkItsBusyState)
 {
     Analyse(dir / "good.qov");
     view.Choose({"good.qov", "c.txt"});
     form->PreviewClick();
     ASSERT_EQ(view.previews.size(), 1u);
+    // The steps: one that finds nothing, one whose choice the tree fails
+    // (what it raises goes to the error box, the step says nothing), one
+    // that finds.
     std::vector<std::string> said;
     view.onProcessEvents = [&] {
-        if (!form->Busy() || said.size() >= 2)
+        if (!form->Busy() || said.size() >= 3)
             return;
+        view.selectFails = said.size() == 1;
         said.push_back(form->FindStep(said.empty() ? "nowhere" : "b.txt", true));
+        view.selectFails = false;
         EXPECT_TRUE(form->Busy());
         EXPECT_FALSE(view.commandsEnabled);
         EXPECT_FALSE(form->CommandOn(TCommand::Export));
@@ -1650,9 +1663,11 @@ TEST_F(Handlers, FindStepWhileBusyLeavesTheWorkItsBusyState)
     dialogs.shown.clear();
     Export(dir / "out");
     view.onProcessEvents = nullptr;
-    EXPECT_EQ(said, (Lines{kTextFindNothing, "第 1 个，共 1 个"}));
+    EXPECT_EQ(said, (Lines{kTextFindNothing, "", "第 1 个，共 1 个"}));
     EXPECT_EQ(PathText(view.Tree(), *view.current), "good.qov\\a\\b.txt");
     EXPECT_EQ(view.previews.size(), 1u);
+    EXPECT_EQ(dialogs.Kinds(), (std::vector<Kind>{Kind::Error, Kind::Message}));
+    EXPECT_EQ(dialogs.Texts(Kind::Error), Lines{"出现了意外的错误。"});
     EXPECT_EQ(dialogs.Messages(), Lines{kTextExported});
     EXPECT_FALSE(form->Busy());
     EXPECT_TRUE(view.commandsEnabled);

@@ -405,7 +405,7 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
     ::DestroyMenu(menu);
     if (chosen >= kEncodingFirst && chosen < kEncodingFirst + int(names.size()))
         form_->Run(TCommand::Encoding, names[size_t(chosen - kEncodingFirst)]);
-    else if (chosen > kCommandFirst - 1 && chosen < kEncodingFirst)
+    else if (chosen >= kCommandFirst && chosen < kEncodingFirst)
         form_->Run(TCommand(chosen - kCommandFirst));
 }
 
