@@ -254,4 +254,17 @@ TWork CommandWork(ProgressLine& progress)
     return work;
 }
 
+bool RunCommandWork(const std::function<void()>& work, const std::function<void(const TWorkEnded&)>& ended)
+{
+    try {
+        work();
+        return true;
+    } catch (const WorkStopped&) {
+        ended({});
+    } catch (const ProblemError& e) {
+        ended({&e});
+    }
+    return false;
+}
+
 }  // namespace qov

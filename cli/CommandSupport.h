@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 
 namespace qov {
 
+class ProblemError;
 class TextCodec;
 
 struct Io {
@@ -139,5 +141,19 @@ std::string FormatBytes(int64_t bytes);
 // The work of a command: its progress drawn on `progress`, a stop asked for
 // by Ctrl+C (once CatchInterrupts is in force).
 TWork CommandWork(ProgressLine& progress);
+
+// What ended a command's long work before its end: a stop asked for
+// (Ctrl+C), or a problem of the whole run.
+struct TWorkEnded {
+    const ProblemError* Problem = nullptr;  // nullptr: stopped
+    bool Interrupted() const { return Problem == nullptr; }
+};
+// Runs a command's long work. What ends it early is caught here, once for
+// every command: a stop (WorkStopped) and a problem of the whole run (a
+// ProblemError: the archive changed or cannot be read, a file cannot be
+// read or written...). `ended` says so in the command's words while the
+// problem is at hand, and the command fails (ExitCode::Failed). False when
+// the work ended early.
+bool RunCommandWork(const std::function<void()>& work, const std::function<void(const TWorkEnded&)>& ended);
 
 }  // namespace qov

@@ -29,21 +29,19 @@ std::optional<TComparison> Compare(const std::string& olderPath, const TArchiveS
     if (io.handleInterrupts)
         CatchInterrupts();
     ProgressLine progress(io, !quiet, int64_t(newer.EntryList.size()), totalBytes);
-    try {
-        TComparison comparison = CompareArchives(older, newer, codec, CommandWork(progress));
-        progress.Finish();
-        return comparison;
-    } catch (const WorkStopped&) {
-        progress.Finish();
-        io.err << "qov: interrupted while comparing\n";
-    } catch (const ArchiveChangedError& e) {
-        progress.Finish();
-        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
-    } catch (const PlatformError& e) {
-        progress.Finish();
-        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
-    }
-    return std::nullopt;
+    std::optional<TComparison> comparison;
+    const bool done = RunCommandWork([&] { comparison = CompareArchives(older, newer, codec, CommandWork(progress)); },
+                                     [&](const TWorkEnded& ended) {
+                                         progress.Finish();
+                                         if (ended.Interrupted())
+                                             io.err << "qov: interrupted while comparing\n";
+                                         else
+                                             io.err << "qov: " << PrintablePath(Words(*ended.Problem)) << "\n";
+                                     });
+    if (!done)
+        return std::nullopt;
+    progress.Finish();
+    return comparison;
 }
 
 // "PATH: entry 3 "NAME": REASON; not compared", for each side whose data is

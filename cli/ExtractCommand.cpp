@@ -199,20 +199,21 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
                << report.Written << " written, " << report.SkippedCount << " not written\n";
         return ExitCode::Failed;
     };
-    try {
-        ExportEntries(state, options.outDir, codec, CommandWork(progress), report, exportOptions);
-    } catch (const WorkStopped&) {
-        progress.Update(report.Handled, report.BytesWritten);
-        progress.Finish();
-        PrintSkipped(report, io);
-        PrintNotConverted(report, io);
-        io.err << "qov: interrupted after " << report.Handled << " of " << totalEntries << " entries\n";
+    const bool done = RunCommandWork(
+        [&] { ExportEntries(state, options.outDir, codec, CommandWork(progress), report, exportOptions); },
+        [&](const TWorkEnded& ended) {
+            if (!ended.Interrupted()) {
+                failed(*ended.Problem);
+                return;
+            }
+            progress.Update(report.Handled, report.BytesWritten);
+            progress.Finish();
+            PrintSkipped(report, io);
+            PrintNotConverted(report, io);
+            io.err << "qov: interrupted after " << report.Handled << " of " << totalEntries << " entries\n";
+        });
+    if (!done)
         return ExitCode::Failed;
-    } catch (const ArchiveChangedError& e) {
-        return failed(e);
-    } catch (const PlatformError& e) {
-        return failed(e);
-    }
     progress.Update(report.Handled, report.BytesWritten);
     progress.Finish();
     PrintSkipped(report, io);

@@ -96,20 +96,22 @@ ExitCode PackCommand(const PackOptions& options, Io& io)
     ProgressLine progress(io, !options.quiet, int64_t(count), plan->TotalBytes());
     if (io.handleInterrupts)
         CatchInterrupts();
-    try {
-        WriteArchive(options.archive, plan->NameKey(), source, {}, CommandWork(progress));
-    } catch (const WorkStopped&) {
-        progress.Finish();
-        io.err << "qov: interrupted; " << PrintablePath(options.archive) << " was not written\n";
+    const bool done = RunCommandWork(
+        [&] { WriteArchive(options.archive, plan->NameKey(), source, {}, CommandWork(progress)); },
+        [&](const TWorkEnded& ended) {
+            // A file's problem names the file; any other, the archive.
+            const auto* file = ended.Interrupted() ? nullptr : dynamic_cast<const PlatformError*>(ended.Problem);
+            if (ended.Interrupted() || file)
+                progress.Finish();
+            if (ended.Interrupted())
+                io.err << "qov: interrupted; " << PrintablePath(options.archive) << " was not written\n";
+            else if (file)
+                io.err << "qov: " << PrintablePath(Words(*file)) << "\n";
+            else
+                io.err << "qov: " << PrintablePath(options.archive) << ": " << Words(*ended.Problem) << "\n";
+        });
+    if (!done)
         return ExitCode::Failed;
-    } catch (const PlatformError& e) {
-        progress.Finish();
-        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
-        return ExitCode::Failed;
-    } catch (const ProblemError& e) {
-        io.err << "qov: " << PrintablePath(options.archive) << ": " << Words(e) << "\n";
-        return ExitCode::Failed;
-    }
     progress.Update(int64_t(count), plan->TotalBytes());
     progress.Finish();
     // The files converted, the first ones named, then a count.

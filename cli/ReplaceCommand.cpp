@@ -49,23 +49,26 @@ ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io)
     // Files not in their entries' formats made into them, unless --raw.
     const TFileConverter converter(*archive->codec);
     std::vector<TConvertedFile> converted;
-    try {
-        converted = ReplaceEntries(archive->state, replacements, output, work, options.raw ? nullptr : &converter);
-    } catch (const WorkStopped&) {
-        return fail("interrupted; " + PrintablePath(output) + " was not written");
-    } catch (const PlatformError& e) {
-        const bool linked = e.Kind() == ErrorKind::HardLinks;
-        return fail(PrintablePath(Words(e)) + "; " + PrintablePath(output) + " was not written"
-                    + (linked ? " (-o writes the new archive to another name)" : ""));
-    } catch (const ProblemError& e) {
-        // What the archive or a file given cannot be: named by the archive
-        // when the problem names no file of its own.
-        const TProblem& p = e.Problem();
-        const bool ownPath = !p.Path.empty() && p.Reason != TReason::EntryDamaged;
-        const std::string named = ownPath ? (WordsNamePath(p.Reason) ? "" : PrintablePath(p.Path) + ": ")
-                                          : PrintablePath(options.archive) + ": ";
-        return fail(named + PrintablePath(Words(e)) + "; nothing written");
-    }
+    const bool done = RunCommandWork(
+        [&] { converted = ReplaceEntries(archive->state, replacements, output, work, options.raw ? nullptr : &converter); },
+        [&](const TWorkEnded& ended) {
+            if (ended.Interrupted())
+                return (void)fail("interrupted; " + PrintablePath(output) + " was not written");
+            if (const auto* e = dynamic_cast<const PlatformError*>(ended.Problem)) {
+                const bool linked = e->Kind() == ErrorKind::HardLinks;
+                return (void)fail(PrintablePath(Words(*e)) + "; " + PrintablePath(output) + " was not written"
+                                  + (linked ? " (-o writes the new archive to another name)" : ""));
+            }
+            // What the archive or a file given cannot be: named by the archive
+            // when the problem names no file of its own.
+            const TProblem& p = ended.Problem->Problem();
+            const bool ownPath = !p.Path.empty() && p.Reason != TReason::EntryDamaged;
+            const std::string named = ownPath ? (WordsNamePath(p.Reason) ? "" : PrintablePath(p.Path) + ": ")
+                                              : PrintablePath(options.archive) + ": ";
+            fail(named + PrintablePath(Words(*ended.Problem)) + "; nothing written");
+        });
+    if (!done)
+        return ExitCode::Failed;
     progress.Finish();
     for (const TConvertedFile& file : converted)
         io.err << "qov: " << PrintablePath(file.Path) << ": converted to " << Words(file.What) << "\n";

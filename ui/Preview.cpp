@@ -8,36 +8,34 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace qov {
 
 void DecodePreviewImage(TPreview& preview, const TWork& work)
 {
     preview.Decoding = false;
+    preview.PictureProblem = ImageProblem::None;
     // An image is shown whole or not at all: one cut short is not tried.
     if (preview.Truncated) {
-        preview.ImageProblem = TooLargeImageFileText(preview.Size);
+        preview.PictureProblem = ImageProblem::TooLarge;
         return;
     }
     TImageLimits limits;
     limits.MaxPixels = kMaxImagePixels;
     limits.MaxBytes = kPreviewMemory - int64_t(preview.Data.size());
     TDecodedImage decoded = DecodeImage(preview.Data, preview.Format, limits, work);
-    switch (decoded.Problem) {
-    case ImageProblem::None:
-        preview.PictureWidth = decoded.Image.Width;
-        preview.PictureHeight = decoded.Image.Height;
-        preview.Image = std::move(decoded.Image);
-        ReduceToFit(preview.Image, kPreviewSide);
-        preview.ImageProblem.clear();
-        std::string().swap(preview.Data);
-        break;
-    case ImageProblem::Damaged: preview.ImageProblem = kPreviewDamagedImage; break;
-    case ImageProblem::TooLarge:
-        preview.ImageProblem = TooLargeImageText(decoded.ClaimedWidth, decoded.ClaimedHeight);
-        break;
-    case ImageProblem::Unsupported: preview.ImageProblem = UnsupportedImageText(decoded.UnsupportedFormat); break;
-    }
+    preview.PictureProblem = decoded.Problem;
+    preview.ClaimedWidth = decoded.ClaimedWidth;
+    preview.ClaimedHeight = decoded.ClaimedHeight;
+    preview.UnsupportedFormat = std::move(decoded.UnsupportedFormat);
+    if (decoded.Problem != ImageProblem::None)
+        return;
+    preview.PictureWidth = decoded.Image.Width;
+    preview.PictureHeight = decoded.Image.Height;
+    preview.Image = std::move(decoded.Image);
+    ReduceToFit(preview.Image, kPreviewSide);
+    std::string().swap(preview.Data);
 }
 
 void ReduceToFit(TImage& image, int side)
@@ -263,6 +261,80 @@ std::string PreviewSummary(const TPreview& preview)
     if (preview.Truncated)
         text += "\n只显示了开头的 " + GroupedNumber(preview.Data.size()) + " 字节。";
     return text;
+}
+
+bool Premultiply(TImage& image, TPixelOrder order)
+{
+    bool transparent = false;
+    for (size_t i = 0; i + 3 < image.Rgba.size(); i += 4) {
+        uint8_t* p = &image.Rgba[i];
+        const unsigned alpha = p[3];
+        transparent = transparent || alpha != 255;
+        const auto times = [alpha](unsigned c) { return uint8_t((c * alpha + 127) / 255); };
+        const uint8_t red = times(p[0]);
+        const uint8_t blue = times(p[2]);
+        p[1] = times(p[1]);
+        p[0] = order == TPixelOrder::Rgba ? red : blue;
+        p[2] = order == TPixelOrder::Rgba ? blue : red;
+    }
+    return transparent;
+}
+
+namespace {
+
+// Why a picture is not shown, in the window's words.
+std::string PictureProblemText(const TPreview& preview)
+{
+    switch (preview.PictureProblem) {
+    case ImageProblem::Damaged: return kPreviewDamagedImage;
+    case ImageProblem::TooLarge:
+        return preview.Truncated ? TooLargeImageFileText(preview.Size)
+                                 : TooLargeImageText(preview.ClaimedWidth, preview.ClaimedHeight);
+    case ImageProblem::Unsupported: return UnsupportedImageText(preview.UnsupportedFormat);
+    case ImageProblem::None: break;
+    }
+    return kPreviewUnreadableImage;
+}
+
+}  // namespace
+
+TPreviewContent PreviewContent(TPreview& preview, TPixelOrder order)
+{
+    TPreviewContent content;
+    content.Summary = PreviewSummary(preview);
+    const auto addLine = [&](const std::string& line) { content.Summary += "\n" + line; };
+    // Text in the code page it was taken for; bytes offered in the archive's.
+    content.CodePage = preview.Kind == TPreviewKind::Text ? preview.Format : preview.CodePage;
+    switch (preview.Kind) {
+    case TPreviewKind::Problem:
+        content.Shows = TPreviewContent::TShows::Message;
+        content.Message = preview.Problem;
+        break;
+    case TPreviewKind::Image:
+        if (preview.Decoding) {
+            content.Shows = TPreviewContent::TShows::Message;
+            content.Message = kPreviewDecoding;
+        } else if (preview.Image.Rgba.empty()) {
+            // Its bytes instead, and why.
+            content.Shows = TPreviewContent::TShows::Bytes;
+            addLine(PictureProblemText(preview));
+        } else {
+            content.Shows = TPreviewContent::TShows::Picture;
+            addLine(ImageSizeText(preview.Format, preview.PictureWidth, preview.PictureHeight));
+            content.Picture = std::exchange(preview.Image, {});
+            content.Transparent = Premultiply(content.Picture, order);
+        }
+        break;
+    case TPreviewKind::Text:
+        content.Shows = TPreviewContent::TShows::Text;
+        content.ReadAs = true;
+        break;
+    case TPreviewKind::Bytes:
+        content.Shows = TPreviewContent::TShows::Bytes;
+        content.ReadAs = true;
+        break;
+    }
+    return content;
 }
 
 }  // namespace qov

@@ -31,7 +31,13 @@ struct TPreview {
     TImage Image;              // Image: its pixels, when they could be decoded, reduced to fit a screen
     int PictureWidth = 0;      // Image: the picture's own size, in pixels
     int PictureHeight = 0;
-    std::string ImageProblem;  // Image: why they could not (a line of the window)
+    // Image: why the pixels could not be decoded, as the decoder's code with
+    // what it found, worded only when the preview is shown (PreviewContent).
+    // TooLarge with Truncated: the file itself is too large to be tried.
+    ImageProblem PictureProblem = ImageProblem::None;
+    int64_t ClaimedWidth = 0;  // TooLarge: the size the picture claims
+    int64_t ClaimedHeight = 0;
+    std::string UnsupportedFormat;  // Unsupported: the kind of picture, when known
     bool Decoding = false;     // Image: the pixels are on their way; Data is not here
 };
 
@@ -46,7 +52,7 @@ inline constexpr int64_t kPreviewMemory = int64_t(320) << 20;
 
 
 // Decodes the image of `preview` into its Image, giving its Data back, or
-// says in ImageProblem why it cannot be (the Data stays, to be shown as
+// says in PictureProblem why it cannot be (the Data stays, to be shown as
 // bytes). A stop `work` asks for is heard between rows: WorkStopped.
 void DecodePreviewImage(TPreview& preview, const TWork& work = {});
 
@@ -108,5 +114,37 @@ void RememberPreviewFit(bool fit);
 // The line above the content: name (as ShownName shows it), size, position,
 // key, and when only the start is shown, that it is.
 std::string PreviewSummary(const TPreview& preview);
+
+// The order of a picture's bytes as a view draws them.
+enum class TPixelOrder { Rgba, Bgra };
+// `image`'s colours multiplied by their alpha in place (what a view blends
+// over the checkerboard), its bytes put in `order`. True when some pixel is
+// not opaque.
+bool Premultiply(TImage& image, TPixelOrder order);
+
+// What the preview window shows of a preview, decided once for every view,
+// which only draws it: the lines above the content, and the content itself
+// with what is offered beside it.
+struct TPreviewContent {
+    enum class TShows {
+        Message,  // Message instead of content: the entry cannot be read, or its picture is decoding
+        Picture,  // Picture, fitted or pixel for pixel at the user's choice (the fit box offered)
+        Text,     // the preview's Data as text (PreviewText) in CodePage
+        Bytes,    // the preview's Data as a hex dump (HexLine)
+    };
+    TShows Shows = TShows::Bytes;
+    std::string Summary;  // PreviewSummary, then what the picture is, or why it is not shown
+    std::string Message;
+    // Text and bytes are each offered as the other, in a code page of the
+    // user's choice, this one first (a picture's bytes are not).
+    bool ReadAs = false;
+    std::string CodePage;
+    TImage Picture;            // premultiplied, in the view's order
+    bool Transparent = false;  // some pixel of Picture is not opaque: drawn over the checkerboard
+};
+// What the preview shows of `preview`, the picture's pixels taken out of it
+// (Premultiply in `order`: the view keeps one copy of them, its own) and its
+// problem worded now, as it is shown.
+TPreviewContent PreviewContent(TPreview& preview, TPixelOrder order);
 
 }  // namespace qov

@@ -1,7 +1,5 @@
 #include "ui/PreviewDecoder.h"
 
-#include "ui/Texts.h"
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -78,9 +76,12 @@ void TPreviewDecoder::Work()
         } catch (const WorkStopped&) {
             continue;
         } catch (...) {
-            // Memory short for this picture, say: it is shown as bytes.
+            // Memory short for this picture, say: it is shown as bytes, with
+            // no code of the decoder's (it did not end), as a picture that
+            // could not be read.
             job->Preview.Decoding = false;
-            job->Preview.ImageProblem = kPreviewUnreadableImage;
+            job->Preview.Image = {};
+            job->Preview.PictureProblem = ImageProblem::None;
         }
         if (work.Stopping())
             continue;

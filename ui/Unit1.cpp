@@ -170,6 +170,25 @@ const std::string& TForm1::EncodingName() const
     return codec_->Name();
 }
 
+void TForm1::Run(TCommand command, const std::string& codePage)
+{
+    if (!CommandOn(command))
+        return;
+    switch (command) {
+    case TCommand::Analyse: return Button3Click();
+    case TCommand::Export: return Button4Click();
+    case TCommand::Preview: return PreviewClick();
+    case TCommand::Find: return view_.OpenFindBox();
+    case TCommand::FindNext: return view_.FindNext(true);
+    case TCommand::Compare: return CompareClick();
+    case TCommand::Replace: return ReplaceClick();
+    case TCommand::ExportSelected: return ExportSelectedClick();
+    case TCommand::ExportConverted: return ExportConvertedClick();
+    case TCommand::PackLike: return PackLikeClick();
+    case TCommand::Encoding: return EncodingClick(codePage);
+    }
+}
+
 bool TForm1::CommandOn(TCommand command) const
 {
     return qov::CommandOn(command, busy_, treeBuilt_ && !state_.LoadedArchive.empty());
@@ -599,9 +618,7 @@ void TForm1::CompareClick()
             // The tree as it was, with the marks.
             TTreeNodes marked = *tree_;
             MarkChanges(marked, comparison);
-            tree_ = std::make_shared<const TTreeNodes>(std::move(marked));
-            finder_.reset();
-            view_.ShowTree(tree_);
+            ShowNodes(std::move(marked), treeBuilt_);
             std::vector<std::string> removed;
             for (const TEntryChange& change : comparison.Changes)
                 if (change.Kind == TChangeKind::Removed && removed.size() < size_t(kReportedEntries))
@@ -616,6 +633,19 @@ void TForm1::CompareClick()
 }
 
 std::string TForm1::FindStep(const std::string& text, bool forward)
+{
+    // On while long work runs too (kCommandRules), as the other handlers
+    // are guarded: what it raises is shown, and it neither starts nor ends
+    // the busy state of the work it runs beside.
+    std::string said;
+    Guarded([&] {
+        if (CommandOn(TCommand::FindNext))
+            said = Find(text, forward);
+    });
+    return said;
+}
+
+std::string TForm1::Find(const std::string& text, bool forward)
 {
     found_ = false;
     // With nothing to find, the marks of a comparison are stepped through.

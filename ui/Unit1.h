@@ -62,6 +62,10 @@ public:
     virtual void Post(std::function<void()> task) = 0;
     // Closes the window, asking its close handler as any close would.
     virtual void Close() = 0;
+    // The find box: opened in front (Find), or a step forward through its
+    // matches, the box opened first when it is not yet (FindNext).
+    virtual void OpenFindBox() = 0;
+    virtual void FindNext(bool forward) = 0;
 };
 
 class TForm1 {
@@ -130,6 +134,10 @@ public:
     // back to where it was before.
     void FindClosed();
 
+    // A command of the window, from its button, its menu item or its key:
+    // its handler runs when the command is on (CommandOn), nothing happens
+    // when it is off. `codePage`: Encoding's, as its submenu names it.
+    void Run(TCommand command, const std::string& codePage = {});
     // Whether a command is on now (the table kCommandRules).
     bool CommandOn(TCommand command) const;
     // What the last successful analysis left; empty LoadedArchive before one.
@@ -175,6 +183,8 @@ private:
     void Preview(bool askForAFile, bool follow = false);
     void FormCreate();
     void FormDestroy();
+    // FindStep's step itself.
+    std::string Find(const std::string& text, bool forward);
 
     TForm1View& view_;
     TDialogs& dialogs_;

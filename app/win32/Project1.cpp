@@ -5,6 +5,7 @@
 #include "platform/win32/Win32.h"
 #include "ui/Texts.h"
 #include "ui/win32/Win32Form1.h"
+#include "ui/win32/WindowProc.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -18,6 +19,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     qov::TWin32Dialogs dialogs(nullptr, qov::kTitle);
+    // An error that reaches a window procedure is shown, and the program goes on.
+    qov::SetWindowErrorHandler([&](std::exception_ptr error) { dialogs.ShowError(qov::DescribeError(error)); });
     int code = 0;
     {
         qov::TWin32Form1 form(instance, dialogs);

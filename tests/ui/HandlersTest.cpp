@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/resource.h>
 
 namespace qov {
@@ -52,7 +53,12 @@ public:
             onShowTree();
     }
     std::optional<TNodeId> CurrentNode() const override { return current; }
-    void SelectNode(TNodeId node) override { current = node; }
+    void SelectNode(TNodeId node) override
+    {
+        if (selectFails)
+            throw std::runtime_error("the tree cannot choose it");
+        current = node;
+    }
     void SetCaption(const std::string& text) override { captions.push_back(text); }
     void CommandsChanged() override
     {
@@ -107,6 +113,8 @@ public:
         if (form->FormCloseQuery())
             closed = true;
     }
+    void OpenFindBox() override { findBoxOpened = true; }
+    void FindNext(bool forward) override { findSteps.push_back(forward); }
 
     const TTreeNodes& Tree() const { return *shown; }
     // The node whose texts, top first, are `path`, as a user clicks it.
@@ -134,6 +142,9 @@ public:
     TControl focused = TControl::Edit1;
     std::function<void()> onProcessEvents;
     bool closed = false;
+    bool selectFails = false;
+    bool findBoxOpened = false;
+    std::vector<bool> findSteps;  // FindNext's directions
     std::vector<TPreview> previews;
     std::vector<bool> previewsInFront;
     std::vector<std::string> captions;
@@ -690,9 +701,10 @@ TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
         std::string format;
         std::string data;
         std::string problem;
+        ImageProblem picture = ImageProblem::None;  // as the decoding thread hands it back, a code
     };
     const Case cases[] = {
-        {"an image", {"p.qov", "img", "a.png"}, TPreviewKind::Image, "PNG", png, ""},
+        {"a damaged image", {"p.qov", "img", "a.png"}, TPreviewKind::Image, "PNG", png, "", ImageProblem::Damaged},
         {"a GBK text", {"p.qov", "doc", "readme.txt"}, TPreviewKind::Text, "GBK", gbk, ""},
         {"bytes", {"p.qov", "bin", "x.dat"}, TPreviewKind::Bytes, "", bytes, ""},
         {"a name twice: the last one", {"p.qov", "dup.txt"}, TPreviewKind::Text, "UTF-8", "second", ""},
@@ -715,6 +727,7 @@ TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
         EXPECT_EQ(p.Format, c.format);
         EXPECT_EQ(p.Data, c.data);
         EXPECT_EQ(p.Problem, c.problem);
+        EXPECT_EQ(p.PictureProblem, c.picture);
         EXPECT_FALSE(p.Truncated);
     }
     EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed + "\n共 8 个条目，其中 1 个的数据超出了文件范围，导出时将跳过它们。"});
@@ -1499,6 +1512,168 @@ TEST_F(Handlers, SeveralArchivesChosenDuringWorkStartNothing)
     }
     view.onProcessEvents = nullptr;
     EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"a", "a/b.txt", "c.txt"}));
+}
+
+// Every command of the window runs its handler through Run, as its button,
+// menu item or key does; one that is off (kCommandRules) does nothing at
+// all: while work runs, or before an archive is shown for those that need one.
+TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
+{
+    struct Case {
+        TCommand command;
+        std::function<void()> check;  // that its handler ran, after Run
+    };
+    const Lines exportedAll = {"a", "a/b.txt", "c.txt"};
+    const Case cases[] = {
+        {TCommand::Analyse, [&] { EXPECT_EQ(dialogs.Messages(), Lines{kGoodAnalysed}); }},
+        {TCommand::Export,
+         [&] {
+             EXPECT_EQ(dialogs.Messages(), Lines{kTextExported});
+             EXPECT_EQ(test::PathsBelow(dir / "out"), exportedAll);
+         }},
+        {TCommand::Preview,
+         [&] {
+             ASSERT_EQ(view.previews.size(), 1u);
+             EXPECT_EQ(view.previews[0].Name, "c.txt");
+         }},
+        {TCommand::Find, [&] { EXPECT_TRUE(view.findBoxOpened); }},
+        {TCommand::FindNext, [&] { EXPECT_EQ(view.findSteps, std::vector<bool>{true}); }},
+        {TCommand::Compare, [&] { EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::OpenFile}); }},
+        {TCommand::Replace,
+         [&] {
+             EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::OpenFile});
+             EXPECT_EQ(dialogs.shown.at(0).caption, ReplaceTitle("c.txt"));
+         }},
+        {TCommand::ExportSelected,
+         [&] {
+             EXPECT_EQ(dialogs.Messages(), Lines{kTextExported});
+             EXPECT_EQ(test::PathsBelow(dir / "out"), Lines{"c.txt"});
+         }},
+        {TCommand::ExportConverted,
+         [&] {
+             ASSERT_EQ(dialogs.Messages().size(), 1u);
+             EXPECT_EQ(dialogs.Messages()[0].rfind(kTextExported + "\n", 0), 0u) << dialogs.Messages()[0];
+             EXPECT_EQ(test::PathsBelow(dir / "out"), Lines{"c.txt"});
+         }},
+        {TCommand::PackLike, [&] { EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::SelectDirectory}); }},
+        {TCommand::Encoding,
+         [&] {
+             EXPECT_EQ(form->EncodingName(), "BIG5");
+             EXPECT_TRUE(dialogs.shown.empty());
+         }},
+    };
+    const auto run = [&](TCommand command) { form->Run(command, command == TCommand::Encoding ? "BIG5" : ""); };
+    const auto clear = [&] {
+        dialogs.shown.clear();
+        view.previews.clear();
+        view.findBoxOpened = false;
+        view.findSteps.clear();
+        std::filesystem::remove_all(std::string(dir / "out"));
+        test::MakeDir(dir / "out");
+    };
+    // What a command left when it did nothing.
+    const auto untouched = [&] {
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_TRUE(view.previews.empty());
+        EXPECT_FALSE(view.findBoxOpened);
+        EXPECT_TRUE(view.findSteps.empty());
+        EXPECT_EQ(form->EncodingName(), "GBK");
+        EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
+    };
+
+    view.edit1 = dir / "good.qov";
+    view.edit2 = dir / "out";
+    // Before an analysis, the commands that need an archive shown are off.
+    for (const TCommand command : {TCommand::Compare, TCommand::Replace, TCommand::PackLike}) {
+        SCOPED_TRACE(int(command));
+        ASSERT_FALSE(form->CommandOn(command));
+        run(command);
+        untouched();
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.command));
+        form->Run(TCommand::Encoding, "GBK");
+        Analyse(dir / "good.qov");
+        view.Choose({"good.qov", "c.txt"});
+        clear();
+        ASSERT_TRUE(form->CommandOn(c.command));
+        run(c.command);
+        c.check();
+    }
+    form->Run(TCommand::Encoding, "GBK");
+
+    // While work runs (an export, here), only those on during work run.
+    Analyse(dir / "good.qov");
+    view.Choose({"good.qov", "c.txt"});
+    std::vector<TCommand> ranDuringWork;
+    bool armed = true;
+    view.onProcessEvents = [&] {
+        if (!armed || !form->Busy())
+            return;
+        armed = false;
+        for (const Case& c : cases) {
+            const size_t shown = dialogs.shown.size();
+            const size_t previews = view.previews.size();
+            const std::string encoding = form->EncodingName();
+            const bool opened = view.findBoxOpened;
+            const size_t steps = view.findSteps.size();
+            run(c.command);
+            if (dialogs.shown.size() != shown || view.previews.size() != previews || form->EncodingName() != encoding
+                || view.findBoxOpened != opened || view.findSteps.size() != steps)
+                ranDuringWork.push_back(c.command);
+            EXPECT_TRUE(form->Busy());
+        }
+    };
+    clear();
+    Export(dir / "out");
+    view.onProcessEvents = nullptr;
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(ranDuringWork, (std::vector<TCommand>{TCommand::Find, TCommand::FindNext}));
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextExported});
+    EXPECT_EQ(test::PathsBelow(dir / "out"), exportedAll);
+    EXPECT_FALSE(form->Busy());
+}
+
+// The find box's steps go on while work runs (Find is on then): each finds
+// in the tree shown and chooses its node, and leaves the busy state, the
+// commands off and the work's own ending as they were; what a step raises
+// is shown as any handler's is; the preview, open, does not follow the
+// choice while the window is busy.
+TEST_F(Handlers, FindStepWhileBusyLeavesTheWorkItsBusyState)
+{
+    Analyse(dir / "good.qov");
+    view.Choose({"good.qov", "c.txt"});
+    form->PreviewClick();
+    ASSERT_EQ(view.previews.size(), 1u);
+    // The steps: one that finds nothing, one whose choice the tree fails
+    // (what it raises goes to the error box, the step says nothing), one
+    // that finds.
+    std::vector<std::string> said;
+    view.onProcessEvents = [&] {
+        if (!form->Busy() || said.size() >= 3)
+            return;
+        view.selectFails = said.size() == 1;
+        said.push_back(form->FindStep(said.empty() ? "nowhere" : "b.txt", true));
+        view.selectFails = false;
+        EXPECT_TRUE(form->Busy());
+        EXPECT_FALSE(view.commandsEnabled);
+        EXPECT_FALSE(form->CommandOn(TCommand::Export));
+    };
+    dialogs.shown.clear();
+    Export(dir / "out");
+    view.onProcessEvents = nullptr;
+    EXPECT_EQ(said, (Lines{kTextFindNothing, "", "第 1 个，共 1 个"}));
+    EXPECT_EQ(PathText(view.Tree(), *view.current), "good.qov\\a\\b.txt");
+    EXPECT_EQ(view.previews.size(), 1u);
+    EXPECT_EQ(dialogs.Kinds(), (std::vector<Kind>{Kind::Error, Kind::Message}));
+    EXPECT_EQ(dialogs.Texts(Kind::Error), Lines{"出现了意外的错误。"});
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextExported});
+    EXPECT_FALSE(form->Busy());
+    EXPECT_TRUE(view.commandsEnabled);
+    // Closed now, the box leaves the focus on what it found.
+    form->FindClosed();
+    EXPECT_EQ(view.focused, TControl::TreeView1);
 }
 
 }  // namespace

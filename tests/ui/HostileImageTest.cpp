@@ -52,7 +52,11 @@ TEST(HostileImages, AreRefusedOrBoundedAndNeverCrash)
         preview.Data = c.data;
         DecodePreviewImage(preview);
         EXPECT_TRUE(preview.Image.Rgba.empty());
-        EXPECT_EQ(preview.ImageProblem, c.message);
+        EXPECT_EQ(preview.PictureProblem, c.problem);
+        TPreview shown = preview;
+        const TPreviewContent content = PreviewContent(shown, TPixelOrder::Rgba);
+        EXPECT_EQ(content.Shows, TPreviewContent::TShows::Bytes);
+        EXPECT_TRUE(content.Summary.ends_with("\n" + c.message)) << content.Summary;
         // The bytes stay, to be shown instead.
         EXPECT_EQ(preview.Data, c.data);
 

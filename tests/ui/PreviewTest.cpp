@@ -249,6 +249,118 @@ TEST(Preview, HexLinesAndSummary)
     EXPECT_EQ(ImageSizeText("PNG", 640, 480), "图片：PNG，640 × 480 像素");
 }
 
+// What the window shows of each preview, decided once for both views: the
+// content and what is offered beside it, a picture's problem worded only
+// here (the decoder hands back its code), its pixels premultiplied.
+TEST(Preview, WhatThePreviewShowsIsDecidedOnce)
+{
+    using Shows = TPreviewContent::TShows;
+    const auto base = [] {
+        TPreview preview;
+        preview.Name = "a.dds";
+        preview.Size = 300;
+        preview.CodePage = "BIG5";
+        preview.Data = "bytes";
+        return preview;
+    };
+    const auto image = [&](ImageProblem problem) {
+        TPreview preview = base();
+        preview.Kind = TPreviewKind::Image;
+        preview.Format = "DDS";
+        preview.PictureProblem = problem;
+        return preview;
+    };
+    TPreview problem = base();
+    problem.Kind = TPreviewKind::Problem;
+    problem.Problem = kPreviewDamaged;
+    TPreview decoding = image(ImageProblem::None);
+    decoding.Decoding = true;
+    TPreview tooLarge = image(ImageProblem::TooLarge);
+    tooLarge.ClaimedWidth = 70000;
+    tooLarge.ClaimedHeight = 2;
+    TPreview cutShort = image(ImageProblem::TooLarge);
+    cutShort.Truncated = true;
+    cutShort.Size = 200'000'000;
+    TPreview unsupported = image(ImageProblem::Unsupported);
+    unsupported.UnsupportedFormat = "FourCC \"ATC \"";
+    TPreview picture = image(ImageProblem::None);
+    picture.Image = {2, 1, {10, 20, 30, 255, 200, 100, 50, 255}};
+    picture.PictureWidth = 4;
+    picture.PictureHeight = 2;
+    TPreview text = base();
+    text.Kind = TPreviewKind::Text;
+    text.Format = "GBK";
+    TPreview bytes = base();
+    struct Case {
+        const char* name;
+        TPreview preview;
+        Shows shows;
+        std::string line;  // the summary's line after PreviewSummary's, or the message
+        bool readAs;
+        std::string codePage;
+    };
+    const Case cases[] = {
+        {"an entry that cannot be read", problem, Shows::Message, kPreviewDamaged, false, "BIG5"},
+        {"a picture decoding", decoding, Shows::Message, kPreviewDecoding, false, "BIG5"},
+        {"a damaged picture", image(ImageProblem::Damaged), Shows::Bytes, kPreviewDamagedImage, false, "BIG5"},
+        {"too many pixels", tooLarge, Shows::Bytes, "这张图片太大（70,000 × 2 像素），不予显示；下面显示的是它的字节。",
+         false, "BIG5"},
+        {"a file too large to try", cutShort, Shows::Bytes,
+         "这张图片太大（200,000,000 字节），不予显示；下面显示的是它的开头。", false, "BIG5"},
+        {"a kind not read", unsupported, Shows::Bytes, "不支持的格式：FourCC \"ATC \"，下面显示的是它的字节。", false,
+         "BIG5"},
+        {"a kind not named", image(ImageProblem::Unsupported), Shows::Bytes, kPreviewUnreadableImage, false, "BIG5"},
+        {"no pixels and no code (the decode failed)", image(ImageProblem::None), Shows::Bytes, kPreviewUnreadableImage,
+         false, "BIG5"},
+        {"a picture", picture, Shows::Picture, "图片：DDS，4 × 2 像素", false, "BIG5"},
+        {"text", text, Shows::Text, "", true, "GBK"},
+        {"bytes", bytes, Shows::Bytes, "", true, "BIG5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPreview preview = c.preview;
+        const std::string summary = PreviewSummary(preview);
+        const TPreviewContent content = PreviewContent(preview, TPixelOrder::Rgba);
+        EXPECT_EQ(content.Shows, c.shows);
+        if (c.shows == Shows::Message) {
+            EXPECT_EQ(content.Message, c.line);
+            EXPECT_EQ(content.Summary, summary);
+        } else {
+            EXPECT_EQ(content.Summary, c.line.empty() ? summary : summary + "\n" + c.line);
+        }
+        EXPECT_EQ(content.ReadAs, c.readAs);
+        EXPECT_EQ(content.CodePage, c.codePage);
+        // The pixels move to what is shown; none is left behind in the preview.
+        EXPECT_EQ(content.Picture.Rgba.empty(), c.shows != Shows::Picture);
+        EXPECT_TRUE(preview.Image.Rgba.empty());
+    }
+}
+
+TEST(Preview, PixelsArePremultipliedInTheViewsOrder)
+{
+    struct Case {
+        TPixelOrder order;
+        std::vector<uint8_t> in;
+        std::vector<uint8_t> out;
+        bool transparent;
+    };
+    const std::vector<uint8_t> opaque = {10, 20, 30, 255, 255, 0, 128, 255};
+    const std::vector<uint8_t> mixed = {200, 100, 50, 128, 255, 255, 255, 0, 255, 1, 3, 255};
+    const Case cases[] = {
+        {TPixelOrder::Rgba, opaque, opaque, false},
+        {TPixelOrder::Bgra, opaque, {30, 20, 10, 255, 128, 0, 255, 255}, false},
+        // (c × a + 127) / 255: half alpha halves, rounded; no alpha is black.
+        {TPixelOrder::Rgba, mixed, {100, 50, 25, 128, 0, 0, 0, 0, 255, 1, 3, 255}, true},
+        {TPixelOrder::Bgra, mixed, {25, 50, 100, 128, 0, 0, 0, 0, 3, 1, 255, 255}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order == TPixelOrder::Rgba ? "RGBA" : "BGRA");
+        TImage image{int(c.in.size() / 4), 1, c.in};
+        EXPECT_EQ(Premultiply(image, c.order), c.transparent);
+        EXPECT_EQ(image.Rgba, c.out);
+    }
+}
+
 TEST(Preview, EntryDataIsUnscrambledAndStopsWhereAsked)
 {
     test::TempDir dir;

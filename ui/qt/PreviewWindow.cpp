@@ -32,30 +32,22 @@ namespace qov {
 // A picture, fitted to the room it has (small ones enlarged with sharp
 // pixels, large ones scaled down smoothly) or pixel for pixel, over a
 // checkerboard where it is transparent. It keeps the decoded pixels
-// themselves (premultiplied in place, as Qt scales them without a copy) and
-// a copy only the size it is drawn at.
+// themselves (premultiplied, as Qt scales them without a copy) and a copy
+// only the size it is drawn at.
 class TFittedImage : public QWidget {
 public:
     explicit TFittedImage(QWidget* parent) : QWidget(parent) { setMinimumSize(1, 1); }
 
-    void SetImage(TImage image)
+    // `premultiplied`: in RGBA order (TPixelOrder::Rgba).
+    void SetImage(TImage premultiplied, bool transparent)
     {
         image_ = QImage();
         scaled_ = QPixmap();
-        transparent_ = false;
-        pixels_ = std::move(image.Rgba);
-        if (!pixels_.empty()) {
-            for (size_t i = 0; i < pixels_.size(); i += 4) {
-                const unsigned alpha = pixels_[i + 3];
-                if (alpha == 255)
-                    continue;
-                transparent_ = true;
-                for (size_t c = 0; c < 3; ++c)
-                    pixels_[i + c] = uint8_t((pixels_[i + c] * alpha + 127) / 255);
-            }
-            image_ = QImage(pixels_.data(), image.Width, image.Height, qsizetype(image.Width) * 4,
-                            QImage::Format_RGBA8888_Premultiplied);
-        }
+        transparent_ = transparent;
+        pixels_ = std::move(premultiplied.Rgba);
+        if (!pixels_.empty())
+            image_ = QImage(pixels_.data(), premultiplied.Width, premultiplied.Height,
+                            qsizetype(premultiplied.Width) * 4, QImage::Format_RGBA8888_Premultiplied);
         SetFit(fit_);
     }
     void SetFit(bool fit)
@@ -230,7 +222,7 @@ void TQtPreview::closeEvent(QCloseEvent* event)
     }
     // Nothing of the entry is kept while closed.
     hexModel_->SetData(nullptr);
-    Image->SetImage({});
+    Image->SetImage({}, false);
     Text->clear();
     preview_ = {};
     if (Closed)
@@ -242,48 +234,31 @@ TQtPreview::~TQtPreview() = default;
 void TQtPreview::Show(TPreview preview)
 {
     hexModel_->SetData(nullptr);
-    Image->SetImage({});
+    Image->SetImage({}, false);
     preview_ = std::move(preview);
     Text->clear();
-    const bool readable = preview_.Kind == TPreviewKind::Text || preview_.Kind == TPreviewKind::Bytes;
-    Encoding->setVisible(readable);
-    AsText->setVisible(readable);
-    Fit->setVisible(false);
+    TPreviewContent content = PreviewContent(preview_, TPixelOrder::Rgba);
+    Encoding->setVisible(content.ReadAs);
+    AsText->setVisible(content.ReadAs);
+    Fit->setVisible(content.Shows == TPreviewContent::TShows::Picture);
     {
-        // Text in the code page it was taken for; bytes offered in the archive's.
         const QSignalBlocker quiet(Encoding);
-        const std::string& page = preview_.Kind == TPreviewKind::Text ? preview_.Format : preview_.CodePage;
-        const int at = Encoding->findText(QString::fromStdString(page));
+        const int at = Encoding->findText(QString::fromStdString(content.CodePage));
         Encoding->setCurrentIndex(at >= 0 ? at : 0);
     }
-    QString summary = QString::fromStdString(PreviewSummary(preview_));
-    switch (preview_.Kind) {
-    case TPreviewKind::Problem:
-        Problem->setText(QString::fromStdString(preview_.Problem));
+    switch (content.Shows) {
+    case TPreviewContent::TShows::Message:
+        Problem->setText(QString::fromStdString(content.Message));
         Content->setCurrentWidget(Problem);
         break;
-    case TPreviewKind::Image: {
-        if (preview_.Decoding) {
-            Problem->setText(QString::fromStdString(kPreviewDecoding));
-            Content->setCurrentWidget(Problem);
-            break;
-        }
-        if (preview_.Image.Rgba.empty()) {
-            ShowBytes();
-            summary += "\n" + QString::fromStdString(preview_.ImageProblem.empty() ? kPreviewUnreadableImage : preview_.ImageProblem);
-            break;
-        }
-        summary += "\n" + QString::fromStdString(ImageSizeText(preview_.Format, preview_.PictureWidth, preview_.PictureHeight));
-        // The window keeps one copy of the pixels: its own.
-        Image->SetImage(std::exchange(preview_.Image, {}));
+    case TPreviewContent::TShows::Picture:
+        Image->SetImage(std::move(content.Picture), content.Transparent);
         Content->setCurrentWidget(ImageArea);
-        Fit->setVisible(true);
         break;
+    case TPreviewContent::TShows::Text: ShowText(); break;
+    case TPreviewContent::TShows::Bytes: ShowBytes(); break;
     }
-    case TPreviewKind::Text: ShowText(); break;
-    case TPreviewKind::Bytes: ShowBytes(); break;
-    }
-    Summary->setText(summary);
+    Summary->setText(QString::fromStdString(content.Summary));
     PlaceBesideOwner();
 }
 

@@ -124,8 +124,8 @@ void TQtForm1::BuildLayout()
 
     connect(Button1, &QPushButton::clicked, this, [this] { form_->Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { form_->Button2Click(); });
-    connect(Button3, &QPushButton::clicked, this, [this] { form_->Button3Click(); });
-    connect(Button4, &QPushButton::clicked, this, [this] { form_->Button4Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { form_->Run(TCommand::Analyse); });
+    connect(Button4, &QPushButton::clicked, this, [this] { form_->Run(TCommand::Export); });
     BuildTreeMenu();
 }
 
@@ -144,39 +144,16 @@ void TQtForm1::BuildTreeMenu()
         }
         QAction* action = TreeMenu->addAction(caption);
         menuItems_[item.Command] = action;
+        connect(action, &QAction::triggered, this, [this, command = item.Command] { form_->Run(command); });
         switch (item.Command) {
-        case TCommand::Preview:
-            PreviewAction = action;
-            connect(action, &QAction::triggered, this, [this] { form_->PreviewClick(); });
-            break;
-        case TCommand::Find:
-            FindAction = action;
-            connect(action, &QAction::triggered, this, [this] { OpenFindBox(); });
-            break;
-        case TCommand::FindNext:
-            FindNextAction = action;
-            connect(action, &QAction::triggered, this, [this] { FindNext(true); });
-            break;
-        case TCommand::Replace:
-            ReplaceAction = action;
-            connect(action, &QAction::triggered, this, [this] { form_->ReplaceClick(); });
-            break;
-        case TCommand::Compare:
-            CompareAction = action;
-            connect(action, &QAction::triggered, this, [this] { form_->CompareClick(); });
-            break;
-        case TCommand::PackLike:
-            PackLikeAction = action;
-            connect(action, &QAction::triggered, this, [this] { form_->PackLikeClick(); });
-            break;
-        case TCommand::ExportSelected:
-            ExportSelectedAction = action;
-            connect(action, &QAction::triggered, this, [this] { form_->ExportSelectedClick(); });
-            break;
-        case TCommand::ExportConverted:
-            ExportConvertedAction = action;
-            connect(action, &QAction::triggered, this, [this] { form_->ExportConvertedClick(); });
-            break;
+        case TCommand::Preview: PreviewAction = action; break;
+        case TCommand::Find: FindAction = action; break;
+        case TCommand::FindNext: FindNextAction = action; break;
+        case TCommand::Replace: ReplaceAction = action; break;
+        case TCommand::Compare: CompareAction = action; break;
+        case TCommand::PackLike: PackLikeAction = action; break;
+        case TCommand::ExportSelected: ExportSelectedAction = action; break;
+        case TCommand::ExportConverted: ExportConvertedAction = action; break;
         default: break;
         }
     }
@@ -186,7 +163,7 @@ void TQtForm1::BuildTreeMenu()
         action->setCheckable(true);
         action->setChecked(name == "GBK");
         group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, name] { form_->EncodingClick(name); });
+        connect(action, &QAction::triggered, this, [this, name] { form_->Run(TCommand::Encoding, name); });
     }
     // Double click or Enter on a file's node previews it; not "activated",
     // which some desktops give for a single click.
@@ -197,9 +174,9 @@ void TQtForm1::BuildTreeMenu()
     TreeView1->installEventFilter(this);
     // Ctrl+F opens the find box, F3 and Shift+F3 step through its matches.
     auto* find = new QShortcut(QKeySequence::Find, this);
-    connect(find, &QShortcut::activated, this, [this] { OpenFindBox(); });
+    connect(find, &QShortcut::activated, this, [this] { form_->Run(TCommand::Find); });
     auto* next = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(next, &QShortcut::activated, this, [this] { FindNext(true); });
+    connect(next, &QShortcut::activated, this, [this] { form_->Run(TCommand::FindNext); });
     auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
     connect(previous, &QShortcut::activated, this, [this] { FindNext(false); });
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -80,6 +80,9 @@ public:
     void PreviewDecoded(TPreview preview) override;
     void Post(std::function<void()> task) override;
     void Close() override;
+    void OpenFindBox() override;
+    // F3 (forward) or Shift+F3: a step of the find box, which opens first.
+    void FindNext(bool forward) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -91,9 +94,6 @@ private:
     void BuildLayout();
     void BuildTreeMenu();
     QWidget* WidgetOf(TControl control) const;
-    void OpenFindBox();
-    // F3 (forward) or Shift+F3: a step of the find box, which opens first.
-    void FindNext(bool forward);
 
     QWidget* controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
     std::map<TCommand, QAction*> menuItems_;                     // the tree's menu, by command

@@ -22,18 +22,10 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"QovUnpackerForm1";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
-// Command numbers of the tree's menu.
-enum : int {
-    kExportSelected = 201,
-    kPreview,
-    kFind,
-    kFindNextItem,
-    kReplace,
-    kPackLike,
-    kExportConverted,
-    kCompare,
-    kEncodingFirst = 210,
-};
+// Command numbers of the tree's menu: each item's TCommand after kCommandFirst,
+// the code pages after kEncodingFirst.
+constexpr int kCommandFirst = 200;
+constexpr int kEncodingFirst = 300;
 
 // Posted to the window to analyse the archive named at start-up.
 constexpr UINT kOpenAtStart = WM_APP + 1;
@@ -283,11 +275,14 @@ bool TWin32Form1::Dispatch(MSG& message)
     if (message.message == WM_KEYDOWN && (inside(window_) || inside(findWindow))) {
         const bool control = ::GetKeyState(VK_CONTROL) < 0;
         if (message.wParam == 'F' && control) {
-            OpenFindBox();
+            form_->Run(TCommand::Find);
             return true;
         }
         if (message.wParam == VK_F3) {
-            FindNext(::GetKeyState(VK_SHIFT) >= 0);
+            if (::GetKeyState(VK_SHIFT) < 0)
+                FindNext(false);
+            else
+                form_->Run(TCommand::FindNext);
             return true;
         }
     }
@@ -404,40 +399,14 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
             ::AppendMenuW(menu, MF_POPUP | state(item.Command), reinterpret_cast<UINT_PTR>(encodings), caption.c_str());
             continue;
         }
-        UINT_PTR id = 0;
-        switch (item.Command) {
-        case TCommand::Preview: id = kPreview; break;
-        case TCommand::ExportSelected: id = kExportSelected; break;
-        case TCommand::ExportConverted: id = kExportConverted; break;
-        case TCommand::Find: id = kFind; break;
-        case TCommand::FindNext: id = kFindNextItem; break;
-        case TCommand::Replace: id = kReplace; break;
-        case TCommand::PackLike: id = kPackLike; break;
-        case TCommand::Compare: id = kCompare; break;
-        default: continue;
-        }
-        ::AppendMenuW(menu, MF_STRING | state(item.Command), id, caption.c_str());
+        ::AppendMenuW(menu, MF_STRING | state(item.Command), UINT_PTR(kCommandFirst + int(item.Command)), caption.c_str());
     }
     const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, where.x, where.y, 0, window_, nullptr);
     ::DestroyMenu(menu);
-    if (chosen == kPreview)
-        form_->PreviewClick();
-    else if (chosen == kExportSelected)
-        form_->ExportSelectedClick();
-    else if (chosen == kExportConverted)
-        form_->ExportConvertedClick();
-    else if (chosen == kFind)
-        OpenFindBox();
-    else if (chosen == kFindNextItem)
-        FindNext(true);
-    else if (chosen == kReplace)
-        form_->ReplaceClick();
-    else if (chosen == kPackLike)
-        form_->PackLikeClick();
-    else if (chosen == kCompare)
-        form_->CompareClick();
-    else if (chosen >= kEncodingFirst && chosen < kEncodingFirst + int(names.size()))
-        form_->EncodingClick(names[size_t(chosen - kEncodingFirst)]);
+    if (chosen >= kEncodingFirst && chosen < kEncodingFirst + int(names.size()))
+        form_->Run(TCommand::Encoding, names[size_t(chosen - kEncodingFirst)]);
+    else if (chosen >= kCommandFirst && chosen < kEncodingFirst)
+        form_->Run(TCommand(chosen - kCommandFirst));
 }
 
 LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -451,9 +420,9 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             else if (from && from == Button2)
                 form_->Button2Click();
             else if (from && from == Button3)
-                form_->Button3Click();
+                form_->Run(TCommand::Analyse);
             else if (from && from == Button4)
-                form_->Button4Click();
+                form_->Run(TCommand::Export);
             else if (!from && LOWORD(wParam) == IDOK && ::GetFocus() == TreeView1)
                 // Enter, which the dialog keys turn into OK: on the tree, a
                 // file's node is previewed.

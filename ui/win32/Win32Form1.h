@@ -63,6 +63,9 @@ public:
     void PreviewDecoded(TPreview preview) override;
     void Post(std::function<void()> task) override;
     void Close() override;
+    void OpenFindBox() override;
+    // F3 (forward) or Shift+F3: a step of the find box, which opens first.
+    void FindNext(bool forward) override;
 
 private:
     template <class T>
@@ -76,9 +79,6 @@ private:
     void ShowTreeMenu(LPARAM at);
     HWND HandleOf(TControl control) const;
     bool Dispatch(MSG& message);
-    void OpenFindBox();
-    // F3 (forward) or Shift+F3: a step of the find box, which opens first.
-    void FindNext(bool forward);
 
     HWND controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
     std::vector<HWND> designed_;  // as the design lists them

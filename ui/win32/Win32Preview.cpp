@@ -71,6 +71,8 @@ TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
     column.cx = HexColumnWidth();
     ListView_InsertColumn(hex_, 0, &column);
     ListView_SetExtendedListViewStyle(hex_, LVS_EX_FULLROWSELECT);
+    // What stands in the content's place when there is none.
+    message_ = make(0, L"STATIC", L"", SS_CENTER | SS_NOPREFIX | SS_EDITCONTROL, font_);
     hBar_ = make(0, L"SCROLLBAR", L"", SBS_HORZ, font_);
     vBar_ = make(0, L"SCROLLBAR", L"", SBS_VERT, font_);
     Layout();
@@ -100,7 +102,7 @@ void TWin32Preview::MakeFonts(UINT dpi)
     HFONT fixed = ::CreateFontW(-MulDiv(13, int(dpi), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
                                 L"Consolas");
-    for (HWND h : {summary_, asText_, fit_, encoding_, text_})
+    for (HWND h : {summary_, asText_, fit_, encoding_, text_, message_})
         if (h)
             ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (hex_)
@@ -206,59 +208,31 @@ void TWin32Preview::Show(TPreview preview, bool inFront)
     preview_ = std::move(preview);
     ListView_SetItemCountEx(hex_, 0, 0);
     ::SetWindowTextW(text_, L"");
-    summaryText_ = PreviewSummary(preview_);
-    const auto addLine = [this](const std::string& line) {
-        summaryText_ += '\n';
-        summaryText_ += line;
-    };
-    for (HWND h : {encoding_, asText_, fit_, text_, hex_, hBar_, vBar_})
+    // The window keeps one copy of the pixels: BGRA, premultiplied, as GDI blends them.
+    TPreviewContent content = PreviewContent(preview_, TPixelOrder::Bgra);
+    summaryText_ = std::move(content.Summary);
+    for (HWND h : {encoding_, asText_, fit_, text_, hex_, hBar_, vBar_, message_})
         ::ShowWindow(h, SW_HIDE);
     scrollX_ = scrollY_ = 0;
-    // Text in the code page it was taken for; bytes offered in the archive's.
     const auto& names = PreviewEncodings();
-    const std::string& page = preview_.Kind == TPreviewKind::Text ? preview_.Format : preview_.CodePage;
-    const auto at = std::find(names.begin(), names.end(), page);
+    const auto at = std::find(names.begin(), names.end(), content.CodePage);
     ::SendMessageW(encoding_, CB_SETCURSEL, WPARAM(at == names.end() ? 0 : at - names.begin()), 0);
-    switch (preview_.Kind) {
-    case TPreviewKind::Problem:
-        addLine(preview_.Problem);
-        break;
-    case TPreviewKind::Image: {
-        if (preview_.Decoding) {
-            addLine(kPreviewDecoding);
-            break;
-        }
-        if (preview_.Image.Rgba.empty()) {
-            addLine(preview_.ImageProblem.empty() ? kPreviewUnreadableImage : preview_.ImageProblem);
-            ShowBytes();
-            break;
-        }
-        // The window keeps one copy of the pixels, turned in place into
-        // what GDI blends: BGRA, premultiplied.
-        image_ = std::exchange(preview_.Image, {});
-        transparent_ = false;
-        for (size_t i = 0; i < image_.Rgba.size(); i += 4) {
-            uint8_t* p = &image_.Rgba[i];
-            const int alpha = p[3];
-            transparent_ = transparent_ || alpha != 255;
-            const auto times = [alpha](int c) { return uint8_t((c * alpha + 127) / 255); };
-            const uint8_t red = times(p[0]);
-            p[0] = times(p[2]), p[1] = times(p[1]), p[2] = red;
-        }
-        ::ShowWindow(fit_, SW_SHOW);
-        addLine(ImageSizeText(preview_.Format, preview_.PictureWidth, preview_.PictureHeight));
-        break;
+    if (content.ReadAs) {
+        ::ShowWindow(encoding_, SW_SHOW);
+        ::ShowWindow(asText_, SW_SHOW);
     }
-    case TPreviewKind::Text:
-        ::ShowWindow(encoding_, SW_SHOW);
-        ::ShowWindow(asText_, SW_SHOW);
-        ShowText();
+    switch (content.Shows) {
+    case TPreviewContent::TShows::Message:
+        ::SetWindowTextW(message_, EditText(content.Message).c_str());
+        ::ShowWindow(message_, SW_SHOW);
         break;
-    case TPreviewKind::Bytes:
-        ::ShowWindow(encoding_, SW_SHOW);
-        ::ShowWindow(asText_, SW_SHOW);
-        ShowBytes();
+    case TPreviewContent::TShows::Picture:
+        image_ = std::move(content.Picture);
+        transparent_ = content.Transparent;
+        ::ShowWindow(fit_, SW_SHOW);
         break;
+    case TPreviewContent::TShows::Text: ShowText(); break;
+    case TPreviewContent::TShows::Bytes: ShowBytes(); break;
     }
     ::SetWindowTextW(summary_, EditText(summaryText_).c_str());
     PlaceBesideOwner();
@@ -344,6 +318,10 @@ void TWin32Preview::Layout()
     ::MoveWindow(encoding_, encodingLeft, margin, Px(kDesign.EncodingWidth), Px(300), TRUE);
     for (HWND h : {text_, hex_})
         ::MoveWindow(h, content.left, content.top, content.right - content.left, content.bottom - content.top, TRUE);
+    // A third of the way down the content's room.
+    const int messageTop = int(content.top) + int(content.bottom - content.top) / 3;
+    ::MoveWindow(message_, content.left, messageTop, content.right - content.left, std::max(int(content.bottom) - messageTop, 1),
+                 TRUE);
     PlacePictureBars();
 }
 
@@ -510,9 +488,7 @@ LRESULT TWin32Preview::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         // Text in the code page chosen, whether it was taken for text or bytes.
-        if ((reinterpret_cast<HWND>(lParam) == encoding_ && HIWORD(wParam) == CBN_SELCHANGE
-             && (preview_.Kind == TPreviewKind::Text || preview_.Kind == TPreviewKind::Bytes))
-            && showingText_) {
+        if (reinterpret_cast<HWND>(lParam) == encoding_ && HIWORD(wParam) == CBN_SELCHANGE && showingText_) {
             ShowText();
             return 0;
         }

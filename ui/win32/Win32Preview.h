@@ -72,6 +72,7 @@ private:
     HWND fit_ = nullptr;
     HWND text_ = nullptr;
     HWND hex_ = nullptr;
+    HWND message_ = nullptr;  // the content's place: why there is none, or that the picture decodes
     HWND hBar_ = nullptr;  // the picture's scroll bars
     HWND vBar_ = nullptr;
     int scrollX_ = 0;      // where the room's corner is on the picture

@@ -1,6 +1,31 @@
 #include "ui/win32/WindowProc.h"
 
+#include <utility>
+
 namespace qov {
+namespace {
+
+std::function<void(std::exception_ptr)>& WindowErrorHandler()
+{
+    static std::function<void(std::exception_ptr)> handler;
+    return handler;
+}
+
+}  // namespace
+
+void SetWindowErrorHandler(std::function<void(std::exception_ptr)> handler)
+{
+    WindowErrorHandler() = std::move(handler);
+}
+
+void WindowProcedureFailed(std::exception_ptr error) noexcept
+{
+    try {
+        if (WindowErrorHandler())
+            WindowErrorHandler()(error);
+    } catch (...) {
+    }
+}
 
 void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, TClassIcon icon)
 {

@@ -2,11 +2,22 @@
 // The window classes of our windows, each window belonging to one object of
 // class T, passed as the creation parameter. The object's `window_` is set
 // on the first message; messages go to T::Handle once T::Ready() says the
-// object can take them, to DefWindowProcW before.
+// object can take them, to DefWindowProcW before. No exception crosses the
+// system's callback: what T::Handle lets out goes to the error handler.
 
 #include <windows.h>
 
+#include <exception>
+#include <functional>
+
 namespace qov {
+
+// What is done with an error that reaches a window procedure, the last net
+// for what the window's own handlers did not catch: set once at start-up,
+// before the first window. Without one, the error is dropped.
+void SetWindowErrorHandler(std::function<void(std::exception_ptr)> handler);
+// Hands `error` to that handler; what the handler raises is dropped.
+void WindowProcedureFailed(std::exception_ptr error) noexcept;
 
 template <class T>
 LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -19,7 +30,12 @@ LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     auto* self = reinterpret_cast<T*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self || !self->Ready())
         return ::DefWindowProcW(window, message, wParam, lParam);
-    return self->Handle(message, wParam, lParam);
+    try {
+        return self->Handle(message, wParam, lParam);
+    } catch (...) {
+        WindowProcedureFailed(std::current_exception());
+        return 0;
+    }
 }
 
 // Whether a class's windows show our icon (in the title bar and the
