@@ -24,14 +24,17 @@ class TEntryKeys {
 public:
     explicit TEntryKeys(const TextCodec& codec) : codec_(codec) {}
 
+    // Valid until the next call.
     const std::string& Of(const TArchiveState& state, size_t index)
     {
-        name_ = codec_.ToUtf8(state.EntryList.NameText(index));
+        name_.clear();
+        codec_.AppendUtf8(name_, state.EntryList.NameText(index));
         ParseEntryPath(name_, path_);
+        key_.clear();
         if (path_.Lands()) {
-            key_ = LandingKey(path_);
+            AppendLandingKey(key_, path_);
         } else {
-            key_.assign(1, '\0');
+            key_.push_back('\0');
             key_ += name_;
         }
         return key_;
@@ -44,64 +47,167 @@ private:
     std::string key_;
 };
 
-// Distinct keys, each numbered in the order first added: their bytes in one
-// block, found through an open-addressed table of their numbers, so a
-// million keys cost little more than their bytes.
+uint64_t KeyHash(std::string_view key)
+{
+    constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+    uint64_t h = uint64_t(key.size()) * kOdd;
+    size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, key.data() + at, 8);
+        h = (h ^ word) * kOdd;
+        h ^= h >> 32;
+    }
+    uint64_t rest = 0;
+    std::memcpy(&rest, key.data() + at, key.size() - at);
+    h = (h ^ rest) * kOdd;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+// Distinct keys, each numbered in the order first added, found through an
+// open-addressed table whose slots hold a key's number beside its hash: a
+// probe looks further than its slot only when the hashes match, which is
+// nearly always at the key itself. The keys are not kept: `same(id)` tells
+// whether key `id` is the one looked for, asked only where the hashes
+// match. Grows to stay at most half full.
 class TKeyTable {
 public:
-    // Room for `most` keys, at most half of the table full.
-    explicit TKeyTable(size_t most)
+    // Room for `expected` keys before it grows.
+    explicit TKeyTable(size_t expected)
     {
-        size_t size = 1024;
-        while (size < most * 2)
+        size_t size = 16;
+        while (size < expected * 2)
             size <<= 1;
-        slots_.assign(size, -1);
-        offsets_.push_back(0);
+        slots_.assign(size, TSlot{});
     }
 
-    // The number of `key`, added when it is new.
-    int32_t Add(std::string_view key)
+    // Fetches the slot of `hash` ahead of its use.
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[size_t(hash) & (slots_.size() - 1)]); }
+
+    // The number of the key of `hash`, a new one when `same` holds for none.
+    template <class Same>
+    int32_t Add(uint64_t hash, const Same& same)
     {
-        size_t at = Place(key);
-        if (slots_[at] >= 0)
-            return slots_[at];
-        const auto id = int32_t(offsets_.size() - 1);
-        bytes_.append(key);
-        offsets_.push_back(bytes_.size());
-        slots_[at] = id;
-        return id;
+        if (size_t(count_) * 2 + 2 > slots_.size())
+            Grow();
+        TSlot& slot = slots_[Place(hash, same)];
+        if (slot.Id < 0)
+            slot = {uint32_t(hash), uint32_t(hash >> 32), count_++};
+        return slot.Id;
     }
-    // The number of `key`; -1 when it was never added.
-    int32_t Find(std::string_view key) const { return slots_[Place(key)]; }
+    // The number of the key; -1 when it was never added.
+    template <class Same>
+    int32_t Find(uint64_t hash, const Same& same) const
+    {
+        return slots_[Place(hash, same)].Id;
+    }
+    int32_t Count() const { return count_; }
 
 private:
-    static uint64_t Hash(std::string_view key)
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (char c : key)
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdull;
-        h ^= h >> 33;
-        return h;
-    }
-    std::string_view Key(int32_t id) const
-    {
-        return std::string_view(bytes_).substr(offsets_[size_t(id)], offsets_[size_t(id) + 1] - offsets_[size_t(id)]);
-    }
-    // Where `key` is, or the free place where it would go.
-    size_t Place(std::string_view key) const
+    struct TSlot {
+        uint32_t Low = 0, High = 0;  // the hash
+        int32_t Id = -1;
+    };
+    // Where the key is, or the free place where it would go.
+    template <class Same>
+    size_t Place(uint64_t hash, const Same& same) const
     {
         const size_t mask = slots_.size() - 1;
-        size_t at = size_t(Hash(key)) & mask;
-        while (slots_[at] >= 0 && Key(slots_[at]) != key)
+        const auto low = uint32_t(hash), high = uint32_t(hash >> 32);
+        size_t at = size_t(hash) & mask;
+        while (slots_[at].Id >= 0 && (slots_[at].Low != low || slots_[at].High != high || !same(slots_[at].Id)))
             at = (at + 1) & mask;
         return at;
     }
-    std::vector<int32_t> slots_;
-    std::string bytes_;
-    std::vector<size_t> offsets_;  // where each key starts in bytes_, and where the last ends
+    void Grow()
+    {
+        std::vector<TSlot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const TSlot& slot : old) {
+            if (slot.Id < 0)
+                continue;
+            size_t at = size_t(slot.Low) & mask;
+            while (slots_[at].Id >= 0)
+                at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+    }
+    std::vector<TSlot> slots_;
+    int32_t count_ = 0;
 };
+
+// Entries whose names, as stored, are the same in both archives one after
+// another: the newer archive's [New, New + Count) and the older's [Old, Old
+// + Count), entry by entry.
+struct TRun {
+    int32_t Old = 0;
+    int32_t New = 0;
+    int32_t Count = 0;
+};
+
+// Runs of entries named alike in both archives, in the order of both: where
+// an update left the entries as they were, or shifted them by entries
+// added or removed before them. Both archives are walked at once; where
+// their names part, the nearest place where they meet again is looked for
+// a little way ahead on either side, and, while none is found, further
+// ahead but less often, so that archives with nothing in order cost little.
+std::vector<TRun> AlignedRuns(const TEntryList& older, const TEntryList& newer, const TWork& work)
+{
+    constexpr size_t kLeastLook = 32, kMostLook = 4096;
+    const size_t olderSize = older.size(), newerSize = newer.size();
+    const auto same = [&](size_t i, size_t j) { return older.NameText(i) == newer.NameText(j); };
+    std::vector<TRun> runs;
+    size_t i = 0, j = 0;
+    size_t misses = 0;  // looks that found nothing since the last run
+    size_t wait = 0;    // pairs to pass before the next look
+    size_t steps = 0;
+    const auto breathe = [&] {
+        if (++steps % 4096 == 0) {
+            work.CheckStop();
+            work.Breathe();
+        }
+    };
+    while (i < olderSize && j < newerSize) {
+        if (same(i, j)) {
+            TRun run{int32_t(i), int32_t(j), 0};
+            for (; i < olderSize && j < newerSize && same(i, j); ++i, ++j)
+                breathe();
+            run.Count = int32_t(i) - run.Old;
+            runs.push_back(run);
+            misses = 0;
+            wait = 0;
+            continue;
+        }
+        if (wait == 0) {
+            const size_t reach = std::min(kLeastLook << std::min<size_t>(misses, 8), kMostLook);
+            bool found = false;
+            for (size_t d = 1; d <= reach && !found && (i + d < olderSize || j + d < newerSize); ++d) {
+                if (j + d < newerSize && same(i, j + d)) {
+                    j += d;
+                    found = true;
+                } else if (i + d < olderSize && same(i + d, j)) {
+                    i += d;
+                    found = true;
+                }
+            }
+            if (found)
+                continue;
+            ++misses;
+            wait = size_t(1) << std::min<size_t>(misses, 12);
+        } else {
+            --wait;
+        }
+        ++i, ++j;
+        breathe();
+    }
+    return runs;
+}
 
 // An analysed archive read through a window of at most one block. Reading
 // on from where the last read ended reads more each time, up to a block, so
@@ -345,6 +451,165 @@ void ComparePairs(std::vector<TPair>& pairs, const TArchiveState& older, const T
     }
 }
 
+// An entry matched by its key, with its key's number.
+struct TKeyed {
+    int32_t Index = 0;
+    int32_t Id = 0;
+};
+
+// The entries matched by their keys, in each archive's order: those outside
+// the runs, and those in runs whose key is also one of theirs. The n-th
+// entry of a key in the newer archive is matched with the n-th of that key
+// in the older.
+struct TKeyMatch {
+    std::vector<TKeyed> Older, Newer;
+    std::vector<bool> OlderMatched;     // by place in Older
+    std::vector<int32_t> NewerPartner;  // by place in Newer: the older entry's index, -1 for none
+};
+
+// Matches the entries outside `runs` by their keys. Keys are told apart by
+// their hashes alone unless `exact`: the pairs made must then be checked
+// (SameKey), and matched again exactly when one is not of one key.
+TKeyMatch MatchByKeys(const TArchiveState& older, const TArchiveState& newer, const std::vector<TRun>& runs,
+                      const TextCodec& codec, bool exact, const TWork& work)
+{
+    TKeyMatch match;
+    TEntryKeys keys(codec), others(codec);
+    size_t inRuns = 0;
+    for (const TRun& run : runs)
+        inRuns += size_t(run.Count);
+    TKeyTable table(older.EntryList.size() - inRuns);
+    // Where each key was first seen: an entry, its archive in the lowest bit.
+    std::vector<uint32_t> seen;
+    const auto sameKey = [&](const TArchiveState& state, size_t index) {
+        return [&, wanted = &state, index](int32_t id) {
+            if (!exact)
+                return true;
+            const TArchiveState& first = (seen[size_t(id)] & 1) != 0 ? newer : older;
+            const size_t at = seen[size_t(id)] >> 1;
+            return first.EntryList.NameText(at) == wanted->EntryList.NameText(index)
+                   || others.Of(first, at) == keys.Of(*wanted, index);
+        };
+    };
+    // Hashes are worked out a few entries ahead of their probes, so that
+    // the table's memory is fetched while the names are decoded.
+    constexpr size_t kAhead = 8;
+    size_t waiting[kAhead];
+    uint64_t hashes[kAhead];
+    size_t steps = 0;
+    const auto each = [&](const TArchiveState& state, size_t count, auto&& next, auto&& probe) {
+        for (size_t done = 0; done < count;) {
+            const size_t batch = std::min(kAhead, count - done);
+            for (size_t b = 0; b < batch; ++b) {
+                waiting[b] = next();
+                hashes[b] = KeyHash(keys.Of(state, waiting[b]));
+                table.Prefetch(hashes[b]);
+            }
+            for (size_t b = 0; b < batch; ++b)
+                probe(waiting[b], hashes[b]);
+            done += batch;
+            if ((steps += batch) >= 4096) {
+                steps = 0;
+                work.CheckStop();
+                work.Breathe();
+            }
+        }
+    };
+    // Each archive's entries outside the runs, in order.
+    const auto addOutside = [&](const TArchiveState& state, bool inNewer, std::vector<TKeyed>& keyed) {
+        size_t index = 0, r = 0;
+        const auto next = [&] {
+            while (r < runs.size() && index == size_t(inNewer ? runs[r].New : runs[r].Old))
+                index += size_t(runs[r++].Count);
+            return index++;
+        };
+        each(state, state.EntryList.size() - inRuns, next, [&](size_t at, uint64_t hash) {
+            const int32_t id = table.Add(hash, sameKey(state, at));
+            if (size_t(id) == seen.size())
+                seen.push_back(uint32_t(at << 1) | uint32_t(inNewer));
+            keyed.push_back({int32_t(at), id});
+        });
+    };
+    addOutside(older, false, match.Older);
+    addOutside(newer, true, match.Newer);
+
+    // The entries in runs whose key is one of those: in both lists, in
+    // their places.
+    std::vector<TKeyed> olderShared, newerShared;
+    if (table.Count() > 0) {
+        size_t r = 0, k = 0;
+        const auto next = [&] {
+            while (k == size_t(runs[r].Count))
+                ++r, k = 0;
+            return size_t(runs[r].New) + k++;
+        };
+        size_t of = 0;  // the run of the entry probed, behind `r`
+        each(newer, inRuns, next, [&](size_t at, uint64_t hash) {
+            while (size_t(runs[of].New + runs[of].Count) <= at)
+                ++of;
+            if (const int32_t id = table.Find(hash, sameKey(newer, at)); id >= 0) {
+                olderShared.push_back({runs[of].Old + int32_t(at) - runs[of].New, id});
+                newerShared.push_back({int32_t(at), id});
+            }
+        });
+    }
+    const auto merge = [](std::vector<TKeyed>& into, const std::vector<TKeyed>& more) {
+        if (more.empty())
+            return;
+        std::vector<TKeyed> merged(into.size() + more.size());
+        std::merge(into.begin(), into.end(), more.begin(), more.end(), merged.begin(),
+                   [](const TKeyed& a, const TKeyed& b) { return a.Index < b.Index; });
+        into = std::move(merged);
+    };
+    merge(match.Older, olderShared);
+    merge(match.Newer, newerShared);
+
+    // Each key's older entries in their order: the first not matched yet,
+    // and after each the next with its key (places in Older).
+    std::vector<int32_t> firstOf(size_t(table.Count()), -1);
+    std::vector<int32_t> following(match.Older.size(), -1);
+    for (size_t p = match.Older.size(); p-- > 0;) {
+        int32_t& first = firstOf[size_t(match.Older[p].Id)];
+        following[p] = first;
+        first = int32_t(p);
+    }
+    match.OlderMatched.assign(match.Older.size(), false);
+    match.NewerPartner.assign(match.Newer.size(), -1);
+    for (size_t q = 0; q < match.Newer.size(); ++q) {
+        int32_t& first = firstOf[size_t(match.Newer[q].Id)];
+        if (first >= 0) {
+            match.NewerPartner[q] = match.Older[size_t(first)].Index;
+            match.OlderMatched[size_t(first)] = true;
+            first = following[size_t(first)];
+        }
+    }
+    return match;
+}
+
+// The partner of each entry of the newer archive, asked in its order: the
+// older entry matched with it, -1 for none. `FromKeys` tells whether the
+// last was matched by its key.
+class TPartners {
+public:
+    TPartners(const std::vector<TRun>& runs, const TKeyMatch& match) : runs_(runs), match_(match) {}
+    int32_t Next(int32_t j)
+    {
+        fromKeys_ = q_ < match_.Newer.size() && match_.Newer[q_].Index == j;
+        if (fromKeys_)
+            return match_.NewerPartner[q_++];
+        while (runs_[r_].New + runs_[r_].Count <= j)
+            ++r_;
+        return runs_[r_].Old + (j - runs_[r_].New);
+    }
+    bool FromKeys() const { return fromKeys_; }
+
+private:
+    const std::vector<TRun>& runs_;
+    const TKeyMatch& match_;
+    size_t q_ = 0, r_ = 0;
+    bool fromKeys_ = false;
+};
+
 }  // namespace
 
 int64_t ComparisonBound(const TArchiveState& older, const TArchiveState& newer)
@@ -356,72 +621,69 @@ TComparison CompareArchives(const TArchiveState& older, const TArchiveState& new
                             const TWork& work)
 {
     TContentReader reader(older, newer, work);
-    TEntryKeys keys(codec);
+    const size_t newerSize = newer.EntryList.size();
 
-    // The older archive's entries by key, each key's in their order: the
-    // first not matched yet, and after each the next with its key.
-    TKeyTable table(older.EntryList.size());
-    std::vector<int32_t> first, last;
-    std::vector<int32_t> following(older.EntryList.size(), -1);
-    for (size_t i = 0; i < older.EntryList.size(); ++i) {
-        const auto id = size_t(table.Add(keys.Of(older, i)));
-        if (id == first.size()) {
-            first.push_back(int32_t(i));
-            last.push_back(int32_t(i));
-        } else {
-            following[size_t(last[id])] = int32_t(i);
-            last[id] = int32_t(i);
-        }
-        if (i % 4096 == 0) {
-            work.CheckStop();
-            work.Breathe();
-        }
-    }
+    // Entries named alike in the order of both archives are matched with
+    // each other, unless their key is also that of an entry outside such
+    // runs; the rest by their keys.
+    const std::vector<TRun> runs = AlignedRuns(older.EntryList, newer.EntryList, work);
+    TKeyMatch match = MatchByKeys(older, newer, runs, codec, false, work);
 
-    // Matched, and settled where the sizes and damage tell; the data of
-    // the rest compared after.
-    std::vector<TOutcome> outcome(newer.EntryList.size(), TOutcome::Same);
-    std::vector<int32_t> partner(newer.EntryList.size(), -1);
-    std::vector<bool> matched(older.EntryList.size(), false);
+    // Settled where the sizes and damage tell; the data of the rest
+    // compared after. A pair matched by a hash that is not of one key has
+    // the matching done again, exactly.
+    std::vector<TOutcome> outcome(newerSize, TOutcome::Same);
     std::vector<TPair> pairs;
     int64_t settled = 0;
-    for (size_t j = 0; j < newer.EntryList.size(); ++j) {
-        work.CheckStop();
-        const int32_t id = table.Find(keys.Of(newer, j));
-        if (id < 0 || first[size_t(id)] < 0) {
-            outcome[j] = TOutcome::Added;
-            ++settled;
-        } else {
-            const int32_t i = first[size_t(id)];
-            first[size_t(id)] = following[size_t(i)];
-            matched[size_t(i)] = true;
-            partner[j] = i;
-            const TArchiveEntry& o = older.EntryList[size_t(i)];
-            const TArchiveEntry& n = newer.EntryList[j];
-            if (CheckEntryData(o, older.ArchiveSize) != EntryDamage::None
-                || CheckEntryData(n, newer.ArchiveSize) != EntryDamage::None)
-                outcome[j] = TOutcome::Damaged;
-            else if (o.Size != n.Size)
-                outcome[j] = TOutcome::Changed;
-            else if (n.Size > 0)
-                outcome[j] = TOutcome::Pending;
-            if (outcome[j] == TOutcome::Pending)
-                pairs.push_back({i, int32_t(j)});
-            else
+    for (bool exact = false;;) {
+        TEntryKeys olderKeys(codec), newerKeys(codec);
+        TPartners partners(runs, match);
+        bool sound = true;
+        for (size_t j = 0; j < newerSize && sound; ++j) {
+            const int32_t i = partners.Next(int32_t(j));
+            if (i < 0) {
+                outcome[j] = TOutcome::Added;
                 ++settled;
+            } else {
+                sound = exact || !partners.FromKeys()
+                        || older.EntryList.NameText(size_t(i)) == newer.EntryList.NameText(j)
+                        || olderKeys.Of(older, size_t(i)) == newerKeys.Of(newer, j);
+                const TArchiveEntry& o = older.EntryList[size_t(i)];
+                const TArchiveEntry& n = newer.EntryList[j];
+                if (CheckEntryData(o, older.ArchiveSize) != EntryDamage::None
+                    || CheckEntryData(n, newer.ArchiveSize) != EntryDamage::None)
+                    outcome[j] = TOutcome::Damaged;
+                else if (o.Size != n.Size)
+                    outcome[j] = TOutcome::Changed;
+                else if (n.Size > 0)
+                    outcome[j] = TOutcome::Pending;
+                if (outcome[j] == TOutcome::Pending)
+                    pairs.push_back({i, int32_t(j)});
+                else
+                    ++settled;
+            }
+            if (j % 4096 == 0) {
+                work.CheckStop();
+                work.Report(settled, 0);
+                work.Breathe();
+            }
         }
-        if (j % 4096 == 0) {
-            work.Report(settled, 0);
-            work.Breathe();
-        }
+        if (sound)
+            break;
+        exact = true;
+        match = MatchByKeys(older, newer, runs, codec, true, work);
+        outcome.assign(newerSize, TOutcome::Same);
+        pairs.clear();
+        settled = 0;
     }
     int64_t bytes = 0;
     ComparePairs(pairs, older, newer, reader, outcome, settled, bytes, work);
     pairs = {};
 
     TComparison result;
-    for (size_t j = 0; j < newer.EntryList.size(); ++j) {
-        const int32_t i = partner[j];
+    TPartners partners(runs, match);
+    for (size_t j = 0; j < newerSize; ++j) {
+        const int32_t i = partners.Next(int32_t(j));
         switch (outcome[j]) {
         case TOutcome::Same:
         case TOutcome::Pending: break;
@@ -442,9 +704,9 @@ TComparison CompareArchives(const TArchiveState& older, const TArchiveState& new
             break;
         }
     }
-    for (size_t i = 0; i < older.EntryList.size(); ++i) {
-        if (!matched[i]) {
-            result.Changes.push_back({TChangeKind::Removed, int32_t(i), -1});
+    for (size_t p = 0; p < match.Older.size(); ++p) {
+        if (!match.OlderMatched[p]) {
+            result.Changes.push_back({TChangeKind::Removed, match.Older[p].Index, -1});
             ++result.Removed;
         }
     }

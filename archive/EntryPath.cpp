@@ -105,12 +105,18 @@ std::optional<TExportedPlace> ExportedPlace(std::string_view exportDir, const TE
 std::string LandingKey(const TEntryPath& path)
 {
     std::string key;
+    AppendLandingKey(key, path);
+    return key;
+}
+
+void AppendLandingKey(std::string& key, const TEntryPath& path)
+{
+    const size_t start = key.size();
     for (std::string_view part : path.Components) {
-        if (!key.empty())
+        if (key.size() > start)
             key.push_back('/');
         AppendNameKey(key, part);
     }
-    return key;
 }
 
 PathReach Reach(const std::vector<std::string_view>& path, const std::vector<std::string_view>& entry)

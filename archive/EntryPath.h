@@ -67,6 +67,8 @@ std::vector<std::string_view> PathComponents(std::string_view path);
 // them, '/' between them. Two entries land on one file when their keys are
 // equal.
 std::string LandingKey(const TEntryPath& path);
+// The same key appended to `key`: for a loop over many entries.
+void AppendLandingKey(std::string& key, const TEntryPath& path);
 
 // Whether `path` (a user's components) is `entry`'s components or leads
 // to them (a folder of it), component by component as this system compares.

@@ -14,6 +14,9 @@
 //   qov-benchgen script  DIR   a GBK text entry, and UTF-8 scripts of 64 and
 //                              250 MiB to replace it by
 //   qov-benchgen tiny    DIR   1,000,000 files of 1 byte to 2 KiB (1 GiB) in 10,000 folders
+//   qov-benchgen updates DIR   the million names as an update leaves them (a thousand removed,
+//                              a thousand changed, a folder of 3,000 and a hundred single ones
+//                              added: million-update.qov) and shuffled (million-shuffled.qov)
 //
 // Everything is deterministic, so runs compare like with like.
 
@@ -26,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -364,6 +368,42 @@ void Tiny(const fs::path& dir)
     WriteArchive((dir / "tiny.qov").string(), 0x71A1F00D, source);
 }
 
+// The million names again, as `qov diff` meets them: an update, and the
+// same entries in another order.
+void Updates(const fs::path& dir)
+{
+    constexpr int kCount = 1000000;
+    const TextCodec gbk("GBK");
+    const auto entry = [&](std::string name, std::string data) {
+        for (auto& c : name)
+            if (c == '/')
+                c = '\\';
+        TPackEntry e;
+        e.Name = *gbk.FromUtf8(name);
+        e.Data = std::move(data);
+        return e;
+    };
+    std::vector<TPackEntry> update;
+    update.reserve(kCount + 4000);
+    for (int i = 0; i < kCount; ++i) {
+        if (i == kCount / 2)
+            for (int k = 0; k < 3000; ++k)
+                update.push_back(entry("patch/new_" + std::to_string(k) + ".dat", "n"));
+        if (i % 997 == 0)
+            continue;
+        update.push_back(entry(MillionName(i), i % 1009 == 0 ? "changed" : ""));
+        if (i % 10000 == 5000)
+            update.push_back(entry(MillionName(i) + ".new", "n"));
+    }
+    WriteArchive((dir / "million-update.qov").string(), 0x0BADF00D, update);
+    std::vector<TPackEntry> shuffled;
+    shuffled.reserve(kCount);
+    for (int i = 0; i < kCount; ++i)
+        shuffled.push_back(entry(MillionName(i), ""));
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(33));
+    WriteArchive((dir / "million-shuffled.qov").string(), 0x0BADF00D, shuffled);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 4 && (std::string(argv[1]) == "folder" || std::string(argv[1]) == "skips")) {
@@ -372,7 +412,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "usage: qov-benchgen small|large|million|huge|gig|overlap|script|tiny DIR | folder N DIR | skips N DIR\n";
+        std::cerr << "usage: qov-benchgen small|large|million|huge|gig|overlap|script|tiny|updates DIR | folder N DIR | skips N DIR\n";
         return 2;
     }
     const std::string what = argv[1];
@@ -394,6 +434,8 @@ int main(int argc, char** argv)
         Scripts(dir);
     else if (what == "tiny")
         Tiny(dir);
+    else if (what == "updates")
+        Updates(dir);
     else {
         std::cerr << "unknown workload " << what << "\n";
         return 2;
