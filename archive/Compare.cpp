@@ -471,7 +471,7 @@ struct TKeyMatch {
 // their hashes alone unless `exact`: the pairs made must then be checked
 // (SameKey), and matched again exactly when one is not of one key.
 TKeyMatch MatchByKeys(const TArchiveState& older, const TArchiveState& newer, const std::vector<TRun>& runs,
-                      const TextCodec& codec, bool exact, const TWork& work)
+                      const TextCodec& codec, TKeyHash keyHash, bool exact, const TWork& work)
 {
     TKeyMatch match;
     TEntryKeys keys(codec), others(codec);
@@ -502,7 +502,7 @@ TKeyMatch MatchByKeys(const TArchiveState& older, const TArchiveState& newer, co
             const size_t batch = std::min(kAhead, count - done);
             for (size_t b = 0; b < batch; ++b) {
                 waiting[b] = next();
-                hashes[b] = KeyHash(keys.Of(state, waiting[b]));
+                hashes[b] = keyHash(keys.Of(state, waiting[b]));
                 table.Prefetch(hashes[b]);
             }
             for (size_t b = 0; b < batch; ++b)
@@ -620,6 +620,12 @@ int64_t ComparisonBound(const TArchiveState& older, const TArchiveState& newer)
 TComparison CompareArchives(const TArchiveState& older, const TArchiveState& newer, const TextCodec& codec,
                             const TWork& work)
 {
+    return CompareArchives(older, newer, codec, work, KeyHash);
+}
+
+TComparison CompareArchives(const TArchiveState& older, const TArchiveState& newer, const TextCodec& codec,
+                            const TWork& work, TKeyHash keyHash)
+{
     TContentReader reader(older, newer, work);
     const size_t newerSize = newer.EntryList.size();
 
@@ -627,7 +633,7 @@ TComparison CompareArchives(const TArchiveState& older, const TArchiveState& new
     // each other, unless their key is also that of an entry outside such
     // runs; the rest by their keys.
     const std::vector<TRun> runs = AlignedRuns(older.EntryList, newer.EntryList, work);
-    TKeyMatch match = MatchByKeys(older, newer, runs, codec, false, work);
+    TKeyMatch match = MatchByKeys(older, newer, runs, codec, keyHash, false, work);
 
     // Settled where the sizes and damage tell; the data of the rest
     // compared after. A pair matched by a hash that is not of one key has
@@ -671,7 +677,7 @@ TComparison CompareArchives(const TArchiveState& older, const TArchiveState& new
         if (sound)
             break;
         exact = true;
-        match = MatchByKeys(older, newer, runs, codec, true, work);
+        match = MatchByKeys(older, newer, runs, codec, keyHash, true, work);
         outcome.assign(newerSize, TOutcome::Same);
         pairs.clear();
         settled = 0;

@@ -28,6 +28,7 @@
 #include "platform/Work.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace qov {
@@ -78,6 +79,11 @@ int64_t ComparisonBound(const TArchiveState& older, const TArchiveState& newer);
 // PlatformError when one cannot be read, WorkStopped when asked to stop.
 TComparison CompareArchives(const TArchiveState& older, const TArchiveState& newer, const TextCodec& codec,
                             const TWork& work = {});
+// The same, the keys that entries are matched by hashed with `keyHash`, so
+// that a test can make keys collide.
+using TKeyHash = uint64_t (*)(std::string_view key);
+TComparison CompareArchives(const TArchiveState& older, const TArchiveState& newer, const TextCodec& codec,
+                            const TWork& work, TKeyHash keyHash);
 
 // The entries of `newer` to export over an export of `older` so that the
 // folder holds what an export of `newer` would: for every place an added,

@@ -1,7 +1,9 @@
 #include "archive/Analysis.h"
 #include "archive/Compare.h"
+#include "archive/EntryPath.h"
 #include "archive/Format.h"
 #include "archive/Writer.h"
+#include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "tests/cli/CliSupport.h"
 #include "tests/support/TestSupport.h"
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace qov {
@@ -79,6 +82,71 @@ TEST(Diff, NamesWhatDiffersInNewsOrderThenTheRemoved)
         const test::QovResult r = Qov({"diff", dir / "old.qov", dir / "new.qov"});
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// Entries are matched by where they land, the n-th of a place with the
+// n-th, however the archives order them: in the same order, shifted by
+// entries added before them, moved, or their twins spelt otherwise.
+TEST(Diff, MatchesEntriesByTheirPlaceWhereverTheyStand)
+{
+    const auto numbered = [](const char* prefix, int from, int to, const std::string& data) {
+        std::vector<TPackEntry> entries;
+        for (int k = from; k < to; ++k)
+            entries.push_back(Entry(Numbered(prefix, k), data));
+        return entries;
+    };
+    const auto joined = [](std::vector<TPackEntry> a, const std::vector<TPackEntry>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<TPackEntry> shiftedAndChanged = joined(numbered("g", 0, 100, "g"), numbered("f", 0, 100, "f"));
+    shiftedAndChanged[150].Data = "F";
+    std::string added;
+    for (int k = 0; k < 100; ++k)
+        added += "A\tg" + std::to_string(k) + "\n";
+    // Names a case apart are one place where this system compares names so.
+    const bool caseBlind = SameName("Readme.txt", "README.TXT");
+    struct Case {
+        const char* what;
+        std::vector<TPackEntry> older, newer;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"the same entries in another order", {Entry("a", "1"), Entry("b", "2"), Entry("c", "3")},
+         {Entry("c", "3"), Entry("a", "1"), Entry("b", "2")}, ""},
+        {"one of them changed", {Entry("a", "1"), Entry("b", "2"), Entry("c", "3")},
+         {Entry("c", "3"), Entry("b", "2"), Entry("a", "9")}, "M\ta\n"},
+        {"an entry moved past a hundred others", joined(numbered("f", 0, 100, "f"), {Entry("x", "1")}),
+         joined({Entry("x", "2")}, numbered("f", 0, 100, "f")), "M\tx\n"},
+        {"a hundred added before the rest, one of which changed", numbered("f", 0, 100, "f"), shiftedAndChanged,
+         added + "M\tf50\n"},
+        {"twins spelt with each other's separators", {Entry("d\\x", "1"), Entry("d/x", "2")},
+         {Entry("d/x", "1"), Entry("d\\x", "2")}, ""},
+        {"twins a separator apart, the first in its place", {Entry("d\\x", "1"), Entry("e", "e"), Entry("f", "f")},
+         {Entry("d\\x", "2"), Entry("e", "e"), Entry("d/x", "1")}, "M\t" + test::Shown("d/x") + "\nA\t" + test::Shown("d/x") + "\nD\tf\n"},
+        {"a twin added after its place's first", {Entry("a", "1"), Entry("x", "x"), Entry("y", "y")},
+         {Entry("x", "x"), Entry("a", "1"), Entry("y", "y"), Entry("a", "2")}, "A\ta\n"},
+        {"the n-th with the n-th, wherever they stand", {Entry("a", "1"), Entry("b", "b"), Entry("a", "2"), Entry("a", "3")},
+         {Entry("b", "b"), Entry("a", "1"), Entry("a", "2")}, "D\ta\n"},
+        {"names that land nowhere, moved", {Entry("..\\up", "1"), Entry("k", "k")}, {Entry("k", "k"), Entry("..\\up", "1")},
+         ""},
+        {"a name with a byte of no character, moved", {Entry("\x81z", "1"), Entry("k", "k")},
+         {Entry("k", "k"), Entry("\x81z", "1")}, ""},
+        {"another letter case", {Entry("Readme.txt", "1")}, {Entry("README.TXT", "1")},
+         caseBlind ? "" : "A\tREADME.TXT\nD\tReadme.txt\n"},
+        {"twins a letter case apart, swapped", {Entry("A.txt", "1"), Entry("b", "b"), Entry("a.txt", "2")},
+         {Entry("a.txt", "2"), Entry("b", "b"), Entry("A.txt", "1")}, caseBlind ? "M\ta.txt\nM\tA.txt\n" : ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteArchive(dir / "old.qov", 1, c.older);
+        WriteArchive(dir / "new.qov", 1, c.newer);
+        const test::QovResult r = Qov({"diff", dir / "old.qov", dir / "new.qov"});
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.code, c.out.empty() ? kExitOk : kExitIncomplete);
         EXPECT_EQ(r.err, "");
     }
 }
@@ -168,11 +236,19 @@ std::string Described(const TComparison& c)
     return out;
 }
 
-// The comparison by the plainest means, for archives of plain names: the
-// first entry of a name matched with the first, each pair's data taken
-// whole from the files and unscrambled.
+// What an entry is matched by in PlainComparison: its name, for archives
+// of plain names.
+using TPlainKey = std::function<std::string(const TArchiveState&, size_t)>;
+std::string NameOf(const TArchiveState& state, size_t index)
+{
+    return std::string(state.EntryList.NameText(index));
+}
+
+// The comparison by the plainest means: the first entry of a key matched
+// with the first, each pair's data taken whole from the files and
+// unscrambled.
 TComparison PlainComparison(const TArchiveState& older, const std::string& olderBytes, const TArchiveState& newer,
-                            const std::string& newerBytes)
+                            const std::string& newerBytes, const TPlainKey& keyOf = NameOf)
 {
     const auto data = [](const std::string& bytes, const TArchiveEntry& e) {
         std::string d = bytes.substr(size_t(e.Offset), size_t(e.Size));
@@ -183,7 +259,7 @@ TComparison PlainComparison(const TArchiveState& older, const std::string& older
     std::vector<bool> used(older.EntryList.size(), false);
     for (size_t j = 0; j < newer.EntryList.size(); ++j) {
         size_t i = 0;
-        while (i < used.size() && (used[i] || older.EntryList.NameText(i) != newer.EntryList.NameText(j)))
+        while (i < used.size() && (used[i] || keyOf(older, i) != keyOf(newer, j)))
             ++i;
         if (i == used.size()) {
             r.Changes.push_back({TChangeKind::Added, -1, int32_t(j)});
@@ -292,6 +368,101 @@ TEST(Compare, AgreesWithAPlainComparisonOverSharedData)
         ASSERT_TRUE(AnalyseArchive(dir / "new.qov", newerState).Succeeded());
         EXPECT_EQ(Described(CompareArchives(olderState, newerState, codec)),
                   Described(PlainComparison(olderState, olderBytes, newerState, newerBytes)));
+    }
+}
+
+// Archives of names that land alike spelt otherwise (separators, "."
+// components, letter case), names that land nowhere, bytes of no
+// character, twins; the newer made from the older as updates and worse do
+// it: entries removed, added one by one and in blocks longer than the
+// comparison looks ahead, moved, respelt, changed, stretches reversed, the
+// whole shuffled. Compared with the keys hashed as ever and with hashes
+// that collide for most keys, against matching by where each entry lands.
+TEST(Compare, AgreesWithMatchingByPlaceHoweverTheEntriesAreOrdered)
+{
+    std::mt19937 random(33);
+    const auto below = [&](size_t n) { return size_t(random() % n); };
+    const TextCodec codec("GBK");
+    const TPlainKey place = [&](const TArchiveState& state, size_t index) {
+        const std::string name = codec.ToUtf8(state.EntryList.NameText(index));
+        const TEntryPath path = ParseEntryPath(name);
+        return path.Lands() ? "/" + LandingKey(path) : "?" + name;
+    };
+    const std::string heady = test::Pattern(40, 5);  // past the head
+    const std::string datas[] = {"", "1", "2", heady, WithLastByte(heady, 'x')};
+    const auto spelt = [&](int base) {
+        const std::string folder = base % 3 == 0 ? "" : "d" + std::to_string(base % 4);
+        const std::string file = Numbered(base % 5 == 0 ? "F" : "f", base / 2);
+        switch (below(8)) {
+        case 0: return folder + "/" + file;
+        case 1: return ".\\" + folder + "\\\\" + file;
+        case 2: {
+            std::string upper = folder + "\\" + file;
+            std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return char(std::toupper(c)); });
+            return upper;
+        }
+        case 3: return "..\\" + file;
+        case 4: return "\x81" + file;
+        case 5: return *codec.FromUtf8("资源\\" + file);
+        default: return folder + "\\" + file;
+        }
+    };
+    const auto entry = [&](int names) { return Entry(spelt(int(below(size_t(names)))), datas[below(5)], uint8_t(below(3))); };
+    const TKeyHash colliding = [](std::string_view key) { return uint64_t(key.size() % 3); };
+    TempDir dir;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool large = round % 10 == 0;
+        const int names = large ? 400 : 1 + int(below(30));
+        std::vector<TPackEntry> older;
+        for (size_t k = below(large ? 300 : 25); k > 0; --k)
+            older.push_back(entry(names));
+        std::vector<TPackEntry> newer = older;
+        for (size_t edits = below(6); edits > 0; --edits) {
+            const size_t at = below(newer.size() + 1);
+            switch (below(9)) {
+            case 0:
+                if (at < newer.size())
+                    newer.erase(newer.begin() + ptrdiff_t(at));
+                break;
+            case 1: newer.insert(newer.begin() + ptrdiff_t(at), entry(names)); break;
+            case 2:
+                for (size_t k = 1 + below(large ? 150 : 40); k > 0; --k)
+                    newer.insert(newer.begin() + ptrdiff_t(at), entry(names + 40));
+                break;
+            case 3:
+                if (at < newer.size()) {
+                    const TPackEntry moved = newer[at];
+                    newer.erase(newer.begin() + ptrdiff_t(at));
+                    newer.insert(newer.begin() + ptrdiff_t(below(newer.size() + 1)), moved);
+                }
+                break;
+            case 4:
+                if (at < newer.size())
+                    newer[at].Name = spelt(int(below(size_t(names))));
+                break;
+            case 5:
+                if (at < newer.size())
+                    newer[at].Data = datas[below(5)];
+                break;
+            case 6: std::reverse(newer.begin() + ptrdiff_t(at), newer.begin() + ptrdiff_t(std::min(newer.size(), at + 1 + below(50)))); break;
+            case 7:
+                if (below(4) == 0)
+                    std::shuffle(newer.begin(), newer.end(), random);
+                break;
+            default: break;
+            }
+        }
+        const std::string olderBytes = BuildArchive(1, older);
+        const std::string newerBytes = BuildArchive(2, newer);
+        test::WriteFile(dir / "old.qov", olderBytes);
+        test::WriteFile(dir / "new.qov", newerBytes);
+        TArchiveState olderState, newerState;
+        ASSERT_TRUE(AnalyseArchive(dir / "old.qov", olderState).Succeeded());
+        ASSERT_TRUE(AnalyseArchive(dir / "new.qov", newerState).Succeeded());
+        const std::string expected = Described(PlainComparison(olderState, olderBytes, newerState, newerBytes, place));
+        EXPECT_EQ(Described(CompareArchives(olderState, newerState, codec)), expected);
+        EXPECT_EQ(Described(CompareArchives(olderState, newerState, codec, {}, colliding)), expected);
     }
 }
 
