@@ -7,7 +7,10 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <exception>
 #include <ostream>
+#include <sstream>
+#include <thread>
 
 namespace qov {
 namespace {
@@ -94,10 +97,36 @@ std::string JsonIndex(int32_t index)
 
 ExitCode DiffCommand(const DiffOptions& options, Io& io)
 {
-    std::optional<OpenedArchive> older = OpenArchive(options.older, options.encoding, io);
+    // The older archive is analysed on a thread of its own while the newer
+    // is; what went wrong is told as if one had been opened after the
+    // other: the older's trouble alone when it has some.
+    std::optional<OpenedArchive> older;
+    std::ostringstream olderErr;
+    std::exception_ptr olderFailed;
+    std::thread analysing([&] {
+        try {
+            Io olderIo{olderErr, olderErr};
+            older = OpenArchive(options.older, options.encoding, olderIo);
+        } catch (...) {
+            olderFailed = std::current_exception();
+        }
+    });
+    std::optional<OpenedArchive> newer;
+    std::ostringstream newerErr;
+    try {
+        Io newerIo{newerErr, newerErr};
+        newer = OpenArchive(options.newer, options.encoding, newerIo);
+    } catch (...) {
+        analysing.join();
+        throw;
+    }
+    analysing.join();
+    if (olderFailed)
+        std::rethrow_exception(olderFailed);
+    io.err << olderErr.str();
     if (!older)
         return ExitCode::Failed;
-    std::optional<OpenedArchive> newer = OpenArchive(options.newer, options.encoding, io);
+    io.err << newerErr.str();
     if (!newer)
         return ExitCode::Failed;
     const TextCodec& codec = *newer->codec;

@@ -199,6 +199,13 @@ TEST(Diff, TroubleIsExitTwo)
         EXPECT_EQ(r.code, kExitFailed);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
+    // Both are opened at once, and the older's trouble alone is told, as
+    // when they were opened one after the other.
+    const test::QovResult r = Qov({"diff", dir / "missing.qov", dir / "not.qov"});
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_NE(r.err.find("missing.qov"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("not.qov"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 TEST(Diff, ComparingStopsWhenAsked)
