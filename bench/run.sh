@@ -5,7 +5,8 @@
 # Usage: bench/run.sh [RUNS] [extract|pack|list|tree|find|replace|diff|memory|preview ...]   (all by default)
 # Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
 # them again. Extraction goes to a folder on the same disk, and to tmpfs
-# (/dev/shm) when there is one.
+# (/dev/shm) when there is one. QOV_BENCH_NO_BUILD=1 takes build/ as it is
+# (built beforehand, e.g. with fewer jobs) instead of building it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -13,7 +14,7 @@ shift || true
 sections=${*:-extract pack list tree find replace diff memory preview}
 want() { [[ " $sections " == *" $1 "* ]]; }
 scripts/deps.sh hyperfine libarchive-tools unzip tar time
-scripts/build.sh >/dev/null
+[ "${QOV_BENCH_NO_BUILD:-}" = 1 ] || scripts/build.sh >/dev/null
 
 work=$(realpath -m "${QOV_BENCH_DIR:-bench/work}")
 mkdir -p "$work"
@@ -150,6 +151,14 @@ if want diff; then
   compare "diff: 1,000,000 entries against a copy" "" \
     "qov diff" "'$qov' diff -q '$work/million.qov' '$work/million-copy.qov'" \
     "cmp" "cmp '$work/million.qov' '$work/million-copy.qov'"
+  # The same against reading both archives: qov list of each, one after the
+  # other; and against an update and the same entries shuffled (both exit 1).
+  [ -f "$work/million-shuffled.qov" ] || { echo "making the updated million..." >&2; "$gen" updates "$work"; }
+  for other in copy update shuffled; do
+    compare "diff: 1,000,000 entries against the $other, beside listing both" "" \
+      "qov diff" "'$qov' diff -q '$work/million.qov' '$work/million-$other.qov' || [ \$? = 1 ]" \
+      "qov list of each" "'$qov' list '$work/million.qov' >/dev/null; '$qov' list '$work/million-$other.qov' >/dev/null"
+  done
   # A hostile archive: 100,000 entries over one 64 MiB block (6.4 TB
   # declared), against a copy changed in the block's last byte; both exit 1.
   [ -f "$work/overlap-changed.qov" ] || { echo "making the overlap workload..." >&2; "$gen" overlap "$work"; }
@@ -182,6 +191,11 @@ if want memory; then
   peak "qov extract, 5,000,000 entries, all skipped" "$qov" extract -q "$work/skips5000000.qov" "$work/out"
   peak "qov diff, one entry of 1.5 GiB against itself" "$qov" diff -q "$work/huge.qov" "$work/huge.qov"
   peak "qov diff, 1,000,000 entries against itself" "$qov" diff -q "$work/million.qov" "$work/million.qov"
+  [ -f "$work/million-copy.qov" ] || cp "$work/million.qov" "$work/million-copy.qov"
+  [ -f "$work/million-shuffled.qov" ] || "$gen" updates "$work"
+  for other in copy update shuffled; do
+    peak "qov diff, 1,000,000 entries against the $other" "$qov" diff -q "$work/million.qov" "$work/million-$other.qov"
+  done
   [ -f "$work/overlap-changed.qov" ] || "$gen" overlap "$work"
   peak "qov diff, 100,000 entries over one 64 MiB block" "$qov" diff -q "$work/overlap.qov" "$work/overlap-changed.qov"
   [ -f "$work/script250.txt" ] || { echo "making the script workload..." >&2; "$gen" script "$work"; }

@@ -99,7 +99,10 @@ ExitCode DiffCommand(const DiffOptions& options, Io& io)
 {
     // The older archive is analysed on a thread of its own while the newer
     // is; what went wrong is told as if one had been opened after the
-    // other: the older's trouble alone when it has some.
+    // other: the older's trouble alone when it has some. An interrupt while
+    // they are analysed stops the comparison as it starts.
+    if (io.handleInterrupts)
+        CatchInterrupts();
     std::optional<OpenedArchive> older;
     std::ostringstream olderErr;
     std::exception_ptr olderFailed;
