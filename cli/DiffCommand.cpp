@@ -138,12 +138,19 @@ ExitCode DiffCommand(const DiffOptions& options, Io& io)
     if (!comparison)
         return ExitCode::Failed;
 
-    // A change is named by the newer archive's entry, a removed one by the older's.
-    const auto nameOf = [&](const TEntryChange& change) {
-        return change.NewIndex >= 0 ? codec.ToUtf8(newer->state.EntryList.NameText(size_t(change.NewIndex)))
-                                    : codec.ToUtf8(older->state.EntryList.NameText(size_t(change.OldIndex)));
-    };
+    // A change is named by the newer archive's entry, a removed one by the
+    // older's, written straight from its stored bytes as `list` writes it.
     LineWriter w(io.out);
+    const auto writeName = [&](const TArchiveState& state, int32_t index, TextEscape escape) {
+        const std::string_view name = state.EntryList.NameText(size_t(index));
+        w.Advance(codec.WriteUtf8(w.Space(TextCodec::MaxUtf8Size(name.size())), name, escape));
+    };
+    const auto writeChanged = [&](const TEntryChange& change, TextEscape escape) {
+        if (change.NewIndex >= 0)
+            writeName(newer->state, change.NewIndex, escape);
+        else
+            writeName(older->state, change.OldIndex, escape);
+    };
     if (options.json) {
         w << "{\"old\":" << JsonString(options.older) << ",\"new\":" << JsonString(options.newer)
           << ",\"added\":" << int64_t(comparison->Added) << ",\"changed\":" << int64_t(comparison->Changed)
@@ -152,8 +159,9 @@ ExitCode DiffCommand(const DiffOptions& options, Io& io)
             const TEntryChange& change = comparison->Changes[i];
             w << (i > 0 ? "," : "");
             w.EndLine();
-            w << "{\"change\":\"" << JsonKind(change.Kind) << "\",\"name\":\"" << Escaped(nameOf(change), TextEscape::Json)
-              << "\",\"old_index\":" << JsonIndex(change.OldIndex) << ",\"new_index\":" << JsonIndex(change.NewIndex)
+            w << "{\"change\":\"" << JsonKind(change.Kind) << "\",\"name\":\"";
+            writeChanged(change, TextEscape::Json);
+            w << "\",\"old_index\":" << JsonIndex(change.OldIndex) << ",\"new_index\":" << JsonIndex(change.NewIndex)
               << "}";
         }
         w << "],\"not_compared\":[";
@@ -161,16 +169,17 @@ ExitCode DiffCommand(const DiffOptions& options, Io& io)
             const TUncompared& pair = comparison->Uncompared[i];
             w << (i > 0 ? "," : "");
             w.EndLine();
-            w << "{\"name\":\"" << Escaped(codec.ToUtf8(newer->state.EntryList.NameText(size_t(pair.NewIndex))),
-                                            TextEscape::Json)
-              << "\",\"old_index\":" << int64_t(pair.OldIndex) << ",\"new_index\":" << int64_t(pair.NewIndex)
+            w << "{\"name\":\"";
+            writeName(newer->state, pair.NewIndex, TextEscape::Json);
+            w << "\",\"old_index\":" << int64_t(pair.OldIndex) << ",\"new_index\":" << int64_t(pair.NewIndex)
               << ",\"reason\":\"" << (pair.Overlapping ? "overlapping" : "damaged") << "\"}";
         }
         w << "]}";
         w.EndLine();
     } else {
         for (const TEntryChange& change : comparison->Changes) {
-            w << Letter(change.Kind) << "\t" << Printable(nameOf(change));
+            w << Letter(change.Kind) << "\t";
+            writeChanged(change, TextEscape::Name);
             w.EndLine();
         }
     }

@@ -171,6 +171,40 @@ TEST(Diff, JsonGivesEachChangeWithItsIndices)
     EXPECT_EQ(j["not_compared"], nlohmann::json::array());
 }
 
+// Names are printed as `list` prints them, in text and in JSON: control
+// characters, '%', bytes of no character, separators.
+TEST(Diff, PrintsNamesAsListDoes)
+{
+    const std::vector<std::string> names = {"plain.txt", "t\x01\\x\ty.txt", "100%\\%41.txt", "\x81z", "\xb0\xa1/q\"\x7f.txt",
+                                            "end\x81", "\\lead\\", "a\\..\\b", std::string("zero\0after", 10)};
+    std::vector<TPackEntry> entries;
+    for (const std::string& name : names)
+        entries.push_back(Entry(name, "d"));
+    TempDir dir;
+    WriteArchive(dir / "empty.qov", 1, {});
+    WriteArchive(dir / "names.qov", 7, entries);
+
+    const test::QovResult listed = Qov({"list", "-1", dir / "names.qov"});
+    std::string added;
+    for (size_t at = 0; at < listed.out.size();) {
+        const size_t end = listed.out.find('\n', at) + 1;
+        added += "A\t" + listed.out.substr(at, end - at);
+        at = end;
+    }
+    EXPECT_EQ(Qov({"diff", dir / "empty.qov", dir / "names.qov"}).out, added);
+
+    const nlohmann::json list = nlohmann::json::parse(Qov({"list", "--json", dir / "names.qov"}).out);
+    const nlohmann::json diff = nlohmann::json::parse(Qov({"diff", "--json", dir / "empty.qov", dir / "names.qov"}).out);
+    const nlohmann::json removed =
+        nlohmann::json::parse(Qov({"diff", "--json", dir / "names.qov", dir / "empty.qov"}).out);
+    ASSERT_EQ(diff["changes"].size(), names.size());
+    ASSERT_EQ(removed["changes"].size(), names.size());
+    for (size_t k = 0; k < names.size(); ++k) {
+        EXPECT_EQ(diff["changes"][k]["name"], list["entries"][k]["name"]) << k;
+        EXPECT_EQ(removed["changes"][k]["name"], list["entries"][k]["name"]) << k;
+    }
+}
+
 TEST(Diff, TroubleIsExitTwo)
 {
     TempDir dir;
