@@ -479,7 +479,8 @@ TKeyMatch MatchByKeys(const TArchiveState& older, const TArchiveState& newer, co
     for (const TRun& run : runs)
         inRuns += size_t(run.Count);
     TKeyTable table(older.EntryList.size() - inRuns);
-    // Where each key was first seen: an entry, its archive in the lowest bit.
+    // Where each key was first seen, when `exact`: an entry, its archive in
+    // the lowest bit.
     std::vector<uint32_t> seen;
     const auto sameKey = [&](const TArchiveState& state, size_t index) {
         return [&, wanted = &state, index](int32_t id) {
@@ -525,7 +526,7 @@ TKeyMatch MatchByKeys(const TArchiveState& older, const TArchiveState& newer, co
         };
         each(state, state.EntryList.size() - inRuns, next, [&](size_t at, uint64_t hash) {
             const int32_t id = table.Add(hash, sameKey(state, at));
-            if (size_t(id) == seen.size())
+            if (exact && size_t(id) == seen.size())
                 seen.push_back(uint32_t(at << 1) | uint32_t(inNewer));
             keyed.push_back({int32_t(at), id});
         });
