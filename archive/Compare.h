@@ -9,7 +9,10 @@
 // separators their names use; an entry that lands nowhere is matched by its
 // whole decoded name. Several entries of one archive with the same place
 // are matched in their order: the first with the first, the second with the
-// second, and what is left over on either side is added or removed.
+// second, and what is left over on either side is added or removed. Runs of
+// entries with the same stored names in the same order in both archives,
+// as an update leaves most of them, are matched without working out where
+// each lands, unless an entry outside them lands at the same place.
 //
 // Content is compared as an export writes it (the head unscrambled), so
 // entries differing in their keys alone are the same. Sizes first; the data
