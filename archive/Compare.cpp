@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,12 +70,12 @@ uint64_t KeyHash(std::string_view key)
     return h;
 }
 
-// Distinct keys, each numbered in the order first added, found through an
-// open-addressed table whose slots hold a key's number beside its hash: a
-// probe looks further than its slot only when the hashes match, which is
-// nearly always at the key itself. The keys are not kept: `same(id)` tells
-// whether key `id` is the one looked for, asked only where the hashes
-// match. Grows to stay at most half full.
+// Distinct hashes of keys, each numbered in the order first added, in an
+// open-addressed table whose slots hold a hash beside its number, so that a
+// probe looks further than its slot only where another hash sits in it.
+// The keys are not kept: the pairs matched by hash are checked afterwards.
+// Counts the slots its probes have looked at, so that hashes made to
+// collide are found out. Grows to stay at most half full.
 class TKeyTable {
 public:
     // Room for `expected` keys before it grows.
@@ -89,38 +90,34 @@ public:
     // Fetches the slot of `hash` ahead of its use.
     void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[size_t(hash) & (slots_.size() - 1)]); }
 
-    // The number of the key of `hash`, a new one when `same` holds for none.
-    template <class Same>
-    int32_t Add(uint64_t hash, const Same& same)
+    // The number of `hash`, a new one when it was never added.
+    int32_t Add(uint64_t hash)
     {
         if (size_t(count_) * 2 + 2 > slots_.size())
             Grow();
-        TSlot& slot = slots_[Place(hash, same)];
+        TSlot& slot = slots_[Place(hash)];
         if (slot.Id < 0)
             slot = {uint32_t(hash), uint32_t(hash >> 32), count_++};
         return slot.Id;
     }
-    // The number of the key; -1 when it was never added.
-    template <class Same>
-    int32_t Find(uint64_t hash, const Same& same) const
-    {
-        return slots_[Place(hash, same)].Id;
-    }
+    // The number of `hash`; -1 when it was never added.
+    int32_t Find(uint64_t hash) { return slots_[Place(hash)].Id; }
     int32_t Count() const { return count_; }
+    // The slots looked at so far.
+    uint64_t Probes() const { return probes_; }
 
 private:
     struct TSlot {
         uint32_t Low = 0, High = 0;  // the hash
         int32_t Id = -1;
     };
-    // Where the key is, or the free place where it would go.
-    template <class Same>
-    size_t Place(uint64_t hash, const Same& same) const
+    // Where the hash is, or the free place where it would go.
+    size_t Place(uint64_t hash)
     {
         const size_t mask = slots_.size() - 1;
         const auto low = uint32_t(hash), high = uint32_t(hash >> 32);
         size_t at = size_t(hash) & mask;
-        while (slots_[at].Id >= 0 && (slots_[at].Low != low || slots_[at].High != high || !same(slots_[at].Id)))
+        for (++probes_; slots_[at].Id >= 0 && (slots_[at].Low != low || slots_[at].High != high); ++probes_)
             at = (at + 1) & mask;
         return at;
     }
@@ -140,6 +137,7 @@ private:
     }
     std::vector<TSlot> slots_;
     int32_t count_ = 0;
+    uint64_t probes_ = 0;
 };
 
 // Entries whose names, as stored, are the same in both archives one after
@@ -457,8 +455,7 @@ struct TKeyed {
     int32_t Id = 0;
 };
 
-// The entries matched by their keys, in each archive's order: those outside
-// the runs, and those in runs whose key is also one of theirs. The n-th
+// The entries matched by their keys, in each archive's order. The n-th
 // entry of a key in the newer archive is matched with the n-th of that key
 // in the older.
 struct TKeyMatch {
@@ -467,37 +464,27 @@ struct TKeyMatch {
     std::vector<int32_t> NewerPartner;  // by place in Newer: the older entry's index, -1 for none
 };
 
-// Matches the entries outside `runs` by their keys. Keys are told apart by
-// their hashes alone unless `exact`: the pairs made must then be checked
-// (SameKey), and matched again exactly when one is not of one key.
-TKeyMatch MatchByKeys(const TArchiveState& older, const TArchiveState& newer, const std::vector<TRun>& runs,
-                      const TextCodec& codec, TKeyHash keyHash, bool exact, const TWork& work)
+// Matches by their keys the entries outside `runs`, and those in runs whose
+// key is also one of theirs; keys are told apart by their hashes, so the
+// pairs made must be checked. Nothing when the hashes collide so often that
+// the table's probes pass a few slots a key on average.
+std::optional<TKeyMatch> MatchByHashes(const TArchiveState& older, const TArchiveState& newer,
+                                       const std::vector<TRun>& runs, const TextCodec& codec, TKeyHash keyHash,
+                                       const TWork& work)
 {
+    constexpr uint64_t kProbesPerKey = 16;
     TKeyMatch match;
-    TEntryKeys keys(codec), others(codec);
+    TEntryKeys keys(codec);
     size_t inRuns = 0;
     for (const TRun& run : runs)
         inRuns += size_t(run.Count);
     TKeyTable table(older.EntryList.size() - inRuns);
-    // Where each key was first seen, when `exact`: an entry, its archive in
-    // the lowest bit.
-    std::vector<uint32_t> seen;
-    const auto sameKey = [&](const TArchiveState& state, size_t index) {
-        return [&, wanted = &state, index](int32_t id) {
-            if (!exact)
-                return true;
-            const TArchiveState& first = (seen[size_t(id)] & 1) != 0 ? newer : older;
-            const size_t at = seen[size_t(id)] >> 1;
-            return first.EntryList.NameText(at) == wanted->EntryList.NameText(index)
-                   || others.Of(first, at) == keys.Of(*wanted, index);
-        };
-    };
     // Hashes are worked out a few entries ahead of their probes, so that
     // the table's memory is fetched while the names are decoded.
     constexpr size_t kAhead = 8;
     size_t waiting[kAhead];
     uint64_t hashes[kAhead];
-    size_t steps = 0;
+    uint64_t looked = 0, steps = 0;
     const auto each = [&](const TArchiveState& state, size_t count, auto&& next, auto&& probe) {
         for (size_t done = 0; done < count;) {
             const size_t batch = std::min(kAhead, count - done);
@@ -509,12 +496,16 @@ TKeyMatch MatchByKeys(const TArchiveState& older, const TArchiveState& newer, co
             for (size_t b = 0; b < batch; ++b)
                 probe(waiting[b], hashes[b]);
             done += batch;
+            looked += batch;
+            if (table.Probes() > kProbesPerKey * looked + 1024)
+                return false;
             if ((steps += batch) >= 4096) {
                 steps = 0;
                 work.CheckStop();
                 work.Breathe();
             }
         }
+        return true;
     };
     // Each archive's entries outside the runs, in order.
     const auto addOutside = [&](const TArchiveState& state, bool inNewer, std::vector<TKeyed>& keyed) {
@@ -524,15 +515,11 @@ TKeyMatch MatchByKeys(const TArchiveState& older, const TArchiveState& newer, co
                 index += size_t(runs[r++].Count);
             return index++;
         };
-        each(state, state.EntryList.size() - inRuns, next, [&](size_t at, uint64_t hash) {
-            const int32_t id = table.Add(hash, sameKey(state, at));
-            if (exact && size_t(id) == seen.size())
-                seen.push_back(uint32_t(at << 1) | uint32_t(inNewer));
-            keyed.push_back({int32_t(at), id});
-        });
+        return each(state, state.EntryList.size() - inRuns, next,
+                    [&](size_t at, uint64_t hash) { keyed.push_back({int32_t(at), table.Add(hash)}); });
     };
-    addOutside(older, false, match.Older);
-    addOutside(newer, true, match.Newer);
+    if (!addOutside(older, false, match.Older) || !addOutside(newer, true, match.Newer))
+        return std::nullopt;
 
     // The entries in runs whose key is one of those: in both lists, in
     // their places.
@@ -545,14 +532,16 @@ TKeyMatch MatchByKeys(const TArchiveState& older, const TArchiveState& newer, co
             return size_t(runs[r].New) + k++;
         };
         size_t of = 0;  // the run of the entry probed, behind `r`
-        each(newer, inRuns, next, [&](size_t at, uint64_t hash) {
+        const bool fine = each(newer, inRuns, next, [&](size_t at, uint64_t hash) {
             while (size_t(runs[of].New + runs[of].Count) <= at)
                 ++of;
-            if (const int32_t id = table.Find(hash, sameKey(newer, at)); id >= 0) {
+            if (const int32_t id = table.Find(hash); id >= 0) {
                 olderShared.push_back({runs[of].Old + int32_t(at) - runs[of].New, id});
                 newerShared.push_back({int32_t(at), id});
             }
         });
+        if (!fine)
+            return std::nullopt;
     }
     const auto merge = [](std::vector<TKeyed>& into, const std::vector<TKeyed>& more) {
         if (more.empty())
@@ -582,6 +571,66 @@ TKeyMatch MatchByKeys(const TArchiveState& older, const TArchiveState& newer, co
             match.NewerPartner[q] = match.Older[size_t(first)].Index;
             match.OlderMatched[size_t(first)] = true;
             first = following[size_t(first)];
+        }
+    }
+    return match;
+}
+
+// Matches every entry by its key itself, whatever the hashes: the keys of
+// both archives kept, each archive's entries sorted by key (and index), the
+// n-th of a key in one paired with the n-th in the other. For the archives
+// whose keys' hashes collide.
+TKeyMatch MatchExactly(const TArchiveState& older, const TArchiveState& newer, const TextCodec& codec,
+                       const TWork& work)
+{
+    const size_t olderSize = older.EntryList.size(), newerSize = newer.EntryList.size();
+    TEntryKeys keys(codec);
+    std::string bytes;
+    std::vector<size_t> starts;  // of the older entries' keys, then the newer's, and where the last ends
+    starts.reserve(olderSize + newerSize + 1);
+    for (const TArchiveState* state : {&older, &newer}) {
+        for (size_t i = 0; i < state->EntryList.size(); ++i) {
+            starts.push_back(bytes.size());
+            bytes += keys.Of(*state, i);
+            if (i % 4096 == 0) {
+                work.CheckStop();
+                work.Breathe();
+            }
+        }
+    }
+    starts.push_back(bytes.size());
+    const auto key = [&](size_t k) { return std::string_view(bytes).substr(starts[k], starts[k + 1] - starts[k]); };
+    const auto sorted = [&](size_t first, size_t count) {
+        std::vector<uint32_t> order(count);
+        for (size_t i = 0; i < count; ++i)
+            order[i] = uint32_t(i);
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            const int cmp = key(first + a).compare(key(first + b));
+            return cmp != 0 ? cmp < 0 : a < b;
+        });
+        work.CheckStop();
+        return order;
+    };
+    const std::vector<uint32_t> olderOrder = sorted(0, olderSize), newerOrder = sorted(olderSize, newerSize);
+
+    TKeyMatch match;
+    match.Older.resize(olderSize);
+    for (size_t i = 0; i < olderSize; ++i)
+        match.Older[i].Index = int32_t(i);
+    match.Newer.resize(newerSize);
+    for (size_t j = 0; j < newerSize; ++j)
+        match.Newer[j].Index = int32_t(j);
+    match.OlderMatched.assign(olderSize, false);
+    match.NewerPartner.assign(newerSize, -1);
+    for (size_t a = 0, b = 0; a < olderSize && b < newerSize;) {
+        const int cmp = key(olderOrder[a]).compare(key(olderSize + newerOrder[b]));
+        if (cmp < 0) {
+            ++a;
+        } else if (cmp > 0) {
+            ++b;
+        } else {
+            match.NewerPartner[newerOrder[b++]] = int32_t(olderOrder[a]);
+            match.OlderMatched[olderOrder[a++]] = true;
         }
     }
     return match;
@@ -633,8 +682,13 @@ TComparison CompareArchives(const TArchiveState& older, const TArchiveState& new
     // Entries named alike in the order of both archives are matched with
     // each other, unless their key is also that of an entry outside such
     // runs; the rest by their keys.
-    const std::vector<TRun> runs = AlignedRuns(older.EntryList, newer.EntryList, work);
-    TKeyMatch match = MatchByKeys(older, newer, runs, codec, keyHash, false, work);
+    std::vector<TRun> runs = AlignedRuns(older.EntryList, newer.EntryList, work);
+    std::optional<TKeyMatch> hashed = MatchByHashes(older, newer, runs, codec, keyHash, work);
+    bool exact = !hashed;
+    TKeyMatch match = exact ? MatchExactly(older, newer, codec, work) : std::move(*hashed);
+    hashed.reset();
+    if (exact)
+        runs.clear();
 
     // Settled where the sizes and damage tell; the data of the rest
     // compared after. A pair matched by a hash that is not of one key has
@@ -642,7 +696,7 @@ TComparison CompareArchives(const TArchiveState& older, const TArchiveState& new
     std::vector<TOutcome> outcome(newerSize, TOutcome::Same);
     std::vector<TPair> pairs;
     int64_t settled = 0;
-    for (bool exact = false;;) {
+    for (;;) {
         TEntryKeys olderKeys(codec), newerKeys(codec);
         TPartners partners(runs, match);
         bool sound = true;
@@ -678,7 +732,8 @@ TComparison CompareArchives(const TArchiveState& older, const TArchiveState& new
         if (sound)
             break;
         exact = true;
-        match = MatchByKeys(older, newer, runs, codec, keyHash, true, work);
+        runs.clear();
+        match = MatchExactly(older, newer, codec, work);
         outcome.assign(newerSize, TOutcome::Same);
         pairs.clear();
         settled = 0;
