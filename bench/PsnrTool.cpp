@@ -2,7 +2,7 @@
 // by our own readers; or any picture the system reads) is to PICTURE, as
 // PSNR in dB over the channels named (rgb by default). For bench/psnr.sh.
 
-#include "ui/ImageDecode.h"
+#include "content/pictures/ImageDecode.h"
 
 #include <cmath>
 #include <cstdio>

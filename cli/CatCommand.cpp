@@ -1,6 +1,6 @@
 #include "archive/EntryData.h"
 #include "archive/EntryPath.h"
-#include "archive/TextKind.h"
+#include "content/Kind.h"
 #include "cli/Commands.h"
 #include "cli/Words.h"
 #include "platform/TextCodec.h"

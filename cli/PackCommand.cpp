@@ -8,7 +8,7 @@
 #include "platform/PlatformError.h"
 #include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
-#include "ui/EntryConvert.h"
+#include "content/EntryConvert.h"
 
 #include <memory>
 #include <ostream>

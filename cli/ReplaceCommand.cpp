@@ -4,7 +4,7 @@
 #include "platform/Interrupt.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
-#include "ui/EntryConvert.h"
+#include "content/EntryConvert.h"
 
 #include <ostream>
 

@@ -11,7 +11,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
-#include "ui/Conversion.h"
+#include "content/Conversion.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 
 #include "platform/ImageCodec.h"
 #include "platform/Unicode.h"
-#include "ui/ImageDecode.h"
+#include "content/pictures/ImageDecode.h"
 #include "ui/Preview.h"
 
 #include <cstdlib>

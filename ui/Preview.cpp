@@ -1,6 +1,6 @@
 #include "ui/Preview.h"
 
-#include "archive/TextKind.h"
+#include "content/Kind.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"

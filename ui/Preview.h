@@ -3,9 +3,9 @@
 // or bytes), read as the export would write it. Free of any toolkit: each
 // window only shows it.
 
-#include "ui/EntryKind.h"
+#include "content/Kind.h"
 #include "ui/Design.h"
-#include "ui/ImageDecode.h"
+#include "content/pictures/ImageDecode.h"
 
 #include <cstdint>
 #include <functional>

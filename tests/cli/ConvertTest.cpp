@@ -13,9 +13,9 @@
 #include "tests/cli/CliSupport.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Conversion.h"
-#include "ui/EntryConvert.h"
-#include "ui/ImageDecode.h"
+#include "content/Conversion.h"
+#include "content/EntryConvert.h"
+#include "content/pictures/ImageDecode.h"
 
 #include <algorithm>
 #include <cmath>

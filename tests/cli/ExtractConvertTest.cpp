@@ -7,7 +7,7 @@
 #include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
 #include "platform/TextCodec.h"
-#include "ui/ImageDecode.h"
+#include "content/pictures/ImageDecode.h"
 
 #include <gtest/gtest.h>
 

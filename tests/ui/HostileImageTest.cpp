@@ -5,7 +5,7 @@
 
 #include "platform/ImageCodec.h"
 #include "tests/support/Pictures.h"
-#include "ui/ImageDecode.h"
+#include "content/pictures/ImageDecode.h"
 #include "ui/Preview.h"
 #include "ui/Texts.h"
 

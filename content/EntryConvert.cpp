@@ -1,13 +1,11 @@
-#include "ui/EntryConvert.h"
+#include "content/EntryConvert.h"
 
-#include "archive/TextKind.h"
-
+#include "content/Kind.h"
+#include "content/pictures/ImageDecode.h"
+#include "content/pictures/PictureEncode.h"
 #include "platform/Problem.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
-#include "ui/EntryKind.h"
-#include "ui/ImageDecode.h"
-#include "ui/PictureEncode.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 
 #include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Conversion.h"
-#include "ui/ImageDecode.h"
+#include "content/Conversion.h"
+#include "content/pictures/ImageDecode.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

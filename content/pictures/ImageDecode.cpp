@@ -1,4 +1,4 @@
-#include "ui/ImageDecode.h"
+#include "content/pictures/ImageDecode.h"
 
 namespace qov {
 

@@ -3,10 +3,10 @@
 // and BC7. Only the largest mipmap level is decoded. A format we do not
 // read is named, by its DXGI number or FourCC.
 
-#include "ui/ImageDecode.h"
+#include "content/pictures/ImageDecode.h"
 
 #include "platform/ImageBytes.h"
-#include "ui/Bptc.h"
+#include "content/pictures/Bptc.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 // whose colours are worked out by hand in each case.
 
 #include "tests/support/Pictures.h"
-#include "ui/Bptc.h"
-#include "ui/ImageDecode.h"
+#include "content/pictures/Bptc.h"
+#include "content/pictures/ImageDecode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
-#include "ui/Conversion.h"
+#include "content/Conversion.h"
 
-#include "archive/TextKind.h"
+#include "content/Kind.h"
+#include "content/pictures/ImageDecode.h"
 #include "platform/TextCodec.h"
-#include "ui/EntryKind.h"
-#include "ui/ImageDecode.h"
 
 #include <algorithm>
 #include <cstdint>

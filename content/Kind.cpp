@@ -1,8 +1,11 @@
-#include "archive/TextKind.h"
+#include "content/Kind.h"
 
+#include "content/pictures/TgaHeader.h"
+#include "platform/ImageBytes.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -126,6 +129,77 @@ const TextCodec& SharedCodec(const std::string& name)
     if (!codec)
         codec = std::make_unique<TextCodec>(name);
     return *codec;
+}
+
+// --- Pictures ------------------------------------------------------------
+
+std::string PictureFormatOf(std::string_view data)
+{
+    struct Magic {
+        std::string_view bytes;
+        const char* format;
+    };
+    static const Magic images[] = {
+        {"\x89PNG\r\n\x1a\n", "PNG"}, {"\xFF\xD8\xFF", "JPEG"}, {"GIF87a", "GIF"}, {"GIF89a", "GIF"},
+        {"BM", "BMP"},                {"DDS ", "DDS"},
+    };
+    for (const Magic& m : images)
+        if (data.starts_with(m.bytes))
+            return m.format;
+    if (data.size() >= 12 && data.starts_with("RIFF") && data.substr(8, 4) == "WEBP")
+        return "WEBP";
+    return {};
+}
+
+bool NamedLikeTga(std::string_view name)
+{
+    constexpr std::string_view suffix = ".tga";
+    if (name.size() < suffix.size())
+        return false;
+    return std::equal(suffix.begin(), suffix.end(), name.end() - std::ptrdiff_t(suffix.size()),
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b + 32) : b); });
+}
+
+bool LooksLikeTga(std::string_view data)
+{
+    using namespace image;
+    if (data.size() < kTgaHeaderSize)
+        return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+    const uint8_t mapType = b[kTgaMapTypeField];
+    const uint8_t type = b[kTgaTypeField];
+    const uint8_t kind = type & ~8;
+    const uint8_t bits = b[kTgaBitsField];
+    const uint8_t mapBits = b[kTgaMapEntryBitsField];
+    if (mapType > 1 || kind < 1 || kind > 3 || (b[kTgaDescriptorField] & 0xC0) != 0)
+        return false;
+    if (Little16(data, kTgaWidthField) == 0 || Little16(data, kTgaHeightField) == 0)
+        return false;
+    if (kind == 1)
+        return mapType == 1 && (bits == 8 || bits == 16) && (mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32);
+    if (kind == 2)
+        return bits == 15 || bits == 16 || bits == 24 || bits == 32;
+    return bits == 8 || bits == 16;
+}
+
+
+TPreviewKind KindOf(std::string_view name, std::string_view data, const std::string& codePage, bool truncated,
+                    std::string& format)
+{
+    format = PictureFormatOf(data);
+    if (!format.empty())
+        return TPreviewKind::Image;
+    // TGA has no signature of its own: its name tells.
+    if (NamedLikeTga(name)) {
+        format = "TGA";
+        return TPreviewKind::Image;
+    }
+    if (std::optional<std::string> encoding = TextEncodingOf(data, codePage, truncated)) {
+        format = std::move(*encoding);
+        return TPreviewKind::Text;
+    }
+    format.clear();
+    return TPreviewKind::Bytes;
 }
 
 }  // namespace qov

@@ -2,7 +2,7 @@
 // grey pictures, plain or run-length coded, in any of the four
 // orientations; a footer, when there is one, changes nothing.
 
-#include "ui/ImageDecode.h"
+#include "content/pictures/ImageDecode.h"
 
 #include "platform/ImageBytes.h"
 

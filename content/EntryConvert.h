@@ -4,14 +4,14 @@
 // told by content, not by name,
 //
 //   - a picture the system decodes (PNG, JPEG, GIF, BMP, WebP) or a TGA, for
-//     a DDS entry: a DDS like the entry's (ui/PictureEncode);
+//     a DDS entry: a DDS like the entry's (content/pictures/PictureEncode);
 //   - such a picture (not a TGA) for a TGA entry: a TGA of the same kind;
 //   - a UTF-8 text for a text entry in the archive's code page (one that is
 //     not UTF-8 and decodes cleanly in it): the text in that code page, with
 //     the entry's line endings and the entry's byte order mark, if it had
 //     one; a character the code page has no place for refuses it, and so
-//     does a text that is neither UTF-8 nor in the code page (archive/
-//     TextKind's TextFormOf tells), named by its first byte that is not UTF-8;
+//     does a text that is neither UTF-8 nor in the code page (content/Kind's
+//     TextFormOf tells), named by its first byte that is not UTF-8;
 //
 // and anything else goes in as it is.
 

@@ -8,8 +8,8 @@
 #include "platform/TextCodec.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
-#include "ui/EntryConvert.h"
-#include "ui/ImageDecode.h"
+#include "content/EntryConvert.h"
+#include "content/pictures/ImageDecode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,11 @@
-#include "ui/PictureEncode.h"
+#include "content/pictures/PictureEncode.h"
 
+#include "content/Kind.h"
+#include "content/pictures/Bptc.h"
+#include "content/pictures/ImageDecode.h"
+#include "content/pictures/TgaHeader.h"
 #include "platform/ImageBytes.h"
 #include "platform/Problem.h"
-#include "ui/Bptc.h"
-#include "ui/ImageDecode.h"
 
 #include <algorithm>
 #include <array>
@@ -431,17 +433,7 @@ TConverted EncodeDds(std::string_view original, const DdsLayout& d, const TImage
 
 // --- TGA ----------------------------------------------------------------
 
-constexpr size_t kTgaIdLengthField = 0;
-constexpr size_t kTgaMapTypeField = 1;
-constexpr size_t kTgaTypeField = 2;
-constexpr size_t kTgaWidthField = 12;
-constexpr size_t kTgaHeightField = 14;
-constexpr size_t kTgaBitsField = 16;
-constexpr size_t kTgaDescriptorField = 17;
-constexpr size_t kTgaHeaderSize = 18;
-constexpr uint8_t kTgaRightToLeft = 0x10;
-constexpr uint8_t kTgaTopDown = 0x20;
-constexpr std::string_view kTgaFooterSignature("TRUEVISION-XFILE.\0", 18);
+using namespace image;  // the TGA header's fields
 
 std::optional<TPictureKind> ReadTga(std::string_view data)
 {
@@ -536,27 +528,6 @@ TConverted EncodeTga(std::string_view original, const TPictureKind& k, const TIm
 }
 
 }  // namespace
-
-bool LooksLikeTga(std::string_view data)
-{
-    if (data.size() < kTgaHeaderSize)
-        return false;
-    const auto* b = reinterpret_cast<const unsigned char*>(data.data());
-    const uint8_t mapType = b[kTgaMapTypeField];
-    const uint8_t type = b[kTgaTypeField];
-    const uint8_t kind = type & ~8;
-    const uint8_t bits = b[kTgaBitsField];
-    const uint8_t mapBits = b[7];
-    if (mapType > 1 || kind < 1 || kind > 3 || (b[kTgaDescriptorField] & 0xC0) != 0)
-        return false;
-    if (Little16(data, kTgaWidthField) == 0 || Little16(data, kTgaHeightField) == 0)
-        return false;
-    if (kind == 1)
-        return mapType == 1 && (bits == 8 || bits == 16) && (mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32);
-    if (kind == 2)
-        return bits == 15 || bits == 16 || bits == 24 || bits == 32;
-    return bits == 8 || bits == 16;
-}
 
 std::optional<TPictureKind> PictureKindOf(std::string_view original)
 {

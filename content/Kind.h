@@ -1,7 +1,8 @@
 #pragma once
-// Whether an entry's data is text, and in which encoding: the one rule that
-// the window's preview and `qov cat` (which writes no bytes but text to a
-// terminal) follow.
+// What an entry is, told by its bytes (and, for a TGA, its name): a
+// picture, a text and its encoding, or bytes. The one rule that the
+// window's preview, `qov cat` (which writes no bytes but text to a
+// terminal) and the conversions follow.
 
 #include <cstddef>
 #include <optional>
@@ -11,6 +12,24 @@
 namespace qov {
 
 class TextCodec;
+
+enum class TPreviewKind { Image, Text, Bytes, Problem };
+
+// The format of a picture told by its first bytes: "PNG", "JPEG", "GIF",
+// "BMP", "WEBP" or "DDS"; empty for none of them.
+std::string PictureFormatOf(std::string_view data);
+// Whether an entry's name ends in ".tga", in any letter case: a TGA has no
+// signature of its own, so its name tells.
+bool NamedLikeTga(std::string_view name);
+// Whether `data` starts like a TGA's header: a kind of picture TGA has, a
+// size, bits a pixel that kind can have.
+bool LooksLikeTga(std::string_view data);
+
+// Sorts out what `data` is: an image by its first bytes (or a .tga name);
+// text in the encoding TextEncodingOf finds; bytes otherwise. `truncated`:
+// `data` is only the start of the entry and may end inside a character.
+TPreviewKind KindOf(std::string_view name, std::string_view data, const std::string& codePage, bool truncated,
+                    std::string& format);
 
 // How much of the data is looked at to tell what it is.
 inline constexpr size_t kTextDetectionBytes = size_t(1) << 20;

@@ -39,9 +39,6 @@ inline constexpr size_t kPictureHeaderBytes = 256;
 // makes sense: the caller knows by its name that it is one): nothing when it
 // is neither. Only its header is read; kPictureHeaderBytes suffice.
 std::optional<TPictureKind> PictureKindOf(std::string_view original);
-// Whether `data` starts like a TGA's header: a kind of picture TGA has, a
-// size, bits a pixel that kind can have.
-bool LooksLikeTga(std::string_view data);
 
 // `image` written like `original` (whose header is all that is read).
 // Raises a ProblemError (Path: `path`) when the sizes differ

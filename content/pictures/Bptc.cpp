@@ -3,7 +3,7 @@
 // indices; colours interpolated between each subset's two endpoints with
 // 6-bit weights.
 
-#include "ui/Bptc.h"
+#include "content/pictures/Bptc.h"
 
 #include <algorithm>
 #include <bit>
