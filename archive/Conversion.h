@@ -1,10 +1,11 @@
 #pragma once
-// A file given for an entry but not in the entry's own format (a PNG for a
-// DDS texture, a UTF-8 text for a text in the archive's code page) is
-// converted into it, by the same rule for `replace`, `pack --like` and the
-// window. The archive library only asks: the converter, which knows
-// pictures and code pages, lives beside the front ends (ui/EntryConvert).
+// The archive's side of converting: what the export, `replace` and
+// `pack --like` ask of a converter, and what it gives back. This library
+// knows no picture or text format: the converters, which do, are content/'s
+// (Conversion, an export's entries made into files common programs open;
+// EntryConvert, a file given for an entry made into the entry's format).
 
+#include "platform/Problem.h"
 #include "platform/Work.h"
 
 #include <cstdint>
@@ -38,16 +39,26 @@ struct TConvertedFile {
     TConversion What;
 };
 
-// The first bytes of a file a converter looks at to tell whether it may
-// need converting at all.
-inline constexpr size_t kConvertHeadBytes = 4096;
-// A file larger than this goes in as it is.
-inline constexpr int64_t kMaxConvertedFile = int64_t(256) << 20;
+// How much a conversion reads, each limit once.
+// Of a file given for an entry: its first bytes, looked at to tell whether
+// it may need converting at all...
+inline constexpr size_t kGivenFileHeadBytes = 4096;
+// ...and all of it, up to this; a larger one goes in as it is.
+inline constexpr int64_t kMaxGivenFile = int64_t(256) << 20;
+// Of the text entry a file is converted for: this much at most is read to
+// tell its code page; a larger one takes the file as it is.
+inline constexpr int64_t kMaxTextEntry = int64_t(16) << 20;
+// Of an entry an export converts: its start, shown first to tell whether
+// it is one the converter converts...
+inline constexpr size_t kExportedEntryHeadBytes = size_t(1) << 20;
+// ...and all of it, up to this; a larger one is written as it is
+// (TooLargeToConvert).
+inline constexpr int64_t kMaxExportedEntry = int64_t(128) << 20;
 
 class TEntryConverter {
 public:
     virtual ~TEntryConverter() = default;
-    // From a file's first bytes (kConvertHeadBytes, or all of a smaller
+    // From a file's first bytes (kGivenFileHeadBytes, or all of a smaller
     // file): false when it surely goes in as it is.
     virtual bool MayConvert(std::string_view head) const = 0;
     // `file` (at `path`) made into the data of entry `entryName` (as stored:
@@ -60,6 +71,32 @@ public:
                                               const std::string& path,
                                               const std::function<std::string(int64_t most)>& original,
                                               const TWork& work) const = 0;
+};
+
+// What an export may make of an entry instead of its bytes as they are.
+struct TExportConversion {
+    enum Kind { AsItIs, Converted, NotConverted } Outcome = AsItIs;
+    std::string Suffix;  // Converted: added to the file's name (".png"), or nothing
+    std::string Bytes;   // Converted: what is written
+    TProblem Problem;    // NotConverted: why; the entry is written as it is and reported
+};
+
+// Converts entries as they are exported (a texture to a picture editors
+// open, a text to UTF-8). Given by the caller, so that this library knows
+// no picture or text format. Called from any of the export's threads.
+class TExportEntryConverter {
+public:
+    virtual ~TExportEntryConverter() = default;
+    // The most of an entry given to Convert; a larger one it would convert
+    // is written as it is (TooLargeToConvert).
+    virtual int64_t MaxBytes() const = 0;
+    // `fileName`: the entry's file name (its last component). With `whole`
+    // false, `data` is only the entry's start (kExportedEntryHeadBytes): AsItIs
+    // says the entry is none it converts, and it is written as it is
+    // without being read whole; anything else has it read whole and given
+    // again. A stop `work` asks for is WorkStopped.
+    virtual TExportConversion Convert(std::string_view fileName, std::string_view data, bool whole,
+                                const TWork& work) const = 0;
 };
 
 }  // namespace qov

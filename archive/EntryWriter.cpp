@@ -1,5 +1,6 @@
 #include "archive/EntryWriter.h"
 
+#include "archive/Export.h"
 #include "archive/Format.h"
 #include "archive/Grading.h"
 #include "platform/Directories.h"
@@ -111,7 +112,7 @@ EntryOutcome TEntryWriter::WriteConverted(const Job& job, TWriteBuffers& writer)
     const auto size = static_cast<size_t>(job.size);
     // The start first: most entries are none the converter wants, and are
     // not held whole for nothing.
-    std::string data(std::min(size, kConvertedHeadBytes), '\0');
+    std::string data(std::min(size, kExportedEntryHeadBytes), '\0');
     const auto read = [&] {
         if (!ReadHead(job, reinterpret_cast<unsigned char*>(data.data()), data.size(), writer))
             return false;

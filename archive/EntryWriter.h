@@ -6,7 +6,6 @@
 
 #include "archive/Analysis.h"
 #include "archive/EntryPath.h"
-#include "archive/Export.h"
 #include "archive/ExportJob.h"
 #include "platform/Work.h"
 
@@ -15,6 +14,10 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace qov {
+struct ExportOptions;
+}
 
 namespace qov::exporting {
 

@@ -2,6 +2,7 @@
 // Writes the entries of an analysed archive as files below a directory.
 
 #include "archive/Analysis.h"
+#include "archive/Conversion.h"
 #include "archive/Entries.h"
 #include "archive/Skips.h"
 #include "platform/Problem.h"
@@ -19,35 +20,6 @@
 namespace qov {
 
 class TextCodec;
-
-// What an export may make of an entry instead of its bytes as they are.
-struct TExportConversion {
-    enum Kind { AsItIs, Converted, NotConverted } Outcome = AsItIs;
-    std::string Suffix;  // Converted: added to the file's name (".png"), or nothing
-    std::string Bytes;   // Converted: what is written
-    TProblem Problem;    // NotConverted: why; the entry is written as it is and reported
-};
-
-// Converts entries as they are exported (a texture to a picture editors
-// open, a text to UTF-8). Given by the caller, so that this library knows
-// no picture or text format. Called from any of the export's threads.
-class TExportEntryConverter {
-public:
-    virtual ~TExportEntryConverter() = default;
-    // The most of an entry given to Convert; a larger one it would convert
-    // is written as it is (TooLargeToConvert).
-    virtual int64_t MaxBytes() const = 0;
-    // `fileName`: the entry's file name (its last component). With `whole`
-    // false, `data` is only the entry's start (kConvertedHeadBytes): AsItIs
-    // says the entry is none it converts, and it is written as it is
-    // without being read whole; anything else has it read whole and given
-    // again. A stop `work` asks for is WorkStopped.
-    virtual TExportConversion Convert(std::string_view fileName, std::string_view data, bool whole,
-                                const TWork& work) const = 0;
-};
-
-// How much of a larger entry a converter is shown first.
-inline constexpr size_t kConvertedHeadBytes = size_t(1) << 20;
 
 struct ExportOptions {
     // Only these entries, as ascending indices; every entry when null.

@@ -514,9 +514,9 @@ void TPackPlan::Convert(const TArchiveState& like, const TEntryConverter& conver
             if (!standIn)
                 continue;
         }
-        if (found == earlier.end() || f.size > kMaxConvertedFile)
+        if (found == earlier.end() || f.size > kMaxGivenFile)
             continue;
-        const std::string head = files_->Read(i, kConvertHeadBytes);
+        const std::string head = files_->Read(i, kGivenFileHeadBytes);
         if (!converter.MayConvert(head))
             continue;
         const std::string shown = files_->Shown(i);

@@ -50,17 +50,17 @@ std::optional<TConverted> ConvertFor(const TArchiveState& state, int32_t index, 
 {
     std::string head;
     if (measured.Read) {
-        head = measured.Read->substr(0, kConvertHeadBytes);
+        head = measured.Read->substr(0, kGivenFileHeadBytes);
     } else {
         FileStream file(measured.Path, FileMode::OpenRead);
-        head.resize(size_t(std::min<int64_t>(measured.Size, int64_t(kConvertHeadBytes))));
+        head.resize(size_t(std::min<int64_t>(measured.Size, int64_t(kGivenFileHeadBytes))));
         head.resize(file.ReadAt(0, head.data(), head.size()));
     }
-    if (measured.Size > kMaxConvertedFile || !converter.MayConvert(head))
+    if (measured.Size > kMaxGivenFile || !converter.MayConvert(head))
         return std::nullopt;
     std::optional<std::string> read;
     if (!measured.Read) {
-        read = ReadToEnd(measured.Path, size_t(kMaxConvertedFile));
+        read = ReadToEnd(measured.Path, size_t(kMaxGivenFile));
         if (!read || int64_t(read->size()) != measured.Size)
             throw FileReadError(FileOperation::Read, measured.Path, ErrorKind::ChangedWhileRead);
     }

@@ -38,7 +38,7 @@ struct TReplacement {
 // it to stop.
 //
 // With a `converter`, a file not in its entry's format is converted into it
-// first (read whole, up to kMaxConvertedFile), every one of them before
+// first (read whole, up to kMaxGivenFile), every one of them before
 // anything is written: a ProblemError from the converter leaves `output` as
 // it was. Returns the files converted, in the order given.
 std::vector<TConvertedFile> ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>& replacements,

@@ -61,7 +61,7 @@ TExportConverter::TExportConverter(std::string codePage) : codePage_(std::move(c
 
 int64_t TExportConverter::MaxBytes() const
 {
-    return kMaxConvertedBytes;
+    return kMaxExportedEntry;
 }
 
 TExportConversion TExportConverter::Convert(std::string_view fileName, std::string_view data, bool whole,
@@ -88,9 +88,7 @@ TExportConversion TExportConverter::Convert(std::string_view fileName, std::stri
     std::unique_lock<std::mutex> alone(large_, std::defer_lock);
     if (data.size() > kLargePicture)
         alone.lock();
-    TImageLimits limits;
-    limits.MaxPixels = kMaxImagePixels;
-    TDecodedImage decoded = DecodeImage(data, format, limits, work);
+    TDecodedImage decoded = DecodeImage(data, format, {}, work);
     if (decoded.Problem != ImageProblem::None)
         return NotConverted(PictureProblem(decoded));
     return Converted(".png", EncodePng(decoded.Image, work));

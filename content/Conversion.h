@@ -7,7 +7,7 @@
 // Everything else is written as it is. The command's `extract --convert`
 // and the window's 导出为常用格式 both convert with it.
 
-#include "archive/Export.h"
+#include "archive/Conversion.h"
 
 #include <mutex>
 #include <string>
@@ -29,8 +29,5 @@ private:
     // Large pictures are converted one at a time: their pixels are many.
     mutable std::mutex large_;
 };
-
-// The most bytes of an entry converted: larger ones are written as they are.
-inline constexpr int64_t kMaxConvertedBytes = int64_t(128) << 20;
 
 }  // namespace qov

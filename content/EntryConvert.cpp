@@ -141,7 +141,7 @@ std::optional<TConverted> TFileConverter::Convert(std::string_view entryName, st
                                 .Text = kind ? kind->Format : std::string(ddsEntry ? "DDS" : "TGA")});
         // A TGA's name and footer are kept: all of it is read.
         if (tgaEntry)
-            head = original(kMaxConvertedFile);
+            head = original(kMaxGivenFile);
         const TDecodedImage decoded = tgaFile ? DecodeTga(file, limits_, work)
                                               : DecodeSystemImage(file, format, limits_, work);
         if (decoded.Problem != ImageProblem::None)
@@ -156,8 +156,8 @@ std::optional<TConverted> TFileConverter::Convert(std::string_view entryName, st
     const TTextForm given = TextFormOf(file, &codec_, false);
     if (given.Kind != TTextForm::TKind::Utf8 && given.Kind != TTextForm::TKind::NotUtf8)
         return std::nullopt;
-    const std::string text = original(kMaxConvertedText + 1);
-    if (int64_t(text.size()) > kMaxConvertedText || TextFormOf(text, &codec_, false).Kind != TTextForm::TKind::CodePage)
+    const std::string text = original(kMaxTextEntry + 1);
+    if (int64_t(text.size()) > kMaxTextEntry || TextFormOf(text, &codec_, false).Kind != TTextForm::TKind::CodePage)
         return std::nullopt;
     if (given.Kind == TTextForm::TKind::NotUtf8) {
         const std::string_view body = WithoutBom(file);

@@ -25,9 +25,6 @@ namespace qov {
 
 class TextCodec;
 
-// The most of a text entry read to tell its code page, and converted.
-inline constexpr int64_t kMaxConvertedText = int64_t(16) << 20;
-
 class TFileConverter final : public TEntryConverter {
 public:
     // `codec`: the archive's code page, which outlives the converter.

@@ -40,9 +40,13 @@ struct TDecodedImage {
     std::string UnsupportedFormat;
 };
 
+// The most pixels an image may have to be decoded: 64 Mi, 256 MiB of pixels.
+// A header claiming more is refused before anything is allocated.
+inline constexpr int64_t kMaxImagePixels = int64_t(64) << 20;
+
 struct TImageLimits {
     // The most pixels a picture may have.
-    int64_t MaxPixels = int64_t(64) << 20;
+    int64_t MaxPixels = kMaxImagePixels;
     // The most memory a decode may take: its pixels (4 bytes each) and what
     // the codec needs besides. A picture that would need more is TooLarge.
     int64_t MaxBytes = int64_t(384) << 20;

@@ -12,10 +12,6 @@
 
 namespace qov {
 
-// The most pixels an image may have to be decoded: 64 Mi, 256 MiB of pixels.
-// A header claiming more is refused before anything is allocated.
-inline constexpr int64_t kMaxImagePixels = int64_t(64) << 20;
-
 // Decodes `data`, a picture in `format` ("PNG", "TGA", "DDS", ... as
 // KindOf names it), within `limits`. A stop `work` asks for is heard between
 // rows: WorkStopped.

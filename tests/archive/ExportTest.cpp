@@ -284,7 +284,7 @@ private:
 
 TEST_F(Export, AConverterSeesTheStartOfLargeEntriesAndTheWholeOfThoseItWants)
 {
-    const size_t head = kConvertedHeadBytes;
+    const size_t head = kExportedEntryHeadBytes;
     const std::string small = "WANT small";
     const std::string wanted = "WANT" + test::Pattern(head + 10);
     const std::string tooLarge = "WANT" + test::Pattern(size_t(3) << 20);
