@@ -17,9 +17,6 @@ HANDLE H(intptr_t handle)
 
 constexpr intptr_t kNoHandle = -1;  // INVALID_HANDLE_VALUE
 
-// One request to the system reads or writes at most this much.
-constexpr DWORD kMaxRequest = 1u << 30;
-
 }  // namespace
 
 FileStream::FileStream(std::string path, FileMode mode) : path_(std::move(path))
@@ -71,7 +68,7 @@ size_t FileStream::ReadSome(void* buffer, size_t count)
     at.Offset = DWORD(uint64_t(position_));
     at.OffsetHigh = DWORD(uint64_t(position_) >> 32);
     DWORD got = 0;
-    if (!::ReadFile(H(handle_), buffer, DWORD(std::min<size_t>(count, kMaxRequest)), &got, &at)) {
+    if (!::ReadFile(H(handle_), buffer, DWORD(std::min<size_t>(count, win32::kMaxRequest)), &got, &at)) {
         const DWORD err = ::GetLastError();
         if (err != ERROR_HANDLE_EOF)
             throw FileReadError(FileOperation::Read, path_, int(err));
@@ -91,7 +88,7 @@ size_t FileStream::ReadAt(int64_t position, void* buffer, size_t count) const
         at.Offset = DWORD(where);
         at.OffsetHigh = DWORD(where >> 32);
         DWORD got = 0;
-        if (!::ReadFile(H(handle_), out + done, DWORD(std::min<size_t>(count - done, kMaxRequest)), &got, &at)) {
+        if (!::ReadFile(H(handle_), out + done, DWORD(std::min<size_t>(count - done, win32::kMaxRequest)), &got, &at)) {
             const DWORD err = ::GetLastError();
             if (err == ERROR_HANDLE_EOF)
                 break;

@@ -25,7 +25,7 @@ DWORD WriteAllAt(HANDLE file, int64_t offset, const void* data, size_t count, in
         at.Offset = DWORD(at64);
         at.OffsetHigh = DWORD(at64 >> 32);
         DWORD wrote = 0;
-        const DWORD chunk = DWORD(std::min<size_t>(count - done, size_t(1) << 30));
+        const DWORD chunk = DWORD(std::min<size_t>(count - done, kMaxRequest));
         if (!::WriteFile(file, in + done, chunk, &wrote, &at))
             return ::GetLastError();
         if (wrote == 0)

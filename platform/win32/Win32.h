@@ -23,6 +23,10 @@ std::wstring LongPath(std::string_view utf8);
 // `folder` (a LongPath) with `name` below it.
 std::wstring Below(const std::wstring& folder, std::string_view name);
 
+// One request to the system reads or writes at most this much (a DWORD
+// counts its bytes).
+inline constexpr DWORD kMaxRequest = DWORD(1) << 30;
+
 // Writes the `count` bytes at `data` to `file` from `offset` on, in as many
 // requests as it takes, adding each request's bytes to `written`. Returns 0,
 // or the system's error code (ERROR_DISK_FULL when it writes nothing).
