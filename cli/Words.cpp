@@ -96,21 +96,16 @@ std::string Words(const TProblem& p)
         return "the name is " + std::to_string(p.Number) + " bytes long in " + p.Text + "; an archive holds at most 255";
     case TReason::PictureDamaged: return "damaged or cut short picture";
     case TReason::PictureTooLarge:
-        return "picture too large (" + std::to_string(p.Number) + " x " + std::to_string(p.Detail) + " pixels)";
+        return "picture too large (" + std::to_string(p.Width) + " x " + std::to_string(p.Height) + " pixels)";
     case TReason::PictureUnsupported:
-        return p.Text.empty() ? "picture of a format not read" : "format not read: " + p.Text;
+        return p.Text.empty() ? "picture of a kind this system does not read" : "format not read: " + p.Text;
+    case TReason::PictureNotEncoded: return "picture not written as PNG: the system's encoder failed on it";
     case TReason::TextNotReadInCodePage: return "text not wholly in " + p.Text;
     case TReason::TooLargeToConvert: return "too large to convert (" + std::to_string(p.Number) + " bytes)";
     case TReason::ConvertedNameTaken: return "its converted name \"" + p.Text + "\" is another entry's";
     case TReason::PictureSizeDiffers:
         return "a picture of " + std::to_string(p.Width) + " x " + std::to_string(p.Height) + " pixels; the entry's is "
                + std::to_string(p.EntryWidth) + " x " + std::to_string(p.EntryHeight);
-    case TReason::PictureNotDecoded:
-        switch (ImageProblem(p.Detail)) {
-        case ImageProblem::TooLarge: return "the picture is too large to convert";
-        case ImageProblem::Unsupported: return "a kind of picture this system does not read";
-        default: return "the picture is damaged or cut short";
-        }
     case TReason::PictureFormatNotWritten:
         return "the entry is a " + p.Text + " picture, which qov does not write (--raw puts the file in as it is)";
     case TReason::EntryToConvertDamaged:

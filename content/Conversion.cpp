@@ -32,24 +32,6 @@ TExportConversion Converted(std::string suffix, std::string bytes)
     return out;
 }
 
-TProblem PictureProblem(const TDecodedImage& decoded)
-{
-    TProblem problem;
-    switch (decoded.Problem) {
-    case ImageProblem::TooLarge:
-        problem.Reason = TReason::PictureTooLarge;
-        problem.Number = decoded.ClaimedWidth;
-        problem.Detail = int(std::min<int64_t>(decoded.ClaimedHeight, INT32_MAX));
-        break;
-    case ImageProblem::Unsupported:
-        problem.Reason = TReason::PictureUnsupported;
-        problem.Text = decoded.UnsupportedFormat;
-        break;
-    default: problem.Reason = TReason::PictureDamaged; break;
-    }
-    return problem;
-}
-
 bool IsUnicode(const std::string& format)
 {
     return format == "UTF-8" || format == "UTF-16LE" || format == "UTF-16BE";
@@ -57,7 +39,10 @@ bool IsUnicode(const std::string& format)
 
 }  // namespace
 
-TExportConverter::TExportConverter(std::string codePage) : codePage_(std::move(codePage)) {}
+TExportConverter::TExportConverter(std::string codePage, TPngEncoder encodePng)
+    : codePage_(std::move(codePage)), encodePng_(encodePng)
+{
+}
 
 int64_t TExportConverter::MaxBytes() const
 {
@@ -91,7 +76,14 @@ TExportConversion TExportConverter::Convert(std::string_view fileName, std::stri
     TDecodedImage decoded = DecodeImage(data, format, {}, work);
     if (decoded.Problem != ImageProblem::None)
         return NotConverted(PictureProblem(decoded));
-    return Converted(".png", EncodePng(decoded.Image, work));
+    // The encoder's failure is this picture's alone: it is written as it is.
+    std::string png;
+    try {
+        png = encodePng_(decoded.Image, work);
+    } catch (const std::runtime_error&) {
+        return NotConverted({.Reason = TReason::PictureNotEncoded});
+    }
+    return Converted(".png", std::move(png));
 }
 
 }  // namespace qov

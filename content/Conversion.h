@@ -8,6 +8,7 @@
 // and the window's 导出为常用格式 both convert with it.
 
 #include "archive/Conversion.h"
+#include "platform/ImageCodec.h"
 
 #include <mutex>
 #include <string>
@@ -16,9 +17,13 @@ namespace qov {
 
 class TExportConverter final : public TExportEntryConverter {
 public:
+    // What makes a PNG of a picture: the system's encoder, which raises
+    // std::runtime_error when it fails (and WorkStopped when asked to stop).
+    using TPngEncoder = std::string (*)(const TImage& image, const TWork& work);
+
     // `codePage`: the archive's (the one its names are read in), the code
     // page a text that is not UTF-8 is tried in first; GBK when UTF-8.
-    explicit TExportConverter(std::string codePage);
+    explicit TExportConverter(std::string codePage, TPngEncoder encodePng = &EncodePng);
 
     int64_t MaxBytes() const override;
     TExportConversion Convert(std::string_view fileName, std::string_view data, bool whole,
@@ -26,6 +31,7 @@ public:
 
 private:
     std::string codePage_;
+    TPngEncoder encodePng_;
     // Large pictures are converted one at a time: their pixels are many.
     mutable std::mutex large_;
 };

@@ -144,8 +144,11 @@ std::optional<TConverted> TFileConverter::Convert(std::string_view entryName, st
             head = original(kMaxGivenFile);
         const TDecodedImage decoded = tgaFile ? DecodeTga(file, limits_, work)
                                               : DecodeSystemImage(file, format, limits_, work);
-        if (decoded.Problem != ImageProblem::None)
-            throw ProblemError({.Reason = TReason::PictureNotDecoded, .Path = path, .Detail = int(decoded.Problem)});
+        if (decoded.Problem != ImageProblem::None) {
+            TProblem problem = PictureProblem(decoded);
+            problem.Path = path;
+            throw ProblemError(std::move(problem));
+        }
         return EncodeLike(head, decoded.Image, path, work);
     }
     // A text in the code page already goes in as it is, and so does what is

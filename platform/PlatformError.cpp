@@ -28,11 +28,11 @@ const char* ReasonName(TReason reason)
     case TReason::PictureDamaged: return "picture damaged";
     case TReason::PictureTooLarge: return "picture too large";
     case TReason::PictureUnsupported: return "picture format not read";
+    case TReason::PictureNotEncoded: return "picture not encoded";
     case TReason::TextNotReadInCodePage: return "text not in its code page";
     case TReason::TooLargeToConvert: return "too large to convert";
     case TReason::ConvertedNameTaken: return "converted name taken";
     case TReason::PictureSizeDiffers: return "picture of another size";
-    case TReason::PictureNotDecoded: return "picture not decoded";
     case TReason::PictureFormatNotWritten: return "picture format not written";
     case TReason::EntryToConvertDamaged: return "entry to convert for damaged";
     case TReason::TextNotInCodePage: return "character not in the code page";

@@ -35,16 +35,18 @@ enum class TReason {
     NameHoldsBackslash,   // which the archive would read as a folder separator
     NameNotInCodePage,    // Text: the code page
     NameTooLongInCodePage,  // Number: the bytes it takes; Text: the code page
-    // Entries an export could not convert, written as they are instead.
+    // Pictures not decoded: entries an export could not convert (written as
+    // they are instead), and files not converted into their entries' formats.
     PictureDamaged,      // not a picture of its kind, or cut short
-    PictureTooLarge,     // Number: its width; Detail: its height, as it claims them
+    PictureTooLarge,     // Width, Height: its size, as it claims it
     PictureUnsupported,  // Text: the kind of picture as its file names it, or nothing
+    PictureNotEncoded,   // decoded, but the system's PNG encoder failed on it
+    // Entries an export could not convert, written as they are instead.
     TextNotReadInCodePage,  // Text: the code page its start reads in, which the rest does not
     TooLargeToConvert,   // Number: its bytes
     ConvertedNameTaken,  // Text: the file name converting would give, where another entry lands
     // Files converted into their entries' formats (Path: the file).
     PictureSizeDiffers,       // Width, Height: the file's picture; EntryWidth, EntryHeight: the entry's
-    PictureNotDecoded,        // Detail: the ImageProblem
     PictureFormatNotWritten,  // Text: the entry's picture format, which is not written
     EntryToConvertDamaged,    // Index: the entry the file is for, whose data lies outside its archive (Detail:
                               // the EntryDamage), so that what it is cannot be read; Name: its name, when known

@@ -285,15 +285,16 @@ namespace {
 // Why a picture is not shown, in the window's words.
 std::string PictureProblemText(const TPreview& preview)
 {
-    switch (preview.PictureProblem) {
-    case ImageProblem::Damaged: return kPreviewDamagedImage;
-    case ImageProblem::TooLarge:
-        return preview.Truncated ? TooLargeImageFileText(preview.Size)
-                                 : TooLargeImageText(preview.ClaimedWidth, preview.ClaimedHeight);
-    case ImageProblem::Unsupported: return UnsupportedImageText(preview.UnsupportedFormat);
-    case ImageProblem::None: break;
-    }
-    return kPreviewUnreadableImage;
+    if (preview.PictureProblem == ImageProblem::None)
+        return kPreviewUnreadableImage;
+    if (preview.PictureProblem == ImageProblem::TooLarge && preview.Truncated)
+        return TooLargeImageFileText(preview.Size);
+    TDecodedImage decoded;
+    decoded.Problem = preview.PictureProblem;
+    decoded.ClaimedWidth = preview.ClaimedWidth;
+    decoded.ClaimedHeight = preview.ClaimedHeight;
+    decoded.UnsupportedFormat = preview.UnsupportedFormat;
+    return PreviewPictureText(PictureProblem(decoded));
 }
 
 }  // namespace

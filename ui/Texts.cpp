@@ -5,7 +5,6 @@
 #include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"
-#include "platform/ImageCodec.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Unicode.h"
@@ -52,6 +51,29 @@ std::string SkipText(SkipReason reason)
     return {};
 }
 
+std::string EntryDamageText(EntryDamage damage)
+{
+    switch (damage) {
+    case EntryDamage::None: break;
+    case EntryDamage::NegativeOffset: return "数据位置小于零";
+    case EntryDamage::NegativeSize: return "数据大小小于零";
+    case EntryDamage::PastEnd: break;
+    }
+    return "数据超出了资源文件的范围";
+}
+
+std::string RefusalText(const TNameRefusal& refusal)
+{
+    switch (refusal.Kind) {
+    case TNameRefusal::ControlCharacter: return "名称含有控制字符，Windows 不允许";
+    case TNameRefusal::ForbiddenCharacter:
+        return std::string("名称含有“") + refusal.Character + "”，Windows 不允许在名称中使用";
+    case TNameRefusal::LastDotOrSpace: return "名称以点或空格结尾，Windows 会把它去掉";
+    case TNameRefusal::DeviceName: return "名称是 Windows 的设备名";
+    }
+    return "名称不被允许";
+}
+
 std::string Verb(FileOperation operation)
 {
     switch (operation) {
@@ -88,6 +110,23 @@ std::string ReasonOf(const PlatformError& e)
     case ErrorKind::Other: break;
     }
     return e.Code() != 0 ? "出现了意外的系统错误（错误代码 " + std::to_string(e.Code()) + "）。" : "出现了意外的系统错误。";
+}
+
+// What more a skipped entry's reason has to say, or nothing: the file
+// system's trouble, why a name is refused, where the data lies.
+std::string SkipDetailText(const TSkipDetail& detail)
+{
+    if (detail.Trouble) {
+        std::string reason = ReasonOf(*detail.Trouble);
+        if (reason.ends_with("。"))
+            reason.resize(reason.size() - std::string_view("。").size());
+        return "“" + EscapeControls(detail.Trouble->Path(), false) + "”：" + reason;
+    }
+    if (detail.Refusal)
+        return RefusalText(*detail.Refusal);
+    if (detail.Damage != EntryDamage::None)
+        return EntryDamageText(detail.Damage);
+    return {};
 }
 
 // "……另有 3 个未列出。", past the first of a list.
@@ -185,15 +224,24 @@ std::string FormatNotReadText(const std::string& format)
     return format.empty() ? "无法读出这张图片" : "不支持的格式：" + EscapeControls(format, false);
 }
 
-std::string UnsupportedImageText(const std::string& format)
+std::string PictureText(const TProblem& p)
 {
-    return FormatNotReadText(format) + "，下面显示的是它的字节。";
+    switch (p.Reason) {
+    case TReason::PictureTooLarge:
+        return "图片太大（" + GroupedNumber(uint64_t(std::max<int64_t>(p.Width, 0))) + " × "
+               + GroupedNumber(uint64_t(std::max<int64_t>(p.Height, 0))) + " 像素）";
+    case TReason::PictureUnsupported: return FormatNotReadText(p.Text);
+    case TReason::PictureNotEncoded: return "图片无法写成 PNG";
+    default: return "图片已损坏或不完整";
+    }
 }
 
-std::string TooLargeImageText(int64_t width, int64_t height)
+std::string PreviewPictureText(const TProblem& p)
 {
-    return "这张图片太大（" + GroupedNumber(uint64_t(width)) + " × " + GroupedNumber(uint64_t(height))
-           + " 像素），不予显示；下面显示的是它的字节。";
+    // The preview speaks of the picture it holds ("这张图片……"); a format
+    // not read is named as it is. One too large is left unshown on purpose.
+    const std::string words = p.Reason == TReason::PictureUnsupported ? PictureText(p) : "这张" + PictureText(p);
+    return words + (p.Reason == TReason::PictureTooLarge ? "，不予显示；" : "，") + "下面显示的是它的字节。";
 }
 
 std::string TooLargeImageFileText(int64_t bytes)
@@ -490,7 +538,8 @@ std::string ShownName(std::string_view name)
 
 std::string SkipLine(const SkippedEntry& s)
 {
-    return "“" + ShownName(s.Name) + "”：" + SkipText(s.Reason);
+    const std::string detail = SkipDetailText(s.Detail);
+    return "“" + ShownName(s.Name) + "”：" + SkipText(s.Reason) + (detail.empty() ? "" : "（" + detail + "）");
 }
 
 std::string ProblemText(const ProblemError& error)
@@ -509,7 +558,8 @@ std::string ProblemText(const TProblem& p)
     case TReason::ArchiveChanged: return ArchiveChangedText();
     case TReason::NotAnArchive:
         return p.Detail == 0 ? kTextNotQov : DamageText(ArchiveDamage(p.Detail));
-    case TReason::EntryDamaged: return entry + "的数据超出了资源文件的范围；含有损坏条目的资源文件无法重新写出。";
+    case TReason::EntryDamaged:
+        return entry + "已损坏（" + EntryDamageText(EntryDamage(p.Detail)) + "）；含有损坏条目的资源文件无法重新写出。";
     case TReason::TooManyEntries: return "条目太多，一个资源文件容纳不下。";
     case TReason::NameTooLong: return entry + "的名称超过了 255 个字节。";
     case TReason::ArchiveTooLarge:
@@ -528,26 +578,20 @@ std::string ProblemText(const TProblem& p)
     case TReason::NameNotInCodePage: return "名称无法用 " + p.Text + " 编码写入。";
     case TReason::NameTooLongInCodePage:
         return "名称用 " + p.Text + " 编码有 " + std::to_string(p.Number) + " 个字节，资源文件最多只能容纳 255 个。";
-    case TReason::PictureDamaged: return "图片已损坏或不完整。";
+    case TReason::PictureDamaged:
     case TReason::PictureTooLarge:
-        return "图片太大（" + std::to_string(p.Number) + " × " + std::to_string(p.Detail) + " 像素）。";
-    case TReason::PictureUnsupported: return FormatNotReadText(p.Text) + "。";
+    case TReason::PictureUnsupported:
+    case TReason::PictureNotEncoded: return PictureText(p) + "。";
     case TReason::TextNotReadInCodePage: return "文本并非全部是 " + p.Text + " 编码。";
     case TReason::TooLargeToConvert: return "超过 " + GroupedNumber(uint64_t(p.Number)) + " 字节，太大，无法转换。";
     case TReason::ConvertedNameTaken: return "转换后的名称“" + ShownName(p.Text) + "”已是另一个条目的名称。";
     case TReason::PictureSizeDiffers:
         return "图片是 " + std::to_string(p.Width) + " × " + std::to_string(p.Height) + " 像素，条目的图片是 "
                + std::to_string(p.EntryWidth) + " × " + std::to_string(p.EntryHeight) + " 像素；请换成同样大小的图片。";
-    case TReason::PictureNotDecoded:
-        switch (ImageProblem(p.Detail)) {
-        case ImageProblem::TooLarge: return "图片太大，无法转换。";
-        case ImageProblem::Unsupported: return "本系统读不了这种图片。";
-        default: return "图片已损坏或不完整。";
-        }
     case TReason::PictureFormatNotWritten: return "条目是 " + p.Text + " 格式的图片，本程序不会写出这种格式。";
     case TReason::EntryToConvertDamaged:
         return "它对应的" + entry + (p.Name.empty() ? "" : "“" + ShownName(p.Name) + "”")
-               + "已损坏（数据超出了资源文件的范围），读不出条目原来的格式，无法把文件转换成它"
+               + "已损坏（" + EntryDamageText(EntryDamage(p.Detail)) + "），读不出条目原来的格式，无法把文件转换成它"
                  "（已是条目格式的文件会按原样放入）。";
     case TReason::TextNotInCodePage: {
         char code[16];

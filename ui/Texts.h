@@ -81,17 +81,18 @@ inline const std::string kPreviewTitle = "预览";
 inline const std::string kTextChooseFile = "请先在列表中选中要预览的文件。";
 inline const std::string kPreviewChanged = "资源文件在分析之后已经改变，请重新分析后再预览。";
 inline const std::string kPreviewUnreadableImage = "无法读出这张图片，下面显示的是它的字节。";
-inline const std::string kPreviewDamagedImage = "这张图片已损坏或不完整，下面显示的是它的字节。";
 inline const std::string kPreviewAsText = "以文本查看";
 // A picture of a kind we do not read, named as its file names it
 // ("BC6H_SF16 (DXGI 96)"): "不支持的格式：…" (without a full stop).
 std::string FormatNotReadText(const std::string& format);
-// The preview's line for such a picture.
-std::string UnsupportedImageText(const std::string& format);
+// A picture not decoded (PictureDamaged, PictureTooLarge, PictureUnsupported)
+// or not encoded (PictureNotEncoded), worded once: "图片已损坏或不完整",
+// without a full stop, for the reports...
+std::string PictureText(const TProblem& problem);
+// ...and the preview's line for it, over the bytes shown instead.
+std::string PreviewPictureText(const TProblem& problem);
 inline const std::string kPreviewAsBytes = "以字节查看";
 inline const std::string kPreviewFit = "适合窗口";
-// An image whose header claims more pixels than are decoded.
-std::string TooLargeImageText(int64_t width, int64_t height);
 // An image entry too long to be read whole for the preview.
 std::string TooLargeImageFileText(int64_t bytes);
 inline const std::string kPreviewDecoding = "正在解码图片……";

@@ -12,4 +12,14 @@ TDecodedImage DecodeImage(std::string_view data, const std::string& format, cons
     return DecodeSystemImage(data, format, limits, work);
 }
 
+TProblem PictureProblem(const TDecodedImage& decoded)
+{
+    switch (decoded.Problem) {
+    case ImageProblem::TooLarge:
+        return {.Reason = TReason::PictureTooLarge, .Width = decoded.ClaimedWidth, .Height = decoded.ClaimedHeight};
+    case ImageProblem::Unsupported: return {.Reason = TReason::PictureUnsupported, .Text = decoded.UnsupportedFormat};
+    default: return {.Reason = TReason::PictureDamaged};
+    }
+}
+
 }  // namespace qov

@@ -6,6 +6,7 @@
 // windows only show the pixels.
 
 #include "platform/ImageCodec.h"
+#include "platform/Problem.h"
 
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@ namespace qov {
 // rows: WorkStopped.
 TDecodedImage DecodeImage(std::string_view data, const std::string& format, const TImageLimits& limits = {},
                           const TWork& work = {});
+
+// Why `decoded` holds no picture, as the front ends word it: PictureDamaged,
+// PictureTooLarge (Width, Height: the size it claims) or PictureUnsupported
+// (Text: the kind of picture, as its file names it, or nothing). The one
+// place a decoder's ImageProblem becomes a reason.
+TProblem PictureProblem(const TDecodedImage& decoded);
 
 // The most mipmap levels a texture of `width` × `height` has: its full
 // chain, halved down to 1 × 1, floor(log2(max(width, height))) + 1 (1 for

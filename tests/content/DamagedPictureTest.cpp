@@ -300,8 +300,13 @@ TEST(DamagedPictures, AreRefusedAlikeByEverySystemsCodecs)
                 EXPECT_TRUE(made.has_value());
                 EXPECT_EQ(int(outcome), int(ImageProblem::None));
             } catch (const ProblemError& e) {
-                EXPECT_EQ(int(e.Problem().Reason), int(TReason::PictureNotDecoded));
-                EXPECT_EQ(e.Problem().Detail, int(outcome));
+                // The reason an export gives for such an entry too.
+                const TReason reason = outcome == kTooLarge                    ? TReason::PictureTooLarge
+                                       : outcome == ImageProblem::Unsupported ? TReason::PictureUnsupported
+                                                                              : TReason::PictureDamaged;
+                EXPECT_EQ(int(e.Problem().Reason), int(reason));
+                EXPECT_EQ(int(PictureProblem(decoded).Reason), int(reason));
+                EXPECT_EQ(e.Problem().Path, "given.file");
             }
         }
     }

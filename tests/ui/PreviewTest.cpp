@@ -249,7 +249,8 @@ TEST(Preview, WhatThePreviewShowsIsDecidedOnce)
     const Case cases[] = {
         {"an entry that cannot be read", problem, Shows::Message, kPreviewDamaged, false, "BIG5"},
         {"a picture decoding", decoding, Shows::Message, kPreviewDecoding, false, "BIG5"},
-        {"a damaged picture", image(ImageProblem::Damaged), Shows::Bytes, kPreviewDamagedImage, false, "BIG5"},
+        {"a damaged picture", image(ImageProblem::Damaged), Shows::Bytes, "这张图片已损坏或不完整，下面显示的是它的字节。",
+         false, "BIG5"},
         {"too many pixels", tooLarge, Shows::Bytes, "这张图片太大（70,000 × 2 像素），不予显示；下面显示的是它的字节。",
          false, "BIG5"},
         {"a file too large to try", cutShort, Shows::Bytes,
