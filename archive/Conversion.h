@@ -2,7 +2,7 @@
 // The archive's side of converting: what the export, `replace` and
 // `pack --like` ask of a converter, and what it gives back. This library
 // knows no picture or text format: the converters, which do, are content/'s
-// (Conversion, an export's entries made into files common programs open;
+// (ExportConvert, an export's entries made into files common programs open;
 // EntryConvert, a file given for an entry made into the entry's format).
 
 #include "platform/Problem.h"

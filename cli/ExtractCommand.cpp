@@ -8,7 +8,7 @@
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
-#include "content/Conversion.h"
+#include "content/ExportConvert.h"
 
 #include <algorithm>
 #include <ostream>

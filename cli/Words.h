@@ -5,7 +5,6 @@
 #include "archive/Analysis.h"
 #include "archive/Conversion.h"
 #include "archive/Export.h"
-#include "platform/ImageCodec.h"
 #include "platform/PlatformError.h"
 #include "platform/Problem.h"
 

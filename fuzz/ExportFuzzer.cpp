@@ -11,7 +11,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
-#include "content/Conversion.h"
+#include "content/ExportConvert.h"
 
 #include <cstdio>
 #include <cstdlib>

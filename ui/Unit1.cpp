@@ -12,7 +12,7 @@
 #include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
-#include "content/Conversion.h"
+#include "content/ExportConvert.h"
 #include "content/EntryConvert.h"
 #include "ui/EntryPreview.h"
 #include "ui/Naming.h"

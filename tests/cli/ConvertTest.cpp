@@ -13,7 +13,7 @@
 #include "tests/cli/CliSupport.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
-#include "content/Conversion.h"
+#include "content/ExportConvert.h"
 #include "content/EntryConvert.h"
 #include "content/pictures/ImageDecode.h"
 

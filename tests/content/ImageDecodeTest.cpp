@@ -4,7 +4,7 @@
 
 #include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
-#include "content/Conversion.h"
+#include "content/ExportConvert.h"
 #include "content/pictures/ImageDecode.h"
 
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "archive/Analysis.h"
 #include "archive/Export.h"
 #include "archive/Writer.h"
-#include "content/Conversion.h"
+#include "content/ExportConvert.h"
 #include "platform/TextCodec.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
@@ -62,7 +62,7 @@ Exported ExportConverted(const std::vector<TPackEntry>& entries, const TExportCo
     return exported;
 }
 
-TEST(Conversion, APictureTheEncoderFailsOnIsWrittenAsItIsAndNamed)
+TEST(ExportConvert, APictureTheEncoderFailsOnIsWrittenAsItIsAndNamed)
 {
     const std::string texture = RgbaDds(4, 4, 0x80FF0000);
     const std::string text = test::Gbk("你好\r\n");
@@ -84,7 +84,7 @@ TEST(Conversion, APictureTheEncoderFailsOnIsWrittenAsItIsAndNamed)
 // A picture the system's encoder itself refuses: wider than libpng writes
 // (a million pixels), though not too large to decode. Where the system
 // writes it (WIC), it is converted.
-TEST(Conversion, APictureTooWideForThePngEncoderEndsNoExport)
+TEST(ExportConvert, APictureTooWideForThePngEncoderEndsNoExport)
 {
     const std::string wide = RgbaDds(1'000'001, 1, 0xFF00FF00);
     const Exported e = ExportConverted({Entry("wide.dds", wide), Entry("small.dds", RgbaDds(2, 2, 0xFF0000FF))},

@@ -1,4 +1,4 @@
-#include "content/Conversion.h"
+#include "content/ExportConvert.h"
 
 #include "content/Kind.h"
 #include "content/pictures/ImageDecode.h"
