@@ -36,10 +36,10 @@ struct TImageHeader {
 
 // The bytes an uncompressed BMP's pixels take: rows of `bits` a pixel,
 // each padded to four bytes but the last; sides of up to 32 bits (no
-// side, nothing; a huge claim, INT64_MAX).
+// side or no bits, nothing; a huge claim, INT64_MAX).
 inline int64_t BmpPixelBytes(int64_t width, int64_t height, uint32_t bits)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || bits == 0)
         return 0;
     const int64_t rowBits = width * int64_t(bits);
     const int64_t stride = (rowBits + 31) / 32 * 4;
