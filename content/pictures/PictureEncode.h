@@ -4,7 +4,7 @@
 // mipmap count (no more than the full chain its size has: a header
 // claiming more gets the count written), its header kept as it was
 // otherwise (BC1 to BC5 by Debian's stb_dxt,
-// BC7 by our own encoder in ui/Bptc, uncompressed by the masks); a TGA
+// BC7 by our own encoder in content/pictures/Bptc, uncompressed by the masks); a TGA
 // of the same kind (bits, orientation, run-length coded or not). Mipmaps are made again from the
 // picture: each level the one above it halved, every 2 × 2 pixels averaged,
 // colours weighed by their alpha. The averages are taken on the stored

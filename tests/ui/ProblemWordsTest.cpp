@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace qov {
 namespace {
@@ -21,22 +22,40 @@ TEST(ProblemWords, ASkippedEntrysLineSaysWhatItsDetailSays)
         TSkipDetail detail;
         std::string line;
     };
+    const auto trouble = [](PlatformError error) {
+        TSkipDetail d;
+        d.Trouble = std::move(error);
+        return d;
+    };
+    const auto refusal = [](TNameRefusal r) {
+        TSkipDetail d;
+        d.Refusal = r;
+        return d;
+    };
+    const auto damage = [](EntryDamage e) {
+        TSkipDetail d;
+        d.Damage = e;
+        return d;
+    };
     const Case cases[] = {
         {"no detail", SkipReason::ParentComponent, {}, "“a”：名称含有“..”，会写到导出目录之外"},
         {"the file system's trouble", SkipReason::NotCreated,
-         {.Trouble = PlatformError(FileOperation::Create, "/out/a", ErrorKind::AccessDenied)},
+         trouble(PlatformError(FileOperation::Create, "/out/a", ErrorKind::AccessDenied)),
          "“a”：文件系统拒绝建立该文件或其文件夹（“/out/a”：没有访问权限）"},
-        {"a name refused", SkipReason::NameNotAllowed,
-         {.Refusal = TNameRefusal{TNameRefusal::ForbiddenCharacter, ':'}},
+        {"a name refused", SkipReason::NameNotAllowed, refusal({TNameRefusal::ForbiddenCharacter, ':'}),
          "“a”：名称含有本系统不允许的字符或设备名（名称含有“:”，Windows 不允许在名称中使用）"},
-        {"a device's name", SkipReason::NameNotAllowed, {.Refusal = TNameRefusal{TNameRefusal::DeviceName}},
+        {"a device's name", SkipReason::NameNotAllowed, refusal({TNameRefusal::DeviceName, 0}),
          "“a”：名称含有本系统不允许的字符或设备名（名称是 Windows 的设备名）"},
-        {"the kind of damage", SkipReason::DataOutsideFile, {.Damage = EntryDamage::NegativeSize},
+        {"the kind of damage", SkipReason::DataOutsideFile, damage(EntryDamage::NegativeSize),
          "“a”：数据超出了资源文件的范围（数据大小小于零）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SkipLine({.Index = 0, .Name = "a", .Reason = c.reason, .Detail = c.detail}), c.line);
+        SkippedEntry skipped;
+        skipped.Name = "a";
+        skipped.Reason = c.reason;
+        skipped.Detail = c.detail;
+        EXPECT_EQ(SkipLine(skipped), c.line);
     }
 }
 
@@ -63,8 +82,9 @@ TEST(ProblemWords, APictureNotReadIsWordedOnceForReportsAndThePreview)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
         EXPECT_EQ(ProblemText(c.problem), c.report);
-        if (!c.preview.empty())
+        if (!c.preview.empty()) {
             EXPECT_EQ(PreviewPictureText(c.problem), c.preview);
+        }
     }
 }
 
