@@ -168,10 +168,10 @@ bool LooksLikeTga(std::string_view data)
     const auto* b = reinterpret_cast<const unsigned char*>(data.data());
     const uint8_t mapType = b[kTgaMapTypeField];
     const uint8_t type = b[kTgaTypeField];
-    const uint8_t kind = type & ~8;
+    const uint8_t kind = type & ~kTgaRunLength;
     const uint8_t bits = b[kTgaBitsField];
     const uint8_t mapBits = b[kTgaMapEntryBitsField];
-    if (mapType > 1 || kind < 1 || kind > 3 || (b[kTgaDescriptorField] & 0xC0) != 0)
+    if (mapType > 1 || kind < kTgaMapped || kind > kTgaGrey || (b[kTgaDescriptorField] & 0xC0) != 0)
         return false;
     if (Little16(data, kTgaWidthField) == 0 || Little16(data, kTgaHeightField) == 0)
         return false;

@@ -15,22 +15,20 @@ namespace qov {
 void DecodePreviewImage(TPreview& preview, const TWork& work)
 {
     preview.Decoding = false;
-    preview.PictureProblem = ImageProblem::None;
+    preview.PictureProblem.reset();
     // An image is shown whole or not at all: one cut short is not tried.
     if (preview.Truncated) {
-        preview.PictureProblem = ImageProblem::TooLarge;
+        preview.PictureProblem = TProblem{.Reason = TReason::PictureTooLarge};
         return;
     }
     TImageLimits limits;
     limits.MaxPixels = kMaxImagePixels;
     limits.MaxBytes = kPreviewMemory - int64_t(preview.Data.size());
     TDecodedImage decoded = DecodeImage(preview.Data, preview.Format, limits, work);
-    preview.PictureProblem = decoded.Problem;
-    preview.ClaimedWidth = decoded.ClaimedWidth;
-    preview.ClaimedHeight = decoded.ClaimedHeight;
-    preview.UnsupportedFormat = std::move(decoded.UnsupportedFormat);
-    if (decoded.Problem != ImageProblem::None)
+    if (decoded.Problem != ImageProblem::None) {
+        preview.PictureProblem = PictureProblem(decoded);
         return;
+    }
     preview.PictureWidth = decoded.Image.Width;
     preview.PictureHeight = decoded.Image.Height;
     preview.Image = std::move(decoded.Image);
@@ -285,16 +283,11 @@ namespace {
 // Why a picture is not shown, in the window's words.
 std::string PictureProblemText(const TPreview& preview)
 {
-    if (preview.PictureProblem == ImageProblem::None)
+    if (!preview.PictureProblem)
         return kPreviewUnreadableImage;
-    if (preview.PictureProblem == ImageProblem::TooLarge && preview.Truncated)
+    if (preview.Truncated)
         return TooLargeImageFileText(preview.Size);
-    TDecodedImage decoded;
-    decoded.Problem = preview.PictureProblem;
-    decoded.ClaimedWidth = preview.ClaimedWidth;
-    decoded.ClaimedHeight = preview.ClaimedHeight;
-    decoded.UnsupportedFormat = preview.UnsupportedFormat;
-    return PreviewPictureText(PictureProblem(decoded));
+    return PreviewPictureText(*preview.PictureProblem);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "content/Kind.h"
 #include "ui/Design.h"
 #include "content/pictures/ImageDecode.h"
+#include "platform/Problem.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,13 +32,11 @@ struct TPreview {
     TImage Image;              // Image: its pixels, when they could be decoded, reduced to fit a screen
     int PictureWidth = 0;      // Image: the picture's own size, in pixels
     int PictureHeight = 0;
-    // Image: why the pixels could not be decoded, as the decoder's code with
-    // what it found, worded only when the preview is shown (PreviewContent).
-    // TooLarge with Truncated: the file itself is too large to be tried.
-    ImageProblem PictureProblem = ImageProblem::None;
-    int64_t ClaimedWidth = 0;  // TooLarge: the size the picture claims
-    int64_t ClaimedHeight = 0;
-    std::string UnsupportedFormat;  // Unsupported: the kind of picture, when known
+    // Image: why the pixels could not be decoded (PictureProblem of what the
+    // decoder found), worded only when the preview is shown (PreviewContent).
+    // PictureTooLarge with Truncated: the file itself is too large to be
+    // tried. None and no pixels: the decode did not end.
+    std::optional<TProblem> PictureProblem;
     bool Decoding = false;     // Image: the pixels are on their way; Data is not here
 };
 

@@ -81,7 +81,7 @@ void TPreviewDecoder::Work()
             // could not be read.
             job->Preview.Decoding = false;
             job->Preview.Image = {};
-            job->Preview.PictureProblem = ImageProblem::None;
+            job->Preview.PictureProblem.reset();
         }
         if (work.Stopping())
             continue;

@@ -445,7 +445,7 @@ std::optional<TPictureKind> ReadTga(std::string_view data)
     k.Width = int(Little16(data, kTgaWidthField));
     k.Height = int(Little16(data, kTgaHeightField));
     k.Bits = uint8_t(data[kTgaBitsField]);
-    k.RunLength = (type & 8) != 0;
+    k.RunLength = (type & kTgaRunLength) != 0;
     const uint8_t kind = type & 7;
     k.Format = "TGA";
     k.Writable = (kind == 2 && (k.Bits == 24 || k.Bits == 32)) || (kind == 3 && k.Bits == 8);
@@ -459,7 +459,7 @@ TConverted EncodeTga(std::string_view original, const TPictureKind& k, const TIm
     const auto* head = reinterpret_cast<const unsigned char*>(original.data());
     const uint8_t descriptor = head[kTgaDescriptorField];
     const size_t idLength = head[kTgaIdLengthField];
-    const bool grey = (head[kTgaTypeField] & 7) == 3;
+    const bool grey = (head[kTgaTypeField] & ~kTgaRunLength) == kTgaGrey;
     TConverted out;
     out.What = {.Kind = TConversion::TKind::Tga, .Format = "TGA", .Width = k.Width, .Height = k.Height,
                 .Bits = k.Bits, .RunLength = k.RunLength};

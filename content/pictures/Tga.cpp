@@ -3,6 +3,7 @@
 // orientations; a footer, when there is one, changes nothing.
 
 #include "content/pictures/ImageDecode.h"
+#include "content/pictures/TgaHeader.h"
 
 #include "platform/ImageBytes.h"
 
@@ -11,28 +12,7 @@
 namespace qov {
 namespace {
 
-// One named offset per header field.
-constexpr size_t kIdLengthField = 0;
-constexpr size_t kColourMapTypeField = 1;
-constexpr size_t kImageTypeField = 2;
-constexpr size_t kMapFirstField = 3;
-constexpr size_t kMapLengthField = 5;
-constexpr size_t kMapEntryBitsField = 7;
-constexpr size_t kWidthField = 12;
-constexpr size_t kHeightField = 14;
-constexpr size_t kPixelBitsField = 16;
-constexpr size_t kDescriptorField = 17;
-constexpr size_t kHeaderSize = 18;
-
-constexpr uint8_t kMapped = 1;
-constexpr uint8_t kTrueColour = 2;
-constexpr uint8_t kGrey = 3;
-constexpr uint8_t kRunLength = 8;  // added to the three above
-constexpr uint8_t kAlphaBitsMask = 0x0F;
-constexpr uint8_t kRightToLeft = 0x10;
-constexpr uint8_t kTopToBottom = 0x20;
-
-using image::Little16;
+using namespace image;  // the header's fields, Little16
 
 struct Colour {
     uint8_t R = 0, G = 0, B = 0, A = 255;
@@ -59,26 +39,26 @@ Colour FromStored(const unsigned char* p, uint32_t bits, bool alphaBit)
 
 TDecodedImage DecodeTga(std::string_view data, const TImageLimits& limits, const TWork& work)
 {
-    if (data.size() < kHeaderSize)
+    if (data.size() < kTgaHeaderSize)
         return ImageFailure(ImageProblem::Damaged);
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    const uint8_t type = bytes[kImageTypeField];
-    const uint8_t kind = type & ~kRunLength;
-    const bool runs = (type & kRunLength) != 0;
-    const uint32_t bits = bytes[kPixelBitsField];
-    const uint8_t descriptor = bytes[kDescriptorField];
-    const bool hasMap = bytes[kColourMapTypeField] == 1;
-    const uint32_t mapFirst = Little16(data, kMapFirstField);
-    const uint32_t mapLength = Little16(data, kMapLengthField);
-    const uint32_t mapBits = bytes[kMapEntryBitsField];
-    const int64_t width = Little16(data, kWidthField);
-    const int64_t height = Little16(data, kHeightField);
+    const uint8_t type = bytes[kTgaTypeField];
+    const uint8_t kind = type & ~kTgaRunLength;
+    const bool runs = (type & kTgaRunLength) != 0;
+    const uint32_t bits = bytes[kTgaBitsField];
+    const uint8_t descriptor = bytes[kTgaDescriptorField];
+    const bool hasMap = bytes[kTgaMapTypeField] == 1;
+    const uint32_t mapFirst = Little16(data, kTgaMapFirstField);
+    const uint32_t mapLength = Little16(data, kTgaMapLengthField);
+    const uint32_t mapBits = bytes[kTgaMapEntryBitsField];
+    const int64_t width = Little16(data, kTgaWidthField);
+    const int64_t height = Little16(data, kTgaHeightField);
 
     const bool knownMap = mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32;
-    const bool known = (kind == kMapped && hasMap && knownMap && (bits == 8 || bits == 16))
-                       || (kind == kTrueColour && (bits == 15 || bits == 16 || bits == 24 || bits == 32))
-                       || (kind == kGrey && (bits == 8 || bits == 16));
-    if (kind < kMapped || kind > kGrey || bytes[kColourMapTypeField] > 1)
+    const bool known = (kind == kTgaMapped && hasMap && knownMap && (bits == 8 || bits == 16))
+                       || (kind == kTgaTrueColour && (bits == 15 || bits == 16 || bits == 24 || bits == 32))
+                       || (kind == kTgaGrey && (bits == 8 || bits == 16));
+    if (kind < kTgaMapped || kind > kTgaGrey || bytes[kTgaMapTypeField] > 1)
         return ImageFailure(ImageProblem::Damaged);
     if (!known)
         return ImageFailure(ImageProblem::Unsupported);
@@ -87,14 +67,14 @@ TDecodedImage DecodeTga(std::string_view data, const TImageLimits& limits, const
 
     // Past the picture's name and its colour map (which a picture of
     // another kind may carry too, and which is then passed over).
-    const bool alphaBit = (descriptor & kAlphaBitsMask) != 0;
-    size_t at = kHeaderSize + bytes[kIdLengthField];
+    const bool alphaBit = (descriptor & kTgaAlphaBitsMask) != 0;
+    size_t at = kTgaHeaderSize + bytes[kTgaIdLengthField];
     const size_t mapEntry = (mapBits + 7) / 8;
     std::vector<Colour> map;
     if (hasMap) {
         if (mapLength * mapEntry > data.size() - std::min(at, data.size()))
             return ImageFailure(ImageProblem::Damaged);
-        if (kind == kMapped) {
+        if (kind == kTgaMapped) {
             for (uint32_t i = 0; i < mapLength; ++i)
                 map.push_back(FromStored(bytes + at + i * mapEntry, mapBits, alphaBit));
         }
@@ -107,11 +87,11 @@ TDecodedImage DecodeTga(std::string_view data, const TImageLimits& limits, const
 
     const auto colourOf = [&](const unsigned char* p) -> Colour {
         switch (kind) {
-        case kMapped: {
+        case kTgaMapped: {
             const uint32_t index = bits == 8 ? p[0] : p[0] | (uint32_t(p[1]) << 8);
             return index >= mapFirst && index - mapFirst < map.size() ? map[index - mapFirst] : Colour{};
         }
-        case kGrey: return {p[0], p[0], p[0], bits == 16 ? p[1] : uint8_t(255)};
+        case kTgaGrey: return {p[0], p[0], p[0], bits == 16 ? p[1] : uint8_t(255)};
         default: return FromStored(p, bits, alphaBit);
         }
     };
@@ -121,8 +101,8 @@ TDecodedImage DecodeTga(std::string_view data, const TImageLimits& limits, const
     image.Width = int(width);
     image.Height = int(height);
     image.Rgba.assign(count * 4, 0);
-    const bool topDown = (descriptor & kTopToBottom) != 0;
-    const bool rightToLeft = (descriptor & kRightToLeft) != 0;
+    const bool topDown = (descriptor & kTgaTopDown) != 0;
+    const bool rightToLeft = (descriptor & kTgaRightToLeft) != 0;
     size_t done = 0;
     size_t nextRow = 0;  // a stop is listened for at each row's start
     const auto put = [&](const Colour& c) {
@@ -165,7 +145,7 @@ TDecodedImage DecodeTga(std::string_view data, const TImageLimits& limits, const
     }
     // Many writers leave a 32-bit picture's alpha bits uncounted and its
     // alpha all zero: such a picture is opaque, not invisible.
-    if (!alphaBit && (bits == 32 || (kind == kMapped && mapBits == 32))) {
+    if (!alphaBit && (bits == 32 || (kind == kTgaMapped && mapBits == 32))) {
         bool allZero = true;
         for (size_t i = 3; i < image.Rgba.size() && allZero; i += 4)
             allZero = image.Rgba[i] == 0;

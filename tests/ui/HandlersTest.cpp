@@ -701,10 +701,10 @@ TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
         std::string format;
         std::string data;
         std::string problem;
-        ImageProblem picture = ImageProblem::None;  // as the decoding thread hands it back, a code
+        std::optional<TReason> picture{};  // as the decoding thread hands it back, a code
     };
     const Case cases[] = {
-        {"a damaged image", {"p.qov", "img", "a.png"}, TPreviewKind::Image, "PNG", png, "", ImageProblem::Damaged},
+        {"a damaged image", {"p.qov", "img", "a.png"}, TPreviewKind::Image, "PNG", png, "", TReason::PictureDamaged},
         {"a GBK text", {"p.qov", "doc", "readme.txt"}, TPreviewKind::Text, "GBK", gbk, ""},
         {"bytes", {"p.qov", "bin", "x.dat"}, TPreviewKind::Bytes, "", bytes, ""},
         {"a name twice: the last one", {"p.qov", "dup.txt"}, TPreviewKind::Text, "UTF-8", "second", ""},
@@ -727,7 +727,7 @@ TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)
         EXPECT_EQ(p.Format, c.format);
         EXPECT_EQ(p.Data, c.data);
         EXPECT_EQ(p.Problem, c.problem);
-        EXPECT_EQ(p.PictureProblem, c.picture);
+        EXPECT_EQ(p.PictureProblem ? std::optional(p.PictureProblem->Reason) : std::nullopt, c.picture);
         EXPECT_FALSE(p.Truncated);
     }
     EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed + "\n共 8 个条目，其中 1 个的数据超出了文件范围，导出时将跳过它们。"});

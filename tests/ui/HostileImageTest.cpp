@@ -31,17 +31,17 @@ TEST(HostileImages, AreRefusedOrBoundedAndNeverCrash)
         const char* name;
         std::string data;
         const char* format;
-        ImageProblem problem;
+        TReason problem;
         std::string message;  // the preview's line
     };
     const Case cases[] = {
-        {"a Huffman table of 300 symbols", JpegHuffmanOverflow(), "JPEG", ImageProblem::Damaged, kDamaged},
-        {"1,000 empty scans", JpegOfManyScans(1000, 2048), "JPEG", ImageProblem::Damaged, kDamaged},
-        {"a 1 × 1 PNG inflating to 300 MB", PngBomb(1, 1, 8, 2 << 20), "PNG", ImageProblem::Damaged, kDamaged},
+        {"a Huffman table of 300 symbols", JpegHuffmanOverflow(), "JPEG", TReason::PictureDamaged, kDamaged},
+        {"1,000 empty scans", JpegOfManyScans(1000, 2048), "JPEG", TReason::PictureDamaged, kDamaged},
+        {"a 1 × 1 PNG inflating to 300 MB", PngBomb(1, 1, 8, 2 << 20), "PNG", TReason::PictureDamaged, kDamaged},
         {"8192 × 8192 at 16 bits: its codec's memory besides the pixels",
-         PngBomb(8192, 8192, 16, 1 << 20), "PNG", ImageProblem::TooLarge,
+         PngBomb(8192, 8192, 16, 1 << 20), "PNG", TReason::PictureTooLarge,
          "这张图片太大（8,192 × 8,192 像素），不予显示；下面显示的是它的字节。"},
-        {"a DDS of 2^32 - 1 by 2^31 pixels", DdsOf(0xFFFFFFFFu, 0x80000000u), "DDS", ImageProblem::TooLarge,
+        {"a DDS of 2^32 - 1 by 2^31 pixels", DdsOf(0xFFFFFFFFu, 0x80000000u), "DDS", TReason::PictureTooLarge,
          "这张图片太大（4,294,967,295 × 2,147,483,648 像素），不予显示；下面显示的是它的字节。"},
     };
     for (const Case& c : cases) {
@@ -52,7 +52,8 @@ TEST(HostileImages, AreRefusedOrBoundedAndNeverCrash)
         preview.Data = c.data;
         DecodePreviewImage(preview);
         EXPECT_TRUE(preview.Image.Rgba.empty());
-        EXPECT_EQ(preview.PictureProblem, c.problem);
+        ASSERT_TRUE(preview.PictureProblem.has_value());
+        EXPECT_EQ(preview.PictureProblem->Reason, c.problem);
         TPreview shown = preview;
         const TPreviewContent content = PreviewContent(shown, TPixelOrder::Rgba);
         EXPECT_EQ(content.Shows, TPreviewContent::TShows::Bytes);
@@ -61,7 +62,7 @@ TEST(HostileImages, AreRefusedOrBoundedAndNeverCrash)
         EXPECT_EQ(preview.Data, c.data);
 
         const TDecodedImage decoded = DecodeImage(c.data, c.format);
-        EXPECT_EQ(decoded.Problem, c.problem);
+        EXPECT_EQ(PictureProblem(decoded).Reason, c.problem);
     }
 }
 

@@ -210,7 +210,7 @@ TEST(Preview, WhatThePreviewShowsIsDecidedOnce)
         preview.Data = "bytes";
         return preview;
     };
-    const auto image = [&](ImageProblem problem) {
+    const auto image = [&](std::optional<TProblem> problem) {
         TPreview preview = base();
         preview.Kind = TPreviewKind::Image;
         preview.Format = "DDS";
@@ -220,17 +220,14 @@ TEST(Preview, WhatThePreviewShowsIsDecidedOnce)
     TPreview problem = base();
     problem.Kind = TPreviewKind::Problem;
     problem.Problem = kPreviewDamaged;
-    TPreview decoding = image(ImageProblem::None);
+    TPreview decoding = image({});
     decoding.Decoding = true;
-    TPreview tooLarge = image(ImageProblem::TooLarge);
-    tooLarge.ClaimedWidth = 70000;
-    tooLarge.ClaimedHeight = 2;
-    TPreview cutShort = image(ImageProblem::TooLarge);
+    TPreview tooLarge = image(TProblem{.Reason = TReason::PictureTooLarge, .Width = 70000, .Height = 2});
+    TPreview cutShort = image(TProblem{.Reason = TReason::PictureTooLarge});
     cutShort.Truncated = true;
     cutShort.Size = 200'000'000;
-    TPreview unsupported = image(ImageProblem::Unsupported);
-    unsupported.UnsupportedFormat = "FourCC \"ATC \"";
-    TPreview picture = image(ImageProblem::None);
+    TPreview unsupported = image(TProblem{.Reason = TReason::PictureUnsupported, .Text = "FourCC \"ATC \""});
+    TPreview picture = image({});
     picture.Image = {2, 1, {10, 20, 30, 255, 200, 100, 50, 255}};
     picture.PictureWidth = 4;
     picture.PictureHeight = 2;
@@ -249,7 +246,7 @@ TEST(Preview, WhatThePreviewShowsIsDecidedOnce)
     const Case cases[] = {
         {"an entry that cannot be read", problem, Shows::Message, kPreviewDamaged, false, "BIG5"},
         {"a picture decoding", decoding, Shows::Message, kPreviewDecoding, false, "BIG5"},
-        {"a damaged picture", image(ImageProblem::Damaged), Shows::Bytes, "这张图片已损坏或不完整，下面显示的是它的字节。",
+        {"a damaged picture", image(TProblem{.Reason = TReason::PictureDamaged}), Shows::Bytes, "这张图片已损坏或不完整，下面显示的是它的字节。",
          false, "BIG5"},
         {"too many pixels", tooLarge, Shows::Bytes, "这张图片太大（70,000 × 2 像素），不予显示；下面显示的是它的字节。",
          false, "BIG5"},
@@ -257,8 +254,8 @@ TEST(Preview, WhatThePreviewShowsIsDecidedOnce)
          "这张图片太大（200,000,000 字节），不予显示；下面显示的是它的开头。", false, "BIG5"},
         {"a kind not read", unsupported, Shows::Bytes, "不支持的格式：FourCC \"ATC \"，下面显示的是它的字节。", false,
          "BIG5"},
-        {"a kind not named", image(ImageProblem::Unsupported), Shows::Bytes, kPreviewUnreadableImage, false, "BIG5"},
-        {"no pixels and no code (the decode failed)", image(ImageProblem::None), Shows::Bytes, kPreviewUnreadableImage,
+        {"a kind not named", image(TProblem{.Reason = TReason::PictureUnsupported}), Shows::Bytes, kPreviewUnreadableImage, false, "BIG5"},
+        {"no pixels and no code (the decode failed)", image({}), Shows::Bytes, kPreviewUnreadableImage,
          false, "BIG5"},
         {"a picture", picture, Shows::Picture, "图片：DDS，4 × 2 像素", false, "BIG5"},
         {"text", text, Shows::Text, "", true, "GBK"},
