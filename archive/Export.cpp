@@ -8,12 +8,14 @@
 #include "archive/ExportPlan.h"
 #include "archive/OrderedPool.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -95,11 +97,28 @@ void ExportSerially(Exporter& exporter, const TWork& work, ExportReport& report,
     }
 }
 
+// Where a file lands, as a number: the same for any two files that land on
+// one name (and, seldom, for two that do not). Letter case is folded as the
+// system compares names, and ASCII letter case everywhere, since a
+// case-folding file system on Linux takes such names for one too.
+uint64_t LandingOf(const OutputFolder& folder, std::string_view file, std::string& key)
+{
+    key.clear();
+    AppendNameKey(key, file);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    const FileIdentity& id = folder.Identity();
+    return std::hash<std::string>()(key) ^ (id.Inode * 0x9E3779B97F4A7C15ull) ^ (id.Device * 0xC2B2AE3D27D4EB4Full);
+}
+
 // The parallel export. This thread settles names and folders in archive
-// order and gives the files to the pool, all files of one folder to the same
-// lane in archive order (so of two entries with one target the later still
-// wins); the workers write them. The outcomes are taken back in archive
-// order, so the report and the progress read as the serial export's.
+// order and gives the files to the pool, whose workers write them, any
+// file of any folder on any of them. Of two entries landing on one name the
+// later is given to run once the earlier is written, so the later still
+// wins; a folder is made only once a file of its name given before is
+// written. The outcomes are taken back in archive order, so the report and
+// the progress read as the serial export's.
 class ParallelExport {
 public:
     ParallelExport(Exporter& exporter, const TWork& work, ExportReport& report, int workers)
@@ -127,10 +146,9 @@ private:
         waits.forFile = [this](const OutputFolder& folder, std::string_view name) {
             // A file of this name in this folder, planned but not yet
             // written, is written before the folder is opened or made.
-            const bool patient = pool_.WaitFor(
-                [&](const Job& job) { return job.folder->Identity() == folder.Identity() && SameName(job.file, name); },
-                patience_);
-            stopRequested_ = stopRequested_ || !patient;
+            const auto last = latest_.find(LandingOf(folder, name, key_));
+            if (last != latest_.end() && !pool_.WaitFor(last->second, patience_))
+                stopRequested_ = true;
         };
         // Files given let their folders go once taken back.
         bool takingForFolders = false;
@@ -158,8 +176,9 @@ private:
                 auto planned = exporter_.plan.Plan(index, name, waits);
                 if (auto* job = std::get_if<Job>(&planned)) {
                     job->name = name;
-                    const FileIdentity& id = job->folder->Identity();
-                    pool_.Give(std::move(*job), std::hash<uint64_t>()(id.Inode * 31 + id.Device));
+                    const int32_t after = Landing(*job);
+                    const int64_t size = job->size;
+                    pool_.Give(std::move(*job), size, after);
                 } else {
                     pool_.GiveDone({index, name, std::move(std::get<EntryOutcome>(planned))});
                 }
@@ -185,6 +204,20 @@ private:
                 return Stop();
         }
         Breathe();
+    }
+
+    // Remembers where the job about to be given lands; the entry given
+    // before it that lands there and is not yet written, or -1.
+    int32_t Landing(const Job& job)
+    {
+        const int32_t n = pool_.Given();
+        const auto [last, fresh] = latest_.try_emplace(LandingOf(*job.folder, job.file, key_), n);
+        const int32_t earlier = fresh ? -1 : std::exchange(last->second, n);
+        // Those taken back are written: only those still in the pool's
+        // window are kept.
+        if (latest_.size() > 2 * decltype(pool_)::kWindow)
+            std::erase_if(latest_, [&](const auto& landing) { return landing.second < pool_.Taken(); });
+        return earlier >= 0 && pool_.Pending(earlier) ? earlier : -1;
     }
 
     struct Outcome {
@@ -248,6 +281,9 @@ private:
             stopRequested_ = true;
         return !stopRequested_;
     };
+    // Where the files given land: the last given to land at each.
+    std::unordered_map<uint64_t, int32_t> latest_;
+    std::string key_;  // LandingOf's
     TOrderedPool<Job, Outcome> pool_;
 };
 
@@ -272,7 +308,7 @@ void ExportEntries(const TArchiveState& state, const std::string& exportDir, con
     int workers = options.Jobs > 0 ? options.Jobs : DefaultExportJobs();
     // Converting holds whole entries and their pixels: a few at a time.
     if (options.Convert)
-        workers = std::min(workers, int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+        workers = std::min(workers, std::clamp(UsableProcessors(), 1, 4));
     if (workers <= 1 || total < 2)
         ExportSerially(exporter, work, report, only, total);
     else
@@ -286,7 +322,7 @@ int DefaultExportJobs()
     // journal) more than it computes, so a few threads per core keep the
     // cores busy: on two cores, eight write 20,000 small files a quarter
     // faster than two do.
-    return int(std::clamp(std::thread::hardware_concurrency() * 4, 4u, 32u));
+    return std::clamp(UsableProcessors() * 4, 4, 32);
 }
 
 }  // namespace qov

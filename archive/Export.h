@@ -35,7 +35,7 @@ struct ExportOptions {
     const TExportEntryConverter* Convert = nullptr;
 };
 
-// A few per core of this computer.
+// A few per processor this process may run on.
 int DefaultExportJobs();
 
 struct ExportReport {

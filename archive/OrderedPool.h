@@ -1,19 +1,24 @@
 #pragma once
 // A small pool of threads that runs numbered items and hands their results
 // back in the order the items were given, whatever order they finish in.
-// Items given to one lane run one after another, in order, on one thread.
-// Work is handed out in batches, so a busy worker seldom waits on a lock.
+// Items are handed out in batches, in the order given, to whichever worker
+// is free: a batch ends after kBatch items or once its items' cost (their
+// bytes, say) reaches kBatchCost, so large items run side by side, each on
+// a worker of its own. An item may be given to run only after an earlier
+// one has finished (two that write one file, say). The caller and the
+// workers wake each other once a batch, not once an item.
 // An item that fails ends the run there: the items after it are dropped
 // (their worker is told so between blocks), those before it still finish,
 // and those after it that had finished already are handed back too.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -35,14 +40,15 @@ public:
     // it runs them (to read what they need at once, say).
     using Prepare = std::function<void(const std::vector<const Item*>& batch)>;
 
-    static constexpr size_t kWindow = 4096;  // items between the first not taken back and the last given
-    static constexpr size_t kBatch = 64;     // items handed to a worker at once
+    static constexpr size_t kWindow = 4096;               // items between the first not taken back and the last given
+    static constexpr size_t kBatch = 64;                  // items handed to a worker at once, at most
+    static constexpr int64_t kBatchCost = 1024 * 1024;    // the cost at which a batch ends
 
-    TOrderedPool(size_t lanes, Run run, Prepare prepare = {})
-        : run_(std::move(run)), prepare_(std::move(prepare)), lanes_(lanes), slots_(kWindow)
+    TOrderedPool(size_t workers, Run run, Prepare prepare = {}) : run_(std::move(run)), prepare_(std::move(prepare)), slots_(kWindow)
     {
-        for (size_t w = 0; w < lanes_.size(); ++w)
-            threads_.emplace_back([this, w] { Work(lanes_[w]); });
+        gathered_.reserve(kBatch);
+        for (size_t w = 0; w < std::max<size_t>(workers, 1); ++w)
+            threads_.emplace_back([this] { Work(); });
     }
     ~TOrderedPool() { Finish(); }
     TOrderedPool(const TOrderedPool&) = delete;
@@ -54,63 +60,76 @@ public:
     // that had finished.
     int32_t HandedBack() const { return handedBack_; }
     bool Full() const { return given_ - taken_ >= int32_t(kWindow); }
+    // Whether item `n` (given, and not yet taken back) is yet to finish.
+    bool Pending(int32_t n) const { return n >= taken_ && n < given_ && !Done(n); }
 
-    // Gives the next item, to run on lane `lane` (modulo the lanes).
-    void Give(Item item, size_t lane)
+    // Gives the next item, of `cost`, to run once item `after` (an earlier
+    // one, or -1 for none) has finished.
+    void Give(Item item, int64_t cost = 0, int32_t after = -1)
     {
         Slot& slot = SlotOf(given_);
         slot.item = std::move(item);
         slot.pending = true;
-        Lane& l = lanes_[lane % lanes_.size()];
-        l.gathered.push_back(given_++);
-        if (l.gathered.size() >= kBatch)
-            HandOver(l);
+        slot.after = after;
+        gathered_.push_back(given_++);
+        gatheredCost_ += std::max<int64_t>(cost, 0);
+        if (gathered_.size() >= kBatch || gatheredCost_ >= kBatchCost)
+            Flush();
     }
     // Gives the next item as finished already, with `result`.
     void GiveDone(Result result)
     {
-        Slot& slot = SlotOf(given_++);
+        const int32_t n = given_++;
+        Slot& slot = SlotOf(n);
         slot.result = std::move(result);
-        slot.done.store(true, std::memory_order_release);
+        slot.finished.store(n, std::memory_order_release);
     }
     // Gives the next item as failed: TakeBack raises `error` once the items
     // before it are taken; the items after it are dropped.
     void GiveFailed(std::exception_ptr error)
     {
         Fail(given_);
-        Slot& slot = SlotOf(given_++);
+        const int32_t n = given_++;
+        Slot& slot = SlotOf(n);
         slot.error = std::move(error);
-        slot.done.store(true, std::memory_order_release);
+        slot.finished.store(n, std::memory_order_release);
     }
 
     // Hands the finished results, in order, to `take(result)` until the
-    // first unfinished item; with `wait`, waits for at least the next one.
-    // False when `take` or the patience said to stop. A failed item's error
-    // is raised once reached, the workers stopped first and the results
-    // they finished after it handed to `take` in order (their work is done:
-    // files written stay written, and are counted).
+    // first unfinished item; with `wait`, waits until a batch of them is
+    // handed back (or every item given, when fewer are left). False when
+    // `take` or the patience said to stop. A failed item's error is raised
+    // once reached, the workers stopped first and the results they finished
+    // after it handed to `take` in order (their work is done: files written
+    // stay written, and are counted).
     template <class Take>
     bool TakeBack(bool wait, Take&& take, const Patience& patience)
     {
         if (wait)
             Flush();
+        // The last item waited for: the end of a batch from here.
+        const int32_t until = wait ? std::min<int32_t>(given_, taken_ + int32_t(kBatch)) : 0;
         while (taken_ < given_) {
-            Slot& slot = SlotOf(taken_);
-            if (!slot.done.load(std::memory_order_acquire)) {
-                if (!wait)
+            if (!Done(taken_)) {
+                if (taken_ >= until)
                     return true;
-                if (!AwaitBriefly(taken_, patience))
+                // The last of those waited for first: those before it are
+                // mostly done by then, so one wake-up serves them all.
+                int32_t awaited = until - 1;
+                while (awaited > taken_ && Done(awaited))
+                    --awaited;
+                if (!AwaitBriefly(awaited, patience))
                     return false;
                 continue;
             }
-            slot.done.store(false, std::memory_order_relaxed);
+            Slot& slot = SlotOf(taken_);
             slot.pending = false;
             if (slot.error) {
                 std::exception_ptr error = std::exchange(slot.error, nullptr);
                 Finish();
                 for (int32_t n = taken_ + 1; n < given_; ++n) {
                     Slot& later = SlotOf(n);
-                    if (later.done.load(std::memory_order_acquire) && !later.error && later.result) {
+                    if (Done(n) && !later.error && later.result) {
                         ++handedBack_;
                         take(std::move(*std::exchange(later.result, std::nullopt)));
                     }
@@ -125,33 +144,26 @@ public:
             ++handedBack_;
             if (!take(std::move(*result)))
                 return false;
-            wait = false;
         }
         return true;
     }
 
-    // Waits for the newest given item not yet finished for which
-    // `match(item)` holds, if there is one, until it is finished: once the
-    // patience runs out, the workers drop what they run, and soon. False
-    // when the patience ran out.
-    template <class Match>
-    bool WaitFor(Match&& match, const Patience& patience)
+    // Waits until item `n`, if it is given and not yet finished, is
+    // finished: once the patience runs out, the workers drop what they run,
+    // and soon. False when the patience ran out.
+    bool WaitFor(int32_t n, const Patience& patience)
     {
-        for (int32_t n = given_ - 1; n >= taken_; --n) {
-            const Slot& slot = SlotOf(n);
-            if (!slot.pending || !match(slot.item))
-                continue;
-            Flush();
-            bool patient = true;
-            while (!slot.done.load(std::memory_order_acquire)) {
-                if (!AwaitBriefly(n, patient ? patience : Patience())) {
-                    patient = false;
-                    stop_.store(true);
-                }
+        if (!Pending(n))
+            return true;
+        Flush();
+        bool patient = true;
+        while (!Done(n)) {
+            if (!AwaitBriefly(n, patient ? patience : Patience())) {
+                patient = false;
+                stop_.store(true);
             }
-            return patient;
         }
-        return true;
+        return patient;
     }
 
     // Ends the run early: the workers drop what they have not finished and
@@ -163,7 +175,7 @@ public:
         Finish();
         while (taken_ < given_) {
             Slot& slot = SlotOf(taken_);
-            if (!slot.done.load(std::memory_order_acquire) || slot.error || !slot.result)
+            if (!Done(taken_) || slot.error || !slot.result)
                 break;
             ++taken_;
             ++handedBack_;
@@ -171,11 +183,22 @@ public:
         }
     }
 
-    // Hands every gathered item to its worker.
+    // Hands the items gathered so far to the workers, as one batch.
     void Flush()
     {
-        for (Lane& lane : lanes_)
-            HandOver(lane);
+        gatheredCost_ = 0;
+        if (gathered_.empty())
+            return;
+        bool wake = false;
+        {
+            std::lock_guard lock(queueMutex_);
+            queue_.push_back(std::move(gathered_));
+            wake = idle_ > 0;
+        }
+        gathered_ = {};
+        gathered_.reserve(kBatch);
+        if (wake)
+            queueReady_.notify_one();
     }
 
     // Stops the workers once they finish or drop what they hold, and joins them.
@@ -184,12 +207,11 @@ public:
         if (threads_.empty())
             return;
         stop_.store(true);
-        for (Lane& lane : lanes_) {
-            std::lock_guard lock(lane.mutex);
-            lane.closing = true;
+        {
+            std::lock_guard lock(queueMutex_);
+            closing_ = true;
         }
-        for (Lane& lane : lanes_)
-            lane.ready.notify_all();
+        queueReady_.notify_all();
         for (std::thread& t : threads_)
             t.join();
         threads_.clear();
@@ -197,40 +219,22 @@ public:
 
 private:
     struct Slot {
-        std::atomic<bool> done{false};
+        // The number of the last item finished in this slot: the slot of
+        // item n holds n, n + kWindow, ... one after another, so a number
+        // at least n says item n is finished.
+        std::atomic<int32_t> finished{-1};
         bool pending = false;  // given to a worker and not taken back
+        int32_t after = -1;    // the item to finish first
         Item item;
         std::optional<Result> result;
         std::exception_ptr error;
     };
 
-    struct Lane {
-        std::mutex mutex;
-        std::condition_variable ready;
-        std::vector<int32_t> items;     // handed over, to be run
-        std::vector<int32_t> gathered;  // gathered here before handing over
-        bool closing = false;           // the worker is to end once it has nothing left
-    };
-
     Slot& SlotOf(int32_t n) { return slots_[size_t(n) % kWindow]; }
     const Slot& SlotOf(int32_t n) const { return slots_[size_t(n) % kWindow]; }
+    bool Done(int32_t n) const { return SlotOf(n).finished.load(std::memory_order_acquire) >= n; }
 
-    void HandOver(Lane& lane)
-    {
-        if (lane.gathered.empty())
-            return;
-        {
-            std::lock_guard lock(lane.mutex);
-            if (lane.items.empty())
-                lane.items.swap(lane.gathered);
-            else
-                std::move(lane.gathered.begin(), lane.gathered.end(), std::back_inserter(lane.items));
-        }
-        lane.gathered.clear();
-        lane.ready.notify_one();
-    }
-
-    void Work(Lane& lane)
+    void Work()
     {
         int32_t current = 0;
         const std::function<bool()> dropped = [this, &current] { return Dropped(current); };
@@ -238,11 +242,14 @@ private:
         std::vector<const Item*> batch;
         for (;;) {
             {
-                std::unique_lock lock(lane.mutex);
-                lane.ready.wait(lock, [&] { return !lane.items.empty() || lane.closing; });
-                if (lane.items.empty())
+                std::unique_lock lock(queueMutex_);
+                ++idle_;
+                queueReady_.wait(lock, [&] { return !queue_.empty() || closing_; });
+                --idle_;
+                if (queue_.empty())
                     return;
-                items.swap(lane.items);
+                items = std::move(queue_.front());
+                queue_.pop_front();
             }
             if (prepare_) {
                 batch.clear();
@@ -254,6 +261,8 @@ private:
             for (int32_t n : items) {
                 Slot& slot = SlotOf(n);
                 current = n;
+                if (slot.after >= 0)
+                    AwaitEarlier(slot.after, n);
                 if (!Dropped(n)) {
                     try {
                         slot.result = run_(slot.item, dropped);
@@ -262,13 +271,26 @@ private:
                         Fail(n);
                     }
                 }
-                slot.done.store(true, std::memory_order_seq_cst);
-                if (waitingFor_.load(std::memory_order_seq_cst) == n) {
+                slot.finished.store(n, std::memory_order_seq_cst);
+                if (waitingFor_.load(std::memory_order_seq_cst) == n || workersWaiting_.load(std::memory_order_seq_cst) > 0) {
                     std::lock_guard lock(doneMutex_);
-                    doneReady_.notify_one();
+                    doneReady_.notify_all();
                 }
             }
-            items.clear();
+        }
+    }
+
+    // On a worker, before item `n`: waits until the earlier item `first` is
+    // finished, or `n` is dropped. Handed out in order, `first` is held by
+    // a worker already (this one, or one running earlier items still).
+    void AwaitEarlier(int32_t first, int32_t n)
+    {
+        while (!Done(first) && !Dropped(n)) {
+            std::unique_lock lock(doneMutex_);
+            workersWaiting_.fetch_add(1, std::memory_order_seq_cst);
+            if (!Done(first))
+                doneReady_.wait_for(lock, std::chrono::milliseconds(1));
+            workersWaiting_.fetch_sub(1, std::memory_order_seq_cst);
         }
     }
 
@@ -276,12 +298,10 @@ private:
     // patience. False when it ran out.
     bool AwaitBriefly(int32_t n, const Patience& patience)
     {
-        const Slot& slot = SlotOf(n);
         waitingFor_.store(n, std::memory_order_seq_cst);
         {
             std::unique_lock lock(doneMutex_);
-            if (!slot.done.load(std::memory_order_seq_cst))
-                doneReady_.wait_for(lock, std::chrono::milliseconds(5));
+            doneReady_.wait_for(lock, std::chrono::milliseconds(5), [&] { return Done(n); });
         }
         waitingFor_.store(-1);
         return !patience || patience();
@@ -303,15 +323,24 @@ private:
 
     Run run_;
     Prepare prepare_;
-    std::vector<Lane> lanes_;
     std::vector<Slot> slots_;
     std::vector<std::thread> threads_;
+    // The caller's: items given and not yet handed out, and their cost.
+    std::vector<int32_t> gathered_;
+    int64_t gatheredCost_ = 0;
     int32_t given_ = 0;
     int32_t taken_ = 0;
     int32_t handedBack_ = 0;
+    // Batches handed out, the first to be taken first.
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::deque<std::vector<int32_t>> queue_;
+    int idle_ = 0;  // workers waiting for a batch
+    bool closing_ = false;  // the workers are to end once the batches are gone
     std::atomic<bool> stop_{false};
     std::atomic<int32_t> failedAt_{INT32_MAX};
     std::atomic<int32_t> waitingFor_{-1};
+    std::atomic<int> workersWaiting_{0};
     std::mutex doneMutex_;
     std::condition_variable doneReady_;
 };

@@ -12,6 +12,10 @@ uint64_t CurrentProcessId();
 // when the system cannot tell.
 bool ProcessGone(uint64_t id);
 
+// The processors this process may run on (those its affinity allows, as
+// taskset or a job object sets it), at least 1.
+int UsableProcessors();
+
 // Bytes of physical memory; 0 when the system does not say.
 int64_t PhysicalMemoryBytes();
 

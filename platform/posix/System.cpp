@@ -1,10 +1,13 @@
 #include "platform/System.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qov {
@@ -30,6 +33,15 @@ int64_t PhysicalMemoryBytes()
     if (pages <= 0 || pageSize <= 0)
         return 0;
     return int64_t(pages) * int64_t(pageSize);
+}
+
+int UsableProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+    return int(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
 int64_t RaiseOpenFileLimit()

@@ -1,6 +1,10 @@
 #include "platform/System.h"
 #include "platform/win32/Win32.h"
 
+#include <algorithm>
+#include <bit>
+#include <thread>
+
 namespace qov {
 
 uint64_t CurrentProcessId()
@@ -29,6 +33,15 @@ int64_t PhysicalMemoryBytes()
     if (!::GlobalMemoryStatusEx(&status))
         return 0;
     return int64_t(status.ullTotalPhys);
+}
+
+int UsableProcessors()
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0)
+        return std::popcount(static_cast<unsigned long long>(process));
+    return int(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
 int64_t RaiseOpenFileLimit()

@@ -21,11 +21,11 @@ std::optional<int> Slowly(int item, const std::function<bool()>&)
     return item * 10;
 }
 
-TEST(OrderedPool, ResultsComeBackInTheOrderGivenWhateverTheLanes)
+TEST(OrderedPool, ResultsComeBackInTheOrderGivenWhateverTheWorkers)
 {
-    for (size_t lanes : {1u, 3u, 8u}) {
-        SCOPED_TRACE(lanes);
-        Pool pool(lanes, Slowly);
+    for (size_t workers : {1u, 3u, 8u}) {
+        SCOPED_TRACE(workers);
+        Pool pool(workers, Slowly);
         std::vector<int> taken;
         const auto take = [&](int result) {
             taken.push_back(result);
@@ -94,10 +94,10 @@ TEST(OrderedPool, StopKeepsWhatFinishedInOrderAndWaitForWaitsForAMatchingItem)
         return dropped() && !release ? std::nullopt : std::optional(item);
     });
     for (int i = 0; i < 10; ++i)
-        pool.Give(i, 0);  // one lane: one after another
+        pool.Give(i);  // one batch: one after another, on one worker
     // Item 7 is released by the patience, and WaitFor sees it finish.
     int asked = 0;
-    EXPECT_TRUE(pool.WaitFor([](int item) { return item == 7; }, [&] {
+    EXPECT_TRUE(pool.WaitFor(7, [&] {
         if (++asked == 3)
             release = true;
         return true;
