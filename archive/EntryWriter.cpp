@@ -42,31 +42,48 @@ EntryOutcome TEntryWriter::Write(const Job& job, TWriteBuffers& writer)
     return options_.Convert ? WriteConverted(job, writer) : WriteAsItIs(job, writer);
 }
 
-EntryOutcome TEntryWriter::WriteAsItIs(const Job& job, TWriteBuffers& writer)
+template <class Ready, class Fill>
+EntryOutcome TEntryWriter::Place(const Job& job, const std::string& file, bool empty, Ready&& ready, Fill&& fill)
 {
     const OutputFolderRef& folder = job.folder;
-    const std::string& file = job.file;
     if (options_.KeepExisting && folder->Find(file))
         return Skip(SkipReason::AlreadyExists);
     if (MayBeTheArchive(*folder) && folder->Find(file) == sourceId_)
         return Skip(SkipReason::WouldOverwriteArchive);
+    if (std::optional<EntryOutcome> refused = ready())
+        return std::move(*refused);
+    try {
+        // Nothing to be cut short: made in place when the name is free.
+        if (empty && folder->CreateEmpty(file))
+            return {};
+        if (empty && options_.KeepExisting)
+            return Skip(SkipReason::AlreadyExists);
+        OutputFile out(folder, file);
+        if (std::optional<EntryOutcome> ended = fill(out))
+            return std::move(*ended);
+        out.Commit(!options_.KeepExisting);
+    } catch (const FileCreateError& error) {
+        if (const auto reason = EntryProblem(error, *folder))
+            return Skip(*reason, PlaceDetail(*reason, error));
+        throw;
+    }
+    return {};
+}
 
+EntryOutcome TEntryWriter::WriteAsItIs(const Job& job, TWriteBuffers& writer)
+{
     unsigned char* const buffer = writer.Buffer();
     const auto size = static_cast<size_t>(job.size);
     const size_t first = std::min(size, writer.BufferSize());
     // The first block is read before the file is made, so an entry the
     // archive cannot deliver leaves nothing behind.
-    if (!ReadHead(job, buffer, first, writer))
-        return Skip(SkipReason::DataEndsEarly);
-    ScrambleHead(buffer, first, job.key);
-
-    try {
-        // Nothing to be cut short: made in place when the name is free.
-        if (size == 0 && folder->CreateEmpty(file))
-            return {};
-        if (size == 0 && options_.KeepExisting)
-            return Skip(SkipReason::AlreadyExists);
-        OutputFile out(folder, file);
+    const auto readHead = [&]() -> std::optional<EntryOutcome> {
+        if (!ReadHead(job, buffer, first, writer))
+            return Skip(SkipReason::DataEndsEarly);
+        ScrambleHead(buffer, first, job.key);
+        return std::nullopt;
+    };
+    const auto copy = [&](OutputFile& out) -> std::optional<EntryOutcome> {
         out.Write(buffer, first);
         bytesWritten_ += int64_t(first);
         int64_t position = int64_t(job.offset) + int64_t(first);
@@ -97,13 +114,9 @@ EntryOutcome TEntryWriter::WriteAsItIs(const Job& job, TWriteBuffers& writer)
             remaining -= step;
             bytesWritten_ += int64_t(step);
         }
-        out.Commit(!options_.KeepExisting);
-    } catch (const FileCreateError& error) {
-        if (const auto reason = EntryProblem(error, *folder))
-            return Skip(*reason, PlaceDetail(*reason, error));
-        throw;
-    }
-    return {};
+        return std::nullopt;
+    };
+    return Place(job, job.file, size == 0, readHead, copy);
 }
 
 EntryOutcome TEntryWriter::WriteConverted(const Job& job, TWriteBuffers& writer)
@@ -176,25 +189,12 @@ EntryOutcome TEntryWriter::WriteConverted(const Job& job, TWriteBuffers& writer)
 
 EntryOutcome TEntryWriter::WriteBytes(const Job& job, const std::string& file, std::string_view bytes)
 {
-    const OutputFolderRef& folder = job.folder;
-    if (options_.KeepExisting && folder->Find(file))
-        return Skip(SkipReason::AlreadyExists);
-    if (MayBeTheArchive(*folder) && folder->Find(file) == sourceId_)
-        return Skip(SkipReason::WouldOverwriteArchive);
-    try {
-        if (bytes.empty() && folder->CreateEmpty(file))
-            return {};
-        if (bytes.empty() && options_.KeepExisting)
-            return Skip(SkipReason::AlreadyExists);
-        OutputFile out(folder, file);
-        out.Write(bytes.data(), bytes.size());
-        out.Commit(!options_.KeepExisting);
-    } catch (const FileCreateError& error) {
-        if (const auto reason = EntryProblem(error, *folder))
-            return Skip(*reason, PlaceDetail(*reason, error));
-        throw;
-    }
-    return {};
+    return Place(
+        job, file, bytes.empty(), [] { return std::optional<EntryOutcome>(); },
+        [&](OutputFile& out) {
+            out.Write(bytes.data(), bytes.size());
+            return std::optional<EntryOutcome>();
+        });
 }
 
 // Reads `count` bytes of the archive at `position`; false when the

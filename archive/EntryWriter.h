@@ -98,6 +98,15 @@ private:
     // Through the converter: the entry read (whole when it may be), and
     // written converted or as it is.
     EntryOutcome WriteConverted(const Job& job, TWriteBuffers& writer);
+    // Places the file `file` in the job's folder: refused where it may not
+    // be written (kept, or the archive itself), then `ready()` asked, before
+    // anything is made, for why the entry cannot be written (its data not
+    // there, say); made empty in place when `empty` and the name is free;
+    // else written by `fill(out)` (which may end it: stopped, or its data
+    // short) and given its name once whole. What stands in the way of the
+    // file is the entry's problem.
+    template <class Ready, class Fill>
+    EntryOutcome Place(const Job& job, const std::string& file, bool empty, Ready&& ready, Fill&& fill);
     // `bytes` written as the file `file` of the job's folder.
     EntryOutcome WriteBytes(const Job& job, const std::string& file, std::string_view bytes);
     bool ReadSource(int64_t position, unsigned char* into, size_t count);
