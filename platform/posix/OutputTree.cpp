@@ -62,6 +62,17 @@ int CreateUnnamed(int dir)
 // code, or 0. EEXIST when the name is taken, whatever stands there.
 int LinkUnnamed(int fd, int dir, const char* name)
 {
+    // Straight from the handle where the kernel lets this process (Linux
+    // 6.10 on, for the file's own opener; a capability before), which
+    // spares a look-up through /proc for every file.
+    static std::atomic<bool> direct{true};
+    if (direct.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", dir, name, AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return errno;
+        direct.store(false, std::memory_order_relaxed);
+    }
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     return ::linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
