@@ -17,6 +17,10 @@
 //   qov-benchgen updates DIR   the million names as an update leaves them (a thousand removed,
 //                              a thousand changed, a folder of 3,000 and a hundred single ones
 //                              added: million-update.qov) and shuffled (million-shuffled.qov)
+//   qov-benchgen flat    DIR   20,000 files of 1-8 KiB in one folder
+//   qov-benchgen bigflat DIR   4 files of 256 MiB in one folder
+//   qov-benchgen thousands N DIR  N files of 1 byte to 2 KiB, 1,000 to a folder
+//                              (the archive only: thousandsN.qov)
 //
 // Everything is deterministic, so runs compare like with like.
 
@@ -107,6 +111,28 @@ void Small(const fs::path& dir)
             files.emplace_back(FolderName(f) + name, 1024 + (x >> 8) % (7 * 1024 + 1));
         }
     Tree(dir, "small", files);
+}
+
+// The small files again, all in one folder, as some games keep their sounds.
+void Flat(const fs::path& dir)
+{
+    std::vector<std::pair<std::string, size_t>> files;
+    uint32_t x = 99;
+    for (int n = 0; n < 20000; ++n) {
+        x = x * 1103515245u + 12345u;
+        char name[64];
+        std::snprintf(name, sizeof name, "sound/file%05d.dat", n);
+        files.emplace_back(name, 1024 + (x >> 8) % (7 * 1024 + 1));
+    }
+    Tree(dir, "flat", files);
+}
+
+void BigFlat(const fs::path& dir)
+{
+    std::vector<std::pair<std::string, size_t>> files;
+    for (int i = 0; i < 4; ++i)
+        files.emplace_back("video/movie" + std::to_string(i) + ".bik", size_t(256) << 20);
+    Tree(dir, "bigflat", files);
 }
 
 void Large(const fs::path& dir)
@@ -325,26 +351,25 @@ void Skips(int count, const fs::path& dir)
     fs::resize_file(path, uintmax_t(end));
 }
 
-// A million small files, a hundred to a folder, as the game's scripts and
+// `count` small files, `perFolder` to a folder, as the game's scripts and
 // tables are: the archive only (its data made as it is written).
-void Tiny(const fs::path& dir)
+void SmallFiles(const fs::path& path, int count, int perFolder)
 {
-    constexpr int kCount = 1000000;
     class Source : public TPackSource {
     public:
-        Source()
+        Source(int count, int perFolder) : count_(size_t(count))
         {
             uint32_t x = 7;
             char name[64];
-            for (int i = 0; i < kCount; ++i) {
+            for (int i = 0; i < count; ++i) {
                 x = x * 1103515245u + 12345u;
                 sizes_.push_back(1 + int64_t((x >> 8) % 2048));
-                const int length = std::snprintf(name, sizeof name, "pack%04d\\item%07d.txt", i / 100, i);
+                const int length = std::snprintf(name, sizeof name, "pack%04d\\item%07d.txt", i / perFolder, i);
                 names_.append(name, size_t(length));
                 ends_.push_back(names_.size());
             }
         }
-        size_t Count() const override { return kCount; }
+        size_t Count() const override { return count_; }
         std::string_view Name(size_t i) const override
         {
             const size_t start = i == 0 ? 0 : ends_[i - 1];
@@ -359,13 +384,14 @@ void Tiny(const fs::path& dir)
         }
 
     private:
+        const size_t count_;
         std::vector<int64_t> sizes_;
         std::string names_;
         std::vector<size_t> ends_;
         std::string data_;
     };
-    Source source;
-    WriteArchive((dir / "tiny.qov").string(), 0x71A1F00D, source);
+    Source source(count, perFolder);
+    WriteArchive(path.string(), 0x71A1F00D, source);
 }
 
 // The million names again, as `qov diff` meets them: an update, and the
@@ -411,8 +437,14 @@ int main(int argc, char** argv)
         (std::string(argv[1]) == "folder" ? Folder : Skips)(std::stoi(argv[2]), argv[3]);
         return 0;
     }
+    if (argc == 4 && std::string(argv[1]) == "thousands") {
+        fs::create_directories(argv[3]);
+        SmallFiles(fs::path(argv[3]) / ("thousands" + std::string(argv[2]) + ".qov"), std::stoi(argv[2]), 1000);
+        return 0;
+    }
     if (argc != 3) {
-        std::cerr << "usage: qov-benchgen small|large|million|huge|gig|overlap|script|tiny|updates DIR | folder N DIR | skips N DIR\n";
+        std::cerr << "usage: qov-benchgen small|large|million|huge|gig|overlap|script|tiny|updates|flat|bigflat DIR"
+                     " | folder N DIR | skips N DIR | thousands N DIR\n";
         return 2;
     }
     const std::string what = argv[1];
@@ -433,9 +465,13 @@ int main(int argc, char** argv)
     else if (what == "script")
         Scripts(dir);
     else if (what == "tiny")
-        Tiny(dir);
+        SmallFiles(dir / "tiny.qov", 1000000, 100);
     else if (what == "updates")
         Updates(dir);
+    else if (what == "flat")
+        Flat(dir);
+    else if (what == "bigflat")
+        BigFlat(dir);
     else {
         std::cerr << "unknown workload " << what << "\n";
         return 2;
