@@ -66,42 +66,46 @@ TEST_F(ExportPosix, FailedWriteStopsTheExportAndLeavesNoPartFile)
 
 // A full disk met by one of the threads of a parallel export: the files
 // the others finished meanwhile stay, and the report counts each of them.
-// How many there are depends on the threads' timing: five runs.
+// How many there are depends on the threads' timing: five runs. Files over
+// folders, and all in one.
 TEST_F(ExportPosix, AFullDiskLeavesTheReportCountingWhatIsOnDisk)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::vector<TPackEntry> entries;
-    for (int i = 0; i < 400; ++i) {
-        std::string name = "d0\\";
-        name[1] = char('0' + i % 8);
-        entries.push_back(Entry(name + std::to_string(i), "small"));
-    }
-    entries.insert(entries.begin() + 20, Entry("big", test::Pattern(200000)));
-    Load(entries);
-    const auto child = [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{65536, 65536};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        for (int run = 0; run < 5; ++run) {
-            TempDir target;
-            ExportReport report;
-            ExportOptions options;
-            options.Jobs = 8;
-            try {
-                ExportEntries(state, target.Path(), codec, {}, report, options);
-                std::_Exit(2);
-            } catch (const FileWriteError&) {
-            }
-            size_t files = 0;
-            for (const auto& [path, what] : test::Snapshot(target.Path()))
-                files += what.rfind("file:", 0) == 0;
-            std::fprintf(stderr, "%zu on disk, %d written, %d handled\n", files, report.Written, report.Handled);
-            if (files != size_t(report.Written) || report.Written < 20 || report.Handled < report.Written)
-                std::_Exit(1);
+    for (int folders : {8, 1}) {
+        SCOPED_TRACE(folders);
+        std::vector<TPackEntry> entries;
+        for (int i = 0; i < 400; ++i) {
+            std::string name = "d0\\";
+            name[1] = char('0' + i % folders);
+            entries.push_back(Entry(name + std::to_string(i), "small"));
         }
-        std::_Exit(0);
-    };
-    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "on disk");
+        entries.insert(entries.begin() + 20, Entry(folders == 1 ? "d0\\big" : "big", test::Pattern(200000)));
+        Load(entries);
+        const auto child = [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{65536, 65536};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            for (int run = 0; run < 5; ++run) {
+                TempDir target;
+                ExportReport report;
+                ExportOptions options;
+                options.Jobs = 8;
+                try {
+                    ExportEntries(state, target.Path(), codec, {}, report, options);
+                    std::_Exit(2);
+                } catch (const FileWriteError&) {
+                }
+                size_t files = 0;
+                for (const auto& [path, what] : test::Snapshot(target.Path()))
+                    files += what.rfind("file:", 0) == 0;
+                std::fprintf(stderr, "%zu on disk, %d written, %d handled\n", files, report.Written, report.Handled);
+                if (files != size_t(report.Written) || report.Written < 20 || report.Handled < report.Written)
+                    std::_Exit(1);
+            }
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "on disk");
+    }
 }
 
 }  // namespace

@@ -110,5 +110,93 @@ TEST(OrderedPool, StopKeepsWhatFinishedInOrderAndWaitForWaitsForAMatchingItem)
         EXPECT_EQ(taken[i], int(i));
 }
 
+// An item given to run after an earlier one starts only once that one is
+// finished, whichever workers hold the two and however far apart they are
+// (in one batch, in the next, batches apart); the earlier ones are slow, so
+// that a later one left to itself would start first. The earlier one
+// failing, or a stop, leaves no worker waiting.
+TEST(OrderedPool, AnItemGivenAfterAnotherStartsOnceThatOneIsFinished)
+{
+    struct Case {
+        int distance;
+        int failing;  // an earlier item that fails, or -1
+        bool stop;    // stopped part way instead of run to the end
+    };
+    const Case cases[] = {{1, -1, false}, {3, -1, false}, {64, -1, false}, {65, -1, false},
+                          {200, -1, false}, {5, 100, false}, {70, 100, false}, {70, -1, true}};
+    for (const Case& c : cases) {
+        for (size_t workers : {2u, 8u}) {
+            SCOPED_TRACE(testing::Message() << "distance " << c.distance << ", workers " << workers);
+            constexpr int kItems = 400;
+            std::vector<std::atomic<bool>> finished(kItems);
+            std::vector<int> after(kItems, -1);
+            for (int i = c.distance; i < kItems; i += 5)
+                after[size_t(i)] = i - c.distance;
+            std::atomic<int> early{0};
+            std::atomic<bool> release{!c.stop};
+            Pool pool(workers, [&](int item, const std::function<bool()>& dropped) -> std::optional<int> {
+                if (item == c.failing)
+                    throw std::runtime_error("failed");
+                const int first = after[size_t(item)];
+                if (first >= 0 && !finished[size_t(first)])
+                    ++early;
+                if (item + c.distance < kItems && after[size_t(item + c.distance)] == item)
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+                while (!release && !dropped())
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                finished[size_t(item)] = true;
+                return item;
+            });
+            for (int i = 0; i < kItems; ++i)
+                pool.Give(i, 0, after[size_t(i)]);
+            std::vector<int> taken;
+            const auto take = [&](int r) {
+                taken.push_back(r);
+                return true;
+            };
+            if (c.stop) {
+                pool.Flush();
+                pool.Stop(take);
+                EXPECT_LT(taken.size(), size_t(kItems));
+            } else if (c.failing >= 0) {
+                EXPECT_THROW(
+                    while (pool.Taken() < pool.Given()) pool.TakeBack(true, take, {}), std::runtime_error);
+                EXPECT_GE(taken.size(), size_t(c.failing));
+            } else {
+                while (pool.Taken() < pool.Given())
+                    ASSERT_TRUE(pool.TakeBack(true, take, {}));
+                EXPECT_EQ(taken.size(), size_t(kItems));
+            }
+            EXPECT_EQ(early.load(), 0);
+        }
+    }
+}
+
+// Items whose cost fills a batch each run side by side, one on each worker;
+// cheap ones given together make one batch, run one after another.
+TEST(OrderedPool, CostlyItemsRunSideBySide)
+{
+    for (const auto& [cost, together] : {std::pair{Pool::kBatchCost, 4}, std::pair{int64_t(1), 1}}) {
+        SCOPED_TRACE(cost);
+        std::atomic<int> running{0};
+        std::atomic<int> most{0};
+        Pool pool(4, [&](int item, const std::function<bool()>&) -> std::optional<int> {
+            const int now = ++running;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            // Waits a while for the others to run beside it.
+            for (int k = 0; k < 200 && running < 4; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --running;
+            return item;
+        });
+        for (int i = 0; i < 4; ++i)
+            pool.Give(i, cost);
+        while (pool.Taken() < pool.Given())
+            ASSERT_TRUE(pool.TakeBack(true, [](int) { return true; }, {}));
+        EXPECT_EQ(most.load(), together);
+    }
+}
+
 }  // namespace
 }  // namespace qov

@@ -131,6 +131,62 @@ TEST_F(ParallelExport, WritesTheSameTreeAndReportAsOneEntryAfterAnother)
     }
 }
 
+// Entries of one folder go to every thread, so what one after another kept
+// right must hold across threads: of twins the later wins, a folder is made
+// only once a file of its name given before is written (and refused as one
+// after another refuses it), a file is refused where a folder stands, a link
+// planted at a file's name is replaced and nothing is written through it.
+// Each pair sits among plain files of its folder, its two entries a
+// distance apart (in one batch, across batches, far apart), the earlier
+// large and slow to write, the later small and quick.
+TEST_F(ParallelExport, TwinsAndClashesOfOneFolderLandAsOneEntryAfterAnother)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+    };
+    const Case pairs[] = {
+        {"flat\\twin", "flat\\twin"},     // twins
+        {"flat\\TwIn2", "flat\\twin2"},   // twins where letter case is folded
+        {"flat\\clash", "flat\\clash\\below"},  // a file, then a folder of its name
+        {"flat\\held\\x", "flat\\held"},       // a folder, then a file of its name
+        {"flat\\linked", "flat\\linked"},        // twins at a planted link
+    };
+    for (int distance : {1, 65, 300}) {
+        SCOPED_TRACE(distance);
+        std::vector<TPackEntry> entries;
+        for (int i = 0; i < 1200; ++i)
+            entries.push_back(Entry(Path("flat\\n%d%d", 0, i), test::Pattern(size_t(i % 300), uint32_t(i))));
+        for (size_t k = 0; k < std::size(pairs); ++k) {
+            const auto at = std::ptrdiff_t(50 + k * 200);
+            entries.insert(entries.begin() + at + distance, Entry(pairs[k].second, "later, small"));
+            entries.insert(entries.begin() + at, Entry(pairs[k].first, test::Pattern(1100000, uint32_t(k))));
+        }
+        Load(entries);
+        const std::string outside = work / "outside";
+        test::WriteFile(outside, "not to be written");
+        bool linked = false;
+        const auto prepare = [&](const std::string& out) {
+            test::MakeDir(out + "/flat");
+            linked = test::TryMakeSymlink(outside, out + "/flat/linked");
+        };
+        const Exported serial = Export(1, prepare);
+        const std::string serialFolder = work / ("out" + std::to_string(runs));
+        EXPECT_EQ(serial.tree.at("flat/twin"), "file: later, small");
+        EXPECT_EQ(serial.tree.at("flat/linked"), "file: later, small");
+        for (int jobs : {2, 8, 32}) {
+            SCOPED_TRACE(jobs);
+            const Exported parallel = Export(jobs, prepare);
+            EXPECT_TRUE(parallel.tree == serial.tree);
+            EXPECT_EQ(parallel.report.Written, serial.report.Written);
+            EXPECT_EQ(Described(parallel.report, work / ("out" + std::to_string(runs))),
+                      Described(serial.report, serialFolder));
+        }
+        EXPECT_EQ(test::ReadFile(outside), "not to be written");
+        EXPECT_TRUE(linked || !test::Exists(outside + "x"));  // the link, where links can be made
+    }
+}
+
 // The data of the small files a thread is about to write is read at once, as
 // much as its share of memory holds, and the rest after it: the more
 // threads, the smaller their shares, down to none for reading ahead. One
@@ -161,31 +217,35 @@ TEST_F(ParallelExport, ReadsAheadAsMuchAsAThreadHoldsAndTheRestAfter)
 }
 
 // A stop ends the export with no file cut short; what the report counts
-// as handled is on disk.
+// as handled is on disk. Files over folders, and all in one, which every
+// thread writes into.
 TEST_F(ParallelExport, StopLeavesOnlyWholeFiles)
 {
-    std::vector<TPackEntry> entries;
-    for (int i = 0; i < 2000; ++i)
-        entries.push_back(Entry(Path("d%d\\f%d", i % 8, i), test::Pattern(size_t(i * 37 % 5000), uint32_t(i))));
-    Load(entries);
-    const std::string out = work / "out";
-    test::MakeDir(out);
-    TWork work;
-    int64_t seen = 0;
-    work.Progress = [&](int64_t handled, int64_t) { seen = handled; };
-    work.StopRequested = [&] { return seen >= 500; };
-    ExportOptions options;
-    options.Jobs = 4;
-    ExportReport report;
-    EXPECT_THROW(ExportEntries(state, out, codec, work, report, options), WorkStopped);
-    EXPECT_GE(report.Handled, 500);
-    EXPECT_LT(report.Handled, 2000);
-    const auto files = test::FilesBelow(out);
-    for (int32_t i = 0; i < report.Handled; ++i)
-        EXPECT_TRUE(files.count(Path("d%d/f%d", i % 8, i))) << i;
-    for (const auto& [path, data] : files) {
-        const int i = std::stoi(path.substr(path.find("/f") + 2));
-        EXPECT_EQ(data, entries[size_t(i)].Data) << path;
+    for (int folders : {8, 1}) {
+        SCOPED_TRACE(folders);
+        std::vector<TPackEntry> entries;
+        for (int i = 0; i < 2000; ++i)
+            entries.push_back(Entry(Path("d%d\\f%d", i % folders, i), test::Pattern(size_t(i * 37 % 5000), uint32_t(i))));
+        Load(entries);
+        const std::string out = work / ("stopped" + std::to_string(folders));
+        test::MakeDir(out);
+        TWork work;
+        int64_t seen = 0;
+        work.Progress = [&](int64_t handled, int64_t) { seen = handled; };
+        work.StopRequested = [&] { return seen >= 500; };
+        ExportOptions options;
+        options.Jobs = 4;
+        ExportReport report;
+        EXPECT_THROW(ExportEntries(state, out, codec, work, report, options), WorkStopped);
+        EXPECT_GE(report.Handled, 500);
+        EXPECT_LT(report.Handled, 2000);
+        const auto files = test::FilesBelow(out);
+        for (int32_t i = 0; i < report.Handled; ++i)
+            EXPECT_TRUE(files.count(Path("d%d/f%d", i % folders, i))) << i;
+        for (const auto& [path, data] : files) {
+            const int i = std::stoi(path.substr(path.find("/f") + 2));
+            EXPECT_EQ(data, entries[size_t(i)].Data) << path;
+        }
     }
 }
 
