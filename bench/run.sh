@@ -2,7 +2,9 @@
 # Speed and memory of `qov` beside tar, bsdtar and unzip on the same files,
 # and of the window's tree. Medians of hyperfine runs; ratios are qov's time
 # over the best peer's.
-# Usage: bench/run.sh [RUNS] [extract|pack|list|tree|find|replace|diff|memory|preview ...]   (all by default)
+# Usage: bench/run.sh [RUNS] [extract|pack|list|tree|find|replace|diff|memory|preview|layouts ...]
+# (all but layouts by default; layouts: extract where many files share a
+# folder, or large files do, as ratios to tar, to a floor program and to cp)
 # Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
 # them again. Extraction goes to a folder on the same disk, and to tmpfs
 # (/dev/shm) when there is one. QOV_BENCH_NO_BUILD=1 takes build/ as it is
@@ -27,29 +29,34 @@ cleanup() { rm -rf "$work/out" "$work/packed.qov" "$work/packed.tar" ${shm:+"$sh
 trap cleanup EXIT
 
 # The same files as a folder, a QOV archive and a tar.
-for w in small large; do
+if [ "$sections" = layouts ]; then
+  sample=()
+else
+  sample=(small large)
+fi
+for w in "${sample[@]}"; do
   if [ ! -f "$work/$w.tar" ]; then
     echo "making the $w workload..." >&2
     "$gen" "$w" "$work"
     tar -cf "$work/$w.tar" -C "$work/src-$w" .
   fi
 done
-if [ ! -f "$work/include.tar" ]; then
+if [ "$sections" != layouts ] && [ ! -f "$work/include.tar" ]; then
   echo "making the /usr/include workload..." >&2
   rm -rf "$work/src-include" && cp -r /usr/include "$work/src-include"
   find "$work/src-include" -type l -delete
   "$qov" pack -q "$work/src-include" "$work/include.qov"
   tar -cf "$work/include.tar" -C "$work/src-include" .
 fi
-[ -f "$work/million.zip" ] || { echo "making the million-name workload..." >&2; "$gen" million "$work"; }
-if [ ! -f "$work/million.tar" ]; then
+[ "$sections" = layouts ] || [ -f "$work/million.zip" ] || { echo "making the million-name workload..." >&2; "$gen" million "$work"; }
+if [ "$sections" != layouts ] && [ ! -f "$work/million.tar" ]; then
   echo "making the million-file folder..." >&2
   rm -rf "$work/src-million" && mkdir "$work/src-million"
   "$qov" extract -q "$work/million.qov" "$work/src-million"
   tar -cf "$work/million.tar" -C "$work/src-million" .
 fi
 for n in 100000 1000000; do
-  [ -f "$work/folder$n.qov" ] || "$gen" folder "$n" "$work"
+  [ "$sections" = layouts ] || [ -f "$work/folder$n.qov" ] || "$gen" folder "$n" "$work"
 done
 
 # compare TITLE PREPARE NAME1 CMD1 NAME2 CMD2 ...: medians, qov's first.
@@ -72,6 +79,37 @@ compare() {
   rm -f "$csv"
 }
 
+# ratios TITLE PREPARE "A/B ..." NAME1 CMD1 NAME2 CMD2 ...: medians, and
+# each ratio A/B asked for (A and B: names, or min(NAME,NAME) for the faster).
+# RATIO_RUNS and RATIO_WARMUP, when set, instead of the runs asked for and 1.
+ratios() {
+  local title=$1 prepare=$2 wanted=$3
+  shift 3
+  local args=() csv="$work/hyperfine.csv"
+  while [ $# -gt 0 ]; do args+=(-n "$1" "$2"); shift 2; done
+  echo
+  echo "== $title =="
+  hyperfine --style none --runs "${RATIO_RUNS:-$runs}" --warmup "${RATIO_WARMUP:-1}" ${prepare:+--prepare "$prepare"} \
+    --export-csv "$csv" "${args[@]}" >/dev/null
+  awk -F, -v wanted="$wanted" 'NR == 1 { next }
+    { name[NR] = $1; t[$1] = $4 * 1000 }
+    function of(x,   inner, parts, n, i, best) {
+      if (x !~ /^min\(/) return t[x]
+      inner = substr(x, 5, length(x) - 5); n = split(inner, parts, ",")
+      for (i = 1; i <= n; i++) if (best == "" || t[parts[i]] < best) best = t[parts[i]]
+      return best
+    }
+    END {
+      for (i = 2; i <= NR; i++) printf "  %-28s %10.1f ms\n", name[i], t[name[i]]
+      n = split(wanted, pairs, " ")
+      for (i = 1; i <= n; i++) {
+        split(pairs[i], ab, "/")
+        printf "  %-44s %6.2f\n", ab[1] " / " ab[2], of(ab[1]) / of(ab[2])
+      }
+    }' "$csv"
+  rm -f "$csv"
+}
+
 extract() {  # $1 workload, $2 folder to extract into
   local out=$2/out
   compare "extract: $1, into $2" "rm -rf '$out' && mkdir -p '$out' && sync" \
@@ -85,6 +123,58 @@ if want extract; then
     extract "$w" "$work"
     [ -z "$shm" ] || [ "$w" = large ] || extract "$w" "$shm"
   done
+fi
+if want layouts; then
+  if [ ! -f "$work/flat.tar" ]; then
+    echo "making 20,000 small files in one folder..." >&2
+    "$gen" flat "$work" && tar -cf "$work/flat.tar" -C "$work/src-flat" .
+  fi
+  for n in 100000 1000000; do
+    [ -f "$work/thousands$n.qov" ] || { echo "making $n small files, 1,000 a folder..." >&2; "$gen" thousands "$n" "$work"; }
+  done
+  [ -f "$work/bigflat.qov" ] || { echo "making 4 files of 256 MiB in one folder..." >&2; "$gen" bigflat "$work"; }
+  # The floor writes the files qov writes.
+  rm -rf "$work/out" "$work/floor-out" && mkdir "$work/out" "$work/floor-out"
+  "$qov" extract -q "$work/flat.qov" "$work/out" && "$PWD/build/bench/qov-extract-floor" "$work/flat.qov" "$work/floor-out"
+  diff -r "$work/out" "$work/floor-out" >/dev/null || { echo "the floor's files differ from qov's" >&2; exit 1; }
+  rm -rf "$work/floor-out"
+  xfloor=$PWD/build/bench/qov-extract-floor
+  echo
+  echo "processors: $(nproc) ($(uptime))"
+  for dest in "$work" ${shm:+"$shm"}; do
+    out=$dest/out
+    mkdir -p "$dest"
+    fresh="rm -rf '$out' && mkdir -p '$out' && sync"
+    ratios "layouts: 20,000 files of 1-8 KiB in one folder, into $dest" "$fresh" \
+      "qov/min(tar,bsdtar) qov/floor qov/floor-no-rename qov/qov-j1" \
+      qov "'$qov' extract -q '$work/flat.qov' '$out'" \
+      qov-j1 "'$qov' extract -q -j 1 '$work/flat.qov' '$out'" \
+      tar "tar -xf '$work/flat.tar' -C '$out'" \
+      bsdtar "bsdtar -xf '$work/flat.tar' -C '$out'" \
+      floor "'$xfloor' '$work/flat.qov' '$out'" \
+      floor-no-rename "'$xfloor' --no-rename '$work/flat.qov' '$out'"
+    for n in 100000 1000000; do
+      # A million files take a while to make and to remove: 2 runs at most, no warm-up.
+      [ "$n" = 100000 ] || { RATIO_RUNS=$((runs < 2 ? runs : 2)); RATIO_WARMUP=0; }
+      ratios "layouts: $n files of up to 2 KiB, 1,000 a folder, into $dest" "$fresh" \
+        "qov/floor qov/floor-no-rename qov/qov-j1" \
+        qov "'$qov' extract -q '$work/thousands$n.qov' '$out'" \
+        qov-j1 "'$qov' extract -q -j 1 '$work/thousands$n.qov' '$out'" \
+        floor "'$xfloor' '$work/thousands$n.qov' '$out'" \
+        floor-no-rename "'$xfloor' --no-rename '$work/thousands$n.qov' '$out'"
+      unset RATIO_RUNS RATIO_WARMUP
+    done
+    src=$work/src-bigflat/video
+    ratios "layouts: 4 files of 256 MiB in one folder, into $dest" "$fresh && mkdir -p '$out/video'" \
+      "qov/4-cp qov/qov-j1" \
+      qov "'$qov' extract -q '$work/bigflat.qov' '$out'" \
+      qov-j1 "'$qov' extract -q -j 1 '$work/bigflat.qov' '$out'" \
+      4-cp "for i in 0 1 2 3; do cp '$src/movie\$i.bik' '$out/video/' & done; wait"
+  done
+  rm -rf "$work/out" && mkdir "$work/out"
+  /usr/bin/time -v "$qov" extract -q "$work/thousands1000000.qov" "$work/out" 2>"$work/time.txt" >/dev/null
+  printf '\n  %-44s %8s KiB\n' "peak memory, qov extract of 1,000,000 files" "$(awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt")"
+  rm -f "$work/time.txt"
 fi
 if want pack; then
   for w in small million; do
