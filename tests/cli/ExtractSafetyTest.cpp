@@ -51,7 +51,32 @@ TEST(ExtractSafety, NothingOutsideTheFolderChangesAndEveryProblemIsReported)
 {
     const std::string longName = test::Gbk(Repeat("中", 127));             // 254 bytes here, 381 in UTF-8
     const std::string longFolder = test::Gbk(Repeat("中", 126)) + "\\f";  // a folder name of 378 bytes
+    // Many files of one folder, written by every thread: links planted
+    // among them, and twins whose earlier entry is large and slow.
+    std::vector<TPackEntry> crowd;
+    std::map<std::string, std::string> crowdOut{{"f", "dir"}};
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        crowd.push_back(Entry(std::string("f\\n").append(n), std::string("n").append(n)));
+        crowdOut[std::string("f/n").append(n)] = std::string("file: n").append(n);
+    }
+    crowd.insert(crowd.begin() + 40, Entry("f\\d.txt", test::Pattern(1100000)));
+    crowd.insert(crowd.begin() + 42, Entry("f\\d.txt", "new d"));
+    crowd.insert(crowd.begin() + 100, Entry("f\\h.txt", test::Pattern(1100000)));
+    crowd.insert(crowd.begin() + 230, Entry("f\\h.txt", "new h"));
+    crowdOut["f/d.txt"] = "file: new d";
+    crowdOut["f/h.txt"] = "file: new h";
     const Case cases[] = {
+        {"links and twins among many files of one folder",
+         crowd,
+         [](const std::string& out, const std::string& outside) {
+             ASSERT_EQ(::mkdir((out + "/f").c_str(), 0777), 0);
+             Link("../../outside/v.txt", out + "/f/d.txt");
+             HardLink(outside + "/h.txt", out + "/f/h.txt");
+         },
+         crowdOut,
+         {},
+         0},
         {"symbolic link to an outside file",
          {Entry("d.txt", "new d")},
          [](const std::string& out, const std::string&) { Link("../outside/v.txt", out + "/d.txt"); },
