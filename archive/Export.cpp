@@ -14,7 +14,6 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <variant>

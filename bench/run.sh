@@ -154,8 +154,8 @@ if want layouts; then
       floor "'$xfloor' '$work/flat.qov' '$out'" \
       floor-no-rename "'$xfloor' --no-rename '$work/flat.qov' '$out'"
     for n in 100000 1000000; do
-      # A million files take a while to make and to remove: 2 runs at most, no warm-up.
-      [ "$n" = 100000 ] || { RATIO_RUNS=$((runs < 2 ? runs : 2)); RATIO_WARMUP=0; }
+      # A million files take a while to make and to remove: one run, no warm-up.
+      [ "$n" = 100000 ] || { RATIO_RUNS=1; RATIO_WARMUP=0; }
       ratios "layouts: $n files of up to 2 KiB, 1,000 a folder, into $dest" "$fresh" \
         "qov/floor qov/floor-no-rename qov/qov-j1" \
         qov "'$qov' extract -q '$work/thousands$n.qov' '$out'" \
@@ -169,7 +169,9 @@ if want layouts; then
       "qov/4-cp qov/qov-j1" \
       qov "'$qov' extract -q '$work/bigflat.qov' '$out'" \
       qov-j1 "'$qov' extract -q -j 1 '$work/bigflat.qov' '$out'" \
-      4-cp "for i in 0 1 2 3; do cp '$src/movie\$i.bik' '$out/video/' & done; wait"
+      4-cp "cp '$src/movie0.bik' '$out/video/' & a=\$!; cp '$src/movie1.bik' '$out/video/' & b=\$!;
+        cp '$src/movie2.bik' '$out/video/' & c=\$!; cp '$src/movie3.bik' '$out/video/' & d=\$!;
+        wait \$a && wait \$b && wait \$c && wait \$d"
   done
   rm -rf "$work/out" && mkdir "$work/out"
   /usr/bin/time -v "$qov" extract -q "$work/thousands1000000.qov" "$work/out" 2>"$work/time.txt" >/dev/null
