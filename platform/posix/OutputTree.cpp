@@ -44,8 +44,9 @@ int CreateTemporary(int dir, std::string& name)
 // when making it failed otherwise.
 int CreateUnnamed(int dir)
 {
-    // Names are given through /proc/self/fd, which unprivileged processes
-    // may use (the other way, AT_EMPTY_PATH, asks for a capability).
+    // A name is given straight from the handle where the kernel allows it,
+    // and through /proc/self/fd where it does not (LinkUnnamed): without
+    // /proc, an older kernel could give none, so no unnamed files.
     static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
     if (!linkable)
         return -1;
