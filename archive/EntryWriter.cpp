@@ -84,16 +84,24 @@ EntryOutcome TEntryWriter::WriteAsItIs(const Job& job, TWriteBuffers& writer)
         return std::nullopt;
     };
     const auto copy = [&](OutputFile& out) -> std::optional<EntryOutcome> {
+        if (size > first)
+            out.Reserve(job.size);
         out.Write(buffer, first);
         bytesWritten_ += int64_t(first);
         int64_t position = int64_t(job.offset) + int64_t(first);
         size_t remaining = size - first;
+        // The system's copy from a position off a page splits every page
+        // between two of the file's (on ext4 with 40 % more system time than
+        // whole pages), and the buffer is faster than it: the system's copy
+        // only where the data can lie on pages of the file too, which file
+        // systems that share blocks between files copy without moving it.
+        const bool onPages = position % kPageBytes == 0;
         while (remaining > 0) {
             if (writer.work.Stopping())
                 return StoppedPartWay();
             writer.work.Breathe();
             size_t step = 0;
-            if (writer.systemCopy) {
+            if (writer.systemCopy && onPages) {
                 const auto copied = out.CopyFrom(source_, position, std::min(remaining, kSystemCopyChunk));
                 if (!copied) {
                     writer.systemCopy = false;  // the buffer takes over

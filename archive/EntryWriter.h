@@ -22,10 +22,13 @@ struct ExportOptions;
 namespace qov::exporting {
 
 // Entries up to this size are read whole into the buffer and written with one
-// call; larger ones go through the system's own copy, this much per call, so
-// the stop request and the window are looked at every few milliseconds.
+// call; larger ones block by block through it, or where their data lies on
+// pages of the archive (kPageBytes) through the system's own copy, this much
+// per call, so the stop request and the window are looked at every few
+// milliseconds.
 inline constexpr size_t kCopyBufferSize = 256 * 1024;
 inline constexpr size_t kSystemCopyChunk = 8 * 1024 * 1024;
+inline constexpr int64_t kPageBytes = 4096;
 // The data of several small entries is read with one request (ReadAhead),
 // this much at most.
 inline constexpr size_t kReadAheadBytes = 1024 * 1024;

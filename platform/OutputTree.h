@@ -101,6 +101,13 @@ public:
 
     // Appends the bytes; raises FileWriteError naming the target.
     void Write(const void* data, size_t count);
+    // Tells the system the file is to hold `size` bytes, so that a file
+    // system that finds room for data as it is written finds it for the
+    // whole at once (ext4 writes a large file a third faster so); its
+    // length is still what has been written. Does nothing where that gains
+    // nothing or cannot be done: the writes themselves say when the disk is
+    // full.
+    void Reserve(int64_t size);
     // Appends up to `count` bytes of `source` from `position`, copied inside
     // the system where it can: the number copied (0 at the end of the
     // source), or nothing when this kind of copy is not available here (use

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <memory>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -209,6 +211,16 @@ void OutputFile::Write(const void* data, size_t count)
 {
     if (const int err = posix::WriteAllAt(Fd(handle_), written_, data, count, written_))
         throw FileWriteError(FileOperation::Write, Path(), err);
+}
+
+void OutputFile::Reserve(int64_t size)
+{
+    // In memory (tmpfs) the room is every page made and cleared beforehand,
+    // a fifth slower than pages made as they are written.
+    struct statfs fs {};
+    if (size <= written_ || ::fstatfs(Fd(handle_), &fs) != 0 || fs.f_type == TMPFS_MAGIC)
+        return;
+    ::fallocate(Fd(handle_), FALLOC_FL_KEEP_SIZE, written_, size - written_);
 }
 
 std::optional<size_t> OutputFile::CopyFrom(const FileStream& source, int64_t position, size_t count)

@@ -296,6 +296,10 @@ void OutputFile::Write(const void* data, size_t count)
         throw FileWriteError(FileOperation::Write, Path(), int(err));
 }
 
+void OutputFile::Reserve(int64_t)
+{
+}
+
 std::optional<size_t> OutputFile::CopyFrom(const FileStream&, int64_t, size_t)
 {
     return std::nullopt;
