@@ -38,10 +38,23 @@ protected:
 TEST_F(ExportPosix, FailedWriteStopsTheExportAndLeavesNoPartFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (size_t size : {100000u, 3000000u}) {  // read whole, and copied in the kernel
-        SCOPED_TRACE(size);
+    struct Case {
+        size_t size;
+        bool onPage;  // the large entry's data starts on a page of the archive
+    };
+    // Read whole; through the buffer; copied by the system.
+    for (const Case c : {Case{100000, false}, Case{3000000, false}, Case{3000000, true}}) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.onPage ? " on a page" : ""));
         TempDir target;
-        Load({Entry("small", "fits"), Entry("dir\\large", test::Pattern(size)), Entry("after", "never")});
+        const auto load = [&](size_t pad) {
+            Load({Entry("small", "fits" + std::string(pad, '.')), Entry("dir\\large", test::Pattern(c.size)),
+                  Entry("after", "never")});
+        };
+        load(0);
+        const auto offset = size_t(state.EntryList[1].Offset);
+        if (c.onPage && offset % 4096 != 0)
+            load(4096 - offset % 4096);
+        ASSERT_EQ(state.EntryList[1].Offset % 4096 == 0, c.onPage);
         const std::string expectedPath = target.Path() + "/dir/large";
         const auto child = [&] {
                 std::signal(SIGXFSZ, SIG_IGN);

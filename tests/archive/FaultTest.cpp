@@ -7,7 +7,9 @@
 
 #include "archive/Analysis.h"
 #include "archive/EntryData.h"
+#include "archive/EntryWriter.h"
 #include "archive/Export.h"
+#include "archive/Format.h"
 #include "archive/Replace.h"
 #include "platform/OutputTree.h"
 #include "platform/PlatformError.h"
@@ -34,6 +36,10 @@ namespace {
 // While armed, the Nth read from now (1 = the next) fails with EIO; one read only.
 std::atomic<int> g_readsUntilFailure{0};
 std::atomic<bool> g_failKernelCopy{false};
+// The system's copies asked for, and those of them from a position of the
+// archive off a page.
+std::atomic<int> g_kernelCopies{0};
+std::atomic<int> g_kernelCopiesOffPage{0};
 // While not -1, every read that covers this position fails with EIO, as a
 // bad block of the disk would.
 std::atomic<int64_t> g_failAtOffset{-1};
@@ -79,6 +85,9 @@ extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset)
 extern "C" ssize_t copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t count, unsigned flags)
 {
     static const auto real = Real<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>("copy_file_range");
+    ++g_kernelCopies;
+    if (inOffset && *inOffset % 4096 != 0)
+        ++g_kernelCopiesOffPage;
     if (g_failKernelCopy) {
         errno = EIO;
         return -1;
@@ -232,6 +241,47 @@ TEST_F(Faults, ReadErrorFromTheArchiveEndsTheExportAndIsNeverCopied)
     EXPECT_THROW(ExportEntries(state, again.Path(), codec, work, report, serial), FileReadError);
     EXPECT_EQ(report.Handled, 3);
     EXPECT_EQ(test::PathsBelow(again.Path()), (std::vector<std::string>{"one", "two"}));
+}
+
+// A large entry comes out byte for byte, and no longer, wherever its data
+// starts: on a page of the archive, through the system's copy, or, where
+// that copy fails, through the buffer from there on; off a page, through
+// the buffer alone. Sizes just past the buffer and past a copy's most.
+TEST_F(Faults, ALargeEntryIsWholeWhereverItsDataStartsAndHoweverItIsCopied)
+{
+    const size_t sizes[] = {exporting::kCopyBufferSize + 1, (size_t(8) << 20) + exporting::kCopyBufferSize + 4097};
+    const int64_t shifts[] = {0, 1, 4095};  // from a page of the archive
+    const std::string block = test::Pattern(sizes[1] + 2 * 4096, 77);
+    std::vector<test::TPlaced> placed;
+    for (size_t size : sizes)
+        for (int64_t shift : shifts)
+            placed.push_back({"s" + std::to_string(size) + "+" + std::to_string(shift), shift, int64_t(size), 0x3C});
+    // The block follows the names and the directory: its first page of the file.
+    const auto start = int64_t(test::PlacedArchive(placed, block).size() - block.size());
+    const int64_t page = (4096 - start % 4096) % 4096;
+    std::map<std::string, std::string> expected;
+    for (test::TPlaced& p : placed) {
+        std::string data = block.substr(size_t(page + p.Offset), size_t(p.Size));
+        ScrambleHead(reinterpret_cast<unsigned char*>(data.data()), data.size(), p.Key);
+        expected[p.Name] = std::move(data);
+        p.Offset += page;
+    }
+    archive = work / "placed.qov";
+    test::WriteFile(archive, test::PlacedArchive(placed, block));
+    ASSERT_TRUE(AnalyseArchive(archive, state).Succeeded());
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "the system's copy failing" : "the system's copy working");
+        g_failKernelCopy = failing;
+        g_kernelCopies = 0;
+        g_kernelCopiesOffPage = 0;
+        TempDir target;
+        ExportReport report;
+        ExportEntries(state, target.Path(), codec, {}, report);
+        EXPECT_EQ(report.Written, int32_t(placed.size()));
+        EXPECT_EQ(test::FilesBelow(target.Path()), expected);
+        EXPECT_GT(g_kernelCopies.load(), 0);
+        EXPECT_EQ(g_kernelCopiesOffPage.load(), 0);
+    }
 }
 
 // The export on several threads meets the error at the same entry and
