@@ -32,6 +32,18 @@ struct CatOptions {
 };
 ExitCode CatCommand(const CatOptions& options, Io& io);
 
+struct GrepOptions {
+    std::string text;  // UTF-8, as typed
+    std::string archive;
+    std::vector<std::string> paths;  // only the entries at or below these
+    std::string encoding = "GBK";
+    bool json = false;
+    bool ignoreCase = false;  // ASCII letters only
+    bool namesOnly = false;   // each entry found once, by name
+    bool line = false;        // the line holding each place
+};
+ExitCode GrepCommand(const GrepOptions& options, Io& io);
+
 struct ExtractOptions {
     std::string archive;
     std::string outDir;

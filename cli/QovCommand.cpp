@@ -34,7 +34,7 @@ std::optional<uint32_t> ParseHex32(std::string text)
     return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
 }
 
-const char* const kCommandList = "qov: the commands are list, info, cat, diff, extract, pack and replace; 'qov help COMMAND' tells more\n";
+const char* const kCommandList = "qov: the commands are list, info, cat, grep, diff, extract, pack and replace; 'qov help COMMAND' tells more\n";
 
 // How many single-character edits (insert, delete, change, swap two
 // neighbours) turn `a` into `b`.
@@ -159,6 +159,30 @@ Command DefineCat(CLI::App& app, CatOptions& o)
                    "Exit status: 0 written, 2 no entry has the name, its data are damaged, the archive\n"
                    "could not be read, or binary data were not written to a terminal.");
     return {command, [&o](Io& io) { return CatCommand(o, io); }};
+}
+
+Command DefineGrep(CLI::App& app, GrepOptions& o)
+{
+    CLI::App* command = app.add_subcommand("grep", "Name the entries whose data hold TEXT, one line a place:\n"
+                                              "NAME<TAB>OFFSET<TAB>ENCODING");
+    command->add_option("--encoding", o.encoding, EncodingHelp() + ";\nTEXT is looked for in it, in UTF-8 and in UTF-16LE");
+    command->add_flag("-n,--line", o.line, "print the line holding each place too, as UTF-8, after a TAB");
+    command->add_flag("-i,--ignore-case", o.ignoreCase, "ASCII letters match either case");
+    command->add_flag("-l,--files-with-matches", o.namesOnly, "print each entry found once, by name only");
+    command->add_flag("--json", o.json, "print one JSON object instead");
+    command->add_option("TEXT", o.text, "the text to find (UTF-8)")->required();
+    command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
+    command->add_option("PATH", o.paths, "only the entries at or below this folder or file, as 'qov list'\n"
+                                         "shows it ('\\' or '/')");
+    command->footer("The data searched are the entry's as 'qov cat' writes them. OFFSET counts bytes from the\n"
+                    "start of the entry's data; ENCODING names the encoding that matched (several, with ',',\n"
+                    "when they give the same bytes). Names and lines are printed with control characters\n"
+                    "escaped; a line is cut 256 bytes either side of the place. Of an entry with more than\n"
+                    "10000 places the first 10000 are printed and the rest said on standard error.\n"
+                    "Example: qov grep -n '勇者' data.qov text\n"
+                    "Exit status: 0 found, 1 not found, 2 an entry could not be searched (its data lie\n"
+                    "outside the archive: named on standard error) or the archive could not be read.");
+    return {command, [&o](Io& io) { return GrepCommand(o, io); }};
 }
 
 Command DefineExtract(CLI::App& app, ExtractOptions& o)
@@ -318,6 +342,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     app.footer("Examples:\n"
                "  qov list data.qov                 the entries, one per line\n"
                "  qov cat data.qov ui/title.png     one entry's data on standard output\n"
+               "  qov grep -n 勇者 data.qov         the entries holding a text, with its lines\n"
                "  qov extract data.qov out/         every entry as a file below out/\n"
                "  qov diff old.qov data.qov         what an update added, changed and removed\n"
                "  qov pack out/ new.qov             an archive of the folder\n"
@@ -327,11 +352,13 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     ListOptions list;
     InfoOptions info;
     CatOptions cat;
+    GrepOptions grep;
     ExtractOptions extract;
     DiffOptions diff;
     PackOptions pack;
     ReplaceOptions replace;
     const Command defined[] = {DefineList(app, list),       DefineInfo(app, info), DefineCat(app, cat),
+                               DefineGrep(app, grep),
                                DefineDiff(app, diff),       DefineExtract(app, extract),
                                DefinePack(app, pack),       DefineReplace(app, replace)};
     std::vector<CLI::App*> commands;

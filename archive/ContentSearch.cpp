@@ -1,0 +1,316 @@
+#include "archive/ContentSearch.h"
+
+#include "platform/TextCodec.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace qov {
+namespace {
+
+bool IsAsciiLetter(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+unsigned char LowerAscii(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// How common a byte is in the data of a game's archive, roughly: the most
+// common first pick is worst. Zero and space and the frequent letters of
+// text rank high, the bytes above 0x80 (lead bytes of a code page, bits of
+// pictures) middling.
+int Commonness(unsigned char c)
+{
+    if (c == 0 || c == 0xFF)
+        return 100;
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+        return 90;
+    static const char* const frequent = "etaoinshrdlucmfwypvbgk";
+    if (const char* f = std::strchr(frequent, LowerAscii(c)); f && c != 0)
+        return 80 - int(f - frequent);
+    if (c >= 0x20 && c < 0x80)
+        return 40;
+    if (c >= 0x80)
+        return 30;
+    return 20;
+}
+
+}  // namespace
+
+std::vector<TNeedle> MakeNeedles(std::string_view utf8, const TextCodec& codePage,
+                                 const std::vector<TNeedleEncoding>& encodings)
+{
+    std::vector<TNeedle> needles;
+    if (utf8.empty())
+        return needles;
+    for (const TNeedleEncoding encoding : encodings) {
+        TNeedle needle;
+        needle.Kind = encoding;
+        bool encoded = true;
+        // Character by character, so that each letter of the text is known
+        // by where its bytes land.
+        for (size_t at = 0; at < utf8.size() && encoded;) {
+            char32_t c = static_cast<unsigned char>(utf8[at]);
+            const size_t length = c < 0x80 ? 1 : Utf8SequenceAt(utf8.substr(at), c);
+            if (length == 0) {
+                encoded = false;
+                break;
+            }
+            const std::string_view character = utf8.substr(at, length);
+            at += length;
+            std::string bytes;
+            switch (encoding) {
+            case TNeedleEncoding::CodePage: {
+                const std::optional<std::string> inPage = codePage.FromUtf8(character);
+                if (!inPage || inPage->empty())
+                    encoded = false;
+                else
+                    bytes = *inPage;
+                break;
+            }
+            case TNeedleEncoding::Utf8:
+                bytes = character;
+                break;
+            case TNeedleEncoding::Utf16Le:
+                for (const char16_t unit : Utf8ToUtf16(character)) {
+                    bytes.push_back(char(unit & 0xFF));
+                    bytes.push_back(char(unit >> 8));
+                }
+                break;
+            }
+            const bool letter = c < 0x80 && IsAsciiLetter(static_cast<unsigned char>(c));
+            for (size_t i = 0; i < bytes.size(); ++i)
+                needle.Fold.push_back(letter && i == 0);
+            needle.Bytes += bytes;
+        }
+        if (!encoded || needle.Bytes.empty())
+            continue;
+        needle.Encoding = encoding == TNeedleEncoding::CodePage ? codePage.Name()
+                          : encoding == TNeedleEncoding::Utf8   ? "UTF-8"
+                                                                : "UTF-16LE";
+        const auto same = std::find_if(needles.begin(), needles.end(),
+                                       [&](const TNeedle& n) { return n.Bytes == needle.Bytes && n.Fold == needle.Fold; });
+        if (same != needles.end())
+            same->Encoding += "," + needle.Encoding;
+        else
+            needles.push_back(std::move(needle));
+    }
+    return needles;
+}
+
+TContentMatcher::TContentMatcher(const std::vector<TNeedle>& needles, bool ignoreCase) : ignoreCase_(ignoreCase)
+{
+    for (const TNeedle& needle : needles) {
+        Prepared p;
+        p.bytes = needle.Bytes;
+        for (size_t i = 0; i < needle.Bytes.size(); ++i)
+            p.fold.push_back(ignoreCase && needle.Fold[i] ? 1 : 0);
+        // The rarest byte leads; one that need not be folded before one
+        // that must (two bytes looked for instead of one).
+        int best = std::numeric_limits<int>::max();
+        for (size_t i = 0; i < p.bytes.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(p.bytes[i]);
+            const int cost = Commonness(c) * (p.fold[i] ? 2 : 1);
+            if (cost < best) {
+                best = cost;
+                p.anchor = i;
+            }
+        }
+        p.anchorFolds = p.fold[p.anchor] != 0;
+        longest_ = std::max(longest_, p.bytes.size());
+        needles_.push_back(std::move(p));
+    }
+}
+
+bool TContentMatcher::Equal(const Prepared& p, const unsigned char* at) const
+{
+    const size_t n = p.bytes.size();
+    const unsigned char* want = reinterpret_cast<const unsigned char*>(p.bytes.data());
+    for (size_t i = 0; i < n; ++i) {
+        if (at[i] == want[i])
+            continue;
+        if (!p.fold[i] || LowerAscii(at[i]) != LowerAscii(want[i]))
+            return false;
+    }
+    return true;
+}
+
+bool TContentMatcher::Scan(const Prepared& p, int n, const unsigned char* data, size_t count, size_t until,
+                           int64_t base, std::vector<TContentMatch>& found, size_t most) const
+{
+    const size_t length = p.bytes.size();
+    if (count < length)
+        return false;
+    until = std::min(until, count - length + 1);
+    if (until == 0)
+        return false;
+    // The anchor byte is looked for with memchr over where it may stand;
+    // each place it stands is then compared whole.
+    const unsigned char* from = data + p.anchor;
+    const unsigned char* const end = data + p.anchor + until;
+    const unsigned char a = static_cast<unsigned char>(p.bytes[p.anchor]);
+    const unsigned char lower = LowerAscii(a);
+    const unsigned char upper = static_cast<unsigned char>(lower >= 'a' && lower <= 'z' ? lower - ('a' - 'A') : lower);
+    const unsigned char* nextLower = nullptr;
+    const unsigned char* nextUpper = nullptr;
+    while (from < end) {
+        const unsigned char* hit;
+        if (!p.anchorFolds) {
+            hit = static_cast<const unsigned char*>(std::memchr(from, a, size_t(end - from)));
+        } else {
+            if (!nextLower || nextLower < from)
+                nextLower = static_cast<const unsigned char*>(std::memchr(from, lower, size_t(end - from)));
+            if (!nextUpper || nextUpper < from)
+                nextUpper = static_cast<const unsigned char*>(std::memchr(from, upper, size_t(end - from)));
+            if (!nextLower)
+                nextLower = end;
+            if (!nextUpper)
+                nextUpper = end;
+            hit = std::min(nextLower, nextUpper);
+            if (hit == end)
+                hit = nullptr;
+        }
+        if (!hit)
+            break;
+        const unsigned char* start = hit - p.anchor;
+        if (Equal(p, start)) {
+            if (found.size() >= most)
+                return true;
+            found.push_back({base + int64_t(start - data), n});
+        }
+        from = hit + 1;
+    }
+    return false;
+}
+
+bool TContentMatcher::Feed(const unsigned char* data, size_t count, std::vector<TContentMatch>& found, size_t most)
+{
+    bool more = false;
+    if (count == 0 || needles_.empty())
+        return false;
+    // Places that start in what came before and end in this block: looked
+    // for in the tail kept and the block's first bytes.
+    if (!tail_.empty()) {
+        const size_t head = std::min(count, longest_ - 1);
+        joint_.assign(tail_.begin(), tail_.end());
+        joint_.insert(joint_.end(), data, data + head);
+        const int64_t base = position_ - int64_t(tail_.size());
+        for (size_t n = 0; n < needles_.size(); ++n) {
+            const Prepared& p = needles_[n];
+            // A start whose needle ends within the tail was found before.
+            const size_t first = p.bytes.size() <= tail_.size() ? tail_.size() - p.bytes.size() + 1 : 0;
+            std::vector<TContentMatch> across;
+            more |= Scan(p, int(n), joint_.data(), joint_.size(), tail_.size(), base, across, most);
+            for (const TContentMatch& m : across)
+                if (size_t(m.Offset - base) >= first && found.size() < most)
+                    found.push_back(m);
+                else if (size_t(m.Offset - base) >= first)
+                    more = true;
+        }
+    }
+    for (size_t n = 0; n < needles_.size(); ++n)
+        more |= Scan(needles_[n], int(n), data, count, count, position_, found, most);
+    // Keep the last longest_-1 bytes of all given so far.
+    const size_t keep = longest_ - 1;
+    if (count >= keep) {
+        tail_.assign(data + count - keep, data + count);
+    } else {
+        tail_.insert(tail_.end(), data, data + count);
+        if (tail_.size() > keep)
+            tail_.erase(tail_.begin(), tail_.begin() + std::ptrdiff_t(tail_.size() - keep));
+    }
+    position_ += int64_t(count);
+    return more;
+}
+
+TEntrySearch SearchEntry(const TArchiveState& state, int32_t index, const std::vector<TNeedle>& needles,
+                         bool ignoreCase, size_t mostMatches, const TWork& work)
+{
+    TEntrySearch search;
+    TContentMatcher matcher(needles, ignoreCase);
+    search.Read = ReadEntryData(state, index, std::numeric_limits<int64_t>::max(),
+                                [&](const unsigned char* data, size_t count) {
+                                    work.CheckStop();
+                                    search.MoreMatches |= matcher.Feed(data, count, search.Matches, mostMatches);
+                                });
+    std::stable_sort(search.Matches.begin(), search.Matches.end(), [](const TContentMatch& a, const TContentMatch& b) {
+        return a.Offset != b.Offset ? a.Offset < b.Offset : a.Needle < b.Needle;
+    });
+    return search;
+}
+
+std::vector<std::string> LinesOf(const TArchiveState& state, int32_t index, const std::vector<TNeedle>& needles,
+                                 const std::vector<TContentMatch>& matches, size_t context)
+{
+    std::vector<std::string> windows(matches.size());
+    if (matches.empty())
+        return windows;
+    // Each match's window: `context` bytes before it to `context` after its
+    // needle, gathered as the entry is read once more.
+    std::vector<int64_t> starts(matches.size()), ends(matches.size());
+    int64_t last = 0;
+    for (size_t m = 0; m < matches.size(); ++m) {
+        starts[m] = std::max<int64_t>(0, matches[m].Offset - int64_t(context));
+        ends[m] = matches[m].Offset + int64_t(needles[size_t(matches[m].Needle)].Bytes.size() + context);
+        last = std::max(last, ends[m]);
+    }
+    int64_t position = 0;
+    size_t first = 0;  // the first window not yet whole
+    ReadEntryData(state, index, last, [&](const unsigned char* data, size_t count) {
+        const int64_t blockEnd = position + int64_t(count);
+        for (size_t m = first; m < matches.size() && starts[m] < blockEnd; ++m) {
+            const int64_t from = std::max(starts[m], position), to = std::min(ends[m], blockEnd);
+            if (from < to)
+                windows[m].append(reinterpret_cast<const char*>(data + (from - position)), size_t(to - from));
+        }
+        while (first < matches.size() && ends[first] <= blockEnd)
+            ++first;
+        position = blockEnd;
+    });
+    // Cut each window at the line ends around its match.
+    std::vector<std::string> lines(matches.size());
+    for (size_t m = 0; m < matches.size(); ++m) {
+        const std::string& w = windows[m];
+        const TNeedle& needle = needles[size_t(matches[m].Needle)];
+        const size_t at = size_t(matches[m].Offset - starts[m]);
+        if (at > w.size())
+            continue;
+        const size_t after = std::min(w.size(), at + needle.Bytes.size());
+        size_t begin = 0, end = w.size();
+        if (needle.Kind == TNeedleEncoding::Utf16Le) {
+            // A line feed is a unit 0x000A, aligned as the match is.
+            for (size_t i = at; i >= 2; i -= 2)
+                if (w[i - 2] == '\n' && w[i - 1] == '\0') {
+                    begin = i;
+                    break;
+                }
+            if (begin == 0)
+                begin = at % 2;
+            for (size_t i = after; i + 1 < w.size(); i += 2)
+                if (w[i] == '\n' && w[i + 1] == '\0') {
+                    end = i;
+                    break;
+                }
+            if ((end - begin) % 2)
+                --end;
+        } else {
+            const size_t before = w.rfind('\n', at == 0 ? 0 : at - 1);
+            begin = before == std::string::npos || (at == 0 && w[0] != '\n') ? 0 : before + 1;
+            if (at == 0)
+                begin = 0;
+            const size_t next = w.find('\n', after);
+            end = next == std::string::npos ? w.size() : next;
+            if (end > begin && w[end - 1] == '\r')
+                --end;
+        }
+        lines[m] = w.substr(begin, end - begin);
+    }
+    return lines;
+}
+
+}  // namespace qov

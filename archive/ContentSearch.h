@@ -1,0 +1,96 @@
+#pragma once
+// Finding a text inside entries' data: the text encoded once for each
+// encoding asked (the archive's code page, UTF-8, UTF-16LE), looked for in
+// an entry's bytes as the export writes them (its head unscrambled), read in
+// blocks so that memory stays bounded whatever the entry's size. Used by
+// `qov grep`; nothing here knows a front end.
+
+#include "archive/EntryData.h"
+#include "platform/Work.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qov {
+
+class TextCodec;
+
+enum class TNeedleEncoding { CodePage, Utf8, Utf16Le };
+
+// One encoded form of the text looked for. Fold[i]: byte i is an ASCII
+// letter of the text, compared without its case when asked.
+struct TNeedle {
+    std::string Bytes;
+    std::vector<bool> Fold;
+    std::string Encoding;  // its encodings' names, ','-separated when several give the same bytes
+    TNeedleEncoding Kind = TNeedleEncoding::CodePage;  // the first of them: how its lines read
+};
+
+// The text `utf8` in each of `encodings`, in that order; an encoding that
+// cannot hold it is left out, and encodings giving the same bytes are one
+// needle. Empty when `utf8` is empty or holds no needle at all.
+std::vector<TNeedle> MakeNeedles(std::string_view utf8, const TextCodec& codePage,
+                                 const std::vector<TNeedleEncoding>& encodings);
+
+struct TContentMatch {
+    int64_t Offset = 0;  // within the entry's data
+    int Needle = 0;      // index into the needles
+};
+
+// Finds every place where any needle starts in a stream given block by
+// block, those across blocks too. Keeps no more than the longest needle
+// but one byte of what it was given. One matcher per stream and thread.
+class TContentMatcher {
+public:
+    TContentMatcher(const std::vector<TNeedle>& needles, bool ignoreCase);
+    // Appends to `found` each place found in `data`, or starting in what
+    // came before and ending in it, by needle then place, until `found`
+    // holds `most`; true when more were there.
+    bool Feed(const unsigned char* data, size_t count, std::vector<TContentMatch>& found, size_t most);
+    int64_t Position() const { return position_; }
+
+private:
+    struct Prepared {
+        std::string bytes;
+        std::vector<unsigned char> fold;  // 1 where folded
+        size_t anchor = 0;                // the rarest byte of the needle
+        bool anchorFolds = false;
+    };
+    // The places in `data` where needle `n` starts before `until`, the
+    // needle whole in `data`, appended with `base` added; true when more
+    // than `most` in all.
+    bool Scan(const Prepared& p, int n, const unsigned char* data, size_t count, size_t until, int64_t base,
+              std::vector<TContentMatch>& found, size_t most) const;
+    bool Equal(const Prepared& p, const unsigned char* at) const;
+
+    std::vector<Prepared> needles_;
+    bool ignoreCase_;
+    size_t longest_ = 0;
+    std::vector<unsigned char> tail_;   // the last longest_-1 bytes given
+    std::vector<unsigned char> joint_;  // tail_ and the start of a block
+    int64_t position_ = 0;              // bytes given so far
+};
+
+// What one entry's search found.
+struct TEntrySearch {
+    EntryReadResult Read;                 // damage, an early end: nothing, or not all, searched
+    std::vector<TContentMatch> Matches;   // by offset, then needle; at most `mostMatches`
+    bool MoreMatches = false;             // more than that were there
+};
+
+// Searches entry `index` (its bytes as ReadEntryData gives them) for the
+// needles. A stop asked through `work` is heard between blocks (WorkStopped).
+// The same exceptions as ReadEntryData.
+TEntrySearch SearchEntry(const TArchiveState& state, int32_t index, const std::vector<TNeedle>& needles,
+                         bool ignoreCase, size_t mostMatches, const TWork& work);
+
+// The line of entry `index` holding each of `matches` (sorted by offset),
+// as bytes of the needle's encoding: from the end of the line before (or
+// at most `context` bytes before the match) to its end (or at most `context`
+// bytes after the needle). Reads the entry once more, up to the last line.
+std::vector<std::string> LinesOf(const TArchiveState& state, int32_t index, const std::vector<TNeedle>& needles,
+                                 const std::vector<TContentMatch>& matches, size_t context);
+
+}  // namespace qov
