@@ -37,6 +37,7 @@ std::vector<TNeedle> MakeNeedles(std::string_view utf8, const TextCodec& codePag
 struct TContentMatch {
     int64_t Offset = 0;  // within the entry's data
     int Needle = 0;      // index into the needles
+    bool operator==(const TContentMatch&) const = default;
 };
 
 // Finds every place where any needle starts in a stream given block by

@@ -1,0 +1,145 @@
+#include "archive/ContentSearch.h"
+#include "platform/TextCodec.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qov {
+namespace {
+
+// Every place of each needle in `data`, compared byte by byte (folded where
+// the needle folds): what the matcher must find, block sizes whatever.
+std::vector<TContentMatch> Naive(const std::string& data, const std::vector<TNeedle>& needles, bool ignoreCase)
+{
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : int(c); };
+    std::vector<TContentMatch> out;
+    for (size_t n = 0; n < needles.size(); ++n) {
+        const std::string& b = needles[n].Bytes;
+        for (size_t at = 0; at + b.size() <= data.size(); ++at) {
+            bool same = true;
+            for (size_t i = 0; i < b.size() && same; ++i) {
+                const unsigned char x = static_cast<unsigned char>(data[at + i]), y = static_cast<unsigned char>(b[i]);
+                same = x == y || (ignoreCase && needles[n].Fold[i] && lower(x) == lower(y));
+            }
+            if (same)
+                out.push_back({int64_t(at), int(n)});
+        }
+    }
+    return out;
+}
+
+const std::vector<TNeedleEncoding> kAll{TNeedleEncoding::CodePage, TNeedleEncoding::Utf8, TNeedleEncoding::Utf16Le};
+
+TEST(ContentSearch, NeedlesAreTheTextInEachEncodingThatHoldsIt)
+{
+    const TextCodec gbk("GBK"), sjis("SHIFT_JIS");
+    struct Case {
+        const char* text;
+        const TextCodec* page;
+        std::vector<std::string> encodings;
+    };
+    const Case cases[] = {
+        // ASCII is the same bytes in a code page and in UTF-8: one needle.
+        {"Hero", &gbk, {"GBK,UTF-8", "UTF-16LE"}},
+        {"勇者", &gbk, {"GBK", "UTF-8", "UTF-16LE"}},
+        // Not in the code page: not looked for there.
+        {"한국", &gbk, {"UTF-8", "UTF-16LE"}},
+        {"ひらがな", &sjis, {"SHIFT_JIS", "UTF-8", "UTF-16LE"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (const TNeedle& n : MakeNeedles(c.text, *c.page, kAll))
+            got.push_back(n.Encoding);
+        EXPECT_EQ(got, c.encodings) << c.text;
+    }
+    EXPECT_TRUE(MakeNeedles("", gbk, kAll).empty());
+    EXPECT_TRUE(MakeNeedles("\xff", gbk, kAll).empty());
+    // UTF-16LE: the letter's low byte folds, its high byte (0) does not.
+    const auto wide = MakeNeedles("a1", gbk, {TNeedleEncoding::Utf16Le});
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0].Bytes, std::string("a\0001\000", 4));
+    EXPECT_EQ(wide[0].Fold, (std::vector<bool>{true, false, false, false}));
+}
+
+// Whatever the blocks the data come in (a byte at a time, sizes that split
+// needles anywhere, one block), the places found are every place there is.
+TEST(ContentSearch, PlacesAcrossBlocksAreFoundOnceEach)
+{
+    const TextCodec gbk("GBK");
+    std::string data = test::Pattern(5000, 7);
+    const auto plant = [&](size_t at, const std::string& bytes) { data.replace(at, bytes.size(), bytes); };
+    const std::vector<TNeedle> needles = MakeNeedles("Ab勇者", gbk, kAll);
+    for (const TNeedle& n : needles) {
+        plant(0, n.Bytes);
+        plant(1001, n.Bytes);
+        plant(data.size() - n.Bytes.size(), n.Bytes);
+    }
+    plant(2003, "aB");  // folds into the start of the ASCII needles only
+    plant(2005, test::Gbk("勇者"));
+    // Overlapping places of one needle.
+    const std::vector<TNeedle> repeated = MakeNeedles("aa", gbk, {TNeedleEncoding::Utf8});
+    plant(3000, "aaaa");
+    for (const bool ignoreCase : {false, true}) {
+        for (const auto* set : {&needles, &repeated}) {
+            std::vector<TContentMatch> want = Naive(data, *set, ignoreCase);
+            ASSERT_FALSE(want.empty());
+            for (const size_t block : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(64), size_t(999), data.size()}) {
+                TContentMatcher matcher(*set, ignoreCase);
+                std::vector<TContentMatch> got;
+                for (size_t at = 0; at < data.size(); at += block) {
+                    const size_t count = std::min(block, data.size() - at);
+                    EXPECT_FALSE(matcher.Feed(reinterpret_cast<const unsigned char*>(data.data() + at), count, got, 1000));
+                }
+                std::sort(got.begin(), got.end(), [](auto& a, auto& b) {
+                    return a.Needle != b.Needle ? a.Needle < b.Needle : a.Offset < b.Offset;
+                });
+                EXPECT_EQ(got, want) << "block " << block << " ignoreCase " << ignoreCase;
+            }
+        }
+    }
+}
+
+// Only the needle's own letters fold: a byte of a double-byte character, or
+// a UTF-16 unit's high byte, that happens to be a letter stays as it is.
+TEST(ContentSearch, CaseFoldsOnlyTheTextsLetters)
+{
+    const TextCodec gbk("GBK");
+    // 丄 is 0x81 0x41 in GBK: its trail byte reads as 'A'.
+    const std::string upper = test::Gbk("丄"), lower = std::string("\x81\x61");
+    ASSERT_EQ(upper, std::string("\x81\x41"));
+    struct Case {
+        const char* text;
+        std::vector<TNeedleEncoding> encodings;
+        std::string data;
+        bool found;
+    };
+    const Case cases[] = {
+        {"丄", {TNeedleEncoding::CodePage}, lower, false},
+        {"丄", {TNeedleEncoding::CodePage}, upper, true},
+        {"HeLLo", {TNeedleEncoding::Utf8}, "say hello", true},
+        {"x", {TNeedleEncoding::Utf16Le}, std::string("X\0", 2), true},
+        // U+5800 is 0x00 0x58 ('X'): the high byte is not a letter.
+        {"\xe5\xa0\x80", {TNeedleEncoding::Utf16Le}, std::string("\0x", 2), false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<TNeedle> needles = MakeNeedles(c.text, gbk, c.encodings);
+        ASSERT_EQ(needles.size(), 1u) << c.text;
+        TContentMatcher matcher(needles, true);
+        std::vector<TContentMatch> got;
+        matcher.Feed(reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size(), got, 10);
+        EXPECT_EQ(!got.empty(), c.found) << c.text;
+    }
+}
+
+TEST(ContentSearch, PlacesBeyondTheMostAreSaidNotKept)
+{
+    const std::vector<TNeedle> needles = MakeNeedles("a", TextCodec("GBK"), {TNeedleEncoding::Utf8});
+    const std::string data(100, 'a');
+    TContentMatcher matcher(needles, false);
+    std::vector<TContentMatch> got;
+    EXPECT_TRUE(matcher.Feed(reinterpret_cast<const unsigned char*>(data.data()), data.size(), got, 10));
+    EXPECT_EQ(got.size(), 10u);
+}
+
+}  // namespace
+}  // namespace qov
