@@ -2,7 +2,7 @@
 # Speed and memory of `qov` beside tar, bsdtar and unzip on the same files,
 # and of the window's tree. Medians of hyperfine runs; ratios are qov's time
 # over the best peer's.
-# Usage: bench/run.sh [RUNS] [extract|pack|list|tree|find|replace|diff|memory|preview|layouts ...]
+# Usage: bench/run.sh [RUNS] [extract|pack|list|tree|find|replace|diff|grep|memory|preview|layouts ...]
 # (all but layouts by default; layouts: extract where many files share a
 # folder, or large files do, as ratios to tar, to a floor program and to cp)
 # Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
@@ -13,8 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 shift || true
-sections=${*:-extract pack list tree find replace diff memory preview}
+sections=${*:-extract pack list tree find replace diff grep memory preview}
 want() { [[ " $sections " == *" $1 "* ]]; }
+# The sections that make their workloads themselves, asked for alone.
+own_workloads() { [[ $sections == layouts || $sections == grep ]]; }
 scripts/deps.sh hyperfine libarchive-tools unzip tar time
 [ "${QOV_BENCH_NO_BUILD:-}" = 1 ] || scripts/build.sh >/dev/null
 
@@ -29,7 +31,7 @@ cleanup() { rm -rf "$work/out" "$work/packed.qov" "$work/packed.tar" ${shm:+"$sh
 trap cleanup EXIT
 
 # The same files as a folder, a QOV archive and a tar.
-if [ "$sections" = layouts ]; then
+if own_workloads; then
   sample=()
 else
   sample=(small large)
@@ -41,22 +43,22 @@ for w in "${sample[@]}"; do
     tar -cf "$work/$w.tar" -C "$work/src-$w" .
   fi
 done
-if [ "$sections" != layouts ] && [ ! -f "$work/include.tar" ]; then
+if ! own_workloads && [ ! -f "$work/include.tar" ]; then
   echo "making the /usr/include workload..." >&2
   rm -rf "$work/src-include" && cp -r /usr/include "$work/src-include"
   find "$work/src-include" -type l -delete
   "$qov" pack -q "$work/src-include" "$work/include.qov"
   tar -cf "$work/include.tar" -C "$work/src-include" .
 fi
-[ "$sections" = layouts ] || [ -f "$work/million.zip" ] || { echo "making the million-name workload..." >&2; "$gen" million "$work"; }
-if [ "$sections" != layouts ] && [ ! -f "$work/million.tar" ]; then
+own_workloads || [ -f "$work/million.zip" ] || { echo "making the million-name workload..." >&2; "$gen" million "$work"; }
+if ! own_workloads && [ ! -f "$work/million.tar" ]; then
   echo "making the million-file folder..." >&2
   rm -rf "$work/src-million" && mkdir "$work/src-million"
   "$qov" extract -q "$work/million.qov" "$work/src-million"
   tar -cf "$work/million.tar" -C "$work/src-million" .
 fi
 for n in 100000 1000000; do
-  [ "$sections" = layouts ] || [ -f "$work/folder$n.qov" ] || "$gen" folder "$n" "$work"
+  own_workloads || [ -f "$work/folder$n.qov" ] || "$gen" folder "$n" "$work"
 done
 
 # compare TITLE PREPARE NAME1 CMD1 NAME2 CMD2 ...: medians, qov's first.
@@ -258,6 +260,26 @@ if want diff; then
     "qov diff" "'$qov' diff -q '$work/overlap.qov' '$work/overlap-changed.qov' >/dev/null || [ \$? = 1 ]" \
     "cmp" "cmp -s '$work/overlap.qov' '$work/overlap-changed.qov' || [ \$? = 1 ]"
 fi
+if want grep; then
+  # A text in none of 4,096 entries of 256 KiB (1 GiB): qov grep in its
+  # three encodings beside GNU grep -c of the same bytes (the entries as cat
+  # writes them, one after another in one file) for the code page's and
+  # UTF-8's forms, on one core and on all.
+  [ -f "$work/gig.qov" ] || { echo "making the 1 GiB workload..." >&2; "$gen" gig "$work"; }
+  [ -f "$work/gig.bytes" ] || (cd "$work/src-gig" && find . -type f -print0 | sort -z | xargs -0 cat) > "$work/gig.bytes"
+  text=勇者之剑
+  # The code page's form in a file: hyperfine takes UTF-8 arguments only.
+  { printf '%s\n' "$text" | iconv -f UTF-8 -t GBK; printf '%s\n' "$text"; } > "$work/grep-patterns"
+  for cores in "taskset -c 0" ""; do
+    compare "grep: a text in none of 1 GiB of 4,096 entries${cores:+, one core}" "" \
+      "qov grep" "$cores '$qov' grep '$text' '$work/gig.qov' || [ \$? = 1 ]" \
+      "grep -c" "LC_ALL=C $cores grep -c -F -f '$work/grep-patterns' '$work/gig.bytes' || [ \$? = 1 ]"
+  done
+  compare "grep -i: an ASCII word in none of 1 GiB, one core" "" \
+    "qov grep -i" "taskset -c 0 '$qov' grep -i Excalibur '$work/gig.qov' || [ \$? = 1 ]" \
+    "grep -c -i" "LC_ALL=C taskset -c 0 grep -c -i -F Excalibur '$work/gig.bytes' || [ \$? = 1 ]"
+fi
+
 if want memory; then
   [ -f "$work/huge.qov" ] || { echo "making the 1.5 GiB workload..." >&2; "$gen" huge "$work"; }
   echo
