@@ -19,8 +19,8 @@ namespace {
 
 constexpr size_t kMostMatches = 10000;     // places kept for one entry; more are said, not printed
 constexpr size_t kLineContext = 256;       // bytes of a line printed each side of a match, at most
-constexpr size_t kRoundEntries = 256;      // entries searched side by side before their results are printed
-constexpr int64_t kRoundBytes = 256 << 20;  // or once their data reach this
+constexpr size_t kRoundEntries = 64;       // entries searched side by side before their results are printed
+constexpr int64_t kRoundBytes = 64 << 20;  // or once their data reach this
 
 struct Outcome {
     TEntrySearch search;
