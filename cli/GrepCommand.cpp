@@ -26,6 +26,7 @@ struct Outcome {
     TEntrySearch search;
     std::vector<std::string> lines;
     std::exception_ptr failure;
+    bool stopped = false;  // left when another entry failed
 };
 
 // A line's bytes, in the encoding of the needle found in it, as UTF-8.
@@ -163,6 +164,8 @@ ExitCode GrepCommand(const GrepOptions& options, Io& io)
                     o.search = SearchEntry(state, selection[i], needles, options.ignoreCase, kMostMatches, work);
                     if (options.line && !options.namesOnly)
                         o.lines = LinesOf(state, selection[i], needles, o.search.Matches, kLineContext);
+                } catch (const WorkStopped&) {
+                    o.stopped = true;
                 } catch (...) {
                     o.failure = std::current_exception();
                     stopping = true;
@@ -175,12 +178,15 @@ ExitCode GrepCommand(const GrepOptions& options, Io& io)
         run();
         for (std::thread& t : threads)
             t.join();
+        // What ended the run, the entries before the first one it left
+        // printed first.
+        const auto failed = std::find_if(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return bool(o.failure); });
         for (size_t i = begin; i < end; ++i) {
             Outcome& o = outcomes[i - begin];
-            if (o.failure) {
+            if (o.failure || o.stopped) {
                 w.Flush();
                 try {
-                    std::rethrow_exception(o.failure);
+                    std::rethrow_exception(failed->failure);
                 } catch (const ProblemError& e) {
                     io.err << "qov: " << PrintablePath(Words(e)) << "\n";
                 }
