@@ -31,9 +31,10 @@ class Grep : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        text = "first line\r\nthe HERO " + test::Gbk("勇者") + " here\nlast\n";
-        head = "ab " + test::Gbk("勇者") + " in the head";
-        wide = "x" + Utf16("ab\n勇者 and hero\n");  // UTF-16 at an odd offset
+        // Built up: GCC 12 takes "literal" + std::string for an overlapping copy and warns.
+        text = std::string("first line\r\nthe HERO ").append(test::Gbk("勇者")).append(" here\nlast\n");
+        head = std::string("ab ").append(test::Gbk("勇者")).append(" in the head");
+        wide = std::string("x").append(Utf16("ab\n勇者 and hero\n"));  // UTF-16 at an odd offset
         // The text's bytes across the first 1 MiB read of the entry.
         big = std::string((1 << 20) - 2, '.') + test::Gbk("勇者") + std::string(100, '.');
         std::string bytes = BuildArchive(
