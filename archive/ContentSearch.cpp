@@ -95,8 +95,11 @@ std::vector<TNeedle> MakeNeedles(std::string_view utf8, const TextCodec& codePag
                                                                 : "UTF-16LE";
         const auto same = std::find_if(needles.begin(), needles.end(),
                                        [&](const TNeedle& n) { return n.Bytes == needle.Bytes && n.Fold == needle.Fold; });
-        if (same != needles.end())
-            same->Encoding += "," + needle.Encoding;
+        if (same != needles.end()) {
+            // The code page may be UTF-8 itself: named once.
+            if (same->Encoding != needle.Encoding)
+                same->Encoding += "," + needle.Encoding;
+        }
         else
             needles.push_back(std::move(needle));
     }

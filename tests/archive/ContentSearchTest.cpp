@@ -32,7 +32,7 @@ const std::vector<TNeedleEncoding> kAll{TNeedleEncoding::CodePage, TNeedleEncodi
 
 TEST(ContentSearch, NeedlesAreTheTextInEachEncodingThatHoldsIt)
 {
-    const TextCodec gbk("GBK"), sjis("SHIFT_JIS");
+    const TextCodec gbk("GBK"), sjis("SHIFT_JIS"), utf8("UTF-8");
     struct Case {
         const char* text;
         const TextCodec* page;
@@ -45,6 +45,8 @@ TEST(ContentSearch, NeedlesAreTheTextInEachEncodingThatHoldsIt)
         // Not in the code page: not looked for there.
         {"한국", &gbk, {"UTF-8", "UTF-16LE"}},
         {"ひらがな", &sjis, {"SHIFT_JIS", "UTF-8", "UTF-16LE"}},
+        // The code page is UTF-8: one needle, named once.
+        {"勇者", &utf8, {"UTF-8", "UTF-16LE"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> got;
