@@ -347,7 +347,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
                "  qov diff old.qov data.qov         what an update added, changed and removed\n"
                "  qov pack out/ new.qov             an archive of the folder\n"
                "  qov replace data.qov a.txt b.txt  entry a.txt given the data of b.txt\n"
-               "Run 'qov COMMAND --help' for the options of a command.");
+               "Run 'qov help COMMAND' or 'qov COMMAND --help' for the options of a command.");
 
     ListOptions list;
     InfoOptions info;

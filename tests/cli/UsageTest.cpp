@@ -107,6 +107,7 @@ TEST(Usage, HelpAndVersion)
     };
     const Case cases[] = {
         {{"--help"}, "qov pack out/ new.qov"},
+        {{"--help"}, "'qov help COMMAND'"},
         {{"help"}, "qov pack out/ new.qov"},
         {{"help", "extract"}, "--keep"},
         {{"extract", "--help"}, "--keep"},
@@ -123,16 +124,53 @@ TEST(Usage, HelpAndVersion)
     EXPECT_EQ(Qov({"help", "extract"}).out, Qov({"extract", "--help"}).out);
 }
 
-// The manual page and the completion are written by hand: every option the
-// commands have must be in both.
+// The commands `qov --help` lists, "help" not among them.
+std::vector<std::string> ListedCommands()
+{
+    const std::string help = Qov({"--help"}).out;
+    const size_t start = help.find("Subcommands:");
+    const std::string listed = help.substr(start, help.find("\n\n", start) - start);
+    std::vector<std::string> commands;
+    const std::regex name(R"(\n  ([a-z]+) )");
+    for (auto it = std::sregex_iterator(listed.begin(), listed.end(), name); it != std::sregex_iterator(); ++it)
+        commands.push_back((*it)[1]);
+    return commands;
+}
+
+// The manual page and the completion are written by hand: every option of
+// every command must be in both, in the manual within that command's own
+// entry (--encoding and --help, which all take, in the paragraph that says so).
 TEST(Usage, ManualPageAndCompletionKnowEveryOption)
 {
     const std::string manual = test::ReadFile(std::string(QOV_SOURCE_DIR) + "/docs/qov.1");
     const std::string completion = test::ReadFile(std::string(QOV_SOURCE_DIR) + "/docs/qov.bash-completion");
     const std::regex option(R"((^|[ ,])(--?[a-zA-Z1][-a-zA-Z]*))");
-    for (const char* command : {"list", "info", "cat", "diff", "extract", "pack"}) {
+    // A '-' is written '\-' in troff: the pattern of an option as the
+    // manual writes it, not part of a longer one.
+    const auto inTroff = [](const std::string& o) {
+        std::string pattern = "(^|[^-a-zA-Z])";
+        for (char c : o)
+            pattern += c == '-' ? std::string(R"(\\-)") : std::string(1, c);
+        return std::regex(pattern + "($|[^-a-zA-Z])");
+    };
+    const std::vector<std::string> commands = ListedCommands();
+    ASSERT_GE(commands.size(), 7u);
+    const size_t everyCommand = manual.find("\n.PP\nEvery command takes\n");
+    ASSERT_NE(everyCommand, std::string::npos);
+    const std::string common = manual.substr(everyCommand, manual.find("\n.SH", everyCommand) - everyCommand);
+    for (const std::string& command : commands) {
         SCOPED_TRACE(command);
-        EXPECT_NE(manual.find(std::string(".B ") + command), std::string::npos);
+        // The command's entry: from its heading to the next command's, or
+        // to the paragraph after the last.
+        const size_t start = manual.find("\n.TP\n.B " + command + "\n");
+        ASSERT_NE(start, std::string::npos);
+        size_t end = everyCommand;
+        for (const std::string& other : commands) {
+            const size_t at = manual.find("\n.TP\n.B " + other + "\n");
+            if (at != std::string::npos && at > start && at < end)
+                end = at;
+        }
+        const std::string entry = manual.substr(start, end - start);
         EXPECT_NE(completion.find(command), std::string::npos);
         const std::string help = Qov({command, "--help"}).out;
         std::set<std::string> options;
@@ -140,10 +178,8 @@ TEST(Usage, ManualPageAndCompletionKnowEveryOption)
             options.insert((*it)[2]);
         EXPECT_GE(options.size(), 2u);
         for (const std::string& o : options) {
-            std::string troff;  // a '-' is written '\-' in troff
-            for (char c : o)
-                troff += c == '-' ? std::string("\\-") : std::string(1, c);
-            EXPECT_NE(manual.find(troff), std::string::npos) << o;
+            const bool everywhere = o == "--encoding" || o == "-h" || o == "--help";
+            EXPECT_TRUE(std::regex_search(everywhere ? common : entry, inTroff(o))) << o;
             const std::regex word("(^|[\\s\"])" + o + "([\\s\"]|$)");
             EXPECT_TRUE(std::regex_search(completion, word)) << o;
         }
