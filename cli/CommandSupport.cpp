@@ -222,9 +222,14 @@ void ProgressLine::Finish()
     finished_ = true;
 }
 
+double ProgressLine::Seconds() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
 void ProgressLine::Draw()
 {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double seconds = Seconds();
     const double rate = seconds > 0 ? double(bytes_) / seconds : 0;
     char left[32] = "--:--";
     if (rate > 0 && totalBytes_ >= bytes_) {

@@ -118,6 +118,10 @@ public:
     void Update(int64_t entries, int64_t bytes);
     // Draws the final state and ends the line.
     void Finish();
+    // Whether the line is drawn (standard error is a terminal, not quiet).
+    bool Shown() const { return enabled_; }
+    // Seconds since the work began.
+    double Seconds() const;
 
 private:
     void Draw();

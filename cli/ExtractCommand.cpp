@@ -218,9 +218,13 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
     progress.Finish();
     PrintSkipped(report, io);
     PrintNotConverted(report, io);
+    // Where the progress was drawn, its last word is what came of it.
+    if (progress.Shown())
+        io.err << "qov: " << ExtractSummaryWords(report.Written, report.SkippedCount, progress.Seconds()) << "\n";
     if (report.SkippedCount > 0) {
-        io.err << "qov: " << report.Written << " of " << report.Handled << " entries written, "
-               << report.SkippedCount << " not written\n";
+        if (!progress.Shown())
+            io.err << "qov: " << report.Written << " of " << report.Handled << " entries written, "
+                   << report.SkippedCount << " not written\n";
         return ExitCode::Incomplete;
     }
     if (report.NotConvertedCount > 0) {

@@ -238,4 +238,11 @@ std::string Words(const TSkipDetail& detail)
     return {};
 }
 
+std::string ExtractSummaryWords(int64_t written, int64_t skipped, double seconds)
+{
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f s", seconds);
+    return std::to_string(written) + " written, " + std::to_string(skipped) + " not written, " + time;
+}
+
 }  // namespace qov

@@ -33,5 +33,7 @@ std::string Words(const TNameRefusal& refusal);
 // Why a matched pair of sound entries was not compared
 // (TUncompared::Overlapping).
 const char* OverlappingWords();
+// The line that ends an extract's progress: "12 written, 1 not written, 3.4 s".
+std::string ExtractSummaryWords(int64_t written, int64_t skipped, double seconds);
 
 }  // namespace qov

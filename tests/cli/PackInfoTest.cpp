@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 
 namespace qov {
@@ -217,6 +218,10 @@ TEST(Progress, DrawnOnATerminalOnlyAndSilencedByQuiet)
         if (!c.drawn) {
             EXPECT_TRUE(r.err.empty()) << r.err;
         }
+        // An extract's progress ends with what came of it, on a line of its own.
+        const bool summed = c.drawn && c.args[0] == "extract";
+        EXPECT_EQ(std::regex_search(r.err, std::regex(R"(\nqov: 2 written, 0 not written, [0-9]+\.[0-9] s\n$)")), summed)
+            << r.err;
     }
 }
 
