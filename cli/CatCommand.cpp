@@ -1,4 +1,5 @@
 #include "archive/EntryData.h"
+#include "archive/Conversion.h"
 #include "archive/EntryPath.h"
 #include "content/Kind.h"
 #include "cli/Commands.h"
@@ -25,10 +26,13 @@ ExitCode CatCommand(const CatOptions& options, Io& io)
     const std::string printable = "entry " + std::to_string(*found) + " \""
         + Printable(archive->codec->ToUtf8(state.EntryList.NameText(entry))) + "\"";
     try {
-        // Binary data would set a terminal's state with what it takes for
-        // escape sequences: written there only when forced, as text is
-        // told by the window's preview.
-        if (io.outIsTerminal && !options.force) {
+        // On a terminal: binary data would set its state with what it takes
+        // for escape sequences, written there only when forced; a text in a
+        // code page is shown as the terminal reads it, UTF-8 (the console
+        // writes that as UTF-16 on Windows). Both are told as the window's
+        // preview tells text.
+        std::optional<std::string> encoding;
+        if (io.outIsTerminal) {
             std::string head;
             const EntryReadResult start =
                 ReadEntryData(state, *found, int64_t(kTextDetectionBytes), [&](const unsigned char* data, size_t count) {
@@ -36,10 +40,32 @@ ExitCode CatCommand(const CatOptions& options, Io& io)
                 });
             // Damaged data are said below, as they are when redirected.
             const bool sound = start.Damage == EntryDamage::None && !start.EndsEarly;
-            if (sound && !TextEncodingOf(head, options.encoding, start.Truncated)) {
+            encoding = sound ? TextEncodingOf(head, options.encoding, start.Truncated) : std::nullopt;
+            if (sound && !encoding && !options.force) {
                 io.err << "qov: " << printable
                        << ": refusing to write binary data to a terminal; redirect it or use --force\n";
                 return ExitCode::Failed;
+            }
+        }
+        if (encoding && !IsUnicodeEncoding(*encoding) && entry.Size <= kMaxExportedEntry) {
+            std::string text;
+            const EntryReadResult whole =
+                ReadEntryData(state, *found, kMaxExportedEntry, [&](const unsigned char* data, size_t count) {
+                    text.append(reinterpret_cast<const char*>(data), count);
+                });
+            // A text that does not decode cleanly throughout is written as it is.
+            const TextCodec& codec = SharedCodec(*encoding);
+            const bool clean = whole.Damage == EntryDamage::None && !whole.EndsEarly && !whole.Truncated
+                               && DecodesIn(codec, text, false);
+            if (clean) {
+                const std::string shown = codec.TextToUtf8(text);
+                io.out.write(shown.data(), std::streamsize(shown.size()));
+                io.out.flush();
+                if (!io.out) {
+                    io.err << "qov: standard output could not be written\n";
+                    return ExitCode::Failed;
+                }
+                return ExitCode::Ok;
             }
         }
         const EntryReadResult result =

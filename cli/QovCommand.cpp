@@ -154,7 +154,8 @@ Command DefineCat(CLI::App& app, CatOptions& o)
     command->add_option("NAME", o.name, "the entry's name as 'qov list' shows it ('\\' or '/')")->required();
     command->footer("When several entries have the name, the last one (the one extract leaves in place).\n"
                    "Data that are not text (as the window's preview tells text) are not written to a\n"
-                   "terminal unless --force is given; redirected, everything is written.\n"
+                   "terminal unless --force is given; a text in a code page is shown there in UTF-8.\n"
+                   "Redirected, everything is written as it is.\n"
                    "Example: qov cat data.qov 'text\\story.txt' > story.txt\n"
                    "Exit status: 0 written, 2 no entry has the name, its data are damaged, the archive\n"
                    "could not be read, or binary data were not written to a terminal.");

@@ -32,11 +32,6 @@ TExportConversion Converted(std::string suffix, std::string bytes)
     return out;
 }
 
-bool IsUnicode(const std::string& format)
-{
-    return format == "UTF-8" || format == "UTF-16LE" || format == "UTF-16BE";
-}
-
 }  // namespace
 
 TExportConverter::TExportConverter(std::string codePage, TPngEncoder encodePng)
@@ -55,7 +50,7 @@ TExportConversion TExportConverter::Convert(std::string_view fileName, std::stri
     std::string format;
     const TPreviewKind kind = KindOf(fileName, data, codePage_, !whole, format);
     const bool picture = kind == TPreviewKind::Image && (format == "DDS" || format == "TGA");
-    const bool text = kind == TPreviewKind::Text && !IsUnicode(format);
+    const bool text = kind == TPreviewKind::Text && !IsUnicodeEncoding(format);
     if (!picture && !text)
         return {};
     if (!whole)

@@ -202,4 +202,9 @@ TPreviewKind KindOf(std::string_view name, std::string_view data, const std::str
     return TPreviewKind::Bytes;
 }
 
+bool IsUnicodeEncoding(const std::string& encoding)
+{
+    return encoding == "UTF-8" || encoding == "UTF-16LE" || encoding == "UTF-16BE";
+}
+
 }  // namespace qov

@@ -63,6 +63,8 @@ TTextForm TextFormOf(std::string_view data, const TextCodec* codec, bool truncat
 // first kTextDetectionBytes are looked at; `truncated`: `data` is only the
 // start of the entry and may end inside a character.
 std::optional<std::string> TextEncodingOf(std::string_view data, const std::string& codePage, bool truncated);
+// Whether an encoding TextEncodingOf tells is one of Unicode's, not a code page.
+bool IsUnicodeEncoding(const std::string& encoding);
 
 // No zero byte, and few other control characters besides line ends and tabs.
 bool LooksLikeText(std::string_view text);

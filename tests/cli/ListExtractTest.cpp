@@ -3,6 +3,7 @@
 #include "archive/Format.h"
 #include "archive/Writer.h"
 #include "cli/QovCommand.h"
+#include "content/Kind.h"
 #include "tests/cli/CliSupport.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
@@ -207,17 +208,24 @@ TEST_F(Command, CatWritesOneEntryAsExtractWouldWriteIt)
     }
 }
 
-// To a terminal, `cat` writes text (as the window's preview tells it) but
-// not binary data, which it refuses, writing nothing, unless forced;
-// redirected, it writes every entry as it is.
-TEST_F(Command, CatToATerminalRefusesBinaryDataUnlessForced)
+// To a terminal, `cat` writes text (as the window's preview tells it), one
+// in a code page as UTF-8, but not binary data, which it refuses, writing
+// nothing, unless forced; redirected, it writes every entry as it is.
+TEST_F(Command, CatToATerminalShowsTextInItsEncodingAndRefusesBinaryDataUnlessForced)
 {
     const std::string binary("\x01\x02\0\xff\x1b[2J", 9);
     const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     const std::string utf8 = "第一行\nline two\n";
     const std::string gbk = test::Gbk("中文文本\r\n");
+    // Text in GBK as far as it is looked at to tell, with a byte GBK does
+    // not read after that.
+    std::string gbkThenNot;
+    while (gbkThenNot.size() < kTextDetectionBytes)
+        gbkThenNot += gbk;
+    gbkThenNot += "\xff\n";
     test::WriteFile(dir / "t.qov", BuildArchive(5, {Entry("bin", binary), Entry("pic.png", png), Entry("utf8.txt", utf8),
-                                                    Entry("gbk.txt", gbk), Entry("empty", "")}));
+                                                    Entry("gbk.txt", gbk), Entry("empty", ""),
+                                                    Entry("gbk-then-not.txt", gbkThenNot)}));
     const std::string refusal = "refusing to write binary data to a terminal; redirect it or use --force";
     struct Case {
         const char* name;
@@ -236,8 +244,10 @@ TEST_F(Command, CatToATerminalRefusesBinaryDataUnlessForced)
         {"bytes redirected", "bin", {}, false, kExitOk, binary, ""},
         {"bytes redirected, forced", "bin", {"--force"}, false, kExitOk, binary, ""},
         {"UTF-8 text to a terminal", "utf8.txt", {}, true, kExitOk, utf8, ""},
-        {"GBK text to a terminal", "gbk.txt", {}, true, kExitOk, gbk, ""},
-        {"GBK text forced", "gbk.txt", {"--force"}, true, kExitOk, gbk, ""},
+        {"GBK text to a terminal", "gbk.txt", {}, true, kExitOk, "中文文本\r\n", ""},
+        {"GBK text forced", "gbk.txt", {"--force"}, true, kExitOk, "中文文本\r\n", ""},
+        {"a text that does not decode throughout", "gbk-then-not.txt", {}, true, kExitOk, gbkThenNot, ""},
+        {"the same redirected", "gbk-then-not.txt", {}, false, kExitOk, gbkThenNot, ""},
         {"GBK text redirected", "gbk.txt", {}, false, kExitOk, gbk, ""},
         {"an empty entry to a terminal", "empty", {}, true, kExitOk, "", ""},
     };
