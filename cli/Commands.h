@@ -101,5 +101,10 @@ ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io);
 // no entry.
 std::vector<int32_t> SelectEntries(const TArchiveState& state, const TextCodec& codec,
                                    const std::vector<std::string>& paths, std::vector<std::string>& unmatched);
+// The same for a command: the entries at or below `paths`, or nothing
+// when a path matches none, each such path said on io.err.
+std::optional<std::vector<int32_t>> SelectEntriesOrSay(const TArchiveState& state, const TextCodec& codec,
+                                                       const std::vector<std::string>& paths,
+                                                       const std::string& archive, Io& io);
 
 }  // namespace qov

@@ -70,6 +70,19 @@ std::vector<int32_t> SelectEntries(const TArchiveState& state, const TextCodec& 
     return selected;
 }
 
+std::optional<std::vector<int32_t>> SelectEntriesOrSay(const TArchiveState& state, const TextCodec& codec,
+                                                       const std::vector<std::string>& paths,
+                                                       const std::string& archive, Io& io)
+{
+    std::vector<std::string> unmatched;
+    std::vector<int32_t> selection = SelectEntries(state, codec, paths, unmatched);
+    for (const std::string& path : unmatched)
+        io.err << "qov: " << PrintablePath(path) << ": no such entry or folder in " << PrintablePath(archive) << "\n";
+    if (!unmatched.empty())
+        return std::nullopt;
+    return selection;
+}
+
 namespace {
 
 void PrintSkipped(const ExportReport& report, Io& io)
@@ -139,13 +152,10 @@ ExitCode ExtractCommand(const ExtractOptions& options, Io& io)
 
     std::vector<int32_t> selection;
     if (!options.paths.empty()) {
-        std::vector<std::string> unmatched;
-        selection = SelectEntries(state, codec, options.paths, unmatched);
-        for (const std::string& path : unmatched)
-            io.err << "qov: " << PrintablePath(path) << ": no such entry or folder in " << PrintablePath(options.archive)
-                   << "\n";
-        if (!unmatched.empty())
+        auto selected = SelectEntriesOrSay(state, codec, options.paths, options.archive, io);
+        if (!selected)
             return ExitCode::Failed;
+        selection = std::move(*selected);
     }
     if (changed && options.paths.empty())
         selection = std::move(*changed);

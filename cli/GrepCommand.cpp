@@ -71,13 +71,10 @@ ExitCode GrepCommand(const GrepOptions& options, Io& io)
 
     std::vector<int32_t> selection;
     if (!options.paths.empty()) {
-        std::vector<std::string> unmatched;
-        selection = SelectEntries(state, codec, options.paths, unmatched);
-        for (const std::string& path : unmatched)
-            io.err << "qov: " << PrintablePath(path) << ": no such entry or folder in " << PrintablePath(options.archive)
-                   << "\n";
-        if (!unmatched.empty())
+        auto selected = SelectEntriesOrSay(state, codec, options.paths, options.archive, io);
+        if (!selected)
             return ExitCode::Failed;
+        selection = std::move(*selected);
     } else {
         for (size_t i = 0; i < state.EntryList.size(); ++i)
             selection.push_back(int32_t(i));
