@@ -1,0 +1,103 @@
+#pragma once
+// A patch: what turns one archive into another, to be handed to players
+// instead of the whole archive. It holds the entries added or changed (their
+// data as stored, names, keys, order), the names removed, a digest of each
+// changed or removed entry's content as it was, and a digest of itself; see
+// docs/patch-format.md. A patch is as untrusted as an archive: every count,
+// size and name is checked against the patch's own size before it is
+// believed.
+//
+// The functions below are what the command, the window and the players'
+// patcher call; how a patch is laid out is Patch.cpp's alone.
+
+#include "platform/Problem.h"
+#include "platform/Work.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qov {
+
+// Where a patch's bytes are: a file of its own, or a range of a larger one
+// (the patcher carries its patch at its end).
+struct TPatchSource {
+    std::string Path;
+    int64_t Offset = 0;
+    int64_t Size = -1;  // to the file's end
+};
+
+// What a patch says of itself (`qov patch info`, the window, the patcher).
+struct TPatchSummary {
+    int32_t Version = 0;
+    std::string MadeAgainst;        // the original archive's file name, as the maker gave it
+    int64_t OriginalSize = 0;       // its size in bytes
+    int32_t OriginalEntries = 0;    // its entry count
+    int32_t ResultEntries = 0;      // the patched archive's entry count
+    struct TChange {
+        enum class TKind { Added, Changed, Removed } Kind = TKind::Changed;
+        std::string Name;  // decoded, as `qov list` shows it
+        int64_t Size = 0;  // Added, Changed: the new data's size
+    };
+    std::vector<TChange> Changes;  // in the patched archive's order, the removed after
+    int64_t DataBytes = 0;         // the entries' data the patch carries
+};
+
+// Reads and checks a patch whole (its digest, every count, size and name).
+// Raises a ProblemError when it is damaged or hostile (nothing is believed
+// of it), a PlatformError when it cannot be read.
+TPatchSummary ReadPatchSummary(const TPatchSource& patch, const TWork& work);
+
+struct TPatchCreateOptions {
+    std::string Encoding;  // the archives' code page for names; empty: as analysis finds it
+};
+
+// Writes the patch from `original` (an archive) to `modified` (an archive,
+// or a working folder made from `original`) to `output`, under a temporary
+// name swapped in when whole. Returns what it holds.
+TPatchSummary CreatePatch(const std::string& original, const std::string& modified, const std::string& output,
+                          const TPatchCreateOptions& options, const TWork& work);
+
+struct TPatchApplyOptions {
+    std::string Output;          // empty: the archive itself, its original kept as a backup
+    bool SkipConflicts = false;  // write the rest, naming what was left out
+};
+
+// An entry the patch changes or removes whose content is not what the patch
+// was made against.
+struct TPatchConflict {
+    std::string Name;  // decoded, as `qov list` shows it
+    enum class TKind { Missing, Differs } Kind = TKind::Differs;
+};
+
+struct TPatchApplyResult {
+    enum class TOutcome {
+        Applied,         // written (Output, or the archive in place with Backup beside it)
+        AlreadyApplied,  // every entry already holds the patch's content: nothing written
+        Conflicts,       // nothing written: Conflicts says why
+        AppliedSkipping  // SkipConflicts: written without Conflicts
+    } Outcome = TOutcome::Applied;
+    std::string Written;  // the archive written
+    std::string Backup;   // in place: where the original was kept
+    std::vector<TPatchConflict> Conflicts;
+};
+
+// Checks the patch, then every entry it changes or removes against its
+// digest, and writes the patched archive atomically. Entries the patch does
+// not touch are kept as the archive has them (a game update's own changes
+// stay). The backup is `ARCHIVE.bak`, or `ARCHIVE.bak2`... when that is taken:
+// an earlier backup is never overwritten. Raises a ProblemError for a damaged
+// or hostile patch, or an archive that cannot be read (nothing written), a
+// PlatformError when a file cannot be read or written, WorkStopped when asked.
+TPatchApplyResult ApplyPatch(const std::string& archive, const TPatchSource& patch,
+                             const TPatchApplyOptions& options, const TWork& work);
+
+// Puts `backup` back in place of `archive` (the window's and the patcher's
+// 还原): atomically; the patched archive is not kept. Raises a PlatformError
+// when it cannot.
+void RestoreBackup(const std::string& archive, const std::string& backup);
+
+// The newest backup ApplyPatch left beside `archive`, or "" when none is there.
+std::string FindBackup(const std::string& archive);
+
+}  // namespace qov
