@@ -45,6 +45,10 @@ struct TConvertedFile {
 inline constexpr size_t kGivenFileHeadBytes = 4096;
 // ...and all of it, up to this; a larger one goes in as it is.
 inline constexpr int64_t kMaxGivenFile = int64_t(256) << 20;
+// Of the texture entry a picture is converted for: up to this much is read
+// whole, to keep the blocks the picture left as they were; a larger one has
+// every block encoded afresh.
+inline constexpr int64_t kMaxTextureEntry = int64_t(256) << 20;
 // Of the text entry a file is converted for: this much at most is read to
 // tell its code page; a larger one takes the file as it is.
 inline constexpr int64_t kMaxTextEntry = int64_t(16) << 20;

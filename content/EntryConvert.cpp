@@ -139,9 +139,13 @@ std::optional<TConverted> TFileConverter::Convert(std::string_view entryName, st
         if (!kind || !kind->Writable)
             throw ProblemError({.Reason = TReason::PictureFormatNotWritten, .Path = path,
                                 .Text = kind ? kind->Format : std::string(ddsEntry ? "DDS" : "TGA")});
-        // A TGA's name and footer are kept: all of it is read.
+        // A TGA's name and footer are kept: all of it is read. So is a DDS,
+        // as much as its header says and a byte more (one longer cannot
+        // tell what the picture changed), for the blocks it did not.
         if (tgaEntry)
             head = original(kMaxGivenFile);
+        else if (kind->Bytes <= kMaxTextureEntry)
+            head = original(kind->Bytes + 1);
         const TDecodedImage decoded = tgaFile ? DecodeTga(file, limits_, work)
                                               : DecodeSystemImage(file, format, limits_, work);
         if (decoded.Problem != ImageProblem::None) {
@@ -149,7 +153,7 @@ std::optional<TConverted> TFileConverter::Convert(std::string_view entryName, st
             problem.Path = path;
             throw ProblemError(std::move(problem));
         }
-        return EncodeLike(head, decoded.Image, path, work);
+        return EncodeLike(head, decoded.Image, path, work, limits_);
     }
     // A text in the code page already goes in as it is, and so does what is
     // no text; UTF-8 is converted, and what is neither refused, for a text

@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #define STB_DXT_STATIC
 #define STB_DXT_IMPLEMENTATION
@@ -104,6 +108,32 @@ std::string MaskedName(uint32_t bits, const std::array<uint32_t, 4>& m)
     return std::to_string(bits) + "-bit RGB";
 }
 
+// The bytes a level of `width` × `height` takes: its blocks, or its pixels
+// without any padding.
+uint64_t LevelBytes(const DdsLayout& d, int width, int height)
+{
+    if (d.Kind2 != Block::None)
+        return ((uint64_t(width) + 3) / 4) * ((uint64_t(height) + 3) / 4) * BlockBytes(d.Kind2);
+    return uint64_t(width) * uint64_t(height) * (d.Bits / 8);
+}
+
+// The bytes of the header and of every level; INT64_MAX past that (each
+// level, of sides under 2^31, is under 2^64, but not their sum).
+int64_t DdsBytes(const DdsLayout& d)
+{
+    uint64_t bytes = d.HeaderEnd;
+    int width = d.Kind.Width, height = d.Kind.Height;
+    for (int i = 0; i < d.Kind.Levels; ++i) {
+        const uint64_t level = LevelBytes(d, width, height);
+        if (level > uint64_t(INT64_MAX) - bytes)
+            return INT64_MAX;
+        bytes += level;
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+    }
+    return int64_t(std::min<uint64_t>(bytes, INT64_MAX));
+}
+
 // Reads the layout of a DDS whose magic was seen. Nothing when its header
 // is cut short.
 std::optional<DdsLayout> ReadDds(std::string_view data)
@@ -178,6 +208,7 @@ std::optional<DdsLayout> ReadDds(std::string_view data)
             return refuse("DXGI format " + std::to_string(dxgi));
         else
             return refuse("FourCC " + FourCcText(fourCc));
+        k.Bytes = DdsBytes(d);
         return d;
     }
     if (caps2 & (kCubeMapCaps | kVolumeCaps))
@@ -194,43 +225,97 @@ std::optional<DdsLayout> ReadDds(std::string_view data)
     if (d.Bits != 8 && d.Bits != 16 && d.Bits != 24 && d.Bits != 32)
         return refuse(std::to_string(d.Bits) + "-bit DDS");
     k.Format = d.Luminance ? (d.Masks[3] ? "A8L8" : "L8") : d.AlphaOnly ? "A8" : MaskedName(d.Bits, d.Masks);
+    k.Bytes = DdsBytes(d);
     return d;
 }
 
 // --- Mipmaps ------------------------------------------------------------
 
-// `from` halved (a side of 1 stays 1): each pixel the average of the 2 × 2
-// (or fewer, at an odd edge) below it, colours weighed by their alpha.
+// A level halved from one of `width` × `height` (a side of 1 stays 1): each
+// of its pixels made of the 2 × 2 below it, or fewer where a side is 1; an
+// odd side's last column or row goes into none. `each(to, from, count)` is
+// given each pixel's index and those of the pixels it is made of. The one
+// place this reach is known: the averages and what an edit touches both
+// follow it.
+template <class Each>
+std::pair<int, int> Halving(int width, int height, Each&& each)
+{
+    const int wide = std::max(1, width / 2);
+    const int high = std::max(1, height / 2);
+    const int stepX = width > 1 ? 2 : 1;
+    const int stepY = height > 1 ? 2 : 1;
+    size_t from[4];
+    for (int y = 0; y < high; ++y) {
+        for (int x = 0; x < wide; ++x) {
+            size_t count = 0;
+            for (int dy = 0; dy < stepY; ++dy)
+                for (int dx = 0; dx < stepX; ++dx)
+                    from[count++] = size_t(y * stepY + dy) * size_t(width) + size_t(x * stepX + dx);
+            each(size_t(y) * size_t(wide) + size_t(x), from, count);
+        }
+    }
+    return {wide, high};
+}
+
+// `from` halved: each pixel the average of those it is made of, colours
+// weighed by their alpha.
 TImage Halved(const TImage& from)
 {
     TImage to;
     to.Width = std::max(1, from.Width / 2);
     to.Height = std::max(1, from.Height / 2);
     to.Rgba.resize(size_t(to.Width) * size_t(to.Height) * 4);
-    const int stepX = from.Width > 1 ? 2 : 1;
-    const int stepY = from.Height > 1 ? 2 : 1;
-    for (int y = 0; y < to.Height; ++y) {
-        for (int x = 0; x < to.Width; ++x) {
-            uint32_t sum[3] = {0, 0, 0}, plain[3] = {0, 0, 0}, alpha = 0, count = 0;
-            for (int dy = 0; dy < stepY; ++dy) {
-                for (int dx = 0; dx < stepX; ++dx) {
-                    const uint8_t* p = &from.Rgba[(size_t(y * stepY + dy) * size_t(from.Width) + size_t(x * stepX + dx)) * 4];
-                    for (int c = 0; c < 3; ++c) {
-                        sum[c] += uint32_t(p[c]) * p[3];
-                        plain[c] += p[c];
-                    }
-                    alpha += p[3];
-                    ++count;
-                }
+    Halving(from.Width, from.Height, [&](size_t at, const size_t* source, size_t count) {
+        uint32_t sum[3] = {0, 0, 0}, plain[3] = {0, 0, 0}, alpha = 0;
+        for (size_t s = 0; s < count; ++s) {
+            const uint8_t* p = &from.Rgba[source[s] * 4];
+            for (int c = 0; c < 3; ++c) {
+                sum[c] += uint32_t(p[c]) * p[3];
+                plain[c] += p[c];
             }
-            uint8_t* q = &to.Rgba[(size_t(y) * size_t(to.Width) + size_t(x)) * 4];
-            for (int c = 0; c < 3; ++c)
-                q[c] = uint8_t(alpha ? (sum[c] + alpha / 2) / alpha : (plain[c] + count / 2) / count);
-            q[3] = uint8_t((alpha + count / 2) / count);
+            alpha += p[3];
         }
-    }
+        const uint32_t n = uint32_t(count);
+        uint8_t* q = &to.Rgba[at * 4];
+        for (int c = 0; c < 3; ++c)
+            q[c] = uint8_t(alpha ? (sum[c] + alpha / 2) / alpha : (plain[c] + n / 2) / n);
+        q[3] = uint8_t((alpha + n / 2) / n);
+    });
     return to;
 }
+
+// --- What an edit changed -------------------------------------------------
+
+// One flag a pixel of a level: whether it is made (in the end) from a pixel
+// of the largest level that the picture changed.
+struct TChanges {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint8_t> Changed;
+
+    // Of the level below, halved as the picture is.
+    TChanges Halved() const
+    {
+        TChanges to;
+        to.Changed.assign(size_t(std::max(1, Width / 2)) * size_t(std::max(1, Height / 2)), 0);
+        std::tie(to.Width, to.Height) = Halving(Width, Height, [&](size_t at, const size_t* source, size_t count) {
+            for (size_t s = 0; s < count; ++s)
+                to.Changed[at] |= Changed[source[s]];
+        });
+        return to;
+    }
+
+    // Whether any pixel of block (bx, by) is; past the level's edge a block
+    // repeats its last pixels, which are in it.
+    bool BlockChanged(int bx, int by) const
+    {
+        for (int y = by * 4; y < std::min(by * 4 + 4, Height); ++y)
+            for (int x = bx * 4; x < std::min(bx * 4 + 4, Width); ++x)
+                if (Changed[size_t(y) * size_t(Width) + size_t(x)])
+                    return true;
+        return false;
+    }
+};
 
 // --- Blocks -------------------------------------------------------------
 
@@ -360,7 +445,11 @@ uint32_t ToMask(uint32_t value, uint32_t mask)
     return uint32_t(((uint64_t(value) * max + 127) / 255) << shift) & mask;
 }
 
-void EncodeMasked(const DdsLayout& d, const TImage& image, std::string& out, const TWork& work)
+// `image`'s pixels after `out`; those `changes` has unchanged (when it has
+// any) copied from `kept`, which holds the original's bytes laid out as
+// `out` is.
+void EncodeMasked(const DdsLayout& d, const TImage& image, std::string& out, const TChanges* changes,
+                  const char* kept, const TWork& work)
 {
     const size_t step = d.Bits / 8;
     const size_t count = size_t(image.Width) * size_t(image.Height);
@@ -369,6 +458,10 @@ void EncodeMasked(const DdsLayout& d, const TImage& image, std::string& out, con
     for (size_t i = 0; i < count; ++i) {
         if (i % size_t(image.Width) == 0)
             work.CheckStop();
+        if (changes && !changes->Changed[i]) {
+            std::memcpy(out.data() + start + i * step, kept + start + i * step, step);
+            continue;
+        }
         const uint8_t* p = &image.Rgba[i * 4];
         uint32_t pixel;
         if (d.Luminance) {
@@ -396,11 +489,39 @@ void EncodeMasked(const DdsLayout& d, const TImage& image, std::string& out, con
     throw ProblemError({.Reason = TReason::PictureFormatNotWritten, .Path = path, .Text = kind.Format});
 }
 
-TConverted EncodeDds(std::string_view original, const DdsLayout& d, const TImage& image, const TWork& work)
+// What `image` changed of `original`'s largest level, decoded: nothing
+// when `original` cannot tell (not exactly as long as its header says, or
+// not decoded within `limits`).
+std::optional<TChanges> ChangesFrom(std::string_view original, const DdsLayout& d, const TImage& image,
+                                    const TImageLimits& limits, const TWork& work)
+{
+    if (int64_t(original.size()) != d.Kind.Bytes)
+        return std::nullopt;
+    const TDecodedImage was = DecodeDds(original, limits, work);
+    if (was.Problem != ImageProblem::None || was.Image.Width != image.Width || was.Image.Height != image.Height)
+        return std::nullopt;
+    TChanges changes;
+    changes.Width = image.Width;
+    changes.Height = image.Height;
+    changes.Changed.resize(size_t(image.Width) * size_t(image.Height));
+    for (size_t i = 0; i < changes.Changed.size(); ++i)
+        changes.Changed[i] = std::memcmp(&image.Rgba[4 * i], &was.Image.Rgba[4 * i], 4) != 0;
+    return changes;
+}
+
+TConverted EncodeDds(std::string_view original, const DdsLayout& d, const TImage& image,
+                     const TImageLimits& limits, const TWork& work)
 {
     TConverted out;
     out.What = {.Kind = TConversion::TKind::Dds, .Format = d.Kind.Format, .Width = d.Kind.Width,
                 .Height = d.Kind.Height, .Levels = d.Kind.Levels};
+    std::optional<TChanges> changes = ChangesFrom(original, d, image, limits, work);
+    if (changes && std::find(changes->Changed.begin(), changes->Changed.end(), 1) == changes->Changed.end()) {
+        out.Data.assign(original);
+        return out;
+    }
+    // Laid out as what is written, level by level.
+    const char* kept = changes ? original.data() : nullptr;
     // The header as it was: the same size, format and levels; but a count
     // of levels past what the size has becomes the count written.
     out.Data.assign(original.substr(0, d.HeaderEnd));
@@ -409,10 +530,14 @@ TConverted EncodeDds(std::string_view original, const DdsLayout& d, const TImage
             out.Data[kDdsMipCountField + b] = char((uint32_t(d.Kind.Levels) >> (8 * b)) & 0xFF);
     TImage level = image;
     for (int i = 0; i < d.Kind.Levels; ++i) {
-        if (i > 0)
+        if (i > 0) {
             level = Halved(level);
+            if (changes)
+                changes = changes->Halved();
+        }
+        const TChanges* unchanged = changes ? &*changes : nullptr;
         if (d.Kind2 == Block::None) {
-            EncodeMasked(d, level, out.Data, work);
+            EncodeMasked(d, level, out.Data, unchanged, kept, work);
             continue;
         }
         const int wide = (level.Width + 3) / 4, high = (level.Height + 3) / 4;
@@ -423,6 +548,10 @@ TConverted EncodeDds(std::string_view original, const DdsLayout& d, const TImage
         for (int by = 0; by < high; ++by) {
             work.CheckStop();
             for (int bx = 0; bx < wide; ++bx, at += bytes) {
+                if (unchanged && !unchanged->BlockChanged(bx, by)) {
+                    std::memcpy(out.Data.data() + at, kept + at, bytes);
+                    continue;
+                }
                 GatherBlock(level, bx, by, px);
                 EncodeBlock(d.Kind2, px, reinterpret_cast<unsigned char*>(out.Data.data() + at));
             }
@@ -538,7 +667,8 @@ std::optional<TPictureKind> PictureKindOf(std::string_view original)
     return ReadTga(original);
 }
 
-TConverted EncodeLike(std::string_view original, const TImage& image, const std::string& path, const TWork& work)
+TConverted EncodeLike(std::string_view original, const TImage& image, const std::string& path, const TWork& work,
+                      const TImageLimits& limits)
 {
     if (original.substr(0, 4) == "DDS ") {
         const auto d = ReadDds(original);
@@ -548,7 +678,7 @@ TConverted EncodeLike(std::string_view original, const TImage& image, const std:
             RefuseFormat(path, d->Kind);
         if (image.Width != d->Kind.Width || image.Height != d->Kind.Height)
             RefuseSize(path, image, d->Kind);
-        return EncodeDds(original, *d, image, work);
+        return EncodeDds(original, *d, image, limits, work);
     }
     const auto k = ReadTga(original);
     if (!k)
