@@ -7,6 +7,7 @@
 
 #include "archive/Analysis.h"
 #include "archive/EntryPath.h"
+#include "platform/ImageCodec.h"
 #include "platform/Problem.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -523,6 +525,53 @@ TEST(Convert, AFileForADamagedEntryIsRefusedNamingTheEntry)
               std::string::npos)
         << r.err;
     EXPECT_EQ(test::ReadFile(dir / "a.qov"), model);
+}
+
+// A label retouched in an exported texture and put back: every block the
+// label does not cover, at every level, is the texture's own to the byte,
+// however many times it goes round; the label's own blocks are encoded.
+TEST(Convert, ARetouchedLabelLeavesTheRestOfATextureAsItWas)
+{
+    TempDir dir;
+    const std::string dds = Texture("dxt5-mips.dds");  // ImageMagick's: 64 x 64, 7 levels, 16-byte blocks
+    WriteArchive(dir / "a.qov", 1, {Entry("tex\\hero.dds", dds)});
+    // The label: pixels 9 to 29 across, 41 to 43 down, over blocks 2 to 7
+    // across and row 10 of the largest level.
+    const int left = 9, right = 29, top = 41, bottom = 43;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::filesystem::remove_all(test::PathOf(dir / "out"));
+        const test::QovResult exported = Qov({"extract", "--convert", "-q", dir / "a.qov", dir / "out"});
+        ASSERT_EQ(exported.code, 0) << exported.err;
+        TImage picture = Decoded(test::ReadFile(dir / "out/tex/hero.dds.png"), "PNG");
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                uint8_t* p = &picture.Rgba[(size_t(y) * 64 + size_t(x)) * 4];
+                p[0] = 250, p[1] = 20, p[2] = 20, p[3] = 255;
+            }
+        test::WriteFile(dir / "out/tex/hero.dds.png", EncodePng(picture));
+        const test::QovResult r = Qov({"replace", "-q", dir / "a.qov", "tex/hero.dds", dir / "out/tex/hero.dds.png"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string made = Qov({"cat", dir / "a.qov", "tex/hero.dds"}).out;
+        ASSERT_EQ(made.size(), dds.size());
+        EXPECT_EQ(made.substr(0, 128), dds.substr(0, 128));
+        size_t at = 128, differing = 0;
+        for (int level = 0, side = 64; level < 7; ++level, side /= 2) {
+            const int blocks = (side + 3) / 4;
+            for (int by = 0; by < blocks; ++by)
+                for (int bx = 0; bx < blocks; ++bx, at += 16) {
+                    // The pixels of the largest level this block is made from.
+                    const int scale = 4 << level;
+                    const bool covers = bx * scale <= right && (bx + 1) * scale > left && by * scale <= bottom
+                                        && (by + 1) * scale > top;
+                    const bool same = made.compare(at, 16, dds, at, 16) == 0;
+                    differing += !same;
+                    if (!covers && !same)
+                        ADD_FAILURE() << "level " << level << ", block " << bx << "," << by << " changed";
+                }
+        }
+        EXPECT_GT(differing, 0u);
+    }
 }
 
 }  // namespace
