@@ -528,19 +528,22 @@ TConverted EncodeDds(std::string_view original, const DdsLayout& d, const TImage
     if (Little32(out.Data, kDdsMipCountField) > uint32_t(d.Kind.Levels))
         for (size_t b = 0; b < 4; ++b)
             out.Data[kDdsMipCountField + b] = char((uint32_t(d.Kind.Levels) >> (8 * b)) & 0xFF);
-    TImage level = image;
+    // The picture itself, then each level halved from the one before.
+    TImage halved;
+    const TImage* level = &image;
     for (int i = 0; i < d.Kind.Levels; ++i) {
         if (i > 0) {
-            level = Halved(level);
+            halved = Halved(*level);
+            level = &halved;
             if (changes)
                 changes = changes->Halved();
         }
         const TChanges* unchanged = changes ? &*changes : nullptr;
         if (d.Kind2 == Block::None) {
-            EncodeMasked(d, level, out.Data, unchanged, kept, work);
+            EncodeMasked(d, *level, out.Data, unchanged, kept, work);
             continue;
         }
-        const int wide = (level.Width + 3) / 4, high = (level.Height + 3) / 4;
+        const int wide = (level->Width + 3) / 4, high = (level->Height + 3) / 4;
         const size_t bytes = BlockBytes(d.Kind2);
         size_t at = out.Data.size();
         out.Data.resize(at + size_t(wide) * size_t(high) * bytes);
@@ -552,7 +555,7 @@ TConverted EncodeDds(std::string_view original, const DdsLayout& d, const TImage
                     std::memcpy(out.Data.data() + at, kept + at, bytes);
                     continue;
                 }
-                GatherBlock(level, bx, by, px);
+                GatherBlock(*level, bx, by, px);
                 EncodeBlock(d.Kind2, px, reinterpret_cast<unsigned char*>(out.Data.data() + at));
             }
         }
