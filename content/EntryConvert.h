@@ -4,7 +4,8 @@
 // told by content, not by name,
 //
 //   - a picture the system decodes (PNG, JPEG, GIF, BMP, WebP) or a TGA, for
-//     a DDS entry: a DDS like the entry's (content/pictures/PictureEncode);
+//     a DDS entry: a DDS like the entry's, keeping the entry's blocks where
+//     the picture was not edited (content/pictures/PictureEncode);
 //   - such a picture (not a TGA) for a TGA entry: a TGA of the same kind;
 //   - a UTF-8 text for a text entry in the archive's code page (one that is
 //     not UTF-8 and decodes cleanly in it): the text in that code page, with
