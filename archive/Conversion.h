@@ -16,6 +16,8 @@
 
 namespace qov {
 
+struct TArchiveState;
+
 // What a conversion made.
 struct TConversion {
     enum class TKind { Dds, Tga, Text };
@@ -75,6 +77,48 @@ public:
                                               const std::string& path,
                                               const std::function<std::string(int64_t most)>& original,
                                               const TWork& work) const = 0;
+};
+
+// A file of a working folder that may stand for an entry, as the pack
+// found it: the file system's own, checked to be the file listed.
+class TFolderFile {
+public:
+    virtual ~TFolderFile() = default;
+    virtual const std::string& Path() const = 0;  // as found below the folder
+    virtual int64_t Size() const = 0;
+    // Up to `count` bytes from `offset`; fewer only at its end.
+    virtual size_t ReadAt(int64_t offset, void* buffer, size_t count) = 0;
+};
+
+// What a working folder makes of one entry of the archive it was made from.
+struct TFolderVerdict {
+    enum class TFate {
+        Kept,     // every form present untouched: the entry's own bytes
+        Edited,   // one form differs: it wins
+        Refused,  // the raw and the converted form both differ (Problem)
+    } Fate = TFate::Kept;
+    bool FromConverted = false;       // Edited: the converted form won
+    std::optional<TConverted> Made;   // Edited: the winner made into the entry's format; none: it goes in as it is
+    TProblem Problem;                 // Refused (or a conversion's refusal): Path the file's
+    // The file named like a converted form is none of this entry's (the
+    // entry has no converted form beside it): a new entry of its own.
+    bool ConvertedIsNew = false;
+};
+
+// The rule of a working folder (content/WorkingFolder): given the files that
+// may stand for an entry, says what the entry becomes. The pack finds the
+// files: the raw form at the entry's own name, the converted form at that
+// name and ConvertedEnding(). Shared by threads: keeps nothing between calls.
+class TFolderRule {
+public:
+    virtual ~TFolderRule() = default;
+    virtual std::string_view ConvertedEnding() const = 0;
+    // Entry `index` of `archive`, with its raw form `raw` and its converted
+    // form `converted` (either may be absent, not both). Raises a
+    // PlatformError when a file or the archive cannot be read,
+    // ArchiveChangedError, WorkStopped when `work` asks.
+    virtual TFolderVerdict Judge(const TArchiveState& archive, int32_t index, TFolderFile* raw,
+                                 TFolderFile* converted, const TWork& work) const = 0;
 };
 
 // What an export may make of an entry instead of its bytes as they are.

@@ -2,6 +2,8 @@
 
 #include "archive/Analysis.h"
 #include "archive/Format.h"
+#include "archive/Writer.h"
+#include "platform/FileStream.h"
 #include "platform/Problem.h"
 
 #include <algorithm>
@@ -9,6 +11,48 @@
 #include <vector>
 
 namespace qov {
+namespace {
+
+// An entry kept: its bytes as stored, their head unscrambled (the writer
+// scrambles it again with the same key).
+class KeptData final : public TDataStream {
+public:
+    KeptData(const FileStream& archive, const TArchiveState& state, const TArchiveEntry& entry)
+        : archive_(archive), state_(state), position_(entry.Offset), left_(entry.Size), key_(entry.Key)
+    {
+    }
+    size_t Read(void* buffer, size_t count) override
+    {
+        const size_t want = size_t(std::min<int64_t>(int64_t(count), left_));
+        const size_t got = want ? archive_.ReadAt(position_, buffer, want) : 0;
+        if (got < want)
+            CheckStillAnalysed(archive_, state_);  // cut short since the analysis
+        // The head's bytes are each xored with the key alike, wherever a read starts.
+        if (done_ < kHeadSize)
+            ScrambleHead(static_cast<unsigned char*>(buffer), std::min<size_t>(got, size_t(kHeadSize - done_)), key_);
+        position_ += int64_t(got);
+        left_ -= int64_t(got);
+        done_ += int64_t(got);
+        return got;
+    }
+    const std::string& Path() const override { return state_.LoadedArchive; }
+
+private:
+    const FileStream& archive_;
+    const TArchiveState& state_;
+    int64_t position_;
+    int64_t left_;
+    int64_t done_ = 0;
+    uint8_t key_;
+};
+
+}  // namespace
+
+std::unique_ptr<TDataStream> OpenStoredEntry(const FileStream& archive, const TArchiveState& state, int32_t index)
+{
+    return std::make_unique<KeptData>(archive, state, state.EntryList[size_t(index)]);
+}
+
 
 EntryReadResult ReadEntryData(const TArchiveState& state, int32_t index, int64_t maxBytes,
                               const std::function<void(const unsigned char* data, size_t count)>& sink)

@@ -6,8 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace qov {
+
+class FileStream;
+class TDataStream;
 
 struct EntryReadResult {
     EntryDamage Damage = EntryDamage::None;  // the data lies outside the archive: nothing read
@@ -29,5 +33,10 @@ EntryReadResult ReadEntryData(const TArchiveState& state, int32_t index, int64_t
 // rather than nothing, which would have the file go in as it is.
 std::string ReadEntryToConvert(const TArchiveState& state, int32_t index, int64_t most, const std::string& path,
                                const std::string& name = {});
+
+// Entry `index` as stored, its head unscrambled (a writer scrambles it again
+// with its key), read from `archive`, the file `state` was analysed from:
+// a short read checks it is still that file (ArchiveChangedError).
+std::unique_ptr<TDataStream> OpenStoredEntry(const FileStream& archive, const TArchiveState& state, int32_t index);
 
 }  // namespace qov

@@ -1,7 +1,9 @@
 #include "archive/PackPlan.h"
 
+#include "archive/Analysis.h"
 #include "archive/EntryData.h"
 #include "archive/Format.h"
+#include "platform/FileStream.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/TemporaryNames.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -234,11 +237,45 @@ public:
         size_t model;   // the model's entry it was made like
         int64_t size;   // its size once converted
         std::optional<std::string> data;
+        std::optional<uint32_t> raw, converted;  // the files it was judged from
     };
     std::unordered_map<uint32_t, Converted> converted_;
+    // By file: the model's entry it stands for untouched, written from the model.
+    std::unordered_map<uint32_t, size_t> stored_;
+    // Files judged to be no entry: a form another file of its entry outweighs.
+    std::unordered_set<uint32_t> dropped_;
     const TArchiveState* like_ = nullptr;
-    const TEntryConverter* converter_ = nullptr;
-    const TextCodec* codec_ = nullptr;  // the model's names'
+    const TFolderRule* rule_ = nullptr;
+    std::optional<FileStream> model_;  // the model, while entries are read from it
+    // By the model's entry judged: what became of it, and the file standing for it.
+    std::unordered_map<size_t, std::pair<TFolderEntry::TFate, std::optional<uint32_t>>> fates_;
+
+    // File `index` as the rule reads it: the very file listed, opened when first read.
+    class FolderFile final : public TFolderFile {
+    public:
+        FolderFile(Files& files, uint32_t index) : files_(files), index_(index), path_(files.Shown(index)) {}
+        const std::string& Path() const override { return path_; }
+        int64_t Size() const override { return files_.c_.files[index_].size; }
+        size_t ReadAt(int64_t offset, void* buffer, size_t count) override
+        {
+            if (!file_)
+                file_.emplace(files_.OpenListed(index_));
+            size_t done = 0;
+            while (done < count) {
+                const size_t got = file_->ReadAt(offset + int64_t(done), static_cast<char*>(buffer) + done, count - done);
+                if (got == 0)
+                    break;
+                done += got;
+            }
+            return done;
+        }
+
+    private:
+        Files& files_;
+        uint32_t index_;
+        std::string path_;
+        std::optional<FileStream> file_;
+    };
 
 
     size_t Count() const override { return order_.size(); }
@@ -249,6 +286,8 @@ public:
     }
     int64_t Size(size_t i) const override
     {
+        if (const auto kept = stored_.find(order_[i]); kept != stored_.end())
+            return like_->EntryList[kept->second].Size;
         const auto found = converted_.find(order_[i]);
         return found != converted_.end() ? found->second.size : File(i).size;
     }
@@ -264,8 +303,8 @@ public:
         return path;
     }
 
-    // Up to `most` bytes of file `index`, which must be the very file listed.
-    std::string Read(uint32_t index, size_t most)
+    // File `index`, which must be the very file listed.
+    FileStream OpenListed(uint32_t index)
     {
         const PackedFile& f = c_.files[index];
         const SourceFolder& folder = Folder(f.folder);
@@ -273,13 +312,13 @@ public:
         const FileStream::Status status = file.Stat();
         if (status.Size != f.size || status.ModifiedNs != f.modifiedNs || (f.identity && status.Identity != *f.identity))
             throw Changed(file.Path());
-        std::string data(std::min<size_t>(most, size_t(f.size)), '\0');
-        data.resize(file.ReadAt(0, data.data(), data.size()));
-        return data;
+        return file;
     }
 
     std::unique_ptr<TDataStream> Open(size_t i) override
     {
+        if (const auto kept = stored_.find(order_[i]); kept != stored_.end())
+            return OpenStoredEntry(*model_, *like_, int32_t(kept->second));
         if (const auto found = converted_.find(order_[i]); found != converted_.end()) {
             if (found->second.data)
                 return OpenMemoryData(*found->second.data);
@@ -311,7 +350,7 @@ public:
     {
         for (uint32_t i = 0; i < c_.files.size(); ++i) {
             const PackedFile& f = c_.files[i];
-            if (f.size != 0 && !converted_.count(i))
+            if (f.size != 0 && !converted_.count(i) && !stored_.count(i) && !dropped_.count(i))
                 continue;
             const SourceFolder& folder = Folder(f.folder);
             const auto now = folder.Look(Leaf(f), f.viaLink);
@@ -319,17 +358,24 @@ public:
                 || (f.identity && now->Identity != f.identity))
                 throw Changed(folder.PathOf(Leaf(f)));
         }
+        // Every byte kept was read from the model as analysed.
+        if (model_) {
+            CheckStillAnalysed(*model_, *like_);
+            model_->Close();
+        }
     }
 
-    // The model's entry `model` made from file `index`, as the planning made it.
-    std::optional<TConverted> Convert(uint32_t index, size_t model, const std::string& shown, const TWork& work)
+    // What the rule makes of the model's entry `model` from these files.
+    TFolderVerdict Judge(size_t model, std::optional<uint32_t> raw, std::optional<uint32_t> converted,
+                         const TWork& work)
     {
-        const auto original = [&](int64_t most) {
-            return ReadEntryToConvert(*like_, int32_t(model), most, shown,
-                                      codec_->ToUtf8(like_->EntryList.NameText(model)));
-        };
-        return converter_->Convert(like_->EntryList.NameText(model), Read(index, size_t(c_.files[index].size)), shown,
-                                   original, work);
+        std::optional<FolderFile> rawFile, convertedFile;
+        if (raw)
+            rawFile.emplace(*this, *raw);
+        if (converted)
+            convertedFile.emplace(*this, *converted);
+        return rule_->Judge(*like_, int32_t(model), rawFile ? &*rawFile : nullptr,
+                            convertedFile ? &*convertedFile : nullptr, work);
     }
 
 private:
@@ -344,7 +390,7 @@ private:
     {
         std::optional<TConverted> made;
         try {
-            made = Convert(index, converted.model, Shown(index), {});
+            made = std::move(Judge(converted.model, converted.raw, converted.converted, {}).Made);
         } catch (const ProblemError&) {
         }
         if (!made || int64_t(made->Data.size()) != converted.size)
@@ -416,8 +462,8 @@ TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPa
     : files_(std::make_unique<Files>(root))
 {
     Walker(*this, codec, options, work, files_->c_).Collect(root);
-    if (options.Like && options.Converter && refused_ == 0)
-        Convert(*options.Like, *options.Converter, codec, options.KeptConvertedBytes, work);
+    if (options.Like && options.Rule && refused_ == 0)
+        Judge(*options.Like, *options.Rule, options.KeptConvertedBytes, work);
     const std::vector<PackedFile>& files = files_->c_.files;
     const auto nameOf = [&](const PackedFile& f) { return std::string_view(files_->c_.names).substr(f.name, f.nameLength); };
 
@@ -434,6 +480,8 @@ TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPa
         std::vector<std::pair<size_t, uint32_t>> kept;
         std::vector<uint32_t> added;
         for (uint32_t i = 0; i < files.size(); ++i) {
+            if (files_->dropped_.count(i))
+                continue;
             if (const auto it = earlier.find(nameOf(files[i])); it != earlier.end())
                 kept.emplace_back(it->second, i);
             else
@@ -445,6 +493,8 @@ TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPa
             keys.push_back(options.Like->EntryList[index].Key);
         }
         for (uint32_t i : added) {
+            if (options.Rule)
+                newEntries_.push_back(order.size());
             order.push_back(i);
             keys.push_back(static_cast<uint8_t>(Fnv1a(nameOf(files[i]))));
         }
@@ -455,16 +505,37 @@ TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPa
         }
     }
     uint32_t namesHash = 2166136261u;
-    int64_t totalBytes = 0;
-    for (uint32_t i : order) {
+    for (uint32_t i : order)
         namesHash = Fnv1a(nameOf(files[i]), Fnv1a("\\", namesHash));
-        totalBytes += files[i].size;
-    }
     nameKey_ = options.NameKey ? *options.NameKey : options.Like ? options.Like->NameKey : namesHash;
 
     files_->order_ = std::move(order);
     files_->keys_ = std::move(keys);
-    totalBytes = 0;
+    if (options.Like && options.Rule) {
+        std::unordered_map<uint32_t, size_t> placeOf;
+        for (size_t i = 0; i < files_->order_.size(); ++i)
+            placeOf.emplace(files_->order_[i], i);
+        std::unordered_map<std::string_view, size_t> last;
+        for (size_t i = 0; i < options.Like->EntryList.size(); ++i)
+            last[options.Like->EntryList.NameText(i)] = i;
+        for (size_t i = 0; i < options.Like->EntryList.size(); ++i) {
+            const auto named = last.find(options.Like->EntryList.NameText(i));
+            if (named == last.end())
+                continue;  // a name met before
+            TFolderEntry entry;
+            entry.Index = int32_t(named->second);
+            entry.Fate = TFolderEntry::TFate::Missing;
+            if (const auto fate = files_->fates_.find(named->second); fate != files_->fates_.end()) {
+                entry.Fate = fate->second.first;
+                if (fate->second.second)
+                    if (const auto place = placeOf.find(*fate->second.second); place != placeOf.end())
+                        entry.Output = int64_t(place->second);
+            }
+            folderEntries_.push_back(entry);
+            last.erase(named);
+        }
+    }
+    int64_t totalBytes = 0;
     for (size_t i = 0; i < files_->order_.size(); ++i)
         totalBytes += files_->Size(i);
     totalBytes_ = totalBytes;
@@ -477,73 +548,84 @@ TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPa
                      [&](const TConvertedFile& a, const TConvertedFile& b) { return place[a.Path] < place[b.Path]; });
 }
 
-void TPackPlan::Convert(const TArchiveState& like, const TEntryConverter& converter, const TextCodec& codec,
-                        int64_t keep, const TWork& work)
+void TPackPlan::Judge(const TArchiveState& like, const TFolderRule& rule, int64_t keep, const TWork& work)
 {
     files_->like_ = &like;
-    files_->converter_ = &converter;
-    files_->codec_ = &codec;
+    files_->rule_ = &rule;
     Collected& c = files_->c_;
     const auto nameOf = [&](const PackedFile& f) { return std::string_view(c.names).substr(f.name, f.nameLength); };
     std::unordered_map<std::string_view, size_t> earlier;  // name -> the entry extract leaves there
     for (size_t i = 0; i < like.EntryList.size(); ++i)
         earlier[like.EntryList.NameText(i)] = i;
-    std::unordered_set<std::string_view> present;
-    for (const PackedFile& f : c.files)
-        present.insert(nameOf(f));
-    const auto endsWithPng = [](std::string_view name) {
-        if (name.size() <= 4 || name[name.size() - 4] != '.')
+    const std::string_view ending = rule.ConvertedEnding();
+    const auto endsWith = [&](std::string_view name) {
+        if (ending.empty() || name.size() <= ending.size())
             return false;
-        std::string end(name.substr(name.size() - 3));
-        for (char& ch : end)
+        for (size_t k = 0; k < ending.size(); ++k) {
+            char ch = name[name.size() - ending.size() + k];
             ch = char(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
-        return end == "png";
+            if (ch != ending[k])
+                return false;
+        }
+        return true;
     };
+    // The files of each entry: its raw form, its converted form.
+    struct Forms {
+        std::optional<uint32_t> raw, converted;
+    };
+    std::map<size_t, Forms> forms;
     for (uint32_t i = 0; i < c.files.size(); ++i) {
+        const std::string_view name = nameOf(c.files[i]);
+        if (const auto found = earlier.find(name); found != earlier.end())
+            forms[found->second].raw = i;
+        else if (endsWith(name))
+            if (const auto bare = earlier.find(name.substr(0, name.size() - ending.size())); bare != earlier.end())
+                forms[bare->second].converted = i;
+    }
+    for (auto& [model, form] : forms) {
         work.Breathe();
         work.CheckStop();
-        PackedFile& f = c.files[i];
-        const std::string_view name = nameOf(f);
-        auto found = earlier.find(name);
-        // NAME.png in place of NAME, which no file holds.
-        bool standIn = false;
-        if (found == earlier.end() && endsWithPng(name)) {
-            const std::string_view bare = name.substr(0, name.size() - 4);
-            found = earlier.find(bare);
-            standIn = found != earlier.end() && !present.count(bare);
-            if (!standIn)
-                continue;
-        }
-        if (found == earlier.end() || f.size > kMaxGivenFile)
-            continue;
-        const std::string head = files_->Read(i, kGivenFileHeadBytes);
-        if (!converter.MayConvert(head))
-            continue;
-        const std::string shown = files_->Shown(i);
-        const size_t index = found->second;
-        std::optional<TConverted> made;
-        try {
-            made = files_->Convert(i, index, shown, work);
-        } catch (const ProblemError& e) {
+        TFolderVerdict verdict = files_->Judge(model, form.raw, form.converted, work);
+        if (verdict.ConvertedIsNew)
+            form.converted.reset();
+        if (!form.raw && !form.converted)
+            continue;  // a file of its own
+        if (verdict.Fate == TFolderVerdict::TFate::Refused) {
             if (++refused_ <= kNamedRefusals)
-                problems_.push_back({true, e.Problem()});
+                problems_.push_back({true, verdict.Problem});
+            files_->fates_[model] = {TFolderEntry::TFate::Refused, std::nullopt};
             continue;
         }
-        if (!made)
+        const bool edited = verdict.Fate == TFolderVerdict::TFate::Edited;
+        // The file that stands for the entry: the raw form, unless the
+        // converted form won or stands alone; the other is none.
+        const bool fromConverted = edited ? verdict.FromConverted : !form.raw;
+        const uint32_t slot = fromConverted ? *form.converted : *form.raw;
+        if (fromConverted && form.raw)
+            files_->dropped_.insert(*form.raw);
+        if (!fromConverted && form.converted)
+            files_->dropped_.insert(*form.converted);
+        if (fromConverted)
+            c.files[slot].nameLength = uint8_t(c.files[slot].nameLength - ending.size());
+        files_->fates_[model] = {edited ? TFolderEntry::TFate::Edited : TFolderEntry::TFate::Kept, slot};
+        if (!edited) {
+            if (fromConverted)
+                files_->stored_.emplace(slot, model);
             continue;
-        if (standIn) {
-            f.nameLength = uint8_t(f.nameLength - 4);
-            present.insert(nameOf(f));
         }
-        const auto size = int64_t(made->Data.size());
-        Files::Converted held{index, size, std::nullopt};
+        if (!verdict.Made)
+            continue;
+        const auto size = int64_t(verdict.Made->Data.size());
+        Files::Converted held{model, size, std::nullopt, form.raw, form.converted};
         if (size <= keep) {
             keep -= size;
-            held.data = std::move(made->Data);
+            held.data = std::move(verdict.Made->Data);
         }
-        files_->converted_.emplace(i, std::move(held));
-        converted_.push_back({shown, std::move(made->What)});
+        files_->converted_.emplace(slot, std::move(held));
+        converted_.push_back({files_->Shown(slot), std::move(verdict.Made->What)});
     }
+    if (!files_->stored_.empty())
+        files_->model_.emplace(OpenAnalysedArchive(like));
 }
 
 TPackPlan::~TPackPlan() = default;

@@ -9,14 +9,18 @@
 // temporary files are left out, each named. Names are encoded in the
 // archive's code page and must fit its 255 bytes. With an earlier archive as
 // the model (`like`), the names it holds come first, in its order and with
-// its keys; the rest follow in path order. With a converter as well, a
-// file not in its model entry's format is converted into it, and NAME.png
-// stands for the model's NAME when no file is named NAME; every conversion
-// is done before anything is written, and one that is refused is a refused
-// name (nothing is written): so is one for a model entry whose data lies
-// outside the model, which cannot tell what the file is to become. What
-// the conversions made is held until it is written, up to a bound; past it
-// a file is converted again as it is written, and must come out as it did.
+// its keys; the rest follow in path order. With a folder rule as well
+// (content/WorkingFolder), the folder is read as one made from the model by
+// an export: the rule says for each model entry what its files (NAME, and
+// NAME with the rule's converted ending) make of it: kept (the model's own
+// bytes, read from the model), edited (the file that differs, made into
+// the entry's format when it is not in it), or refused (nothing is
+// written); a converted form stands for its entry and is no entry of its
+// own. Every judgement is made before anything is written; so is one for a
+// model entry whose data lies outside the model, which cannot tell what the
+// file is to become. What the conversions made is held until it is
+// written, up to a bound; past it a file is judged again as it is written,
+// and must come out as it did.
 
 #include "archive/Conversion.h"
 #include "archive/Entries.h"
@@ -45,15 +49,22 @@ struct TPackProblem {
     TProblem Problem;
 };
 
+// What a working folder makes of one of the model's entries (with a Rule).
+struct TFolderEntry {
+    enum class TFate : uint8_t { Kept, Edited, Refused, Missing } Fate = TFate::Kept;
+    int32_t Index = -1;   // the model's entry: the last of its name, the one an export leaves a file for
+    int64_t Output = -1;  // Kept, Edited: its place in Source()
+};
+
 struct TPackPlanOptions {
     bool FollowLinks = false;
     std::optional<ExistingFileInfo> Archive;  // the archive being written, when it exists already
     const TArchiveState* Like = nullptr;      // the model's order and keys
     std::optional<uint32_t> NameKey;          // otherwise the model's, or one derived from the names
-    const TEntryConverter* Converter = nullptr;  // with Like: files made into their entries' formats
+    const TFolderRule* Rule = nullptr;        // with Like: the folder read as a working folder
     // Converted data held from the planning to the writing, at most this
-    // many bytes; a file converted past them is converted once more when it
-    // is written (Like, Converter and the code page must then live until the
+    // many bytes; a file converted past them is judged once more when it
+    // is written (Like, Rule and the code page must then live until the
     // writing ends).
     int64_t KeptConvertedBytes = int64_t(256) << 20;
 };
@@ -90,12 +101,17 @@ public:
     // below the folder), in the archive's order.
     const std::vector<TConvertedFile>& Converted() const { return converted_; }
 
+    // With a Rule: each name of the model once, in the model's order (its
+    // first entry of that name), with what the folder makes of it; and the
+    // places in Source() of the files that are entries of their own.
+    const std::vector<TFolderEntry>& FolderEntries() const { return folderEntries_; }
+    const std::vector<size_t>& NewEntries() const { return newEntries_; }
+
 private:
     class Walker;
     class Files;
 
-    void Convert(const TArchiveState& like, const TEntryConverter& converter, const TextCodec& codec, int64_t keep,
-                 const TWork& work);
+    void Judge(const TArchiveState& like, const TFolderRule& rule, int64_t keep, const TWork& work);
 
     std::vector<TPackProblem> problems_;
     size_t refused_ = 0;
@@ -105,6 +121,8 @@ private:
     uint32_t nameKey_ = 0;
     int64_t totalBytes_ = 0;
     std::vector<TConvertedFile> converted_;
+    std::vector<TFolderEntry> folderEntries_;
+    std::vector<size_t> newEntries_;
 };
 
 }  // namespace qov

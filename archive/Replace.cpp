@@ -69,39 +69,6 @@ std::optional<TConverted> ConvertFor(const TArchiveState& state, int32_t index, 
     return converter.Convert(state.EntryList.NameText(size_t(index)), file, measured.Path, original, work);
 }
 
-// An entry kept: its bytes as stored, their head unscrambled (the writer
-// scrambles it again with the same key).
-class KeptData final : public TDataStream {
-public:
-    KeptData(const FileStream& archive, const TArchiveState& state, const TArchiveEntry& entry)
-        : archive_(archive), state_(state), position_(entry.Offset), left_(entry.Size), key_(entry.Key)
-    {
-    }
-    size_t Read(void* buffer, size_t count) override
-    {
-        const size_t want = size_t(std::min<int64_t>(int64_t(count), left_));
-        const size_t got = want ? archive_.ReadAt(position_, buffer, want) : 0;
-        if (got < want)
-            CheckStillAnalysed(archive_, state_);  // cut short since the analysis
-        // The head's bytes are each xored with the key alike, wherever a read starts.
-        if (done_ < kHeadSize)
-            ScrambleHead(static_cast<unsigned char*>(buffer), std::min<size_t>(got, size_t(kHeadSize - done_)), key_);
-        position_ += int64_t(got);
-        left_ -= int64_t(got);
-        done_ += int64_t(got);
-        return got;
-    }
-    const std::string& Path() const override { return state_.LoadedArchive; }
-
-private:
-    const FileStream& archive_;
-    const TArchiveState& state_;
-    int64_t position_;
-    int64_t left_;
-    int64_t done_ = 0;
-    uint8_t key_;
-};
-
 class ReplaceSource final : public TPackSource {
 public:
     ReplaceSource(const TArchiveState& state, FileStream& archive, std::string names, std::vector<uint32_t> nameStarts,
@@ -128,7 +95,7 @@ public:
             return OpenMemoryData(*found->second.Read);
         if (found != replaced_.end())
             return OpenFileData(found->second.Path, found->second.ModifiedNs);
-        return std::make_unique<KeptData>(archive_, state_, state_.EntryList[i]);
+        return OpenStoredEntry(archive_, state_, int32_t(i));
     }
     void Finish() override
     {

@@ -8,7 +8,7 @@
 #include "platform/PlatformError.h"
 #include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
-#include "content/EntryConvert.h"
+#include "content/WorkingFolder.h"
 
 #include <memory>
 #include <ostream>
@@ -75,10 +75,10 @@ ExitCode PackCommand(const PackOptions& options, Io& io)
             return ExitCode::Failed;
         planOptions.Like = &like;
     }
-    // Files not in their entries' formats made into them.
-    const TFileConverter converter(*codec);
+    // The folder read as one an export made of the model.
+    const TWorkingFolder rule(*codec);
     if (planOptions.Like)
-        planOptions.Converter = &converter;
+        planOptions.Rule = &rule;
 
     std::unique_ptr<TPackPlan> plan;
     try {

@@ -108,6 +108,9 @@ std::string Words(const TProblem& p)
                + std::to_string(p.EntryWidth) + " x " + std::to_string(p.EntryHeight);
     case TReason::PictureFormatNotWritten:
         return "the entry is a " + p.Text + " picture, which qov does not write (--raw puts the file in as it is)";
+    case TReason::BothFormsEdited:
+        return "it and \"" + Printable(p.Text) + "\" both differ from entry " + std::to_string(p.Index) + " \""
+               + Printable(p.Name) + "\"; keep the edit in one of them";
     case TReason::EntryToConvertDamaged:
         return "it is for entry " + std::to_string(p.Index) + (p.Name.empty() ? "" : " \"" + Printable(p.Name) + "\"")
                + ", which is damaged (" + Words(EntryDamage(p.Detail))

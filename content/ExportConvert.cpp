@@ -34,6 +34,18 @@ TExportConversion Converted(std::string suffix, std::string bytes)
 
 }  // namespace
 
+TExportForm ExportFormOf(std::string_view fileName, std::string_view data, const std::string& codePage,
+                         bool truncated)
+{
+    std::string format;
+    const TPreviewKind kind = KindOf(fileName, data, codePage, truncated, format);
+    if (kind == TPreviewKind::Image && (format == "DDS" || format == "TGA"))
+        return {TExportForm::TKind::Picture, format};
+    if (kind == TPreviewKind::Text && !IsUnicodeEncoding(format))
+        return {TExportForm::TKind::Text, format};
+    return {};
+}
+
 TExportConverter::TExportConverter(std::string codePage, TPngEncoder encodePng)
     : codePage_(std::move(codePage)), encodePng_(encodePng)
 {
@@ -47,10 +59,10 @@ int64_t TExportConverter::MaxBytes() const
 TExportConversion TExportConverter::Convert(std::string_view fileName, std::string_view data, bool whole,
                                       const TWork& work) const
 {
-    std::string format;
-    const TPreviewKind kind = KindOf(fileName, data, codePage_, !whole, format);
-    const bool picture = kind == TPreviewKind::Image && (format == "DDS" || format == "TGA");
-    const bool text = kind == TPreviewKind::Text && !IsUnicodeEncoding(format);
+    const TExportForm form = ExportFormOf(fileName, data, codePage_, !whole);
+    const std::string& format = form.Format;
+    const bool picture = form.Kind == TExportForm::TKind::Picture;
+    const bool text = form.Kind == TExportForm::TKind::Text;
     if (!picture && !text)
         return {};
     if (!whole)

@@ -12,8 +12,19 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace qov {
+
+// What an export makes of an entry: its file name (the last component) and
+// its data, or only its start (`truncated`). `codePage`: the archive's; GBK
+// when UTF-8. Format: "DDS" or "TGA" for a picture, the code page of a text.
+struct TExportForm {
+    enum class TKind { AsItIs, Picture, Text } Kind = TKind::AsItIs;
+    std::string Format;
+};
+TExportForm ExportFormOf(std::string_view fileName, std::string_view data, const std::string& codePage,
+                         bool truncated);
 
 class TExportConverter final : public TExportEntryConverter {
 public:

@@ -35,6 +35,7 @@ const char* ReasonName(TReason reason)
     case TReason::PictureSizeDiffers: return "picture of another size";
     case TReason::PictureFormatNotWritten: return "picture format not written";
     case TReason::EntryToConvertDamaged: return "entry to convert for damaged";
+    case TReason::BothFormsEdited: return "both forms edited";
     case TReason::TextNotInCodePage: return "character not in the code page";
     case TReason::TextNotUtf8: return "text not UTF-8";
     case TReason::OutputBeyondArchive: return "output far beyond the archive";

@@ -55,6 +55,9 @@ enum class TReason {
     TextNotUtf8,              // a text neither UTF-8 nor in the code page: Number, Detail: the
                               // line and column of its first byte that is not UTF-8;
                               // Character: that byte; Text: the code page
+    // A working folder's entry whose raw and converted forms both differ
+    // from it (Path: the raw form; Text: the converted form; Index, Name).
+    BothFormsEdited,
     // An export refused before anything is written (Number: the bytes its
     // entries declare).
     OutputBeyondArchive,     // Path: the archive; Limit: its size, of which they declare far more

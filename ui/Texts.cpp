@@ -589,6 +589,8 @@ std::string ProblemText(const TProblem& p)
         return "图片是 " + std::to_string(p.Width) + " × " + std::to_string(p.Height) + " 像素，条目的图片是 "
                + std::to_string(p.EntryWidth) + " × " + std::to_string(p.EntryHeight) + " 像素；请换成同样大小的图片。";
     case TReason::PictureFormatNotWritten: return "条目是 " + p.Text + " 格式的图片，本程序不会写出这种格式。";
+    case TReason::BothFormsEdited:
+        return "它和“" + ShownName(p.Text) + "”都与" + entry + "“" + ShownName(p.Name) + "”不同；请只在其中一个里修改。";
     case TReason::EntryToConvertDamaged:
         return "它对应的" + entry + (p.Name.empty() ? "" : "“" + ShownName(p.Name) + "”")
                + "已损坏（" + EntryDamageText(EntryDamage(p.Detail)) + "），读不出条目原来的格式，无法把文件转换成它"

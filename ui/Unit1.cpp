@@ -14,6 +14,7 @@
 #include "platform/Unicode.h"
 #include "content/ExportConvert.h"
 #include "content/EntryConvert.h"
+#include "content/WorkingFolder.h"
 #include "ui/EntryPreview.h"
 #include "ui/Naming.h"
 #include "ui/SeveralArchives.h"
@@ -580,8 +581,8 @@ void TForm1::PackLikeClick()
             TPackPlanOptions options;
             options.Like = &state_;
             options.Archive = ExistingFile(*target);
-            const TFileConverter converter(*codec_);
-            options.Converter = &converter;
+            const TWorkingFolder rule(*codec_);
+            options.Rule = &rule;
             plan = std::make_unique<TPackPlan>(*root, *codec_, options, task.Breathing());
             if (plan->Refused() > 0)
                 return TEnding::Warning(PackFailedText(PackRefusedText(*plan)));

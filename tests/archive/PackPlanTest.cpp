@@ -14,20 +14,23 @@ namespace {
 
 using test::Entry;
 
-// Makes a file given for a text entry into upper case, as a stand-in for
-// the picture and text converters; counts its calls.
-class UpperCase final : public TEntryConverter {
+// Judges every file given for an entry edited, made into upper case, as a
+// stand-in for the working folder's rule; counts its calls.
+class UpperCase final : public TFolderRule {
 public:
-    bool MayConvert(std::string_view) const override { return true; }
-    std::optional<TConverted> Convert(std::string_view, std::string_view file, const std::string&,
-                                      const std::function<std::string(int64_t)>&, const TWork&) const override
+    std::string_view ConvertedEnding() const override { return ".png"; }
+    TFolderVerdict Judge(const TArchiveState&, int32_t, TFolderFile* raw, TFolderFile*, const TWork&) const override
     {
         ++calls;
-        TConverted made;
+        std::string file(size_t(raw->Size()), '\0');
+        file.resize(raw->ReadAt(0, file.data(), file.size()));
+        TFolderVerdict verdict;
+        verdict.Fate = TFolderVerdict::TFate::Edited;
+        verdict.Made.emplace();
         for (char c : file)
-            made.Data += char(c >= 'a' && c <= 'z' ? c - 32 : c);
-        made.What.Kind = TConversion::TKind::Text;
-        return made;
+            verdict.Made->Data += char(c >= 'a' && c <= 'z' ? c - 32 : c);
+        verdict.Made->What.Kind = TConversion::TKind::Text;
+        return verdict;
     }
     mutable int calls = 0;
 };
@@ -63,7 +66,7 @@ TEST(PackPlan, ConvertedDataPastTheBoundIsMadeAgainWhenWritten)
         UpperCase converter;
         TPackPlanOptions options;
         options.Like = &like;
-        options.Converter = &converter;
+        options.Rule = &converter;
         options.KeptConvertedBytes = keep;
         const auto root = SourceFolder::Open(dir / "src");
         TPackPlan plan(*root, codec, options);
@@ -80,7 +83,7 @@ TEST(PackPlan, ConvertedDataPastTheBoundIsMadeAgainWhenWritten)
     UpperCase converter;
     TPackPlanOptions options;
     options.Like = &like;
-    options.Converter = &converter;
+    options.Rule = &converter;
     options.KeptConvertedBytes = 0;
     const auto root = SourceFolder::Open(dir / "src");
     TPackPlan plan(*root, codec, options);
