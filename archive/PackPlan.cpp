@@ -608,9 +608,10 @@ void TPackPlan::Judge(const TArchiveState& like, const TFolderRule& rule, int64_
         if (fromConverted)
             c.files[slot].nameLength = uint8_t(c.files[slot].nameLength - ending.size());
         files_->fates_[model] = {edited ? TFolderEntry::TFate::Edited : TFolderEntry::TFate::Kept, slot};
+        // Kept: the model's own bytes, whichever form stands for it (the
+        // UTF-8 form of a text stands at its raw form's name).
         if (!edited) {
-            if (fromConverted)
-                files_->stored_.emplace(slot, model);
+            files_->stored_.emplace(slot, model);
             continue;
         }
         if (!verdict.Made)

@@ -1,5 +1,7 @@
 #include "cli/CommandSupport.h"
 
+#include "archive/PackPlan.h"
+
 #include "archive/EntryPath.h"
 #include "cli/Words.h"
 #include "platform/Interrupt.h"
@@ -270,6 +272,34 @@ bool RunCommandWork(const std::function<void()>& work, const std::function<void(
         ended({&e});
     }
     return false;
+}
+
+// What the plan found on the way: each file left out, the links not
+// followed in one line, and the files the archive cannot take (names it
+// cannot hold, conversions refused: the first ones, then a count, then
+// `outcome`). False when one was refused.
+bool ReportPackProblems(const TPackPlan& plan, std::string_view outcome, Io& io)
+{
+    for (const TPackProblem& problem : plan.Problems()) {
+        io.err << "qov: " << (problem.Refusal ? "" : "warning: ") << PrintablePath(problem.Problem.Path) << ": "
+               << Words(problem.Problem) << "\n";
+    }
+    if (const size_t links = plan.LinksLeftOut()) {
+        io.err << "qov: warning: " << links << (links == 1 ? " symbolic link" : " symbolic links")
+               << " left out (--follow-links packs what they point to): ";
+        const auto& named = plan.LinksNamed();
+        for (size_t i = 0; i < named.size(); ++i)
+            io.err << (i ? ", " : "") << PrintablePath(named[i]);
+        io.err << (links > named.size() ? ", ...\n" : "\n");
+    }
+    if (const size_t refused = plan.Refused()) {
+        if (refused > TPackPlan::kNamedRefusals)
+            io.err << "qov: ... and " << refused - TPackPlan::kNamedRefusals << " more files the archive cannot take\n";
+        io.err << "qov: " << outcome << ": " << refused << (refused == 1 ? " file" : " files")
+               << " cannot be put in the archive\n";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace qov

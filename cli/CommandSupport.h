@@ -160,4 +160,12 @@ struct TWorkEnded {
 // the work ended early.
 bool RunCommandWork(const std::function<void()>& work, const std::function<void(const TWorkEnded&)>& ended);
 
+class TPackPlan;
+// What a pack's plan found on the way: each file left out, the links not
+// followed in one line, and the files the archive cannot take (names it
+// cannot hold, conversions refused: the first ones, then a count, then
+// "OUTCOME: N files cannot be put in the archive"). False when one was
+// refused.
+bool ReportPackProblems(const TPackPlan& plan, std::string_view outcome, Io& io);
+
 }  // namespace qov

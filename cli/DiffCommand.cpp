@@ -1,8 +1,12 @@
 #include "archive/Compare.h"
+#include "archive/PackPlan.h"
 #include "cli/Commands.h"
 #include "cli/Words.h"
+#include "content/WorkingFolder.h"
+#include "platform/Directories.h"
 #include "platform/Interrupt.h"
 #include "platform/PlatformError.h"
+#include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 
@@ -93,10 +97,113 @@ std::string JsonIndex(int32_t index)
     return index < 0 ? "null" : std::to_string(index);
 }
 
+// OLD against a working folder made from it: what packing the folder like
+// OLD would change, by the working folder's rule (content/WorkingFolder): M
+// for an entry edited in either form and A for a file that is an entry of
+// its own, in the order a pack puts them, then D for the entries whose
+// files are all missing, in OLD's order. An entry whose forms both differ
+// is named on standard error, as pack names it: exit status 2.
+ExitCode DiffFolder(const DiffOptions& options, Io& io)
+{
+    std::optional<OpenedArchive> older = OpenArchive(options.older, options.encoding, io);
+    if (!older)
+        return ExitCode::Failed;
+    if (ReportNegativeCount(options.older, older->state.EntryCount, io))
+        return ExitCode::Failed;
+    const TextCodec& codec = *older->codec;
+    std::unique_ptr<SourceFolder> root;
+    try {
+        root = SourceFolder::Open(options.newer);
+    } catch (const PlatformError&) {
+        io.err << "qov: " << PrintablePath(options.newer) << ": not an existing directory\n";
+        return ExitCode::Failed;
+    }
+    const TWorkingFolder rule(codec);
+    if (io.handleInterrupts)
+        CatchInterrupts();
+    ProgressLine progress(io, !options.quiet, int64_t(older->state.EntryList.size()), 0);
+    std::unique_ptr<TPackPlan> plan;
+    const bool done = RunCommandWork(
+        [&] { plan = ReadWorkingFolder(older->state, *root, codec, rule, CommandWork(progress)); },
+        [&](const TWorkEnded& ended) {
+            progress.Finish();
+            if (ended.Interrupted())
+                io.err << "qov: interrupted while comparing\n";
+            else
+                io.err << "qov: " << PrintablePath(Words(*ended.Problem)) << "\n";
+        });
+    if (!done)
+        return ExitCode::Failed;
+    progress.Finish();
+    if (!ReportPackProblems(*plan, "not compared", io))
+        return ExitCode::Failed;
+
+    TPackSource& source = plan->Source();
+    struct Change {
+        TChangeKind kind;
+        int32_t oldIndex;
+        int64_t newIndex;
+    };
+    std::vector<Change> changes;
+    std::vector<std::pair<int64_t, Change>> inFolder;  // by their place in the pack
+    int64_t added = 0, changed = 0, removed = 0;
+    for (const TFolderEntry& entry : plan->FolderEntries()) {
+        if (entry.Fate == TFolderEntry::TFate::Edited) {
+            inFolder.push_back({entry.Output, {TChangeKind::Changed, entry.Index, entry.Output}});
+            ++changed;
+        }
+    }
+    for (size_t place : plan->NewEntries()) {
+        inFolder.push_back({int64_t(place), {TChangeKind::Added, -1, int64_t(place)}});
+        ++added;
+    }
+    std::sort(inFolder.begin(), inFolder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [place, change] : inFolder)
+        changes.push_back(change);
+    for (const TFolderEntry& entry : plan->FolderEntries()) {
+        if (entry.Fate == TFolderEntry::TFate::Missing) {
+            changes.push_back({TChangeKind::Removed, entry.Index, -1});
+            ++removed;
+        }
+    }
+
+    LineWriter w(io.out);
+    const auto writeName = [&](const Change& change, TextEscape escape) {
+        const std::string_view name = change.newIndex >= 0 ? source.Name(size_t(change.newIndex))
+                                                           : older->state.EntryList.NameText(size_t(change.oldIndex));
+        w.Advance(codec.WriteUtf8(w.Space(TextCodec::MaxUtf8Size(name.size())), name, escape));
+    };
+    if (options.json) {
+        w << "{\"old\":" << JsonString(options.older) << ",\"new\":" << JsonString(options.newer)
+          << ",\"added\":" << added << ",\"changed\":" << changed << ",\"removed\":" << removed << ",\"changes\":[";
+        for (size_t i = 0; i < changes.size(); ++i) {
+            w << (i > 0 ? "," : "");
+            w.EndLine();
+            w << "{\"change\":\"" << JsonKind(changes[i].kind) << "\",\"name\":\"";
+            writeName(changes[i], TextEscape::Json);
+            w << "\",\"old_index\":" << JsonIndex(changes[i].oldIndex)
+              << ",\"new_index\":" << JsonIndex(int32_t(changes[i].newIndex)) << "}";
+        }
+        w << "],\"not_compared\":[]}";
+        w.EndLine();
+    } else {
+        for (const Change& change : changes) {
+            w << Letter(change.kind) << "\t";
+            writeName(change, TextEscape::Name);
+            w.EndLine();
+        }
+    }
+    w.Flush();
+    return changes.empty() ? ExitCode::Ok : ExitCode::Incomplete;
+}
+
 }  // namespace
 
 ExitCode DiffCommand(const DiffOptions& options, Io& io)
 {
+    if (DirectoryExists(options.newer))
+        return DiffFolder(options, io);
+
     // The older archive is analysed on a thread of its own while the newer
     // is; what went wrong is told as if one had been opened after the
     // other: the older's trouble alone when it has some. An interrupt while

@@ -14,37 +14,6 @@
 #include <ostream>
 
 namespace qov {
-namespace {
-
-// What the plan found on the way: each file left out, the links not
-// followed in one line, and the files the archive cannot take (names it
-// cannot hold, conversions refused: the first ones, then a count). False
-// when one was refused: nothing is written.
-bool ReportProblems(const TPackPlan& plan, Io& io)
-{
-    for (const TPackProblem& problem : plan.Problems()) {
-        io.err << "qov: " << (problem.Refusal ? "" : "warning: ") << PrintablePath(problem.Problem.Path) << ": "
-               << Words(problem.Problem) << "\n";
-    }
-    if (const size_t links = plan.LinksLeftOut()) {
-        io.err << "qov: warning: " << links << (links == 1 ? " symbolic link" : " symbolic links")
-               << " left out (--follow-links packs what they point to): ";
-        const auto& named = plan.LinksNamed();
-        for (size_t i = 0; i < named.size(); ++i)
-            io.err << (i ? ", " : "") << PrintablePath(named[i]);
-        io.err << (links > named.size() ? ", ...\n" : "\n");
-    }
-    if (const size_t refused = plan.Refused()) {
-        if (refused > TPackPlan::kNamedRefusals)
-            io.err << "qov: ... and " << refused - TPackPlan::kNamedRefusals << " more files the archive cannot take\n";
-        io.err << "qov: nothing written: " << refused << (refused == 1 ? " file" : " files")
-               << " cannot be put in the archive\n";
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 ExitCode PackCommand(const PackOptions& options, Io& io)
 {
@@ -87,7 +56,7 @@ ExitCode PackCommand(const PackOptions& options, Io& io)
         io.err << "qov: " << PrintablePath(Words(e)) << "\n";
         return ExitCode::Failed;
     }
-    const bool writable = ReportProblems(*plan, io);
+    const bool writable = ReportPackProblems(*plan, "nothing written", io);
     if (!writable)
         return ExitCode::Failed;
 

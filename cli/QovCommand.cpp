@@ -244,12 +244,16 @@ Command DefineDiff(CLI::App& app, DiffOptions& o)
     command->add_flag("-q,--quiet", o.quiet, "no progress line");
     command->add_option("--encoding", o.encoding, EncodingHelp());
     command->add_option("OLD", o.older, "the older .qov file")->required();
-    command->add_option("NEW", o.newer, "the newer .qov file")->required();
+    command->add_option("NEW", o.newer, "the newer .qov file, or a folder extract made of OLD")->required();
     command->footer("Entries are matched by where extract puts them ('\\' and '/' alike); several entries with\n"
                     "one name are matched in their order, the first with the first. Content is compared as\n"
                     "extract writes it, so an entry whose key alone changed is the same. Data that entries\n"
                     "share is read once for the pairs placed alike in both archives; pairs placed otherwise\n"
                     "over shared data are compared until four times the archives' sizes have been read.\n"
+                    "NEW a folder: what packing it with 'qov pack --like OLD' would change. Its files are\n"
+                    "read as extract and extract --convert leave them (NAME, NAME.png beside a texture, a\n"
+                    "text as UTF-8): M an entry edited in either form, A a file that is an entry of its own,\n"
+                    "D an entry whose files are all gone; an entry whose two forms both differ is named.\n"
                     "Example: qov diff old/data.qov data.qov\n"
                     "Exit status: 0 the same entries with the same content, 1 they differ, 2 an archive could\n"
                     "not be read or compared (entries not compared, damaged or left for their overlapping\n"
