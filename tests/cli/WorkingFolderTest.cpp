@@ -1,0 +1,129 @@
+// A folder made by `qov extract`, `qov extract --convert` or both into it,
+// read back as the archive it was made from: `qov pack --like` and
+// `qov diff ARCHIVE FOLDER`, one table of folder states through both.
+
+#include "tests/cli/CliSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace qov {
+namespace {
+
+using test::Entry;
+using test::Qov;
+using test::TempDir;
+
+std::string Texture(const std::string& name)
+{
+    const char* data = std::getenv("QOV_TEST_DATA");
+    return test::ReadFile(std::string(data ? data : "tests/data") + "/textures/" + name);
+}
+
+enum class Export { Raw, Converted, Both };
+
+struct FolderState {
+    const char* what;
+    Export made;
+    std::map<std::string, std::string> written;  // files written over the export (or added)
+    std::vector<std::string> removed;            // files removed from it
+    // What pack --like makes: empty for the original archive byte for byte;
+    // otherwise the entries that differ from the original's (data; "" for
+    // one left out), or `refused` for nothing written.
+    std::map<std::string, std::string> changed;
+    std::string refused;  // the entry named when nothing is written
+    std::string diff;     // what `qov diff ARCHIVE FOLDER` prints
+};
+
+TEST(WorkingFolder, EachFolderStatePacksAndDiffsByTheOneRule)
+{
+    TempDir dir;
+    const std::string dds = Texture("dxt5-mips.dds");
+    const std::string text = test::Gbk("旧的\r\n第二行\r\n");
+    WriteArchive(dir / "a.qov", 0x1234,
+                 {Entry("tex\\a.dds", dds, 0x31), Entry("s.txt", text, 0x32), Entry("keep.bin", "same", 0x34)});
+    const std::string original = test::ReadFile(dir / "a.qov");
+    const std::string otherDds = Texture("dxt1-mips.dds");
+    const FolderState states[] = {
+        {"raw only", Export::Raw, {}, {}, {}, "", ""},
+        {"converted only", Export::Converted, {}, {}, {}, "", ""},
+        {"both, untouched", Export::Both, {}, {}, {}, "", ""},
+        {"raw edited beside an untouched converted form", Export::Both, {{"tex/a.dds", otherDds}}, {},
+         {{"tex/a.dds", otherDds}}, "", "M\ttex/a.dds\n"},
+        {"converted edited beside an untouched raw form", Export::Both, {{"tex/a.dds.png", Texture("pic64.png")}}, {},
+         {{"tex/a.dds", "(converted)"}}, "", "M\ttex/a.dds\n"},
+        {"converted edited alone", Export::Converted, {{"tex/a.dds.png", Texture("pic64.png")}}, {},
+         {{"tex/a.dds", "(converted)"}}, "", "M\ttex/a.dds\n"},
+        {"both edited", Export::Both, {{"tex/a.dds", otherDds}, {"tex/a.dds.png", Texture("pic64.png")}}, {}, {},
+         "tex/a.dds", ""},
+        {"files missing", Export::Both, {}, {"tex/a.dds", "tex/a.dds.png", "s.txt"},
+         {{"tex/a.dds", ""}, {"s.txt", ""}}, "", "D\ttex/a.dds\nD\ts.txt\n"},
+        {"one form of two missing", Export::Both, {}, {"tex/a.dds"}, {}, "", ""},
+        {"a new file", Export::Raw, {{"new.bin", "new"}}, {}, {{"new.bin", "new"}}, "", "A\tnew.bin\n"},
+        {"files named like converted forms of nothing", Export::Both,
+         {{"keep.bin.png", Texture("pic64.png")}, {"ghost.dds.png", Texture("pic64.png")}}, {},
+         {{"keep.bin.png", Texture("pic64.png")}, {"ghost.dds.png", Texture("pic64.png")}}, "",
+         "A\tghost.dds.png\nA\tkeep.bin.png\n"},
+        {"a GBK text's UTF-8 form edited", Export::Converted, {{"s.txt", "新的\n第二行\n"}}, {},
+         {{"s.txt", test::Gbk("新的\r\n第二行\r\n")}}, "", "M\ts.txt\n"},
+        {"a GBK text edited in GBK", Export::Raw, {{"s.txt", test::Gbk("新的\r\n")}}, {},
+         {{"s.txt", test::Gbk("新的\r\n")}}, "", "M\ts.txt\n"},
+    };
+    for (const FolderState& state : states) {
+        SCOPED_TRACE(state.what);
+        const std::string work = dir / "work";
+        std::filesystem::remove_all(test::PathOf(work));
+        std::filesystem::remove(test::PathOf(dir / "b.qov"));
+        if (state.made != Export::Converted)
+            ASSERT_EQ(Qov({"extract", "-q", dir / "a.qov", work}).code, 0);
+        if (state.made != Export::Raw)
+            ASSERT_EQ(Qov({"extract", "-q", "--convert", dir / "a.qov", work}).code, 0);
+        for (const std::string& gone : state.removed)
+            std::filesystem::remove(test::PathOf(work + "/" + gone));
+        test::MakeTree(work, state.written);
+
+        const test::QovResult diff = Qov({"diff", "-q", dir / "a.qov", work});
+        const test::QovResult pack = Qov({"pack", "-q", "--like", dir / "a.qov", work, dir / "b.qov"});
+        if (!state.refused.empty()) {
+            EXPECT_EQ(pack.code, 2);
+            EXPECT_NE(pack.err.find(state.refused + ": it and \"" + state.refused + ".png\" both differ"),
+                      std::string::npos) << pack.err;
+            EXPECT_FALSE(test::Exists(dir / "b.qov"));
+            EXPECT_EQ(diff.code, 2);
+            EXPECT_NE(diff.err.find(state.refused + ": it and"), std::string::npos) << diff.err;
+            EXPECT_EQ(diff.out, "");
+            continue;
+        }
+        ASSERT_EQ(pack.code, 0) << pack.err;
+        EXPECT_EQ(diff.out, state.diff) << diff.err;
+        EXPECT_EQ(diff.code, state.diff.empty() ? 0 : 1) << diff.err;
+        if (state.changed.empty()) {
+            EXPECT_EQ(test::ReadFile(dir / "b.qov"), original);
+            continue;
+        }
+        // Every entry not named as it was, with its key; those named as said.
+        const std::map<std::string, std::string> was = {{"tex/a.dds", dds}, {"s.txt", text}, {"keep.bin", "same"}};
+        for (const auto& [name, data] : was) {
+            const auto changed = state.changed.find(name);
+            const test::QovResult cat = Qov({"cat", dir / "b.qov", name});
+            if (changed == state.changed.end())
+                EXPECT_EQ(cat.out, data) << name;
+            else if (changed->second.empty())
+                EXPECT_NE(cat.code, 0) << name << " left in";
+            else if (changed->second == "(converted)") {
+                EXPECT_EQ(cat.out.size(), data.size()) << name;
+                EXPECT_EQ(cat.out.substr(0, 128), data.substr(0, 128)) << name;  // the header kept
+                EXPECT_NE(cat.out, data) << name;
+            } else
+                EXPECT_EQ(cat.out, changed->second) << name;
+        }
+        for (const auto& [name, data] : state.changed)
+            if (!was.count(name))
+                EXPECT_EQ(Qov({"cat", dir / "b.qov", name}).out, data) << name;
+    }
+}
+
+}  // namespace
+}  // namespace qov
