@@ -17,10 +17,13 @@ std::string_view ExtensionOf(std::string_view name)
     return dot == 0 || dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
-std::string NewArchiveBeside(const std::string& archive)
+std::string NewArchiveBeside(const std::string& archive, const std::function<bool(const std::string&)>& taken)
 {
     const std::string folder = archive.substr(0, archive.size() - FileNameOf(archive).size());
-    return folder + StemOf(archive) + "-new.qov";
+    std::string name = folder + StemOf(archive) + "-new.qov";
+    for (int n = 2; taken(name) && n < 1000; ++n)
+        name = folder + StemOf(archive) + "-new-" + std::to_string(n) + ".qov";
+    return name;
 }
 
 std::string FolderNameFor(const std::string& archive, std::set<std::string>& used)

@@ -3,6 +3,7 @@
 // new archive it offers beside one, and the folder each of several
 // archives is exported into.
 
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,8 +18,9 @@ std::string StemOf(const std::string& archive);
 // when there is no dot or only a leading one.
 std::string_view ExtensionOf(std::string_view name);
 
-// "<name>-new.qov" beside an archive.
-std::string NewArchiveBeside(const std::string& archive);
+// "<name>-new.qov" beside an archive, or "<name>-new-2.qov", -3... while
+// `taken` says the name is taken (a file there already, the archive itself).
+std::string NewArchiveBeside(const std::string& archive, const std::function<bool(const std::string&)>& taken);
 
 // The folder below the export folder that one of several archives is
 // exported into: its stem, made unique among those in `used` (as this

@@ -394,23 +394,27 @@ std::string ReplaceFilter(std::string_view name)
     for (const std::string& other : {upper, std::string(extension)})
         if (patterns.find("*." + other) == std::string::npos)
             patterns += ";*." + other;
-    // A texture is replaced by a picture too, converted into its format.
-    std::string pictures;
-    if (lower == "dds" || lower == "tga") {
-        pictures = "可转换为该格式的图片 (*.png;*.jpg;*.bmp;*.gif;*.webp";
-        pictures += lower == "dds" ? ";*.tga)|" : ")|";
-        std::string spelled;
-        for (const char* e : {"png", "jpg", "jpeg", "bmp", "gif", "webp", "tga"}) {
-            if (std::string_view(e) == "tga" && lower == "tga")
-                continue;
-            std::string up(e);
-            for (char& c : up)
-                c = char(c - 'a' + 'A');
-            spelled += std::string(spelled.empty() ? "" : ";") + "*." + e + ";*." + up;
-        }
-        pictures += spelled + "|";
+    const std::string own = kind + " (*." + lower + ")|" + patterns + "|";
+    if (lower != "dds" && lower != "tga")
+        return own + every;
+    // A texture is made from a picture too, converted into its format: every
+    // such file first, a PNG (what an export makes of it) before the
+    // texture's own kind, then a PNG alone and the own kind alone.
+    std::vector<std::string> forms = {"png", lower, "jpg", "jpeg", "bmp", "gif", "webp"};
+    if (lower == "dds")
+        forms.push_back("tga");
+    std::string shown, spelled;
+    for (const std::string& e : forms) {
+        std::string up(e);
+        for (char& c : up)
+            c = char(c - 'a' + 'A');
+        if (e != "jpeg")
+            shown += std::string(shown.empty() ? "" : ";") + "*." + e;
+        spelled += std::string(spelled.empty() ? "" : ";") + "*." + e + ";*." + up;
+        if (e == lower && std::string(extension) != lower && std::string(extension) != up)
+            spelled += ";*." + std::string(extension);
     }
-    return kind + " (*." + lower + ")|" + patterns + "|" + pictures + every;
+    return "可用于该条目的文件 (" + shown + ")|" + spelled + "|PNG 图片 (*.png)|*.png;*.PNG|" + own + every;
 }
 
 std::string ReplaceFailedText(const std::string& reason)

@@ -150,9 +150,12 @@ std::string ConvertedText(const std::vector<TConvertedFile>& converted);
 // The replace dialog's title for the file `name` (as ShownName shows it):
 // "替换 title.dds".
 std::string ReplaceTitle(std::string_view name);
-// Its filter: files of the kind of `name` (by its extension) first, for a
-// DDS or TGA the pictures converted into it next, then every file:
-// "DDS 纹理 (*.dds)|*.dds;*.DDS|可转换为该格式的图片 (...)|...|所有文件 (*.*)|*.*".
+// Its filter: every kind of file the entry can be made from first, then
+// every file. For a DDS or TGA: the pictures converted into it and its own
+// kind together (a PNG first, as an export makes it), a PNG alone, its own
+// kind alone: "可用于该条目的文件 (*.png;*.dds;...)|...|PNG 图片 (*.png)|*.png;*.PNG|
+// DDS 纹理 (*.dds)|*.dds;*.DDS|所有文件 (*.*)|*.*"; otherwise files of the kind
+// of `name` (by its extension): "文本文件 (*.txt)|*.txt;*.TXT|所有文件 (*.*)|*.*".
 std::string ReplaceFilter(std::string_view name);
 // Why a replacement was not made; the archive is as it was.
 std::string ReplaceFailedText(const std::string& reason);

@@ -524,7 +524,9 @@ void TForm1::ReplaceClick()
         // The file picked from where the export put this entry, when it is there.
         const std::string name = codec_->ToUtf8(state_.EntryList.NameText(state_.EntryList[size_t(*chosen)]));
         const auto exported = ExportedPlace(view_.Text(TControl::Edit2), ParseEntryPath(name));
-        const bool there = exported && ExistingFile(PathBelow(exported->Folder, exported->File));
+        const bool there = exported
+                           && (ExistingFile(PathBelow(exported->Folder, exported->File))
+                               || ExistingFile(PathBelow(exported->Folder, exported->File + ".png")));
         const std::string shown = ShownName(name);
         const std::string_view fileName = FileNameOf(shown);
         const auto file = dialogs_.OpenFile(ReplaceFilter(fileName), ReplaceTitle(fileName),
@@ -556,6 +558,10 @@ void TForm1::ReplaceClick()
                 view_.SelectNode(tree_->LeafOf(index));
             return TEnding::Message(ReplacedText(*target, converted));
         });
+        // An open preview shows what the entry holds now (the tree chose
+        // it again while the work went on, when no preview is made).
+        if (previewOpen_ && !closeConfirmed_ && !busy_)
+            Preview(false, true);
     });
 }
 
@@ -569,7 +575,12 @@ void TForm1::PackLikeClick()
         const auto folder = dialogs_.SelectDirectory(kTextChoosePackDir, view_.Text(TControl::Edit2));
         if (!folder)
             return;
-        const auto target = dialogs_.SaveFile(kOpenFilter, NewArchiveBeside(state_.LoadedArchive));
+        // Offered a name no file has, never the archive read: the
+        // user who picks an existing one keeps it until the new one is
+        // whole (written under a temporary name, swapped in).
+        const auto target = dialogs_.SaveFile(kOpenFilter, NewArchiveBeside(state_.LoadedArchive, [&](const std::string& name) {
+            return name == state_.LoadedArchive || ExistingFile(name).has_value() || DirectoryExists(name);
+        }));
         if (!target)
             return;
         std::unique_ptr<TPackPlan> plan;

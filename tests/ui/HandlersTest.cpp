@@ -962,14 +962,20 @@ TEST_F(Handlers, FindStepsThroughTheMatchesInTheTreesOrder)
 TEST(ReplaceDialog, FiltersByTheEntrysKind)
 {
     const std::string every = "所有文件 (*.*)|*.*";
-    // Textures are offered the pictures they are converted from, too.
-    const std::string pictures = "*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.JPEG;*.bmp;*.BMP;*.gif;*.GIF;*.webp;*.WEBP";
-    const std::string forDds = "可转换为该格式的图片 (*.png;*.jpg;*.bmp;*.gif;*.webp;*.tga)|" + pictures + ";*.tga;*.TGA|";
-    const std::string forTga = "可转换为该格式的图片 (*.png;*.jpg;*.bmp;*.gif;*.webp)|" + pictures + "|";
+    // Textures are offered every file they are made from first, a PNG (what
+    // an export makes of them) before their own kind, then a PNG alone and
+    // their own kind alone.
+    const std::string others = "*.jpg;*.JPG;*.jpeg;*.JPEG;*.bmp;*.BMP;*.gif;*.GIF;*.webp;*.WEBP";
+    const std::string png = "PNG 图片 (*.png)|*.png;*.PNG|";
+    const std::string forDds = "可用于该条目的文件 (*.png;*.dds;*.jpg;*.bmp;*.gif;*.webp;*.tga)|*.png;*.PNG;*.dds;*.DDS;"
+                               + others + ";*.tga;*.TGA|" + png;
+    const std::string forTga = "可用于该条目的文件 (*.png;*.tga;*.jpg;*.bmp;*.gif;*.webp)|*.png;*.PNG;*.tga;*.TGA;"
+                               + others + "|" + png;
     const std::pair<std::string, std::string> cases[] = {
-        {"title.dds", "DDS 纹理 (*.dds)|*.dds;*.DDS|" + forDds + every},
-        {"Title.Dds", "DDS 纹理 (*.dds)|*.dds;*.DDS;*.Dds|" + forDds + every},
-        {"face.TGA", "TGA 图片 (*.tga)|*.tga;*.TGA|" + forTga + every},
+        {"title.dds", forDds + "DDS 纹理 (*.dds)|*.dds;*.DDS|" + every},
+        {"Title.Dds", "可用于该条目的文件 (*.png;*.dds;*.jpg;*.bmp;*.gif;*.webp;*.tga)|*.png;*.PNG;*.dds;*.DDS;*.Dds;"
+                          + others + ";*.tga;*.TGA|" + png + "DDS 纹理 (*.dds)|*.dds;*.DDS;*.Dds|" + every},
+        {"face.TGA", forTga + "TGA 图片 (*.tga)|*.tga;*.TGA|" + every},
         {"story.TXT", "文本文件 (*.txt)|*.txt;*.TXT|" + every},
         {"a.tar.gz", "GZ 文件 (*.gz)|*.gz;*.GZ|" + every},
         {"noextension", every},
@@ -1366,6 +1372,68 @@ TEST_F(Handlers, ReplaceAndPackLikeConvertAndSaySo)
     EXPECT_EQ(dialogs.Texts(Kind::Ask),
               Lines{"打包完毕：\n" + dir / "d.qov" + "\n已转换为条目原来的格式：\n“tex/a.dds.png” → DXT1 DDS，64 × 64，7 级 mipmap"
                     + "\n“s.txt” → GBK 编码的文本\n" + kTextAnalyseNew});
+}
+
+// The working folder in the window: 替换… starts where the export put the
+// entry's file, in either form, and offers its forms first; the open
+// preview shows what the entry holds after it; 按原样打包… offers a new
+// name, never the archive read nor another file, packs an untouched
+// converted export back to the very archive, and over the archive read
+// keeps it until the new one is whole.
+TEST_F(Handlers, TheWorkingFolderRoundTripsThroughTheWindow)
+{
+    const std::string textures = std::string(std::getenv("QOV_TEST_DATA")) + "/textures/";
+    WriteArchive(dir / "w.qov", 9, {Entry("tex\\a.dds", test::ReadFile(textures + "dxt1-mips.dds"), 0x21),
+                                    Entry("s.txt", test::Gbk("旧的\r\n"), 0x22)});
+    const std::string before = test::ReadFile(dir / "w.qov");
+    Analyse(dir / "w.qov");
+    view.edit2 = dir / "out";
+    view.Choose({"w.qov"});
+    form->ExportConvertedClick();
+    ASSERT_EQ(test::PathsBelow(dir / "out"), (Lines{"s.txt", "tex", "tex/a.dds.png"}));
+
+    // Packed like the archive, over it: the same bytes; the name offered
+    // is a new one, past the one an earlier pack took.
+    test::WriteFile(dir / "w-new.qov", "an earlier pack");
+    dialogs.shown.clear();
+    dialogs.directoryAnswers = {dir / "out"};
+    dialogs.saveAnswers = {dir / "w.qov"};
+    dialogs.confirmAnswers = {true};  // analysed again
+    form->PackLikeClick();
+    EXPECT_EQ(dialogs.Texts(Kind::SaveFile), Lines{dir / "w-new-2.qov"});
+    EXPECT_EQ(test::ReadFile(dir / "w.qov"), before);
+    EXPECT_EQ(test::ReadFile(dir / "w-new.qov"), "an earlier pack");
+    // Both forms edited: refused over the archive read, which stays.
+    test::WriteFile(dir / "out/tex/a.dds", test::ReadFile(textures + "dxt5-mips.dds"));
+    test::WriteFile(dir / "out/tex/a.dds.png", test::ReadFile(textures + "pic64.png"));
+    dialogs.shown.clear();
+    dialogs.directoryAnswers = {dir / "out"};
+    dialogs.saveAnswers = {dir / "w.qov"};
+    form->PackLikeClick();
+    ASSERT_EQ(dialogs.Texts(Kind::Warning).size(), 1u);
+    EXPECT_NE(dialogs.Texts(Kind::Warning)[0].find("“tex/a.dds”：它和“tex/a.dds.png”都与第 0 个条目“tex/a.dds”不同"),
+              std::string::npos) << dialogs.Texts(Kind::Warning)[0];
+    EXPECT_EQ(test::ReadFile(dir / "w.qov"), before);
+    std::filesystem::remove(test::PathOf(dir / "out/tex/a.dds"));
+
+    // 替换… of the texture: only its PNG is in the folder, where the dialog
+    // starts; a PNG is offered before the texture's own kind.
+    view.Choose({"w.qov", "tex", "a.dds"});
+    form->PreviewClick();
+    ASSERT_TRUE(view.RunPosted());
+    const std::vector<uint8_t> old = view.previews.back().Image.Rgba;
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {dir / "out/tex/a.dds.png"};
+    dialogs.saveAnswers = {dir / "w.qov"};
+    form->ReplaceClick();
+    ASSERT_EQ(dialogs.shown.at(0).kind, Kind::OpenFile);
+    EXPECT_EQ(dialogs.shown[0].start, dir / "out/tex");
+    EXPECT_EQ(dialogs.shown[0].text.rfind("可用于该条目的文件 (*.png;*.dds;", 0), 0u) << dialogs.shown[0].text;
+    // The open preview shows the new picture, decoded off the window's thread.
+    ASSERT_TRUE(view.previews.back().Decoding);
+    ASSERT_TRUE(view.RunPosted());
+    EXPECT_EQ(view.previews.back().Kind, TPreviewKind::Image);
+    EXPECT_NE(view.previews.back().Image.Rgba, old);
 }
 
 // A picture for an entry whose data lies outside the archive: what it is to
