@@ -11,8 +11,13 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -303,9 +308,10 @@ public:
         return path;
     }
 
-    // File `index`, which must be the very file listed.
+    // File `index`, which must be the very file listed; from any thread.
     FileStream OpenListed(uint32_t index)
     {
+        const std::lock_guard lock(opening_);
         const PackedFile& f = c_.files[index];
         const SourceFolder& folder = Folder(f.folder);
         FileStream file = folder.OpenFile(Leaf(f), f.viaLink);
@@ -454,6 +460,7 @@ private:
 
     const SourceFolder& root_;
     std::unordered_map<uint32_t, std::unique_ptr<SourceFolder>> open_;
+    std::mutex opening_;  // judging threads open files through open_
 };
 
 
@@ -569,10 +576,6 @@ void TPackPlan::Judge(const TArchiveState& like, const TFolderRule& rule, int64_
         }
         return true;
     };
-    // The files of each entry: its raw form, its converted form.
-    struct Forms {
-        std::optional<uint32_t> raw, converted;
-    };
     std::map<size_t, Forms> forms;
     for (uint32_t i = 0; i < c.files.size(); ++i) {
         const std::string_view name = nameOf(c.files[i]);
@@ -582,51 +585,100 @@ void TPackPlan::Judge(const TArchiveState& like, const TFolderRule& rule, int64_
             if (const auto bare = earlier.find(name.substr(0, name.size() - ending.size())); bare != earlier.end())
                 forms[bare->second].converted = i;
     }
-    for (auto& [model, form] : forms) {
+    // Judged on a few threads at once (decoding pictures takes time), a
+    // few entries each, and taken in the model's order: what they made is
+    // held only that long before it is kept or let go.
+    std::vector<std::pair<const size_t, Forms>*> judged;
+    for (auto& item : forms)
+        judged.push_back(&item);
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t round = threads * 2;
+    TWork onWorkers;  // a stop is heard from any thread; progress and breaths on this one alone
+    onWorkers.StopRequested = work.StopRequested;
+    std::vector<std::optional<TFolderVerdict>> verdicts;
+    std::vector<std::exception_ptr> failures;
+    for (size_t first = 0; first < judged.size(); first += round) {
+        const size_t count = std::min(round, judged.size() - first);
+        verdicts.assign(count, std::nullopt);
+        failures.assign(count, nullptr);
+        std::atomic<size_t> next{0};
+        std::atomic<size_t> finished{0};
+        const auto judge = [&] {
+            for (size_t k; (k = next.fetch_add(1)) < count; ++finished) {
+                const auto& [model, form] = *judged[first + k];
+                try {
+                    verdicts[k] = files_->Judge(model, form.raw, form.converted, onWorkers);
+                } catch (...) {
+                    failures[k] = std::current_exception();
+                }
+            }
+        };
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < std::min(threads, count); ++t)
+            workers.emplace_back(judge);
+        judge();
+        while (finished.load() < count) {
+            work.Breathe();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        for (size_t k = 0; k < count; ++k)
+            if (failures[k])
+                std::rethrow_exception(failures[k]);
         work.Breathe();
         work.CheckStop();
-        TFolderVerdict verdict = files_->Judge(model, form.raw, form.converted, work);
-        if (verdict.ConvertedIsNew)
-            form.converted.reset();
-        if (!form.raw && !form.converted)
-            continue;  // a file of its own
-        if (verdict.Fate == TFolderVerdict::TFate::Refused) {
-            if (++refused_ <= kNamedRefusals)
-                problems_.push_back({true, verdict.Problem});
-            files_->fates_[model] = {TFolderEntry::TFate::Refused, std::nullopt};
-            continue;
-        }
-        const bool edited = verdict.Fate == TFolderVerdict::TFate::Edited;
-        // The file that stands for the entry: the raw form, unless the
-        // converted form won or stands alone; the other is none.
-        const bool fromConverted = edited ? verdict.FromConverted : !form.raw;
-        const uint32_t slot = fromConverted ? *form.converted : *form.raw;
-        if (fromConverted && form.raw)
-            files_->dropped_.insert(*form.raw);
-        if (!fromConverted && form.converted)
-            files_->dropped_.insert(*form.converted);
-        if (fromConverted)
-            c.files[slot].nameLength = uint8_t(c.files[slot].nameLength - ending.size());
-        files_->fates_[model] = {edited ? TFolderEntry::TFate::Edited : TFolderEntry::TFate::Kept, slot};
-        // Kept: the model's own bytes, whichever form stands for it (the
-        // UTF-8 form of a text stands at its raw form's name).
-        if (!edited) {
-            files_->stored_.emplace(slot, model);
-            continue;
-        }
-        if (!verdict.Made)
-            continue;
-        const auto size = int64_t(verdict.Made->Data.size());
-        Files::Converted held{model, size, std::nullopt, form.raw, form.converted};
-        if (size <= keep) {
-            keep -= size;
-            held.data = std::move(verdict.Made->Data);
-        }
-        files_->converted_.emplace(slot, std::move(held));
-        converted_.push_back({files_->Shown(slot), std::move(verdict.Made->What)});
+        for (size_t k = 0; k < count; ++k)
+            Take(*judged[first + k], std::move(*verdicts[k]), ending, keep);
     }
     if (!files_->stored_.empty())
         files_->model_.emplace(OpenAnalysedArchive(like));
+}
+
+void TPackPlan::Take(std::pair<const size_t, Forms>& judged, TFolderVerdict verdict, std::string_view ending,
+                     int64_t& keep)
+{
+    Collected& c = files_->c_;
+    const size_t model = judged.first;
+    Forms& form = judged.second;
+    if (verdict.ConvertedIsNew)
+        form.converted.reset();
+    if (!form.raw && !form.converted)
+        return;  // a file of its own
+    if (verdict.Fate == TFolderVerdict::TFate::Refused) {
+        if (++refused_ <= kNamedRefusals)
+            problems_.push_back({true, verdict.Problem});
+        files_->fates_[model] = {TFolderEntry::TFate::Refused, std::nullopt};
+        return;
+    }
+    const bool edited = verdict.Fate == TFolderVerdict::TFate::Edited;
+    // The file that stands for the entry: the raw form, unless the
+    // converted form won or stands alone; the other is none.
+    const bool fromConverted = edited ? verdict.FromConverted : !form.raw;
+    const uint32_t slot = fromConverted ? *form.converted : *form.raw;
+    if (fromConverted && form.raw)
+        files_->dropped_.insert(*form.raw);
+    if (!fromConverted && form.converted)
+        files_->dropped_.insert(*form.converted);
+    if (fromConverted)
+        c.files[slot].nameLength = uint8_t(c.files[slot].nameLength - ending.size());
+    files_->fates_[model] = {edited ? TFolderEntry::TFate::Edited : TFolderEntry::TFate::Kept, slot};
+    // Kept: the model's own bytes, whichever form stands for it (the
+    // UTF-8 form of a text stands at its raw form's name).
+    if (!edited) {
+        files_->stored_.emplace(slot, model);
+        return;
+    }
+    if (!verdict.Made)
+        return;
+    const auto size = int64_t(verdict.Made->Data.size());
+    Files::Converted held{model, size, std::nullopt, form.raw, form.converted};
+    if (size <= keep) {
+        keep -= size;
+        held.data = std::move(verdict.Made->Data);
+    }
+    files_->converted_.emplace(slot, std::move(held));
+    converted_.push_back({files_->Shown(slot), std::move(verdict.Made->What)});
 }
 
 TPackPlan::~TPackPlan() = default;

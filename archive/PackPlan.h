@@ -111,7 +111,12 @@ private:
     class Walker;
     class Files;
 
+    // The files of a model's entry: its raw form, its converted form.
+    struct Forms {
+        std::optional<uint32_t> raw, converted;
+    };
     void Judge(const TArchiveState& like, const TFolderRule& rule, int64_t keep, const TWork& work);
+    void Take(std::pair<const size_t, Forms>& judged, TFolderVerdict verdict, std::string_view ending, int64_t& keep);
 
     std::vector<TPackProblem> problems_;
     size_t refused_ = 0;
