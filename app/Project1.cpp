@@ -2,6 +2,7 @@
 
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
+#include "platform/System.h"
 #include "ui/Texts.h"
 #include "ui/qt/QtForm1.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     // Past a file-size limit, a write should fail with EFBIG and be reported,
     // not kill the program halfway through a file.
     std::signal(SIGXFSZ, SIG_IGN);
+    qov::ReuseFreedBlocks();
 
     qov::TApplication app(argc, argv);
     // The title names the program and captions its message boxes. (Not the

@@ -5,14 +5,15 @@
 #include "archive/Format.h"
 #include "platform/FileStream.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
 #include "platform/PlatformError.h"
 #include "platform/TemporaryNames.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -585,52 +586,89 @@ void TPackPlan::Judge(const TArchiveState& like, const TFolderRule& rule, int64_
             if (const auto bare = earlier.find(name.substr(0, name.size() - ending.size())); bare != earlier.end())
                 forms[bare->second].converted = i;
     }
-    // Judged on a few threads at once (decoding pictures takes time), a
-    // few entries each, and taken in the model's order: what they made is
-    // held only that long before it is kept or let go.
+    // Judged on several threads at once (decoding pictures takes time) and
+    // taken in the model's order: a worker runs at most a few entries ahead
+    // of the one taken, so that what they made is held no longer than that.
     std::vector<std::pair<const size_t, Forms>*> judged;
     for (auto& item : forms)
         judged.push_back(&item);
-    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    const size_t round = threads * 2;
+    const size_t threads = std::min(size_t(std::clamp(UsableProcessors(), 1, 16)), judged.size());
+    const size_t ahead = threads * 2;
     TWork onWorkers;  // a stop is heard from any thread; progress and breaths on this one alone
     onWorkers.StopRequested = work.StopRequested;
-    std::vector<std::optional<TFolderVerdict>> verdicts;
-    std::vector<std::exception_ptr> failures;
-    for (size_t first = 0; first < judged.size(); first += round) {
-        const size_t count = std::min(round, judged.size() - first);
-        verdicts.assign(count, std::nullopt);
-        failures.assign(count, nullptr);
-        std::atomic<size_t> next{0};
-        std::atomic<size_t> finished{0};
-        const auto judge = [&] {
-            for (size_t k; (k = next.fetch_add(1)) < count; ++finished) {
-                const auto& [model, form] = *judged[first + k];
-                try {
-                    verdicts[k] = files_->Judge(model, form.raw, form.converted, onWorkers);
-                } catch (...) {
-                    failures[k] = std::current_exception();
-                }
+    std::vector<std::optional<TFolderVerdict>> verdicts(judged.size());
+    std::vector<std::exception_ptr> failures(judged.size());
+    std::vector<char> done(judged.size(), 0);
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t next = 0, taken = 0;
+    bool quit = false;
+    const auto judge = [&] {
+        std::unique_lock held(lock);
+        for (;;) {
+            changed.wait(held, [&] { return quit || next >= judged.size() || next < taken + ahead; });
+            if (quit || next >= judged.size())
+                return;
+            const size_t k = next++;
+            held.unlock();
+            const auto& [model, form] = *judged[k];
+            std::optional<TFolderVerdict> verdict;
+            std::exception_ptr failure;
+            try {
+                verdict = files_->Judge(model, form.raw, form.converted, onWorkers);
+            } catch (...) {
+                failure = std::current_exception();
             }
-        };
-        std::vector<std::thread> workers;
-        for (size_t t = 1; t < std::min(threads, count); ++t)
-            workers.emplace_back(judge);
-        judge();
-        while (finished.load() < count) {
-            work.Breathe();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            held.lock();
+            verdicts[k] = std::move(verdict);
+            failures[k] = failure;
+            done[k] = 1;
+            changed.notify_all();
         }
+    };
+    std::vector<std::thread> workers;
+    const auto stopWorkers = [&] {
+        {
+            const std::lock_guard held(lock);
+            quit = true;
+        }
+        changed.notify_all();
         for (std::thread& worker : workers)
             worker.join();
-        for (size_t k = 0; k < count; ++k)
+        workers.clear();
+    };
+    try {
+        for (size_t t = 0; t < threads; ++t)
+            workers.emplace_back(judge);
+        for (size_t k = 0; k < judged.size(); ++k) {
+            {
+                std::unique_lock held(lock);
+                while (!done[k]) {
+                    changed.wait_for(held, std::chrono::milliseconds(10));
+                    if (!done[k]) {
+                        held.unlock();
+                        work.Breathe();
+                        held.lock();
+                    }
+                }
+            }
+            work.Breathe();
+            work.CheckStop();
             if (failures[k])
                 std::rethrow_exception(failures[k]);
-        work.Breathe();
-        work.CheckStop();
-        for (size_t k = 0; k < count; ++k)
-            Take(*judged[first + k], std::move(*verdicts[k]), ending, keep);
+            Take(*judged[k], std::move(*verdicts[k]), ending, keep);
+            verdicts[k].reset();
+            {
+                const std::lock_guard held(lock);
+                ++taken;
+            }
+            changed.notify_all();
+        }
+    } catch (...) {
+        stopWorkers();
+        throw;
     }
+    stopWorkers();
     if (!files_->stored_.empty())
         files_->model_.emplace(OpenAnalysedArchive(like));
 }

@@ -19,6 +19,7 @@
 //                              added: million-update.qov) and shuffled (million-shuffled.qov)
 //   qov-benchgen flat    DIR   20,000 files of 1-8 KiB in one folder
 //   qov-benchgen bigflat DIR   4 files of 256 MiB in one folder
+//   qov-benchgen textures DIR  500 DXT5 textures of 1536 x 1024 with mipmaps (1 GiB) in src-textures
 //   qov-benchgen thousands N DIR  N files of 1 byte to 2 KiB, 1,000 to a folder
 //                              (the archive only: thousandsN.qov)
 //
@@ -146,6 +147,58 @@ void Large(const fs::path& dir)
 void Put16(std::string& s, uint16_t v) { s.append({char(v), char(v >> 8)}); }
 void Put32(std::string& s, uint32_t v) { Put16(s, uint16_t(v)), Put16(s, uint16_t(v >> 16)); }
 void Put64(std::string& s, uint64_t v) { Put32(s, uint32_t(v)), Put32(s, uint32_t(v >> 32)); }
+
+// 500 DXT5 textures of 1536 x 1024 with their mipmaps, 2 MiB each, 1 GiB in
+// all, in src-textures: smooth colours and alpha that vary from block to
+// block, as painted textures do, so that their PNGs are of a painted
+// texture's size too.
+void Textures(const fs::path& dir)
+{
+    const int width = 1536, height = 1024;
+    std::string header(128, '\0');
+    const auto at32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + size_t(i)] = char(v >> (8 * i));
+    };
+    int levels = 1;
+    for (int w = width, h = height; w > 1 || h > 1; w = std::max(w / 2, 1), h = std::max(h / 2, 1))
+        ++levels;
+    header.replace(0, 4, "DDS ");
+    at32(4, 124);
+    at32(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000 | 0x80000);  // caps, height, width, pixel format, mipmaps, linear size
+    at32(12, height);
+    at32(16, width);
+    at32(20, uint32_t(width * height));
+    at32(28, uint32_t(levels));
+    at32(76, 32);
+    at32(80, 0x4);
+    header.replace(84, 4, "DXT5");
+    at32(108, 0x1000 | 0x400000 | 0x8);  // texture, mipmap, complex
+    fs::create_directories(dir / "src-textures" / "tex");
+    for (int t = 0; t < 500; ++t) {
+        std::string data = header;
+        for (int w = width, h = height; ; w = std::max(w / 2, 1), h = std::max(h / 2, 1)) {
+            const int bw = (w + 3) / 4, bh = (h + 3) / 4;
+            for (int by = 0; by < bh; ++by)
+                for (int bx = 0; bx < bw; ++bx) {
+                    const uint8_t alpha0 = 255, alpha1 = uint8_t((bx + by + t) & 0xFF);
+                    data += char(alpha0);
+                    data += char(alpha1);
+                    data.append(6, char((by & 3) == 0 ? 0x49 : 0x00));
+                    const uint16_t c0 = uint16_t(((bx * 31 / bw) << 11) | ((by * 63 / bh) << 5) | (t % 32));
+                    const uint16_t c1 = uint16_t(((bx * 31 / bw) << 11) | ((63 - by * 63 / bh) << 5) | ((t + 9) % 32));
+                    Put16(data, c0);
+                    Put16(data, c1);
+                    data.append(4, char((bx & 1) ? 0x1B : 0xE4));
+                }
+            if (w == 1 && h == 1)
+                break;
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "tex/t%03d.dds", t);
+        std::ofstream(dir / "src-textures" / name, std::ios::binary).write(data.data(), std::streamsize(data.size()));
+    }
+}
 
 std::string MillionName(int i)
 {
@@ -443,7 +496,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "usage: qov-benchgen small|large|million|huge|gig|overlap|script|tiny|updates|flat|bigflat DIR"
+        std::cerr << "usage: qov-benchgen small|large|million|huge|gig|overlap|script|tiny|updates|flat|bigflat|textures DIR"
                      " | folder N DIR | skips N DIR | thousands N DIR\n";
         return 2;
     }
@@ -472,6 +525,8 @@ int main(int argc, char** argv)
         Flat(dir);
     else if (what == "bigflat")
         BigFlat(dir);
+    else if (what == "textures")
+        Textures(dir);
     else {
         std::cerr << "unknown workload " << what << "\n";
         return 2;

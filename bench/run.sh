@@ -2,7 +2,7 @@
 # Speed and memory of `qov` beside tar, bsdtar and unzip on the same files,
 # and of the window's tree. Medians of hyperfine runs; ratios are qov's time
 # over the best peer's.
-# Usage: bench/run.sh [RUNS] [extract|pack|list|tree|find|replace|diff|grep|memory|preview|layouts ...]
+# Usage: bench/run.sh [RUNS] [extract|pack|folder|list|tree|find|replace|diff|grep|memory|preview|layouts ...]
 # (all but layouts by default; layouts: extract where many files share a
 # folder, or large files do, as ratios to tar, to a floor program and to cp)
 # Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
@@ -13,10 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 shift || true
-sections=${*:-extract pack list tree find replace diff grep memory preview}
+sections=${*:-extract pack folder list tree find replace diff grep memory preview}
 want() { [[ " $sections " == *" $1 "* ]]; }
 # The sections that make their workloads themselves, asked for alone.
-own_workloads() { [[ $sections == layouts || $sections == grep ]]; }
+own_workloads() { [[ $sections == layouts || $sections == grep || $sections == folder ]]; }
 scripts/deps.sh hyperfine libarchive-tools unzip tar time
 [ "${QOV_BENCH_NO_BUILD:-}" = 1 ] || scripts/build.sh >/dev/null
 
@@ -179,6 +179,20 @@ if want layouts; then
   /usr/bin/time -v "$qov" extract -q "$work/thousands1000000.qov" "$work/out" 2>"$work/time.txt" >/dev/null
   printf '\n  %-44s %8s KiB\n' "peak memory, qov extract of 1,000,000 files" "$(awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt")"
   rm -f "$work/time.txt"
+fi
+if want folder; then
+  # A working folder: an export that converted 500 DXT5 textures to PNGs,
+  # untouched, packed back like the archive (every texture decoded and
+  # found the same, none encoded again), beside packing the textures.
+  [ -d "$work/src-textures" ] || { echo "making the textures workload..." >&2; "$gen" textures "$work"; }
+  [ -f "$work/textures.qov" ] || "$qov" pack -q "$work/src-textures" "$work/textures.qov"
+  [ -d "$work/conv-textures" ] || "$qov" extract -q --convert "$work/textures.qov" "$work/conv-textures"
+  compare "pack --like of an untouched converted export (500 textures, 1 GiB), beside pack of the textures" \
+    "rm -f '$work/packed.qov' && sync" \
+    "qov pack --like" "'$qov' pack -q --like '$work/textures.qov' '$work/conv-textures' '$work/packed.qov'" \
+    "qov pack" "'$qov' pack -q '$work/src-textures' '$work/packed.qov'"
+  "$qov" pack -q --like "$work/textures.qov" "$work/conv-textures" "$work/packed.qov"
+  cmp -s "$work/packed.qov" "$work/textures.qov" || { echo "pack --like did not give the archive back" >&2; exit 1; }
 fi
 if want pack; then
   for w in small million; do

@@ -1,11 +1,13 @@
 #include "cli/QovCommand.h"
 #include "platform/Console.h"
 #include "platform/Interrupt.h"
+#include "platform/System.h"
 
 #include <ostream>
 
 int main(int argc, char** argv)
 {
+    qov::ReuseFreedBlocks();
     const std::vector<std::string> args = qov::CommandLineArguments(argc, argv);
     const qov::StandardStreams streams = qov::OpenStandardStreams();
     if (args.empty() && qov::StartedInOwnConsole()) {

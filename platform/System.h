@@ -29,4 +29,10 @@ int64_t RaiseOpenFileLimit();
 // as they are.
 void AdviseLargeBlock(const void* data, size_t bytes);
 
+// Has blocks of up to 64 MiB freed kept for the next ones (pictures decoded
+// one after another on several threads take a few each), instead of each
+// mapped afresh and handed back to the system at once, which takes a page
+// fault a page to fill it again. Called once, at the start.
+void ReuseFreedBlocks();
+
 }  // namespace qov

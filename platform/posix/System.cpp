@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <malloc.h>
 #include <csignal>
 #include <sched.h>
 #include <sys/mman.h>
@@ -74,6 +75,13 @@ void AdviseLargeBlock(const void* data, size_t bytes)
     (void)data;
     (void)bytes;
 #endif
+}
+
+void ReuseFreedBlocks()
+{
+    // Hints to the C library's allocator: a failure changes nothing.
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 }  // namespace qov

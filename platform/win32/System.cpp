@@ -55,4 +55,9 @@ void AdviseLargeBlock(const void*, size_t)
     // Large pages need a privilege ordinary users lack: nothing to hint.
 }
 
+void ReuseFreedBlocks()
+{
+    // The system's heap keeps freed blocks for the next as it is.
+}
+
 }  // namespace qov
