@@ -76,10 +76,12 @@ TEST(WorkingFolder, EachFolderStatePacksAndDiffsByTheOneRule)
         const std::string work = dir / "work";
         std::filesystem::remove_all(test::PathOf(work));
         std::filesystem::remove(test::PathOf(dir / "b.qov"));
-        if (state.made != Export::Converted)
+        if (state.made != Export::Converted) {
             ASSERT_EQ(Qov({"extract", "-q", dir / "a.qov", work}).code, 0);
-        if (state.made != Export::Raw)
+        }
+        if (state.made != Export::Raw) {
             ASSERT_EQ(Qov({"extract", "-q", "--convert", dir / "a.qov", work}).code, 0);
+        }
         for (const std::string& gone : state.removed)
             std::filesystem::remove(test::PathOf(work + "/" + gone));
         test::MakeTree(work, state.written);
@@ -119,9 +121,11 @@ TEST(WorkingFolder, EachFolderStatePacksAndDiffsByTheOneRule)
             } else
                 EXPECT_EQ(cat.out, changed->second) << name;
         }
-        for (const auto& [name, data] : state.changed)
-            if (!was.count(name))
+        for (const auto& [name, data] : state.changed) {
+            if (!was.count(name)) {
                 EXPECT_EQ(Qov({"cat", dir / "b.qov", name}).out, data) << name;
+            }
+        }
     }
 }
 
