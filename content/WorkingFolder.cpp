@@ -85,7 +85,10 @@ TFolderVerdict TWorkingFolder::Judge(const TArchiveState& archive, int32_t index
     TExportForm form;
     std::string data;
     if (!damaged && entry.Size <= kMaxExportedEntry) {
-        data = ReadEntryToConvert(archive, index, int64_t(kExportedEntryHeadBytes), shown);
+        // A small entry is read whole at once; a larger one's start tells first.
+        const int64_t first = entry.Size <= 4 * int64_t(kExportedEntryHeadBytes) ? entry.Size
+                                                                                 : int64_t(kExportedEntryHeadBytes);
+        data = ReadEntryToConvert(archive, index, first, shown);
         form = ExportFormOf(FileNameOf(name), data, codec_.Name(), int64_t(data.size()) < entry.Size);
         if (form.Kind != TExportForm::TKind::AsItIs && int64_t(data.size()) < entry.Size)
             data = ReadEntryToConvert(archive, index, entry.Size, shown);
