@@ -127,6 +127,24 @@ TEST(WorkingFolder, EachFolderStatePacksAndDiffsByTheOneRule)
             }
         }
     }
+
+    // --json as for two archives: the edited entry by both indices, the new
+    // file by its place in the pack, the missing one by its index.
+    const std::string work = dir / "work";
+    std::filesystem::remove_all(test::PathOf(work));
+    ASSERT_EQ(Qov({"extract", "-q", "--convert", dir / "a.qov", work}).code, 0);
+    test::WriteFile(work + "/s.txt", "新的\n");
+    std::filesystem::remove(test::PathOf(work + "/keep.bin"));
+    test::WriteFile(work + "/new.bin", "new");
+    const test::QovResult json = Qov({"diff", "-q", "--json", dir / "a.qov", work});
+    EXPECT_EQ(json.code, 1) << json.err;
+    EXPECT_NE(json.out.find("\"added\":1,\"changed\":1,\"removed\":1,\"changes\":[\n"
+                            "{\"change\":\"changed\",\"name\":\"s.txt\",\"old_index\":1,\"new_index\":1},\n"
+                            "{\"change\":\"added\",\"name\":\"new.bin\",\"old_index\":null,\"new_index\":2},\n"
+                            "{\"change\":\"removed\",\"name\":\"keep.bin\",\"old_index\":2,\"new_index\":null}],"
+                            "\"not_compared\":[]}\n"),
+              std::string::npos)
+        << json.out;
 }
 
 }  // namespace
