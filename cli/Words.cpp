@@ -109,7 +109,7 @@ std::string Words(const TProblem& p)
     case TReason::PictureFormatNotWritten:
         return "the entry is a " + p.Text + " picture, which qov does not write (--raw puts the file in as it is)";
     case TReason::BothFormsEdited:
-        return "it and \"" + Printable(p.Text) + "\" both differ from entry " + std::to_string(p.Index) + " \""
+        return "it and \"" + PrintablePath(p.Text) + "\" both differ from entry " + std::to_string(p.Index) + " \""
                + Printable(p.Name) + "\"; keep the edit in one of them";
     case TReason::EntryToConvertDamaged:
         return "it is for entry " + std::to_string(p.Index) + (p.Name.empty() ? "" : " \"" + Printable(p.Name) + "\"")

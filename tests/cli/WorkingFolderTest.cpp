@@ -2,6 +2,7 @@
 // read back as the archive it was made from: `qov pack --like` and
 // `qov diff ARCHIVE FOLDER`, one table of folder states through both.
 
+#include "archive/EntryPath.h"
 #include "tests/cli/CliSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -99,7 +100,8 @@ TEST(WorkingFolder, EachFolderStatePacksAndDiffsByTheOneRule)
             continue;
         }
         ASSERT_EQ(pack.code, 0) << pack.err;
-        EXPECT_EQ(diff.out, state.diff) << diff.err;
+        // Named as `list` names them: with this system's separators.
+        EXPECT_EQ(diff.out, WithNativeSeparators(state.diff)) << diff.err;
         EXPECT_EQ(diff.code, state.diff.empty() ? 0 : 1) << diff.err;
         if (state.changed.empty()) {
             EXPECT_EQ(test::ReadFile(dir / "b.qov"), original);
