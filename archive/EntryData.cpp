@@ -101,4 +101,27 @@ std::string ReadEntryToConvert(const TArchiveState& state, int32_t index, int64_
     return data;
 }
 
+TStoredNames ReadStoredNames(const TArchiveState& state)
+{
+    TStoredNames names;
+    names.Starts.reserve(state.EntryList.size() + 1);
+    TArchiveReader reader(state.LoadedArchive);
+    const AnalysisResult result = reader.Open();
+    if (!result.Succeeded() || reader.EntryCount() != state.EntryCount || reader.FileSize() != state.ArchiveSize)
+        throw ArchiveChangedError(state.LoadedArchive);
+    reader.ForEach([&](const TEntryView& entry) {
+        const TArchiveEntry& known = state.EntryList[size_t(entry.Index)];
+        if (entry.Offset != known.Offset || entry.Size != known.Size || entry.Key != known.Key)
+            throw ArchiveChangedError(state.LoadedArchive);
+        names.Starts.push_back(uint32_t(names.Bytes.size()));
+        names.Bytes.append(entry.StoredName);
+    });
+    names.Starts.push_back(uint32_t(names.Bytes.size()));
+    if (!reader.Unchanged())
+        throw ArchiveChangedError(state.LoadedArchive);
+    if (names.Starts.size() != state.EntryList.size() + 1)
+        throw ArchiveChangedError(state.LoadedArchive);
+    return names;
+}
+
 }  // namespace qov

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace qov {
 
@@ -38,5 +41,19 @@ std::string ReadEntryToConvert(const TArchiveState& state, int32_t index, int64_
 // with its key), read from `archive`, the file `state` was analysed from:
 // a short read checks it is still that file (ArchiveChangedError).
 std::unique_ptr<TDataStream> OpenStoredEntry(const FileStream& archive, const TArchiveState& state, int32_t index);
+
+// Every stored byte of each entry's name (zeros and what follows them too),
+// read again from `state`'s archive, to write the names back as they were.
+struct TStoredNames {
+    std::string Bytes;
+    std::vector<uint32_t> Starts;  // entry i's name is Bytes[Starts[i], Starts[i + 1])
+    std::string_view Name(size_t i) const
+    {
+        return std::string_view(Bytes).substr(Starts[i], Starts[i + 1] - Starts[i]);
+    }
+};
+// Raises ArchiveChangedError when the archive no longer holds what the
+// analysis saw.
+TStoredNames ReadStoredNames(const TArchiveState& state);
 
 }  // namespace qov

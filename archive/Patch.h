@@ -27,6 +27,21 @@ struct TPatchSource {
     int64_t Size = -1;  // to the file's end
 };
 
+// Why a patch is not believed (TReason::PatchDamaged, its Detail).
+enum class TPatchDamage {
+    NotAPatch,         // no patch's signature
+    NewerVersion,      // a version this program does not read
+    CutShort,          // shorter than its parts say, or than a patch can be
+    DigestDiffers,     // its bytes are not those it was made with (its own digest differs)
+    CountTooLarge,     // more changes than its size can hold
+    SizePastEnd,       // a size or a part that runs past its end, or leaves bytes over
+    RecordInvalid,     // a change of no known kind, a field out of its range
+    NameLandsNowhere,  // Name: a name with a ".." component, or that gives no file
+    UnknownCodePage,   // Name: the code page its names are in, which this program does not know
+    CountsDisagree,    // its entry counts do not add up
+    DataChanged,       // the patch changed while it was read
+};
+
 // What a patch says of itself (`qov patch info`, the window, the patcher).
 struct TPatchSummary {
     int32_t Version = 0;
@@ -41,6 +56,8 @@ struct TPatchSummary {
     };
     std::vector<TChange> Changes;  // in the patched archive's order, the removed after
     int64_t DataBytes = 0;         // the entries' data the patch carries
+    std::string Encoding;          // the code page of its names
+    int64_t PatchBytes = 0;        // the patch's own size
 };
 
 // Reads and checks a patch whole (its digest, every count, size and name).
@@ -67,6 +84,10 @@ struct TPatchApplyOptions {
 // was made against.
 struct TPatchConflict {
     std::string Name;  // decoded, as `qov list` shows it
+    // Missing: no entry of its name to change. Differs: the entry holds
+    // neither what the patch was made against nor what it brings (for an
+    // entry the patch adds: one of its name is there already, with other
+    // content).
     enum class TKind { Missing, Differs } Kind = TKind::Differs;
 };
 

@@ -71,17 +71,13 @@ std::optional<TConverted> ConvertFor(const TArchiveState& state, int32_t index, 
 
 class ReplaceSource final : public TPackSource {
 public:
-    ReplaceSource(const TArchiveState& state, FileStream& archive, std::string names, std::vector<uint32_t> nameStarts,
+    ReplaceSource(const TArchiveState& state, FileStream& archive, TStoredNames names,
                   std::unordered_map<int32_t, NewData> replaced)
-        : state_(state), archive_(archive), names_(std::move(names)), nameStarts_(std::move(nameStarts)),
-          replaced_(std::move(replaced))
+        : state_(state), archive_(archive), names_(std::move(names)), replaced_(std::move(replaced))
     {
     }
     size_t Count() const override { return state_.EntryList.size(); }
-    std::string_view Name(size_t i) const override
-    {
-        return std::string_view(names_).substr(nameStarts_[i], nameStarts_[i + 1] - nameStarts_[i]);
-    }
+    std::string_view Name(size_t i) const override { return names_.Name(i); }
     int64_t Size(size_t i) const override
     {
         const auto found = replaced_.find(int32_t(i));
@@ -108,8 +104,7 @@ public:
 private:
     const TArchiveState& state_;
     FileStream& archive_;
-    std::string names_;
-    std::vector<uint32_t> nameStarts_;
+    TStoredNames names_;
     std::unordered_map<int32_t, NewData> replaced_;
 };
 
@@ -157,27 +152,7 @@ std::vector<TConvertedFile> ReplaceEntries(const TArchiveState& state, const std
 
     FileStream archive = OpenAnalysedArchive(state);
     // The stored names, every byte of them, read again from the archive.
-    std::string names;
-    std::vector<uint32_t> nameStarts;
-    nameStarts.reserve(state.EntryList.size() + 1);
-    {
-        TArchiveReader reader(state.LoadedArchive);
-        const AnalysisResult result = reader.Open();
-        if (!result.Succeeded() || reader.EntryCount() != state.EntryCount || reader.FileSize() != state.ArchiveSize)
-            throw ArchiveChangedError(state.LoadedArchive);
-        reader.ForEach([&](const TEntryView& entry) {
-            const TArchiveEntry& known = state.EntryList[size_t(entry.Index)];
-            if (entry.Offset != known.Offset || entry.Size != known.Size || entry.Key != known.Key)
-                throw ArchiveChangedError(state.LoadedArchive);
-            nameStarts.push_back(uint32_t(names.size()));
-            names.append(entry.StoredName);
-        });
-        nameStarts.push_back(uint32_t(names.size()));
-        if (!reader.Unchanged())
-            throw ArchiveChangedError(state.LoadedArchive);
-    }
-    if (nameStarts.size() != state.EntryList.size() + 1)
-        throw ArchiveChangedError(state.LoadedArchive);
+    TStoredNames names = ReadStoredNames(state);
 
     // Data whose place is unknown cannot be carried over.
     for (size_t i = 0; i < state.EntryList.size(); ++i)
@@ -193,7 +168,7 @@ std::vector<TConvertedFile> ReplaceEntries(const TArchiveState& state, const std
     std::stable_sort(write.DataOrder.begin(), write.DataOrder.end(),
                      [&](size_t a, size_t b) { return state.EntryList[a].Offset < state.EntryList[b].Offset; });
 
-    ReplaceSource source(state, archive, std::move(names), std::move(nameStarts), std::move(replaced));
+    ReplaceSource source(state, archive, std::move(names), std::move(replaced));
     try {
         WriteArchive(output, state.NameKey, source, write, work);
     } catch (const PlatformError& e) {

@@ -278,7 +278,7 @@ void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source
     // they were.
     work.CheckStop();
     source.Finish();
-    file.Commit(options.Replaces);
+    file.Commit(options.Replaces, options.KeepReplacedAs);
 }
 
 void WriteArchive(const std::string& path, uint32_t nameKey, const std::vector<TPackEntry>& entries,

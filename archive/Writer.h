@@ -72,6 +72,10 @@ struct TWriteOptions {
     // still holds it unchanged. Otherwise nothing is replaced, the file
     // there is left as it is, and a PlatformError of kind Changed is raised.
     std::optional<FileVersion> Replaces{};
+    // A file name in the folder of the archive replaced: the archive there
+    // is kept under it instead of going (never over another file there;
+    // nothing is replaced when it cannot be).
+    std::string KeepReplacedAs{};
 };
 
 // Writes the archive to `path`. Raises a ProblemError before creating

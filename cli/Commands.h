@@ -95,6 +95,30 @@ struct ReplaceOptions {
 };
 ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io);
 
+struct PatchCreateOptions {
+    std::string original;
+    std::string modified;
+    std::string patch;
+    std::string encoding = "GBK";
+    bool quiet = false;
+};
+ExitCode PatchCreateCommand(const PatchCreateOptions& options, Io& io);
+
+struct PatchApplyOptions {
+    std::string archive;
+    std::string patch;
+    std::string output;  // empty: the archive itself, its original kept beside it
+    bool skipConflicts = false;
+    bool quiet = false;
+};
+ExitCode PatchApplyCommand(const PatchApplyOptions& options, Io& io);
+
+struct PatchInfoOptions {
+    std::string patch;
+    bool json = false;
+};
+ExitCode PatchInfoCommand(const PatchInfoOptions& options, Io& io);
+
 // The entries at or below each of `paths`, in archive order. A path is a
 // folder or a file as `qov list` shows it; '\' and '/' both separate, empty
 // components count for nothing. `unmatched` receives the paths that match

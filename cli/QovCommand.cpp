@@ -34,7 +34,7 @@ std::optional<uint32_t> ParseHex32(std::string text)
     return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
 }
 
-const char* const kCommandList = "qov: the commands are list, info, cat, grep, diff, extract, pack and replace; 'qov help COMMAND' tells more\n";
+const char* const kCommandList = "qov: the commands are list, info, cat, grep, diff, extract, pack, replace and patch; 'qov help COMMAND' tells more\n";
 
 // How many single-character edits (insert, delete, change, swap two
 // neighbours) turn `a` into `b`.
@@ -317,6 +317,62 @@ Command DefineReplace(CLI::App& app, ReplaceOptions& o)
     return {command, [&o](Io& io) { return ReplaceCommand(o, io); }};
 }
 
+struct PatchOptions {
+    PatchCreateOptions create;
+    PatchApplyOptions apply;
+    PatchInfoOptions info;
+};
+
+Command DefinePatch(CLI::App& app, PatchOptions& o)
+{
+    CLI::App* command = app.add_subcommand("patch", "Make a patch that turns one archive into another, apply one, or\n"
+                                                "say what one holds: 'qov patch create|apply|info'");
+    command->require_subcommand(1);
+    command->footer("A patch holds the entries added or changed (their data as stored), the names removed,\n"
+                    "and a SHA-256 of each changed or removed entry's content as it was, so that it applies\n"
+                    "only over what it was made against; other entries (an update's) are kept as they are.\n"
+                    "Run 'qov patch create --help', 'qov patch apply --help' or 'qov patch info --help'.");
+    CLI::App* create = command->add_subcommand("create", "Write PATCH: what turns ORIGINAL into MODIFIED");
+    create->add_option("--encoding", o.create.encoding, EncodingHelp());
+    create->add_flag("-q,--quiet", o.create.quiet, "no progress line");
+    create->add_option("ORIGINAL", o.create.original, "the .qov file as players have it")->required();
+    create->add_option("MODIFIED", o.create.modified, "the modified .qov file")->required();
+    create->add_option("PATCH", o.create.patch, "the patch to write (replaced when it exists)")->required();
+    create->footer("Example: qov patch create data.qov data-translated.qov translation.qovpatch\n"
+                   "Exit status: 0 written, 2 refused or failed (nothing written).");
+    CLI::App* apply = command->add_subcommand("apply", "Apply PATCH to ARCHIVE: in place, the original kept beside it\n"
+                                                    "as ARCHIVE.bak (ARCHIVE.bak2... when that is taken)");
+    apply->add_option("-o,--output", o.apply.output, "write the patched archive here instead, ARCHIVE left as it is");
+    apply->add_flag("--skip-conflicts", o.apply.skipConflicts, "write the rest when some entries differ from what\n"
+                                                                 "the patch was made against, naming each left out");
+    apply->add_flag("-q,--quiet", o.apply.quiet, "no progress line");
+    apply->add_option("ARCHIVE", o.apply.archive, "the .qov file")->required();
+    apply->add_option("PATCH", o.apply.patch, "the patch")->required();
+    apply->footer("The patch is checked whole first (its digest, every count, size and name), then each entry\n"
+                  "it changes or removes against the digest of what it was made against. Entries the patch\n"
+                  "does not touch may differ (a game update's): they are kept. An earlier backup is never\n"
+                  "overwritten.\n"
+                  "Example: qov patch apply data.qov translation.qovpatch\n"
+                  "Exit status: 0 applied, or applied already (nothing written); 1 some entries differ from\n"
+                  "what the patch was made against (each named; nothing written, or with --skip-conflicts\n"
+                  "the rest written); 2 a damaged patch, an archive that cannot be read, or a failure\n"
+                  "(nothing written).");
+    CLI::App* info = command->add_subcommand("info", "Say what PATCH changes, its sizes, and what it was made against");
+    info->add_flag("--json", o.info.json, "print one JSON object instead");
+    info->add_option("PATCH", o.info.patch, "the patch")->required();
+    info->footer("Lines after the summary: A<TAB>NAME<TAB>SIZE added, M<TAB>NAME<TAB>SIZE changed, D<TAB>NAME\n"
+                 "removed, as diff names them.\n"
+                 "Example: qov patch info translation.qovpatch\n"
+                 "Exit status: 0 a sound patch, 2 a damaged one or one that cannot be read.");
+    return {command, [&o, create, apply](Io& io) {
+                if (create->parsed())
+                    return PatchCreateCommand(o.create, io);
+                if (apply->parsed())
+                    return PatchApplyCommand(o.apply, io);
+                return PatchInfoCommand(o.info, io);
+            }};
+}
+
 }  // namespace
 
 const char* const kOpenedByDoubleClick =
@@ -352,6 +408,7 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
                "  qov diff old.qov data.qov         what an update added, changed and removed\n"
                "  qov pack out/ new.qov             an archive of the folder\n"
                "  qov replace data.qov a.txt b.txt  entry a.txt given the data of b.txt\n"
+               "  qov patch create old.qov new.qov p.qovpatch   what turns one into the other\n"
                "Run 'qov help COMMAND' or 'qov COMMAND --help' for the options of a command.");
 
     ListOptions list;
@@ -362,10 +419,12 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     DiffOptions diff;
     PackOptions pack;
     ReplaceOptions replace;
+    PatchOptions patch;
     const Command defined[] = {DefineList(app, list),       DefineInfo(app, info), DefineCat(app, cat),
                                DefineGrep(app, grep),
                                DefineDiff(app, diff),       DefineExtract(app, extract),
-                               DefinePack(app, pack),       DefineReplace(app, replace)};
+                               DefinePack(app, pack),       DefineReplace(app, replace),
+                               DefinePatch(app, patch)};
     std::vector<CLI::App*> commands;
     for (const Command& c : defined)
         commands.push_back(c.app);
@@ -393,8 +452,12 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
             out << app.help();
             return 0;
         }
-        if (named(*topic))
-            return RunQov({*topic, "--help"}, out, err, errIsTerminal, handleInterrupts, errTakesEscapes, outIsTerminal);
+        if (named(*topic)) {
+            // "qov help patch apply" as "qov patch apply --help".
+            std::vector<std::string> asked(topic, args.end());
+            asked.push_back("--help");
+            return RunQov(asked, out, err, errIsTerminal, handleInterrupts, errTakesEscapes, outIsTerminal);
+        }
         return unknownCommand(*topic);
     }
     if (first != args.end() && !named(*first))

@@ -134,13 +134,38 @@ std::string Words(const TProblem& p)
     case TReason::OutputBeyondFreeSpace:
         return "the entries to be written declare " + Bytes(p.Number) + ", more than the " + Bytes(p.Limit)
                + " free on the disk of " + quoted;
+    case TReason::PatchDamaged: return quoted + ": " + Words(TPatchDamage(p.Detail), p.Name);
+    case TReason::PatchEntryLandsNowhere:
+        return quoted + ": the entry \"" + Printable(p.Name)
+               + "\" lands nowhere (a '..' in its name, or no file name); no patch carries it";
     }
     return "a problem";
 }
 
+std::string Words(TPatchDamage damage, const std::string& name)
+{
+    const std::string what = "not a sound patch: ";
+    switch (damage) {
+    case TPatchDamage::NotAPatch: return "not a patch (wrong signature)";
+    case TPatchDamage::NewerVersion: return "a patch of a newer version than this qov reads";
+    case TPatchDamage::CutShort: return what + "cut short";
+    case TPatchDamage::DigestDiffers: return what + "its bytes are not those it was made with (its digest differs)";
+    case TPatchDamage::CountTooLarge: return what + "it counts more changes than it can hold";
+    case TPatchDamage::SizePastEnd: return what + "a size runs past its end";
+    case TPatchDamage::RecordInvalid: return what + "a change of no known form";
+    case TPatchDamage::NameLandsNowhere:
+        return what + "the name \"" + Printable(name) + "\" lands nowhere (a '..' in it, or no file name)";
+    case TPatchDamage::UnknownCodePage: return what + "its names are in a code page qov does not know";
+    case TPatchDamage::CountsDisagree: return what + "its entry counts do not add up";
+    case TPatchDamage::DataChanged: return "the patch changed while it was read";
+    }
+    return what + "damaged";
+}
+
 bool WordsNamePath(TReason reason)
 {
-    return reason == TReason::FileSystem || reason == TReason::ArchiveChanged || reason == TReason::FileTooLarge
+    return reason == TReason::PatchDamaged || reason == TReason::PatchEntryLandsNowhere
+           || reason == TReason::FileSystem || reason == TReason::ArchiveChanged || reason == TReason::FileTooLarge
            || reason == TReason::OutputBeyondArchive || reason == TReason::OutputBeyondFreeSpace;
 }
 

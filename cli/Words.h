@@ -5,6 +5,7 @@
 #include "archive/Analysis.h"
 #include "archive/Conversion.h"
 #include "archive/Export.h"
+#include "archive/Patch.h"
 #include "platform/PlatformError.h"
 #include "platform/Problem.h"
 
@@ -30,6 +31,8 @@ const char* Words(SkipReason reason);
 // What more a skipped entry's report says; empty when nothing.
 std::string Words(const TSkipDetail& detail);
 std::string Words(const TNameRefusal& refusal);
+// Why a patch is not believed; `name` the name it refused, when one.
+std::string Words(TPatchDamage damage, const std::string& name);
 // Why a matched pair of sound entries was not compared
 // (TUncompared::Overlapping).
 const char* OverlappingWords();

@@ -20,6 +20,12 @@ void MakeDirectories(const std::string& path);
 // above it that exists); nothing when the system does not say.
 std::optional<int64_t> FreeDiskSpace(const std::string& path);
 
+// Gives the file at `from` the name `to` in the same folder, in place of
+// the file there, at once (the name never stands empty), and has the
+// folder's entry put on the disk. A PlatformError (Rename) naming `from`
+// when it cannot.
+void MoveFileOver(const std::string& from, const std::string& to);
+
 // Removes the file at `path` when it can, saying nothing of how that went.
 void RemoveFileQuietly(const std::string& path) noexcept;
 

@@ -160,7 +160,11 @@ public:
     // as at the start. Raises a PlatformError naming `path` when the file
     // cannot be put on the disk or renamed; after the rename, only when the
     // folder's entry cannot be put on the disk.
-    void Commit(const std::optional<FileVersion>& expected = std::nullopt);
+    //
+    // With `keepAs` (a file name in the same folder), the file replaced is
+    // kept under that name instead of going; nothing at all is replaced when
+    // that name is taken (an error of kind Exists) or cannot be given.
+    void Commit(const std::optional<FileVersion>& expected = std::nullopt, const std::string& keepAs = {});
 
 private:
     std::string path_;          // as given, for messages

@@ -40,6 +40,8 @@ const char* ReasonName(TReason reason)
     case TReason::TextNotUtf8: return "text not UTF-8";
     case TReason::OutputBeyondArchive: return "output far beyond the archive";
     case TReason::OutputBeyondFreeSpace: return "output beyond the free space";
+    case TReason::PatchDamaged: return "patch damaged";
+    case TReason::PatchEntryLandsNowhere: return "entry lands nowhere";
     }
     return "problem";
 }

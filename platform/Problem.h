@@ -62,6 +62,9 @@ enum class TReason {
     // entries declare).
     OutputBeyondArchive,     // Path: the archive; Limit: its size, of which they declare far more
     OutputBeyondFreeSpace,   // Path: the export folder; Limit: the bytes free on its disk
+    // Patches.
+    PatchDamaged,            // Path: the patch; Detail: the TPatchDamage (archive/Patch.h); Name: a name refused
+    PatchEntryLandsNowhere,  // Path: the archive; Name: an entry whose name lands nowhere, which no patch carries
 };
 
 struct TProblem {

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev qt6-translations-l10n qt6-image-formats-plugins
   libgtest-dev libcli11-dev nlohmann-json3-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev
-  libstb-dev
+  libstb-dev libssl-dev
   fonts-wqy-microhei
   "$@"
 )

@@ -5,6 +5,7 @@
 #include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"
+#include "archive/Patch.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Unicode.h"
@@ -617,6 +618,17 @@ std::string ProblemText(const TProblem& p)
     case TReason::OutputBeyondFreeSpace:
         return "要导出的条目共有 " + ByteSizeText(uint64_t(p.Number)) + "，超过了导出目录所在磁盘的可用空间（"
                + ByteSizeText(uint64_t(p.Limit)) + "）。";
+    case TReason::PatchDamaged:
+        switch (TPatchDamage(p.Detail)) {
+        case TPatchDamage::NotAPatch: return "这不是补丁文件。";
+        case TPatchDamage::NewerVersion: return "这是更新版本的补丁，本程序无法读取，请更新本程序。";
+        case TPatchDamage::NameLandsNowhere:
+            return "补丁已损坏或不可信：其中的名称“" + ShownName(p.Name) + "”含有“..”或没有文件名。";
+        case TPatchDamage::DataChanged: return "补丁文件在读取时被改动了。";
+        default: return "补丁已损坏或不完整，未作任何修改。";
+        }
+    case TReason::PatchEntryLandsNowhere:
+        return "条目“" + ShownName(p.Name) + "”的名称含有“..”或没有文件名，补丁无法携带它。";
     }
     return "出现了意外的错误。";
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -51,6 +52,22 @@ std::optional<int64_t> FreeDiskSpace(const std::string& path)
             folder.pop_back();
         const size_t slash = folder.find_last_of('/');
         folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    }
+}
+
+void MoveFileOver(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        throw PlatformError(FileOperation::Rename, from, errno);
+    const size_t slash = to.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : to.substr(0, slash + 1);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
+        const int err = errno;
+        ::close(dir);
+        if (!synced)
+            throw PlatformError(FileOperation::Rename, from, err);
     }
 }
 

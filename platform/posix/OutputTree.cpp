@@ -434,7 +434,7 @@ ReplacementFile::~ReplacementFile()
     ::close(dir);
 }
 
-void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
+void ReplacementFile::Commit(const std::optional<FileVersion>& expected, const std::string& keepAs)
 {
     const int dir = Fd(folderHandle_);
     // The data on the disk before a name leads to it.
@@ -461,7 +461,17 @@ void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
             }
             throw;
         }
-        ::unlinkat(dir, from, 0);
+        if (keepAs.empty()) {
+            ::unlinkat(dir, from, 0);
+        } else if (::renameat2(dir, from, dir, keepAs.c_str(), RENAME_NOREPLACE) != 0) {
+            // The file replaced could not be kept: put back, nothing replaced.
+            const int keepErr = errno;
+            if (::renameat2(dir, from, dir, to, RENAME_EXCHANGE) != 0) {
+                committed_ = true;
+                throw FileCreateError(FileOperation::Create, path_, errno);
+            }
+            throw FileCreateError(FileOperation::Create, (folder_ == "." ? std::string() : folder_) + keepAs, keepErr);
+        }
     } else if (const int err = errno; err == ENOENT) {
         // Nothing at the name: nor anything put there meanwhile replaced
         // when a file was expected there.
@@ -481,8 +491,15 @@ void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
         // before a plain rename, which leaves a moment between the two in
         // which a file put there would be replaced unseen.
         CheckReplaceable(FindAt(dir, name_, path_), expected, path_);
-        if (::renameat(dir, from, dir, to) != 0)
-            throw FileCreateError(FileOperation::Create, path_, errno);
+        // The file to be kept given its second name first, never over another.
+        if (!keepAs.empty() && ::linkat(dir, to, dir, keepAs.c_str(), 0) != 0)
+            throw FileCreateError(FileOperation::Create, (folder_ == "." ? std::string() : folder_) + keepAs, errno);
+        if (::renameat(dir, from, dir, to) != 0) {
+            const int renameErr = errno;
+            if (!keepAs.empty())
+                ::unlinkat(dir, keepAs.c_str(), 0);
+            throw FileCreateError(FileOperation::Create, path_, renameErr);
+        }
     } else {
         throw FileCreateError(FileOperation::Create, path_, err);
     }

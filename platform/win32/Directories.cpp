@@ -55,6 +55,13 @@ std::optional<int64_t> FreeDiskSpace(const std::string& path)
     }
 }
 
+void MoveFileOver(const std::string& from, const std::string& to)
+{
+    if (!::MoveFileExW(win32::LongPath(from).c_str(), win32::LongPath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw PlatformError(FileOperation::Rename, from, int(::GetLastError()));
+}
+
 void RemoveFileQuietly(const std::string& path) noexcept
 {
     ::DeleteFileW(win32::LongPath(path).c_str());

@@ -483,7 +483,7 @@ ReplacementFile::~ReplacementFile()
     ::DeleteFileW(win32::Below(win32::LongPath(folder_), temporary_).c_str());
 }
 
-void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
+void ReplacementFile::Commit(const std::optional<FileVersion>& expected, const std::string& keepAs)
 {
     // The data on the disk before a name leads to it.
     stream_->Sync();
@@ -510,13 +510,20 @@ void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
         // judged by. The name then stands empty until the new file takes
         // it, a moment in which a crash would leave the old file whole under
         // that name: one no later run removes.
+        // A file to be kept goes to its second name at once, never over another.
         DWORD err = ERROR_SUCCESS;
-        CreateUnderFreshName(
-            [&](const std::string& fresh) {
-                err = RenameByHandle(old.Get(), win32::Below(folder, fresh), false);
-                return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
-            },
-            NextSetAsideName);
+        if (!keepAs.empty()) {
+            err = RenameByHandle(old.Get(), win32::Below(folder, keepAs), false);
+            if (err != ERROR_SUCCESS)
+                throw FileCreateError(FileOperation::Create, folder_ + "\\" + keepAs, int(err));
+        } else {
+            CreateUnderFreshName(
+                [&](const std::string& fresh) {
+                    err = RenameByHandle(old.Get(), win32::Below(folder, fresh), false);
+                    return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
+                },
+                NextSetAsideName);
+        }
         if (err != ERROR_SUCCESS)
             throw FileCreateError(FileOperation::Create, path_, int(err));
     }
@@ -530,7 +537,7 @@ void ReplacementFile::Commit(const std::optional<FileVersion>& expected)
         throw FileCreateError(FileOperation::Create, path_, int(err));
     }
     committed_ = true;
-    if (old.Valid()) {
+    if (old.Valid() && keepAs.empty()) {
         // The old file goes; a read-only flag would keep it.
         if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
             FILE_BASIC_INFO basic{};
