@@ -55,7 +55,7 @@ TEST(Usage, ErrorsNameWhatIsWrongAndEveryLineSaysWhoSpeaks)
             EXPECT_TRUE(line.rfind("qov", 0) == 0 && line.find(": ") != std::string::npos) << line;
         EXPECT_TRUE(r.out.empty());
     }
-    EXPECT_NE(Qov({"frobnicate"}).err.find("list, info, cat, grep, diff, extract, pack and replace"), std::string::npos);
+    EXPECT_NE(Qov({"frobnicate"}).err.find("list, info, cat, grep, diff, extract, pack, replace and patch"), std::string::npos);
 }
 
 TEST(Usage, NothingAskedPrintsTheUsage)
@@ -172,7 +172,14 @@ TEST(Usage, ManualPageAndCompletionKnowEveryOption)
         }
         const std::string entry = manual.substr(start, end - start);
         EXPECT_NE(completion.find(command), std::string::npos);
-        const std::string help = Qov({command, "--help"}).out;
+        // A command of its own commands (patch create...): theirs too.
+        std::string help = Qov({command, "--help"}).out;
+        if (const size_t own = help.find("Subcommands:"); own != std::string::npos) {
+            const std::string listed = help.substr(own, help.find("\n\n", own) - own);
+            const std::regex name(R"(\n  ([a-z]+) )");
+            for (auto it = std::sregex_iterator(listed.begin(), listed.end(), name); it != std::sregex_iterator(); ++it)
+                help += Qov({command, (*it)[1], "--help"}).out;
+        }
         std::set<std::string> options;
         for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
             options.insert((*it)[2]);
