@@ -350,6 +350,26 @@ ParsedPatch ReadPatch(const PatchStream& patch, const TWork& work)
         Damaged(path, TPatchDamage::SizePastEnd);
     if (int64_t(originalEntries) + added - removed != int64_t(resultEntries) || removed > originalEntries)
         Damaged(path, TPatchDamage::CountsDisagree);
+    // Each entry's data is what its record says it brings: a maker could
+    // give the patch a digest of its own over anything.
+    std::vector<unsigned char> block(kBlock);
+    for (const Record& r : parsed.Records) {
+        if (r.Kind == RecordKind::Removed)
+            continue;
+        Sha256 content;
+        for (int64_t at = 0; at < r.Size;) {
+            work.CheckStop();
+            const size_t n = size_t(std::min<int64_t>(r.Size - at, int64_t(block.size())));
+            patch.ReadAt(r.DataAt + at, block.data(), n);
+            if (at < kHeadSize)
+                ScrambleHead(block.data(), std::min<size_t>(n, size_t(kHeadSize - at)), r.Key);
+            content.Update(block.data(), n);
+            at += int64_t(n);
+        }
+        if (content.Final() != r.New)
+            Damaged(path, TPatchDamage::DataDiffers, codec.ToUtf8(r.Name));
+        work.Breathe();
+    }
     return parsed;
 }
 

@@ -39,6 +39,7 @@ enum class TPatchDamage {
     NameLandsNowhere,  // Name: a name with a ".." component, or that gives no file
     UnknownCodePage,   // Name: the code page its names are in, which this program does not know
     CountsDisagree,    // its entry counts do not add up
+    DataDiffers,       // Name: an entry whose data the patch carries is not what its digest says
     DataChanged,       // the patch changed while it was read
 };
 

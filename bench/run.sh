@@ -2,7 +2,7 @@
 # Speed and memory of `qov` beside tar, bsdtar and unzip on the same files,
 # and of the window's tree. Medians of hyperfine runs; ratios are qov's time
 # over the best peer's.
-# Usage: bench/run.sh [RUNS] [extract|pack|folder|list|tree|find|replace|diff|grep|memory|preview|layouts ...]
+# Usage: bench/run.sh [RUNS] [extract|pack|folder|list|tree|find|replace|diff|grep|patch|memory|preview|layouts ...]
 # (all but layouts by default; layouts: extract where many files share a
 # folder, or large files do, as ratios to tar, to a floor program and to cp)
 # Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
@@ -13,10 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 shift || true
-sections=${*:-extract pack folder list tree find replace diff grep memory preview}
+sections=${*:-extract pack folder list tree find replace diff grep patch memory preview}
 want() { [[ " $sections " == *" $1 "* ]]; }
 # The sections that make their workloads themselves, asked for alone.
-own_workloads() { [[ $sections == layouts || $sections == grep || $sections == folder ]]; }
+own_workloads() { [[ $sections == layouts || $sections == grep || $sections == folder || $sections == patch ]]; }
 scripts/deps.sh hyperfine libarchive-tools unzip tar time
 [ "${QOV_BENCH_NO_BUILD:-}" = 1 ] || scripts/build.sh >/dev/null
 
@@ -292,6 +292,42 @@ if want grep; then
   compare "grep -i: an ASCII word in none of 1 GiB, one core" "" \
     "qov grep -i" "taskset -c 0 '$qov' grep -i Excalibur '$work/gig.qov' || [ \$? = 1 ]" \
     "grep -c -i" "LC_ALL=C taskset -c 0 grep -c -i -F Excalibur '$work/gig.bytes' || [ \$? = 1 ]"
+fi
+if want patch; then
+  # A patch of 100 entries of 256 KiB changed in a 1 GiB archive of 4,096:
+  # made beside qov diff of the two archives (both read every byte), and
+  # applied in place (the archive written again, the original kept as .bak)
+  # beside cp of the archive; then the peak memory of each.
+  [ -f "$work/gig.qov" ] || { echo "making the 1 GiB workload..." >&2; "$gen" gig "$work"; }
+  if [ ! -f "$work/gig-mod.qov" ]; then
+    echo "making the 1 GiB archive with 100 entries changed..." >&2
+    pairs=()
+    for i in $(seq 0 99); do
+      n=$((i * 41)) d=$((i * 41 % 64))
+      if ((d % 2)); then f=$(printf '资源%03d/file%d.bin' $d $n); else f=$(printf 'data%03d/file%d.bin' $d $n); fi
+      head -c 262144 /dev/urandom > "$work/changed-$i.bin"
+      pairs+=("$f" "$work/changed-$i.bin")
+    done
+    "$qov" replace -q "$work/gig.qov" "${pairs[@]}" -o "$work/gig-mod.qov"
+  fi
+  patch=$work/gig.qovpatch
+  compare "patch create: 100 changed entries between two 1 GiB archives, beside qov diff of them" "" \
+    "qov patch create" "'$qov' patch create -q '$work/gig.qov' '$work/gig-mod.qov' '$patch'" \
+    "qov diff" "'$qov' diff -q '$work/gig.qov' '$work/gig-mod.qov' >/dev/null || [ \$? = 1 ]"
+  compare "patch apply: the 100 entries into a 1 GiB archive in place, beside cp of the archive" \
+    "rm -f '$work/apply.qov'* '$work/copied.qov' && cp '$work/gig.qov' '$work/apply.qov' && sync" \
+    "qov patch apply" "'$qov' patch apply -q '$work/apply.qov' '$patch' >/dev/null" \
+    "cp" "cp '$work/gig.qov' '$work/copied.qov'"
+  echo "  the patch: $(stat -c %s "$patch") bytes"
+  echo
+  echo "== peak memory of patches (whole process, /usr/bin/time -v) =="
+  rm -f "$work/apply.qov"* && cp "$work/gig.qov" "$work/apply.qov"
+  for what in "create:$qov patch create -q $work/gig.qov $work/gig-mod.qov $patch" \
+              "apply:$qov patch apply -q $work/apply.qov $patch"; do
+    /usr/bin/time -v ${what#*:} 2>"$work/time.txt" >/dev/null || true
+    printf '  %-44s %8s KiB\n' "qov patch ${what%%:*}, 1 GiB" "$(awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt")"
+  done
+  rm -f "$work/apply.qov"* "$work/copied.qov"
 fi
 
 if want memory; then

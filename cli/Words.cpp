@@ -157,6 +157,8 @@ std::string Words(TPatchDamage damage, const std::string& name)
         return what + "the name \"" + Printable(name) + "\" lands nowhere (a '..' in it, or no file name)";
     case TPatchDamage::UnknownCodePage: return what + "its names are in a code page qov does not know";
     case TPatchDamage::CountsDisagree: return what + "its entry counts do not add up";
+    case TPatchDamage::DataDiffers:
+        return what + "the data it carries for \"" + Printable(name) + "\" are not what its digest says";
     case TPatchDamage::DataChanged: return "the patch changed while it was read";
     }
     return what + "damaged";

@@ -1,13 +1,17 @@
-// qov-fuzz-seeds DIR [images|texts]: small archives made with our writer,
+// qov-fuzz-seeds DIR [images|texts|patches]: small archives made with our writer,
 // as starting points; or, with "images", pictures and texts made byte by
 // byte, each behind the byte that tells the image fuzzer what it is; or,
 // with "texts", texts in each code page and hostile bytes, each behind the
-// byte that tells the codec fuzzer its code page.
+// byte that tells the codec fuzzer its code page; or, with "patches",
+// patches our writer makes between small archives.
 
+#include "archive/Patch.h"
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
 #include "tests/support/Pictures.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -116,8 +120,43 @@ int WriteTextSeeds(const std::string& dir)
 
 }  // namespace
 
+// The patch fuzzer's seeds: a patch changing, adding and removing entries,
+// one adding at the start and after a name met twice, and one of no change.
+int WritePatchSeeds(const std::string& dir)
+{
+    const auto entry = [](const char* name, std::string data, uint8_t key) {
+        TPackEntry e;
+        e.Name = name;
+        e.Data = std::move(data);
+        e.Key = key;
+        return e;
+    };
+    const std::vector<TPackEntry> original = {entry("a.txt", "a", 1), entry("t\\b.txt", "b original text", 2),
+                                              entry("c.dds", std::string(40, 'c'), 3), entry("t/b.txt", "twice", 4)};
+    const std::vector<std::vector<TPackEntry>> modified = {
+        {entry("a.txt", "a", 1), entry("t\\b.txt", "b translated", 5), entry("n\\new.txt", "new", 6),
+         entry("t/b.txt", "twice", 4)},
+        {entry("first.txt", "first", 7), entry("a.txt", "a", 1), entry("t\\b.txt", "b original text", 2),
+         entry("c.dds", std::string(40, 'c'), 3), entry("t/b.txt", "twice changed", 4), entry("t/b.txt", "thrice", 8)},
+        original,
+    };
+    const std::string work = dir + "/.patch-seeds";
+    std::filesystem::create_directories(work);
+    WriteArchive(work + "/original.qov", 0x1234, original);
+    int n = 0;
+    for (const auto& entries : modified) {
+        WriteArchive(work + "/modified.qov", 0x4321, entries);
+        CreatePatch(work + "/original.qov", work + "/modified.qov", dir + "/patch" + std::to_string(n++) + ".qovpatch",
+                    {}, {});
+    }
+    std::filesystem::remove_all(work);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[2]) == "patches")
+        return WritePatchSeeds(argv[1]);
     if (argc == 3 && std::string(argv[2]) == "images")
         return WriteImageSeeds(argv[1]);
     if (argc == 3 && std::string(argv[2]) == "texts")

@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for SECONDS (default 60), on both cores at once.
-# Usage: fuzz/run.sh [SECONDS] [AnalysisFuzzer|ExportFuzzer|ImageFuzzer|CodecFuzzer ...]
+# Usage: fuzz/run.sh [SECONDS] [AnalysisFuzzer|ExportFuzzer|ImageFuzzer|CodecFuzzer|PatchFuzzer ...]
 # Findings are left in fuzz/findings/<target>/; the corpus grows in
 # fuzz/corpus/<target>/ (neither is committed). A finding, once fixed, goes
 # to tests/data/fuzz/ (an ImageFuzzer one to tests/data/fuzz-image/, a
-# CodecFuzzer one to tests/data/fuzz-codec/), where the ordinary tests
+# CodecFuzzer one to tests/data/fuzz-codec/, a PatchFuzzer one to
+# tests/data/fuzz-patch/), where the ordinary tests
 # replay it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-targets=${*:-AnalysisFuzzer ExportFuzzer ImageFuzzer CodecFuzzer}
+targets=${*:-AnalysisFuzzer ExportFuzzer ImageFuzzer CodecFuzzer PatchFuzzer}
 scripts/deps.sh clang libclang-rt-dev >/dev/null
 if [ ! -f build-fuzz/CMakeCache.txt ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOV_FUZZ=ON >/dev/null
 fi
-cmake --build build-fuzz -j"$(nproc)" >/dev/null
+cmake --build build-fuzz -j"${QOV_BUILD_JOBS:-$(nproc)}" >/dev/null
 
 pids=()
 for t in $targets; do
@@ -26,6 +27,8 @@ for t in $targets; do
     build-fuzz/fuzz/qov-fuzz-seeds "$corpus" images
   elif [ "$t" = CodecFuzzer ]; then
     build-fuzz/fuzz/qov-fuzz-seeds "$corpus" texts
+  elif [ "$t" = PatchFuzzer ]; then
+    build-fuzz/fuzz/qov-fuzz-seeds "$corpus" patches
   else
     build-fuzz/fuzz/qov-fuzz-seeds "$corpus"
   fi

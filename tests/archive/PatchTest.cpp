@@ -309,6 +309,7 @@ TEST(Patch, RefusesADamagedOrHostilePatchBeforeWritingAnything)
         {"a count in the billions", Resealed(changed(kChangeCount, value32(3000000000u))), D::CountTooLarge},
         {"records past its end", Resealed(changed(kRecordsBytes, huge)), D::SizePastEnd},
         {"a change of no kind", Resealed(changed(firstRecord, std::string(1, '\x07'))), D::RecordInvalid},
+        {"data not what its record's digest says", Resealed(changed(good.size() - 40, "#")), D::DataDiffers},
         {"one change fewer than it has", Resealed(changed(kChangeCount, value32(2))), D::SizePastEnd},
     };
     const std::string archive = test::ReadFile(f.original);
