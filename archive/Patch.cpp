@@ -12,11 +12,16 @@
 #include "platform/OutputTree.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/System.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <unordered_map>
 
@@ -388,6 +393,48 @@ std::optional<TDigest> ContentDigest(const TArchiveState& state, int32_t index, 
     return hash.Final();
 }
 
+// The digest of one entry's content, to be taken with others.
+struct DigestJob {
+    const TArchiveState* State = nullptr;
+    int32_t Index = -1;
+    std::optional<TDigest> Digest{};  // nothing when its data lies outside the archive
+};
+
+// Every job's digest, a few entries at a time on threads of their own (the
+// hashing is what costs); a stop or a failure of any ends them all.
+void DigestAll(std::vector<DigestJob>& jobs, const TWork& work)
+{
+    const size_t threads = std::min<size_t>(jobs.size(), size_t(std::clamp(UsableProcessors(), 1, 4)));
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex lock;
+    TWork quiet;
+    quiet.StopRequested = [&] { return failed.load() || work.Stopping(); };
+    const auto run = [&] {
+        try {
+            for (size_t job; !failed && (job = next++) < jobs.size();)
+                jobs[job].Digest = ContentDigest(*jobs[job].State, jobs[job].Index, quiet);
+        } catch (...) {
+            const std::lock_guard<std::mutex> held(lock);
+            if (!failure)
+                failure = std::current_exception();
+            failed = true;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(run);
+    run();
+    for (std::thread& t : pool)
+        t.join();
+    if (failure) {
+        work.CheckStop();  // a stop is told as one, not as what it cut short
+        std::rethrow_exception(failure);
+    }
+    work.CheckStop();
+}
+
 TArchiveState Analysed(const std::string& path)
 {
     TArchiveState state;
@@ -508,6 +555,7 @@ TPatchSummary CreatePatch(const std::string& original, const std::string& modifi
 
     std::vector<Record> records;
     records.reserve(changes.size());
+    std::vector<DigestJob> digests;
     int64_t dataBytes = 0;
     int64_t recordsBytes = 0;
     for (const TEntryChange& change : changes) {
@@ -523,18 +571,11 @@ TPatchSummary CreatePatch(const std::string& original, const std::string& modifi
                                 .Name = codec.ToUtf8(r.Name)});
         r.Occurrence = r.Kind == RecordKind::Added ? newerOccurrences[size_t(index)]
                                                    : olderOccurrences[size_t(change.OldIndex)];
-        if (r.Kind != RecordKind::Added) {
-            const std::optional<TDigest> digest = ContentDigest(older, change.OldIndex, work);
-            if (!digest)
-                throw ArchiveChangedError(older.LoadedArchive);
-            r.Original = *digest;
-        }
+        if (r.Kind != RecordKind::Added)
+            digests.push_back({&older, change.OldIndex});
         if (r.Kind != RecordKind::Removed) {
             const TArchiveEntry& entry = newer.EntryList[size_t(index)];
-            const std::optional<TDigest> digest = ContentDigest(newer, index, work);
-            if (!digest)
-                throw ArchiveChangedError(newer.LoadedArchive);
-            r.New = *digest;
+            digests.push_back({&newer, index});
             r.Key = entry.Key;
             r.Size = entry.Size;
             r.DataAt = entry.Offset;  // in the modified archive, while it is written
@@ -553,6 +594,17 @@ TPatchSummary CreatePatch(const std::string& original, const std::string& modifi
     }
     if (records.size() > UINT32_MAX)
         throw ProblemError({.Reason = TReason::TooManyEntries, .Number = int64_t(records.size())});
+    // The digests, several entries at once; in the records' order as asked.
+    DigestAll(digests, work);
+    for (size_t job = 0; Record& r : records) {
+        if (r.Kind != RecordKind::Added)
+            r.Original = *digests[job++].Digest;
+        if (r.Kind != RecordKind::Removed)
+            r.New = *digests[job++].Digest;
+    }
+    for (const DigestJob& job : digests)
+        if (!job.Digest)
+            throw ArchiveChangedError(job.State->LoadedArchive);
 
     std::string madeAgainst = FileNameOnly(original);
     if (madeAgainst.size() > 0xFFFF || !IsUtf8(madeAgainst))
@@ -605,25 +657,20 @@ TPatchSummary CreatePatch(const std::string& original, const std::string& modifi
             ++entriesDone;
             if (r.Kind == RecordKind::Removed)
                 continue;
-            Sha256 content;
             for (int64_t at = 0; at < r.Size;) {
                 work.CheckStop();
                 const size_t n = size_t(std::min<int64_t>(r.Size - at, int64_t(block.size())));
                 if (archive.ReadAt(r.DataAt + at, block.data(), n) != n)
                     throw ArchiveChangedError(newer.LoadedArchive);
                 out.Write(block.data(), n);
-                if (at < kHeadSize)
-                    ScrambleHead(block.data(), std::min<size_t>(n, size_t(kHeadSize - at)), r.Key);
-                content.Update(block.data(), n);
                 at += int64_t(n);
                 done += int64_t(n);
                 work.Report(entriesDone - 1, done);
                 work.Breathe();
             }
-            if (content.Final() != r.New)
-                throw ArchiveChangedError(newer.LoadedArchive);
             work.Report(entriesDone, done);
         }
+        // Rewritten since its digests were taken, it would not be what they say.
         CheckStillAnalysed(archive, newer);
     }
     out.Finish();
@@ -777,14 +824,20 @@ TPatchApplyResult ApplyPatch(const std::string& archivePath, const TPatchSource&
     std::vector<Action> actions(parsed.Records.size(), Action::Nothing);
     std::vector<int32_t> targets(parsed.Records.size(), -1);
     std::vector<std::string> recordKeys(parsed.Records.size());
-    int64_t checked = 0;
+    std::vector<DigestJob> digests;
     for (size_t i = 0; i < parsed.Records.size(); ++i) {
         const Record& r = parsed.Records[i];
         recordKeys[i] = *LandingOf(codec, r.Name);
-        const int32_t target = find(recordKeys[i], r.Occurrence);
-        targets[i] = target;
-        const std::optional<TDigest> digest =
-            target >= 0 ? ContentDigest(state, target, work) : std::optional<TDigest>();
+        targets[i] = find(recordKeys[i], r.Occurrence);
+        if (targets[i] >= 0)
+            digests.push_back({&state, targets[i]});
+    }
+    DigestAll(digests, work);
+    int64_t checked = 0;
+    for (size_t i = 0, job = 0; i < parsed.Records.size(); ++i) {
+        const Record& r = parsed.Records[i];
+        const int32_t target = targets[i];
+        const std::optional<TDigest> digest = target >= 0 ? digests[job++].Digest : std::optional<TDigest>();
         const auto conflict = [&](TPatchConflict::TKind kind) {
             result.Conflicts.push_back({codec.ToUtf8(r.Name), kind});
         };

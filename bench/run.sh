@@ -297,7 +297,8 @@ if want patch; then
   # A patch of 100 entries of 256 KiB changed in a 1 GiB archive of 4,096:
   # made beside qov diff of the two archives (both read every byte), and
   # applied in place (the archive written again, the original kept as .bak)
-  # beside cp of the archive; then the peak memory of each.
+  # beside cp of the archive (and cp with the copy then put on the disk, as
+  # apply does before it reports success); then the peak memory of each.
   [ -f "$work/gig.qov" ] || { echo "making the 1 GiB workload..." >&2; "$gen" gig "$work"; }
   if [ ! -f "$work/gig-mod.qov" ]; then
     echo "making the 1 GiB archive with 100 entries changed..." >&2
@@ -317,7 +318,8 @@ if want patch; then
   compare "patch apply: the 100 entries into a 1 GiB archive in place, beside cp of the archive" \
     "rm -f '$work/apply.qov'* '$work/copied.qov' && cp '$work/gig.qov' '$work/apply.qov' && sync" \
     "qov patch apply" "'$qov' patch apply -q '$work/apply.qov' '$patch' >/dev/null" \
-    "cp" "cp '$work/gig.qov' '$work/copied.qov'"
+    "cp" "cp '$work/gig.qov' '$work/copied.qov'" \
+    "cp, then sync of the copy" "cp '$work/gig.qov' '$work/copied.qov' && sync '$work/copied.qov'"
   echo "  the patch: $(stat -c %s "$patch") bytes"
   echo
   echo "== peak memory of patches (whole process, /usr/bin/time -v) =="

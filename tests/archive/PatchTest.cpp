@@ -208,6 +208,23 @@ TEST(Patch, AppliedToTheOriginalGivesTheModifiedArchivesEntriesAndKeys)
     EXPECT_EQ(ContentsOf(f.original), ContentsOf(f.modified));
 }
 
+// Entries kept from the archive are copied as they are stored, large ones
+// inside the system: the bytes come out as the writer makes them from the
+// entries' content.
+TEST(Patch, KeepsLargeEntriesByteForByte)
+{
+    test::TempDir dir;
+    const std::vector<TPackEntry> original = {Entry("big1.bin", test::Pattern(700 << 10, 5), 0x41),
+                                              Entry("small.txt", "small"), Entry("big2.bin", test::Pattern(300 << 10, 6), 0x42)};
+    std::vector<TPackEntry> modified = original;
+    modified[1].Data = "small, translated";
+    WriteArchive(dir / "a.qov", 0x77, original);
+    WriteArchive(dir / "b.qov", 0x88, modified);
+    CreatePatch(dir / "a.qov", dir / "b.qov", dir / "p.qovpatch", {}, {});
+    ApplyPatch(dir / "a.qov", {dir / "p.qovpatch"}, {}, {});
+    EXPECT_EQ(test::ReadFile(dir / "a.qov"), BuildArchive(0x77, modified));
+}
+
 TEST(Patch, NeverOverwritesAnEarlierBackupAndPutsTheNewestBack)
 {
     Fixture f;
