@@ -17,8 +17,6 @@ class Sink {
 public:
     virtual ~Sink() = default;
     virtual void Write(const void* data, size_t count) = 0;
-    // The file written, everything given so far in it; none for memory.
-    virtual FileStream* Flushed() { return nullptr; }
 };
 
 class StringSink final : public Sink {
@@ -48,11 +46,6 @@ public:
     {
         file_.Write(buffer_.get(), used_);
         used_ = 0;
-    }
-    FileStream* Flushed() override
-    {
-        Flush();
-        return &file_;
     }
 
 private:
@@ -174,36 +167,6 @@ Layout Plan(const TPackSource& source, const TWriteOptions& options)
     return layout;
 }
 
-// An entry's bytes copied as they are stored in `stored` from `at`: inside
-// the system where it can (a large entry kept from the archive read costs
-// no copy through this process), else through `buffer`.
-void CopyStored(Sink& sink, const FileStream& stored, int64_t at, int64_t size, const TDataStream& in,
-                std::vector<unsigned char>& buffer, int64_t entriesDone, int64_t& written, const TWork& work)
-{
-    constexpr int64_t kCopyInside = 256 << 10;  // below this, one buffered write costs less
-    constexpr int64_t kStep = 8 << 20;          // a stop heard between steps
-    FileStream* file = size >= kCopyInside ? sink.Flushed() : nullptr;
-    int64_t done = 0;
-    while (done < size) {
-        work.CheckStop();
-        std::optional<size_t> n;
-        if (file)
-            n = file->CopyFrom(stored, at + done, size_t(std::min(size - done, kStep)));
-        if (!n) {
-            file = nullptr;  // not to be had here: through the buffer from now on
-            const size_t want = size_t(std::min<int64_t>(size - done, int64_t(buffer.size())));
-            n = stored.ReadAt(at + done, buffer.data(), want);
-            sink.Write(buffer.data(), *n);
-        }
-        if (*n == 0)
-            throw FileReadError(FileOperation::Read, in.Path(), ErrorKind::ChangedWhileRead);
-        done += int64_t(*n);
-        written += int64_t(*n);
-        work.Report(entriesDone + (done == size ? 1 : 0), written);
-        work.Breathe();
-    }
-}
-
 void WriteData(Sink& sink, TPackSource& source, size_t i, std::vector<unsigned char>& buffer, int64_t entriesDone,
                int64_t& written, const TWork& work)
 {
@@ -214,11 +177,6 @@ void WriteData(Sink& sink, TPackSource& source, size_t i, std::vector<unsigned c
         return;
     }
     const std::unique_ptr<TDataStream> in = source.Open(i);
-    int64_t storedAt = 0;
-    if (const FileStream* stored = in->StoredIn(storedAt)) {
-        CopyStored(sink, *stored, storedAt, size, *in, buffer, entriesDone, written, work);
-        return;
-    }
     int64_t remaining = size;
     bool first = true;
     bool checkedEnd = false;

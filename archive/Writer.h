@@ -29,16 +29,6 @@ public:
     virtual void Finish() {}
     // The source, for messages.
     virtual const std::string& Path() const = 0;
-    // When the entry's bytes, as they are to be stored (scrambled with the
-    // key they are written with), lie as they are in a file: that file,
-    // with `offset` set to where they start. The writer then copies them
-    // straight across (inside the system where it can) instead of reading
-    // them through Read.
-    virtual const FileStream* StoredIn(int64_t& offset) const
-    {
-        (void)offset;
-        return nullptr;
-    }
 };
 
 // A file's data, read front to back, checked once read to still have

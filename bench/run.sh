@@ -319,7 +319,7 @@ if want patch; then
     "rm -f '$work/apply.qov'* '$work/copied.qov' && cp '$work/gig.qov' '$work/apply.qov' && sync" \
     "qov patch apply" "'$qov' patch apply -q '$work/apply.qov' '$patch' >/dev/null" \
     "cp" "cp '$work/gig.qov' '$work/copied.qov'" \
-    "cp, then sync of the copy" "cp '$work/gig.qov' '$work/copied.qov' && sync '$work/copied.qov'"
+    "cp and sync of the copy" "cp '$work/gig.qov' '$work/copied.qov' && sync '$work/copied.qov'"
   echo "  the patch: $(stat -c %s "$patch") bytes"
   echo
   echo "== peak memory of patches (whole process, /usr/bin/time -v) =="

@@ -75,12 +75,6 @@ public:
 
     // Writes all `count` bytes at the current position or raises FileWriteError.
     void Write(const void* buffer, size_t count);
-    // Writes up to `count` bytes of `source` from `position` at the current
-    // position, copied inside the system where it can, and moves past them:
-    // the number copied (0 at the end of the source), or nothing when this
-    // kind of copy is not available here (read and Write instead). Raises
-    // FileWriteError when the disk is full.
-    std::optional<size_t> CopyFrom(const FileStream& source, int64_t position, size_t count);
 
     // Has the system put every byte written so far on the disk, so that
     // they outlive a crash or a power cut; raises FileWriteError when it

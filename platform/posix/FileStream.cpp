@@ -100,23 +100,6 @@ void FileStream::Write(const void* buffer, size_t count)
         throw FileWriteError(FileOperation::Write, path_, err);
 }
 
-std::optional<size_t> FileStream::CopyFrom(const FileStream& source, int64_t position, size_t count)
-{
-    loff_t in = position;
-    loff_t out = position_;
-    const ssize_t n = ::copy_file_range(Fd(source.handle_), &in, Fd(handle_), &out, count, 0);
-    if (n >= 0) {
-        position_ += n;
-        return static_cast<size_t>(n);
-    }
-    const int err = errno;
-    if (err == ENOSPC || err == EFBIG || err == EDQUOT || err == EROFS)
-        throw FileWriteError(FileOperation::Write, path_, err);
-    // Not available here (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, ...), or an
-    // error that plain reads and writes will attribute to one side.
-    return std::nullopt;
-}
-
 void FileStream::Sync()
 {
     if (::fsync(Fd(handle_)) != 0)

@@ -101,12 +101,6 @@ size_t FileStream::ReadAt(int64_t position, void* buffer, size_t count) const
     return done;
 }
 
-std::optional<size_t> FileStream::CopyFrom(const FileStream&, int64_t, size_t)
-{
-    // No copy inside the system from one open file into another here.
-    return std::nullopt;
-}
-
 void FileStream::Write(const void* buffer, size_t count)
 {
     if (const DWORD err = win32::WriteAllAt(H(handle_), position_, buffer, count, position_))

@@ -208,9 +208,8 @@ TEST(Patch, AppliedToTheOriginalGivesTheModifiedArchivesEntriesAndKeys)
     EXPECT_EQ(ContentsOf(f.original), ContentsOf(f.modified));
 }
 
-// Entries kept from the archive are copied as they are stored, large ones
-// inside the system: the bytes come out as the writer makes them from the
-// entries' content.
+// Entries kept from the archive, large ones too, come out as the writer
+// makes them from their content: every stored byte, keys and heads alike.
 TEST(Patch, KeepsLargeEntriesByteForByte)
 {
     test::TempDir dir;
