@@ -238,9 +238,13 @@ void ProgressLine::Draw()
         const auto remaining = static_cast<long long>(double(totalBytes_ - bytes_) / rate + 0.5);
         std::snprintf(left, sizeof left, "%lld:%02lld", remaining / 60, remaining % 60);
     }
-    const std::string line = std::to_string(entries_) + "/" + std::to_string(totalEntries_) + " entries  "
-                             + FormatBytes(bytes_) + " of " + FormatBytes(totalBytes_) + "  "
-                             + FormatBytes(static_cast<int64_t>(rate)) + "/s  " + left + " left";
+    // Work whose whole is not known beforehand (a patch's) says how far it has come alone.
+    const bool whole = totalEntries_ > 0 || totalBytes_ > 0;
+    const std::string line = whole ? std::to_string(entries_) + "/" + std::to_string(totalEntries_) + " entries  "
+                                         + FormatBytes(bytes_) + " of " + FormatBytes(totalBytes_) + "  "
+                                         + FormatBytes(static_cast<int64_t>(rate)) + "/s  " + left + " left"
+                                   : std::to_string(entries_) + " entries  " + FormatBytes(bytes_) + "  "
+                                         + FormatBytes(static_cast<int64_t>(rate)) + "/s";
     if (escapes_) {
         err_ << "\r\x1b[K" << line;
     } else {

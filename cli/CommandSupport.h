@@ -107,7 +107,8 @@ std::vector<std::string> PathReadings(const std::string& typed);
 std::string JsonString(const std::string& text);
 
 // "entries, bytes, rate, time left" on one line of standard error, redrawn a
-// few times a second; silent unless standard error is a terminal.
+// few times a second; silent unless standard error is a terminal. Totals of
+// 0 (work whose whole is not known beforehand): entries, bytes and rate.
 class ProgressLine {
 public:
     ProgressLine(Io& io, bool enabled, int64_t totalEntries, int64_t totalBytes);

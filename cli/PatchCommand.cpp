@@ -99,10 +99,7 @@ ExitCode PatchApplyCommand(const PatchApplyOptions& options, Io& io)
     progress.Finish();
     const std::string archive = PrintablePath(options.archive);
     for (const TPatchConflict& c : result.Conflicts)
-        io.err << "qov: " << archive << ": \"" << Printable(c.Name) << "\" "
-               << (c.Kind == TPatchConflict::TKind::Missing
-                       ? "is not in the archive"
-                       : "holds neither what the patch was made against nor what it brings")
+        io.err << "qov: " << archive << ": \"" << Printable(c.Name) << "\" " << Words(c.Kind)
                << (result.Outcome == TPatchApplyResult::TOutcome::AppliedSkipping ? "; left out" : "") << "\n";
     switch (result.Outcome) {
     case TPatchApplyResult::TOutcome::AlreadyApplied:

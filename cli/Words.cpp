@@ -164,6 +164,15 @@ std::string Words(TPatchDamage damage, const std::string& name)
     return what + "damaged";
 }
 
+const char* Words(TPatchConflict::TKind conflict)
+{
+    switch (conflict) {
+    case TPatchConflict::TKind::Missing: return "is not in the archive";
+    case TPatchConflict::TKind::Differs: return "holds neither what the patch was made against nor what it brings";
+    }
+    return "differs";
+}
+
 bool WordsNamePath(TReason reason)
 {
     return reason == TReason::PatchDamaged || reason == TReason::PatchEntryLandsNowhere

@@ -33,6 +33,8 @@ std::string Words(const TSkipDetail& detail);
 std::string Words(const TNameRefusal& refusal);
 // Why a patch is not believed; `name` the name it refused, when one.
 std::string Words(TPatchDamage damage, const std::string& name);
+// Why an entry of a patch was not applied: "is not in the archive".
+const char* Words(TPatchConflict::TKind conflict);
 // Why a matched pair of sound entries was not compared
 // (TUncompared::Overlapping).
 const char* OverlappingWords();
