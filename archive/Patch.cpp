@@ -520,6 +520,48 @@ TPatchSummary ReadPatchSummary(const TPatchSource& patch, const TWork& work)
     return std::move(parsed.Summary);
 }
 
+namespace {
+
+// A modified archive as the patch's maker takes it: its entries' content,
+// names and keys, read from the archive.
+class ArchiveEntries final : public TPackSource {
+public:
+    explicit ArchiveEntries(const TArchiveState& state) : state_(state), archive_(OpenAnalysedArchive(state)) {}
+    size_t Count() const override { return state_.EntryList.size(); }
+    std::string_view Name(size_t i) const override { return state_.EntryList.NameText(i); }
+    int64_t Size(size_t i) const override { return state_.EntryList[i].Size; }
+    uint8_t Key(size_t i) const override { return state_.EntryList[i].Key; }
+    std::unique_ptr<TDataStream> Open(size_t i) override { return OpenStoredEntry(archive_, state_, int32_t(i)); }
+    // Rewritten since its digests were taken, it would not be what they say.
+    void Finish() override { CheckStillAnalysed(archive_, state_); }
+
+private:
+    const TArchiveState& state_;
+    FileStream archive_;
+};
+
+// The digest of the content `stream` gives, `size` bytes of it; nothing
+// when it gives another count.
+std::optional<TDigest> StreamDigest(TDataStream& stream, int64_t size, std::vector<unsigned char>& block,
+                                    const TWork& work)
+{
+    Sha256 hash;
+    int64_t done = 0;
+    for (size_t n; (n = stream.Read(block.data(), block.size())) > 0;) {
+        work.CheckStop();
+        hash.Update(block.data(), n);
+        done += int64_t(n);
+        if (done > size)
+            return std::nullopt;
+    }
+    stream.Finish();
+    if (done != size)
+        return std::nullopt;
+    return hash.Final();
+}
+
+}  // namespace
+
 TPatchSummary CreatePatch(const std::string& original, const std::string& modified, const std::string& output,
                           const TPatchCreateOptions& options, const TWork& work)
 {
@@ -532,7 +574,12 @@ TPatchSummary CreatePatch(const std::string& original, const std::string& modifi
     const TComparison comparison = CompareArchives(older, newer, codec, work);
     // What could not be compared is carried as changed; data that lies
     // outside its archive cannot be carried at all.
-    std::vector<TEntryChange> changes = comparison.Changes;
+    TPatchModified changes;
+    for (const TEntryChange& change : comparison.Changes)
+        changes.Edits.push_back({change.Kind == TChangeKind::Added     ? TPatchModified::TKind::Added
+                                 : change.Kind == TChangeKind::Changed ? TPatchModified::TKind::Changed
+                                                                       : TPatchModified::TKind::Removed,
+                                 change.OldIndex, change.NewIndex});
     for (const TUncompared& pair : comparison.Uncompared) {
         if (pair.OldDamage != EntryDamage::None)
             throw ProblemError({.Reason = TReason::EntryDamaged, .Path = older.LoadedArchive, .Index = pair.OldIndex,
@@ -540,53 +587,73 @@ TPatchSummary CreatePatch(const std::string& original, const std::string& modifi
         if (pair.NewDamage != EntryDamage::None)
             throw ProblemError({.Reason = TReason::EntryDamaged, .Path = newer.LoadedArchive, .Index = pair.NewIndex,
                                 .Detail = int(pair.NewDamage)});
-        changes.push_back({TChangeKind::Changed, pair.OldIndex, pair.NewIndex});
+        changes.Edits.push_back({TPatchModified::TKind::Changed, pair.OldIndex, pair.NewIndex});
     }
+    ArchiveEntries source(newer);
+    changes.Source = &source;
+    changes.Archive = &newer;
+    changes.Path = newer.LoadedArchive;
+    return CreatePatch(older, changes, output, codec, work);
+}
+
+TPatchSummary CreatePatch(const TArchiveState& older, const TPatchModified& modified, const std::string& output,
+                          const TextCodec& codec, const TWork& work)
+{
+    TPackSource& source = *modified.Source;
     // The added and changed in the modified archive's order, the removed after.
-    std::stable_sort(changes.begin(), changes.end(), [](const TEntryChange& a, const TEntryChange& b) {
-        const bool aRemoved = a.Kind == TChangeKind::Removed;
-        const bool bRemoved = b.Kind == TChangeKind::Removed;
+    std::vector<TPatchModified::TEdit> changes = modified.Edits;
+    std::stable_sort(changes.begin(), changes.end(), [](const TPatchModified::TEdit& a, const TPatchModified::TEdit& b) {
+        const bool aRemoved = a.Kind == TPatchModified::TKind::Removed;
+        const bool bRemoved = b.Kind == TPatchModified::TKind::Removed;
         if (aRemoved != bRemoved)
             return bRemoved;
-        return aRemoved ? a.OldIndex < b.OldIndex : a.NewIndex < b.NewIndex;
+        return aRemoved ? a.Original < b.Original : a.Place < b.Place;
     });
     const std::vector<uint32_t> olderOccurrences = Occurrences(older, codec);
-    const std::vector<uint32_t> newerOccurrences = Occurrences(newer, codec);
+    // Which occurrence of its landing place each of the modified entries is.
+    std::vector<uint32_t> newerOccurrences(source.Count());
+    {
+        std::unordered_map<std::string, uint32_t> seen;
+        for (size_t i = 0; i < source.Count(); ++i)
+            if (const std::optional<std::string> key = LandingOf(codec, source.Name(i)))
+                newerOccurrences[i] = seen[*key]++;
+    }
 
     std::vector<Record> records;
     records.reserve(changes.size());
     std::vector<DigestJob> digests;
+    std::vector<size_t> places;  // of each record carrying data, in Source
     int64_t dataBytes = 0;
     int64_t recordsBytes = 0;
-    for (const TEntryChange& change : changes) {
+    for (const TPatchModified::TEdit& change : changes) {
         Record r;
-        r.Kind = change.Kind == TChangeKind::Added     ? RecordKind::Added
-                 : change.Kind == TChangeKind::Changed ? RecordKind::Changed
-                                                       : RecordKind::Removed;
-        const TArchiveState& named = r.Kind == RecordKind::Removed ? older : newer;
-        const int32_t index = r.Kind == RecordKind::Removed ? change.OldIndex : change.NewIndex;
-        r.Name = std::string(named.EntryList.NameText(size_t(index)));
-        if (r.Name.empty() || !LandingOf(codec, r.Name))
-            throw ProblemError({.Reason = TReason::PatchEntryLandsNowhere, .Path = named.LoadedArchive,
-                                .Name = codec.ToUtf8(r.Name)});
-        r.Occurrence = r.Kind == RecordKind::Added ? newerOccurrences[size_t(index)]
-                                                   : olderOccurrences[size_t(change.OldIndex)];
+        r.Kind = change.Kind == TPatchModified::TKind::Added     ? RecordKind::Added
+                 : change.Kind == TPatchModified::TKind::Changed ? RecordKind::Changed
+                                                                 : RecordKind::Removed;
+        const bool removed = r.Kind == RecordKind::Removed;
+        const size_t place = removed ? 0 : size_t(change.Place);
+        r.Name = std::string(removed ? older.EntryList.NameText(size_t(change.Original)) : source.Name(place));
+        if (r.Name.empty() || r.Name.size() > kMaxNameLength || !LandingOf(codec, r.Name))
+            throw ProblemError({.Reason = TReason::PatchEntryLandsNowhere,
+                                .Path = removed ? older.LoadedArchive : modified.Path, .Name = codec.ToUtf8(r.Name)});
+        r.Occurrence = r.Kind == RecordKind::Added ? newerOccurrences[place]
+                                                   : olderOccurrences[size_t(change.Original)];
         if (r.Kind != RecordKind::Added)
-            digests.push_back({&older, change.OldIndex});
-        if (r.Kind != RecordKind::Removed) {
-            const TArchiveEntry& entry = newer.EntryList[size_t(index)];
-            digests.push_back({&newer, index});
-            r.Key = entry.Key;
-            r.Size = entry.Size;
-            r.DataAt = entry.Offset;  // in the modified archive, while it is written
-            dataBytes += entry.Size;
+            digests.push_back({&older, change.Original});
+        if (!removed) {
+            r.Key = source.Key(place);
+            r.Size = source.Size(place);
+            if (r.Size > kMaxPosition)
+                throw ProblemError({.Reason = TReason::ArchiveTooLarge, .Number = r.Size});
+            places.push_back(place);
+            dataBytes += r.Size;
         }
-        if (r.Kind == RecordKind::Added && index > 0) {
-            const std::string_view anchor = newer.EntryList.NameText(size_t(index - 1));
+        if (r.Kind == RecordKind::Added && place > 0) {
+            const std::string_view anchor = source.Name(place - 1);
             if (!anchor.empty() && LandingOf(codec, anchor)) {
                 r.HasAnchor = true;
                 r.Anchor = std::string(anchor);
-                r.AnchorOccurrence = newerOccurrences[size_t(index - 1)];
+                r.AnchorOccurrence = newerOccurrences[place - 1];
             }
         }
         recordsBytes += int64_t(kRecordFixedBytes + r.Name.size() + r.Anchor.size());
@@ -594,19 +661,39 @@ TPatchSummary CreatePatch(const std::string& original, const std::string& modifi
     }
     if (records.size() > UINT32_MAX)
         throw ProblemError({.Reason = TReason::TooManyEntries, .Number = int64_t(records.size())});
-    // The digests, several entries at once; in the records' order as asked.
+    // What each changed or removed entry held, several entries at once; and
+    // what each carried one holds: several at once from an archive, one
+    // after another from anything else.
+    std::vector<DigestJob> carried;
+    if (modified.Archive)
+        for (size_t place : places)
+            carried.push_back({modified.Archive, int32_t(place)});
+    const size_t originals = digests.size();
+    digests.insert(digests.end(), carried.begin(), carried.end());
     DigestAll(digests, work);
-    for (size_t job = 0; Record& r : records) {
-        if (r.Kind != RecordKind::Added)
+    std::vector<unsigned char> block(kBlock);
+    for (size_t job = 0, data = 0; Record& r : records) {
+        if (r.Kind != RecordKind::Added) {
+            if (!digests[job].Digest)
+                throw ArchiveChangedError(older.LoadedArchive);
             r.Original = *digests[job++].Digest;
-        if (r.Kind != RecordKind::Removed)
-            r.New = *digests[job++].Digest;
+        }
+        if (r.Kind == RecordKind::Removed)
+            continue;
+        std::optional<TDigest> digest;
+        if (modified.Archive) {
+            digest = digests[originals + data].Digest;
+        } else {
+            const std::unique_ptr<TDataStream> in = source.Open(places[data]);
+            digest = StreamDigest(*in, r.Size, block, work);
+        }
+        if (!digest)
+            throw FileReadError(FileOperation::Read, source.Open(places[data])->Path(), ErrorKind::ChangedWhileRead);
+        r.New = *digest;
+        ++data;
     }
-    for (const DigestJob& job : digests)
-        if (!job.Digest)
-            throw ArchiveChangedError(job.State->LoadedArchive);
 
-    std::string madeAgainst = FileNameOnly(original);
+    std::string madeAgainst = FileNameOnly(older.LoadedArchive);
     if (madeAgainst.size() > 0xFFFF || !IsUtf8(madeAgainst))
         madeAgainst.clear();
     const std::string& encoding = codec.Name();
@@ -619,7 +706,7 @@ TPatchSummary CreatePatch(const std::string& original, const std::string& modifi
     StoreLE32(header + kChangeCountField, uint32_t(records.size()));
     Store64(header + kOriginalSizeField, uint64_t(older.ArchiveSize));
     StoreLE32(header + kOriginalEntriesField, uint32_t(older.EntryCount));
-    StoreLE32(header + kResultEntriesField, uint32_t(newer.EntryCount));
+    StoreLE32(header + kResultEntriesField, uint32_t(source.Count()));
     Store64(header + kRecordsBytesField, uint64_t(recordsBytes));
     Store64(header + kDataBytesField, uint64_t(dataBytes));
     header[kMadeAgainstField] = uint8_t(madeAgainst.size());
@@ -646,33 +733,32 @@ TPatchSummary CreatePatch(const std::string& original, const std::string& modifi
         out.Write(r.Name.data(), r.Name.size());
         out.Write(r.Anchor.data(), r.Anchor.size());
     }
-    // The data as stored, each entry checked once more against its digest
-    // as it goes out: what was compared is what is carried.
-    {
-        FileStream archive = OpenAnalysedArchive(newer);
-        std::vector<unsigned char> block(kBlock);
-        int64_t done = 0;
-        int64_t entriesDone = 0;
-        for (const Record& r : records) {
-            ++entriesDone;
-            if (r.Kind == RecordKind::Removed)
-                continue;
-            for (int64_t at = 0; at < r.Size;) {
-                work.CheckStop();
-                const size_t n = size_t(std::min<int64_t>(r.Size - at, int64_t(block.size())));
-                if (archive.ReadAt(r.DataAt + at, block.data(), n) != n)
-                    throw ArchiveChangedError(newer.LoadedArchive);
-                out.Write(block.data(), n);
-                at += int64_t(n);
-                done += int64_t(n);
-                work.Report(entriesDone - 1, done);
-                work.Breathe();
-            }
-            work.Report(entriesDone, done);
+    // The data as an archive stores them: each entry's head scrambled with
+    // its key.
+    int64_t done = 0;
+    int64_t entriesDone = 0;
+    for (size_t data = 0; const Record& r : records) {
+        ++entriesDone;
+        if (r.Kind == RecordKind::Removed)
+            continue;
+        const std::unique_ptr<TDataStream> in = source.Open(places[data++]);
+        int64_t at = 0;
+        for (size_t n; at < r.Size && (n = in->Read(block.data(), size_t(std::min<int64_t>(r.Size - at, int64_t(block.size()))))) > 0;) {
+            work.CheckStop();
+            if (at < kHeadSize)
+                ScrambleHead(block.data(), std::min<size_t>(n, size_t(kHeadSize - at)), r.Key);
+            out.Write(block.data(), n);
+            at += int64_t(n);
+            done += int64_t(n);
+            work.Report(entriesDone - 1, done);
+            work.Breathe();
         }
-        // Rewritten since its digests were taken, it would not be what they say.
-        CheckStillAnalysed(archive, newer);
+        in->Finish();
+        if (at != r.Size)
+            throw FileReadError(FileOperation::Read, in->Path(), ErrorKind::ChangedWhileRead);
+        work.Report(entriesDone, done);
     }
+    source.Finish();
     out.Finish();
     work.CheckStop();
     file.Commit();
@@ -683,7 +769,7 @@ TPatchSummary CreatePatch(const std::string& original, const std::string& modifi
     summary.MadeAgainst = madeAgainst;
     summary.OriginalSize = older.ArchiveSize;
     summary.OriginalEntries = older.EntryCount;
-    summary.ResultEntries = newer.EntryCount;
+    summary.ResultEntries = int32_t(source.Count());
     summary.DataBytes = dataBytes;
     summary.Encoding = encoding;
     summary.PatchBytes =

@@ -70,11 +70,45 @@ struct TPatchCreateOptions {
     std::string Encoding;  // the archives' code page for names; empty: as analysis finds it
 };
 
-// Writes the patch from `original` (an archive) to `modified` (an archive,
-// or a working folder made from `original`) to `output`, under a temporary
-// name swapped in when whole. Returns what it holds.
+// Writes the patch from `original` (an archive) to `modified` (an archive)
+// to `output`, under a temporary name swapped in when whole. Returns what it
+// holds. A working folder made from `original` is read by the working
+// folder's rule, which this library does not know: content/PatchFolder.h's
+// CreatePatchFromFolder reads it and writes its patch with the one below.
+// Raises NotAnArchiveError for an archive that cannot be read, a
+// ProblemError for one an entry of which cannot be carried (its data lie
+// outside it: EntryDamaged; its name lands nowhere: PatchEntryLandsNowhere),
+// a PlatformError when a file cannot be read or written, WorkStopped.
 TPatchSummary CreatePatch(const std::string& original, const std::string& modified, const std::string& output,
                           const TPatchCreateOptions& options, const TWork& work);
+
+class TPackSource;
+class TextCodec;
+struct TArchiveState;
+
+// What the modified side holds, as the patch's maker takes it, whatever it
+// is (an archive, a working folder read by its rule).
+struct TPatchModified {
+    // Its entries in its order: each one's name (bytes in the code page),
+    // key, size and content (as the writer takes it: the head unscrambled).
+    TPackSource* Source = nullptr;
+    enum class TKind { Added, Changed, Removed };
+    struct TEdit {
+        TKind Kind = TKind::Changed;
+        int32_t Original = -1;  // Changed, Removed: the original's entry
+        int64_t Place = -1;     // Added, Changed: the entry of Source
+    };
+    std::vector<TEdit> Edits;
+    // When Source is this analysed archive's entries, Place its indices:
+    // their digests are taken several at once.
+    const TArchiveState* Archive = nullptr;
+    std::string Path;  // the archive or the folder, for messages
+};
+
+// The patch from `original` (analysed) to what `modified` says, names in
+// `codec`, written to `output` as above.
+TPatchSummary CreatePatch(const TArchiveState& original, const TPatchModified& modified, const std::string& output,
+                          const TextCodec& codec, const TWork& work);
 
 struct TPatchApplyOptions {
     std::string Output;          // empty: the archive itself, its original kept as a backup

@@ -1,8 +1,11 @@
 #include "archive/Patch.h"
 #include "cli/Commands.h"
 #include "cli/Words.h"
+#include "content/PatchFolder.h"
+#include "platform/Directories.h"
 #include "platform/Interrupt.h"
 #include "platform/PlatformError.h"
+#include "platform/TextCodec.h"
 
 #include <ostream>
 
@@ -63,17 +66,37 @@ void SayEnded(const TWorkEnded& ended, ProgressLine& progress, const std::string
 
 ExitCode PatchCreateCommand(const PatchCreateOptions& options, Io& io)
 {
+    // A working folder made from ORIGINAL is read as `qov diff ORIGINAL
+    // FOLDER` reads it, its problems said as pack says them.
+    std::optional<OpenedArchive> original;
+    if (DirectoryExists(options.modified)) {
+        original = OpenArchive(options.original, options.encoding, io);
+        if (!original || ReportNegativeCount(options.original, original->state.EntryCount, io))
+            return ExitCode::Failed;
+    }
     if (io.handleInterrupts)
         CatchInterrupts();
     ProgressLine progress(io, !options.quiet, 0, 0);
     TPatchSummary summary;
+    bool reviewed = true;
     const bool done = RunCommandWork(
         [&] {
-            summary = CreatePatch(options.original, options.modified, options.patch, {options.encoding},
-                                  CommandWork(progress));
+            if (!original) {
+                summary = CreatePatch(options.original, options.modified, options.patch, {options.encoding},
+                                      CommandWork(progress));
+                return;
+            }
+            const auto review = [&](const TPackPlan& plan) {
+                progress.Finish();
+                return reviewed = ReportPackProblems(plan, "nothing written", io);
+            };
+            std::optional<TPatchSummary> made = CreatePatchFromFolder(
+                original->state, options.modified, options.patch, *original->codec, review, CommandWork(progress));
+            if (made)
+                summary = std::move(*made);
         },
         [&](const TWorkEnded& ended) { SayEnded(ended, progress, options.patch, io); });
-    if (!done)
+    if (!done || !reviewed)
         return ExitCode::Failed;
     progress.Finish();
     io.out << PrintablePath(options.patch) << ": " << Counts(summary) << "; " << FormatBytes(summary.DataBytes)

@@ -336,7 +336,8 @@ Command DefinePatch(CLI::App& app, PatchOptions& o)
     create->add_option("--encoding", o.create.encoding, EncodingHelp());
     create->add_flag("-q,--quiet", o.create.quiet, "no progress line");
     create->add_option("ORIGINAL", o.create.original, "the .qov file as players have it")->required();
-    create->add_option("MODIFIED", o.create.modified, "the modified .qov file")->required();
+    create->add_option("MODIFIED", o.create.modified, "the modified .qov file, or a working folder made from\n"
+                                                      "ORIGINAL by extract (--convert, or both)")->required();
     create->add_option("PATCH", o.create.patch, "the patch to write (replaced when it exists)")->required();
     create->footer("Example: qov patch create data.qov data-translated.qov translation.qovpatch\n"
                    "Exit status: 0 written, 2 refused or failed (nothing written).");

@@ -89,6 +89,23 @@ TEST(WorkingFolder, EachFolderStatePacksAndDiffsByTheOneRule)
 
         const test::QovResult diff = Qov({"diff", "-q", dir / "a.qov", work});
         const test::QovResult pack = Qov({"pack", "-q", "--like", dir / "a.qov", work, dir / "b.qov"});
+        // A patch made from the folder, applied to the archive, gives what
+        // the pack gives; refused alike, with no patch written.
+        std::filesystem::remove(test::PathOf(dir / "p.qovpatch"));
+        const test::QovResult patch = Qov({"patch", "create", "-q", dir / "a.qov", work, dir / "p.qovpatch"});
+        if (!state.refused.empty()) {
+            EXPECT_EQ(patch.code, 2);
+            EXPECT_NE(patch.err.find(state.refused + ": it and"), std::string::npos) << patch.err;
+            EXPECT_FALSE(test::Exists(dir / "p.qovpatch"));
+        } else {
+            ASSERT_EQ(patch.code, 0) << patch.err;
+            test::WriteFile(dir / "c.qov", original);
+            std::filesystem::remove(test::PathOf(dir / "c.qov.bak"));
+            const test::QovResult apply = Qov({"patch", "apply", "-q", dir / "c.qov", dir / "p.qovpatch"});
+            EXPECT_EQ(apply.code, 0) << apply.err;
+            EXPECT_EQ(test::Exists(dir / "c.qov.bak"), !state.diff.empty());
+            EXPECT_EQ(Qov({"diff", "-q", dir / "c.qov", dir / "b.qov"}).out, "") << apply.out;
+        }
         if (!state.refused.empty()) {
             EXPECT_EQ(pack.code, 2);
             EXPECT_NE(pack.err.find(state.refused + ": it and \"" + state.refused + ".png\" both differ"),
