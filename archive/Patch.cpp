@@ -1006,7 +1006,9 @@ TPatchApplyResult ApplyPatch(const std::string& archivePath, const TPatchSource&
 
     // In place, the archive replaced keeps its name only while it is the
     // one read, and stays beside it under the first backup name free.
-    const bool inPlace = options.Output.empty();
+    // An output that is the archive itself (another name of it) is in place too.
+    const std::optional<ExistingFileInfo> named = options.Output.empty() ? std::nullopt : ExistingFile(options.Output);
+    const bool inPlace = options.Output.empty() || (named && named->Identity == state.Identity.File);
     const std::string output = inPlace ? archivePath : options.Output;
     TWriteOptions write;
     const std::optional<ExistingFileInfo> there = ExistingFile(output);

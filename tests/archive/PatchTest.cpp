@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -235,6 +236,15 @@ TEST(Patch, NeverOverwritesAnEarlierBackupAndPutsTheNewestBack)
     EXPECT_EQ(test::ReadFile(f.original + ".bak"), "an earlier backup");
     EXPECT_EQ(test::ReadFile(f.original + ".bak2"), original);
     EXPECT_EQ(FindBackup(f.original), f.original + ".bak2");
+
+    // An output naming the archive itself is in place too: its original kept.
+    const std::string patched = test::ReadFile(f.original);
+    test::WriteFile(f.original, original);
+    EXPECT_EQ(ApplyPatch(f.original, {f.patch}, {f.dir.Path() + "/./data.qov"}, {}).Backup, f.original + ".bak3");
+    EXPECT_EQ(test::ReadFile(f.original + ".bak3"), original);
+    EXPECT_EQ(test::ReadFile(f.original), patched);
+    std::filesystem::remove(test::PathOf(f.original + ".bak3"));
+    test::WriteFile(f.original, patched);
 
     RestoreBackup(f.original, FindBackup(f.original));
     EXPECT_EQ(test::ReadFile(f.original), original);
