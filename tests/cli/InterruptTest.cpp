@@ -30,26 +30,38 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kBigSize = int64_t(1) << 30;
 
-// An archive of one entry of 1 GiB whose data is a hole, so it costs no disk.
-void WriteSparseArchive(const std::string& path)
+// An archive of one entry of 1 GiB whose data is a hole, so it costs no disk;
+// with `added`, an entry "n.txt" of these bytes after it.
+void WriteSparseArchive(const std::string& path, const std::string& added = {})
 {
     const std::string name = "big.bin";
-    const int64_t data = kNamesStart + 1 + int64_t(name.size());
-    const int64_t directory = data + kBigSize;
+    const std::string second = "n.txt";
+    const int count = added.empty() ? 1 : 2;
+    const int64_t data = kNamesStart + 1 + int64_t(name.size()) + (added.empty() ? 0 : 1 + int64_t(second.size()));
+    const int64_t directory = data + kBigSize + int64_t(added.size());
     std::string head(size_t(data), '\0');
     test::Put32(head, 0, kSignature);
-    test::Put32(head, 4, 1);
-    test::Put32(head, 8, 0);  // name key 0: the name is stored plain
+    test::Put32(head, 4, uint32_t(count));
+    test::Put32(head, 8, 0);  // name key 0: the names are stored plain
     test::Put32(head, 12, uint32_t(directory));
     head[16] = char(name.size());
     head.replace(17, name.size(), name);
-    std::string dir(20, '\0');
+    if (!added.empty()) {
+        head[17 + name.size()] = char(second.size());
+        head.replace(18 + name.size(), second.size(), second);
+    }
+    std::string dir(4 + 16 * size_t(count), '\0');
     test::Put32(dir, 4, uint32_t(data));
     test::Put32(dir, 8, uint32_t(kBigSize));
+    if (!added.empty()) {
+        test::Put32(dir, 20, uint32_t(data + kBigSize));
+        test::Put32(dir, 24, uint32_t(added.size()));
+    }
     test::WriteFile(path, head);
-    fs::resize_file(path, uintmax_t(directory));
+    fs::resize_file(path, uintmax_t(data + kBigSize));
     std::FILE* f = std::fopen(path.c_str(), "ab");
     ASSERT_NE(f, nullptr);
+    std::fwrite(added.data(), 1, added.size(), f);
     std::fwrite(dir.data(), 1, dir.size(), f);
     std::fclose(f);
 }
@@ -97,17 +109,26 @@ TEST(Interrupt, LeavesNoPartlyWrittenFileAndEndsAsTheSignalWould)
     test::WriteFile(root / "src/big.bin", "");
     fs::resize_file(root / "src/big.bin", uintmax_t(kBigSize));
     ASSERT_EQ(::mkdir((root / "packed").c_str(), 0777), 0);
+    // A patch adding an entry after the GiB, applied in place.
+    ASSERT_EQ(::mkdir((root / "apply").c_str(), 0777), 0);
+    WriteSparseArchive(root / "apply/a.qov");
+    WriteSparseArchive(root / "m.qov", "new");
+    const auto made = test::RunProcess(test::QovProgram(), {"patch", "create", "-q", root / "apply/a.qov", root / "m.qov", root / "p.qovpatch"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
 
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::string watched;  // where the temporary file shows
         int signal;
+        std::vector<std::string> left{};  // what is there afterwards
     };
     const Case cases[] = {
         {"extract, SIGTERM", {"extract", root / "big.qov", root / "out"}, root / "out", SIGTERM},
         {"extract, SIGINT", {"extract", root / "big.qov", root / "out"}, root / "out", SIGINT},
         {"pack, SIGTERM", {"pack", root / "src", root / "packed/p.qov"}, root / "packed", SIGTERM},
+        {"patch apply, SIGINT", {"patch", "apply", root / "apply/a.qov", root / "p.qovpatch"}, root / "apply", SIGINT,
+         {"a.qov"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +137,7 @@ TEST(Interrupt, LeavesNoPartlyWrittenFileAndEndsAsTheSignalWould)
         ASSERT_TRUE(sent) << "the command ended before it was signalled: " << r.err;
         EXPECT_EQ(r.signal, c.signal) << r.err;
         EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
-        EXPECT_TRUE(test::PathsBelow(c.watched).empty());
+        EXPECT_EQ(test::PathsBelow(c.watched), c.left);
     }
 }
 
