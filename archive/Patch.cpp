@@ -282,11 +282,20 @@ ParsedPatch ReadPatch(const PatchStream& patch, const TWork& work)
     summary.OriginalEntries = originalEntries;
     summary.ResultEntries = resultEntries;
     summary.DataBytes = dataBytes;
-    const std::vector<std::string>& known = TextCodec::KnownNames();
-    if (std::find(known.begin(), known.end(), encoding) == known.end())
-        Damaged(path, TPatchDamage::UnknownCodePage, IsUtf8(encoding) ? encoding : "");
+    // A code page is named in printable ASCII, and must be one this system has.
+    const bool named = !encoding.empty() && std::all_of(encoding.begin(), encoding.end(), [](char c) {
+        return c > ' ' && c < 0x7F;
+    });
+    std::optional<TextCodec> codecMade;
+    try {
+        if (named)
+            codecMade.emplace(encoding);
+    } catch (const std::invalid_argument&) {
+    }
+    if (!codecMade)
+        Damaged(path, TPatchDamage::UnknownCodePage, named ? encoding : "");
     summary.Encoding = encoding;
-    const TextCodec codec(encoding);
+    const TextCodec& codec = *codecMade;
 
     const int64_t recordsAt = int64_t(kHeaderBytes + madeAgainstLength + encodingLength);
     int64_t dataAt = recordsAt + recordsBytes;

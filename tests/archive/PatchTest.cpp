@@ -268,6 +268,16 @@ TEST(Patch, ReadsAPatchCarriedInsideALargerFile)
     EXPECT_THROW(ReadPatchSummary({carrier, 22, int64_t(patch.size()) + 1000}, {}), ProblemError);
 }
 
+// A code page the system knows beyond those offered is the patch's own too.
+TEST(Patch, KeepsTheCodePageItWasMadeWith)
+{
+    Fixture f;
+    CreatePatch(f.original, f.modified, f.patch, {"cp1252"}, {});
+    EXPECT_EQ(ReadPatchSummary({f.patch}, {}).Encoding, "CP1252");
+    EXPECT_EQ(ApplyPatch(f.original, {f.patch}, {}, {}).Outcome, TPatchApplyResult::TOutcome::Applied);
+    EXPECT_EQ(ContentsOf(f.original), ContentsOf(f.modified));
+}
+
 TEST(Patch, RefusesToCarryAnEntryThatLandsNowhere)
 {
     test::TempDir dir;
@@ -319,6 +329,8 @@ TEST(Patch, RefusesADamagedOrHostilePatchBeforeWritingAnything)
     std::string dotted = good;
     dotted.replace(good.find("text\\b.txt"), 4, "..\\.");  // "..\.\b.txt"
     std::string huge = value32(0xFFFFFFF0u) + std::string(4, '\xFF');
+    std::string nowhere = good;
+    nowhere.replace(firstRecord - 3, 3, "QQQ");  // the code page's name
     using D = TPatchDamage;
     const std::vector<std::tuple<const char*, std::string, D>> cases = {
         {"empty", "", D::NotAPatch},
@@ -334,6 +346,7 @@ TEST(Patch, RefusesADamagedOrHostilePatchBeforeWritingAnything)
         {"a size past its end", Resealed(changed(firstRecord + kRecordDataSize, value32(1 << 30))), D::SizePastEnd},
         {"a count in the billions", Resealed(changed(kChangeCount, value32(3000000000u))), D::CountTooLarge},
         {"records past its end", Resealed(changed(kRecordsBytes, huge)), D::SizePastEnd},
+        {"names in a code page no system has", Resealed(nowhere), D::UnknownCodePage},
         {"a change of no kind", Resealed(changed(firstRecord, std::string(1, '\x07'))), D::RecordInvalid},
         {"data not what its record's digest says", Resealed(changed(good.size() - 40, "#")), D::DataDiffers},
         {"one change fewer than it has", Resealed(changed(kChangeCount, value32(2))), D::SizePastEnd},
