@@ -271,6 +271,7 @@ void WriteArchive(const std::string& path, uint32_t nameKey, TPackSource& source
 {
     const Layout layout = Plan(source, options);
     ReplacementFile file(path);
+    file.Stream().Reserve(layout.directory + kDirectoryLeadSize + kDirectoryRecordSize * int64_t(source.Count()));
     FileSink sink(file.Stream());
     Emit(sink, nameKey, source, layout, work);
     sink.Flush();

@@ -75,6 +75,12 @@ public:
 
     // Writes all `count` bytes at the current position or raises FileWriteError.
     void Write(const void* buffer, size_t count);
+    // Tells the system the file is to hold `size` bytes, so that a file
+    // system that finds room for data as it is written finds it for the
+    // whole at once; its length is still what has been written. Does
+    // nothing where that gains nothing or cannot be done (in memory, where
+    // it would clear every page first): the writes say when the disk is full.
+    void Reserve(int64_t size);
 
     // Has the system put every byte written so far on the disk, so that
     // they outlive a crash or a power cut; raises FileWriteError when it

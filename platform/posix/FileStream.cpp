@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <optional>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -98,6 +100,14 @@ void FileStream::Write(const void* buffer, size_t count)
 {
     if (const int err = posix::WriteAllAt(Fd(handle_), position_, buffer, count, position_))
         throw FileWriteError(FileOperation::Write, path_, err);
+}
+
+void FileStream::Reserve(int64_t size)
+{
+    struct statfs fs {};
+    if (size <= position_ || ::fstatfs(Fd(handle_), &fs) != 0 || fs.f_type == TMPFS_MAGIC)
+        return;
+    ::fallocate(Fd(handle_), FALLOC_FL_KEEP_SIZE, position_, size - position_);
 }
 
 void FileStream::Sync()

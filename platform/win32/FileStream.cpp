@@ -101,6 +101,11 @@ size_t FileStream::ReadAt(int64_t position, void* buffer, size_t count) const
     return done;
 }
 
+void FileStream::Reserve(int64_t)
+{
+    // NTFS finds room for a file as it grows well enough.
+}
+
 void FileStream::Write(const void* buffer, size_t count)
 {
     if (const DWORD err = win32::WriteAllAt(H(handle_), position_, buffer, count, position_))
