@@ -71,5 +71,16 @@ cmp -s linux-replaced.qov windows-replaced.qov || fail "replace: the archives di
 # What the replace changed, as each names it.
 run "diff after replace" diff -q linux.qov linux-replaced.qov
 run "diff --json after replace" diff --json linux.qov linux-replaced.qov
+# A patch of that change, made by each: the same bytes; applied by each to
+# a copy of the archive: the replaced archive's entries.
+"$linux/qov" patch create -q linux.qov linux-replaced.qov linux.qovpatch > /dev/null
+wine "$windows/qov.exe" patch create -q linux.qov linux-replaced.qov windows.qovpatch > /dev/null
+cmp -s linux.qovpatch windows.qovpatch || fail "patch create: the patches differ"
+run "patch info" patch info linux.qovpatch
+cp linux.qov linux-patched.qov && cp linux.qov windows-patched.qov
+"$linux/qov" patch apply -q -o linux-patched-out.qov linux-patched.qov windows.qovpatch > /dev/null
+wine "$windows/qov.exe" patch apply -q -o windows-patched-out.qov windows-patched.qov linux.qovpatch > /dev/null
+cmp -s linux-patched-out.qov windows-patched-out.qov || fail "patch apply: the archives differ"
+run "diff after patch apply" diff -q linux-replaced.qov windows-patched-out.qov
 [ "$failed" = 0 ] && echo "compare: qov.exe and qov agree on $(ls seeds | wc -l) seed archives and a packed folder"
 exit "$failed"
