@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -55,113 +57,135 @@ size_t BlockBytes(Block b)
 }
 
 // 5 or 6 bits to 8, as the hardware does.
-uint8_t Expand5(uint32_t v) { return uint8_t((v << 3) | (v >> 2)); }
-uint8_t Expand6(uint32_t v) { return uint8_t((v << 2) | (v >> 4)); }
+uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
+uint32_t Expand6(uint32_t v) { return (v << 2) | (v >> 4); }
 
-struct Rgba {
-    uint8_t r = 0, g = 0, b = 0, a = 255;
-};
+// A block's pixels are made as RGBA words whose bytes lie in memory as
+// the picture's do, and copied into it a row of four at a time.
+static_assert(std::endian::native == std::endian::little);
+using BlockPixels = std::array<uint32_t, 16>;
 
-Rgba From565(uint16_t c)
+constexpr uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
 {
-    return {Expand5((c >> 11) & 31), Expand6((c >> 5) & 63), Expand5(c & 31), 255};
+    return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-Rgba Mix(const Rgba& x, const Rgba& y, int wx, int wy)
-{
-    const int sum = wx + wy;
-    return {uint8_t((x.r * wx + y.r * wy + sum / 2) / sum), uint8_t((x.g * wx + y.g * wy + sum / 2) / sum),
-            uint8_t((x.b * wx + y.b * wy + sum / 2) / sum), 255};
-}
+constexpr uint32_t kColourBits = 0x00FFFFFFu;
 
 // The colour half of a block: two RGB565 end points and 2-bit indices.
 // `fourAlways`: BC2 and BC3 never use the three-colour mode.
-void ColourBlock(const unsigned char* block, bool fourAlways, std::array<Rgba, 16>& out)
+void ColourBlock(const unsigned char* block, bool fourAlways, BlockPixels& out)
 {
-    const uint16_t c0 = uint16_t(block[0] | (block[1] << 8));
-    const uint16_t c1 = uint16_t(block[2] | (block[3] << 8));
-    std::array<Rgba, 4> palette = {From565(c0), From565(c1)};
+    const uint32_t c0 = uint32_t(block[0]) | (uint32_t(block[1]) << 8);
+    const uint32_t c1 = uint32_t(block[2]) | (uint32_t(block[3]) << 8);
+    const uint32_t r0 = Expand5(c0 >> 11), g0 = Expand6((c0 >> 5) & 63), b0 = Expand5(c0 & 31);
+    const uint32_t r1 = Expand5(c1 >> 11), g1 = Expand6((c1 >> 5) & 63), b1 = Expand5(c1 & 31);
+    std::array<uint32_t, 4> palette = {Pack(r0, g0, b0, 255), Pack(r1, g1, b1, 255)};
     if (c0 > c1 || fourAlways) {
-        palette[2] = Mix(palette[0], palette[1], 2, 1);
-        palette[3] = Mix(palette[0], palette[1], 1, 2);
+        // Two thirds of one end and one of the other, rounded.
+        palette[2] = Pack((2 * r0 + r1 + 1) / 3, (2 * g0 + g1 + 1) / 3, (2 * b0 + b1 + 1) / 3, 255);
+        palette[3] = Pack((r0 + 2 * r1 + 1) / 3, (g0 + 2 * g1 + 1) / 3, (b0 + 2 * b1 + 1) / 3, 255);
     } else {
-        palette[2] = Mix(palette[0], palette[1], 1, 1);
-        palette[3] = {0, 0, 0, 0};
+        palette[2] = Pack((r0 + r1 + 1) / 2, (g0 + g1 + 1) / 2, (b0 + b1 + 1) / 2, 255);
+        palette[3] = 0;
     }
     const uint32_t indices = uint32_t(block[4]) | (uint32_t(block[5]) << 8) | (uint32_t(block[6]) << 16)
                              | (uint32_t(block[7]) << 24);
-    for (int i = 0; i < 16; ++i)
-        out[size_t(i)] = palette[(indices >> (2 * i)) & 3];
+    for (size_t i = 0; i < 16; ++i)
+        out[i] = palette[(indices >> (2 * i)) & 3];
 }
 
 // An interpolated 8-bit channel (BC3's alpha, BC4, each half of BC5).
 void ChannelBlock(const unsigned char* block, std::array<uint8_t, 16>& out)
 {
-    const int a0 = block[0];
-    const int a1 = block[1];
-    std::array<int, 8> values = {a0, a1};
+    const uint32_t a0 = block[0];
+    const uint32_t a1 = block[1];
+    std::array<uint8_t, 8> values = {uint8_t(a0), uint8_t(a1)};
     if (a0 > a1) {
-        for (int i = 1; i < 7; ++i)
-            values[size_t(i + 1)] = ((7 - i) * a0 + i * a1 + 3) / 7;
+        for (uint32_t i = 1; i < 7; ++i)
+            values[i + 1] = uint8_t(((7 - i) * a0 + i * a1 + 3) / 7);
     } else {
-        for (int i = 1; i < 5; ++i)
-            values[size_t(i + 1)] = ((5 - i) * a0 + i * a1 + 2) / 5;
+        for (uint32_t i = 1; i < 5; ++i)
+            values[i + 1] = uint8_t(((5 - i) * a0 + i * a1 + 2) / 5);
         values[6] = 0;
         values[7] = 255;
     }
     uint64_t bits = 0;
     for (int i = 0; i < 6; ++i)
         bits |= uint64_t(block[2 + i]) << (8 * i);
-    for (int i = 0; i < 16; ++i)
-        out[size_t(i)] = uint8_t(values[(bits >> (3 * i)) & 7]);
+    for (size_t i = 0; i < 16; ++i)
+        out[i] = values[(bits >> (3 * i)) & 7];
 }
 
-void DecodeBlock(Block kind, const unsigned char* block, std::array<Rgba, 16>& px)
+template <Block kind>
+void DecodeBlock(const unsigned char* block, BlockPixels& px)
 {
     std::array<uint8_t, 16> channel{};
-    switch (kind) {
-    case Block::Bc1: ColourBlock(block, false, px); break;
-    case Block::Bc2:
+    if constexpr (kind == Block::Bc1) {
+        ColourBlock(block, false, px);
+    } else if constexpr (kind == Block::Bc2) {
         ColourBlock(block + 8, true, px);
-        for (int i = 0; i < 16; ++i) {
-            const int nibble = (block[i / 2] >> (4 * (i % 2))) & 15;
-            px[size_t(i)].a = uint8_t(nibble * 17);
+        for (size_t i = 0; i < 16; ++i) {
+            const uint32_t nibble = (block[i / 2] >> (4 * (i % 2))) & 15;
+            px[i] = (px[i] & kColourBits) | ((nibble * 17) << 24);
         }
-        break;
-    case Block::Bc3:
+    } else if constexpr (kind == Block::Bc3) {
         ColourBlock(block + 8, true, px);
         ChannelBlock(block, channel);
-        for (int i = 0; i < 16; ++i)
-            px[size_t(i)].a = channel[size_t(i)];
-        break;
-    case Block::Bc4:
+        for (size_t i = 0; i < 16; ++i)
+            px[i] = (px[i] & kColourBits) | (uint32_t(channel[i]) << 24);
+    } else if constexpr (kind == Block::Bc4) {
         ChannelBlock(block, channel);
-        for (int i = 0; i < 16; ++i)
-            px[size_t(i)] = {channel[size_t(i)], channel[size_t(i)], channel[size_t(i)], 255};
-        break;
-    case Block::Bc5: {
+        for (size_t i = 0; i < 16; ++i)
+            px[i] = Pack(channel[i], channel[i], channel[i], 255);
+    } else if constexpr (kind == Block::Bc5) {
         std::array<uint8_t, 16> green{};
         ChannelBlock(block, channel);
         ChannelBlock(block + 8, green);
-        for (int i = 0; i < 16; ++i)
-            px[size_t(i)] = {channel[size_t(i)], green[size_t(i)], 0, 255};
-        break;
-    }
-    case Block::Bc6hUnsigned:
-    case Block::Bc6hSigned:
-    case Block::Bc7: {
+        for (size_t i = 0; i < 16; ++i)
+            px[i] = Pack(channel[i], green[i], 0, 255);
+    } else {
         bptc::TBlockPixels pixels;
-        if (kind == Block::Bc7)
+        if constexpr (kind == Block::Bc7)
             bptc::DecodeBc7(block, pixels);
         else
             bptc::DecodeBc6h(block, kind == Block::Bc6hSigned, pixels);
         for (size_t i = 0; i < 16; ++i)
-            px[i] = {pixels[i][0], pixels[i][1], pixels[i][2], pixels[i][3]};
-        break;
-    }
-    case Block::None: break;
+            px[i] = Pack(pixels[i][0], pixels[i][1], pixels[i][2], pixels[i][3]);
     }
 }
+
+// Every block of the largest level, each decoded and copied into `rgba`
+// (`width` × `height`), a row of its pixels at a time, the rows and
+// columns outside the picture left out.
+template <Block kind>
+void DecodeBlocks(const unsigned char* bytes, size_t width, size_t height, uint8_t* rgba, const TWork& work)
+{
+    const size_t blocksWide = (width + 3) / 4;
+    const size_t blocksHigh = (height + 3) / 4;
+    const size_t blockBytes = BlockBytes(kind);
+    BlockPixels px;
+    for (size_t by = 0; by < blocksHigh; ++by) {
+        work.CheckStop();
+        const size_t rows = std::min<size_t>(4, height - by * 4);
+        for (size_t bx = 0; bx < blocksWide; ++bx) {
+            DecodeBlock<kind>(bytes + (by * blocksWide + bx) * blockBytes, px);
+            const size_t columns = std::min<size_t>(4, width - bx * 4);
+            uint8_t* at = rgba + ((by * 4) * width + bx * 4) * 4;
+            if (columns == 4) {
+                for (size_t row = 0; row < rows; ++row)
+                    std::memcpy(at + row * width * 4, &px[row * 4], 16);
+            } else {
+                for (size_t row = 0; row < rows; ++row)
+                    std::memcpy(at + row * width * 4, &px[row * 4], columns * 4);
+            }
+        }
+    }
+}
+
+struct Rgba {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+};
 
 using image::MaskedChannel;
 
@@ -321,24 +345,16 @@ void DecodePixels(const unsigned char* bytes, const PixelFormat& format, TImage&
         uint8_t* p = rgba + (y * width + x) * 4;
         p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
     };
-    if (block != Block::None) {
-        const size_t blocksWide = (width + 3) / 4;
-        const size_t blocksHigh = (height + 3) / 4;
-        const size_t blockBytes = BlockBytes(block);
-        std::array<Rgba, 16> px;
-        for (size_t by = 0; by < blocksHigh; ++by) {
-            work.CheckStop();
-            for (size_t bx = 0; bx < blocksWide; ++bx) {
-                DecodeBlock(block, bytes + (by * blocksWide + bx) * blockBytes, px);
-                for (size_t i = 0; i < 16; ++i) {
-                    const size_t x = bx * 4 + i % 4;
-                    const size_t y = by * 4 + i / 4;
-                    if (x < width && y < height)
-                        put(x, y, px[i]);
-                }
-            }
-        }
-        return;
+    switch (block) {
+    case Block::Bc1: return DecodeBlocks<Block::Bc1>(bytes, width, height, rgba, work);
+    case Block::Bc2: return DecodeBlocks<Block::Bc2>(bytes, width, height, rgba, work);
+    case Block::Bc3: return DecodeBlocks<Block::Bc3>(bytes, width, height, rgba, work);
+    case Block::Bc4: return DecodeBlocks<Block::Bc4>(bytes, width, height, rgba, work);
+    case Block::Bc5: return DecodeBlocks<Block::Bc5>(bytes, width, height, rgba, work);
+    case Block::Bc6hUnsigned: return DecodeBlocks<Block::Bc6hUnsigned>(bytes, width, height, rgba, work);
+    case Block::Bc6hSigned: return DecodeBlocks<Block::Bc6hSigned>(bytes, width, height, rgba, work);
+    case Block::Bc7: return DecodeBlocks<Block::Bc7>(bytes, width, height, rgba, work);
+    case Block::None: break;
     }
     const size_t step = format.bits / 8;
     const std::array<uint32_t, 4> masks = format.masks;
