@@ -54,11 +54,6 @@ std::string_view FileNameOf(std::string_view name)
     return at == std::string_view::npos ? name : name.substr(at + 1);
 }
 
-bool SamePixels(const TImage& a, const TImage& b)
-{
-    return a.Width == b.Width && a.Height == b.Height && a.Rgba == b.Rgba;
-}
-
 }  // namespace
 
 TWorkingFolder::TWorkingFolder(const TextCodec& codec) : codec_(codec), converter_(codec) {}
@@ -118,11 +113,11 @@ TFolderVerdict TWorkingFolder::Judge(const TArchiveState& archive, int32_t index
             const std::string file = ReadAll(*converted);
             const std::string format = PictureFormatOf(file);
             if (SystemDecodesImage(format)) {
-                const TDecodedImage mine = DecodeSystemImage(file, format, {}, work);
-                if (mine.Problem == ImageProblem::None) {
-                    const TDecodedImage original = DecodeImage(data, form.Format, {}, work);
-                    convertedUntouched = original.Problem == ImageProblem::None && SamePixels(mine.Image, original.Image);
-                }
+                // The entry first: the file's rows are then compared as
+                // they are decoded, and never all held.
+                const TDecodedImage original = DecodeImage(data, form.Format, {}, work);
+                convertedUntouched = original.Problem == ImageProblem::None
+                                     && SameSystemImage(file, format, original.Image, work);
             }
         }
     }

@@ -40,22 +40,36 @@ TImageHeader Problem(ImageProblem problem)
     return header;
 }
 
-// The CRC-32 that checks a PNG's chunks.
+// The CRC-32 that checks a PNG's chunks, eight bytes a step: table k
+// gives the CRC of a byte followed by k zero bytes.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr CrcTables kCrcTables = [] {
+    CrcTables tables{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        tables[0][n] = c;
+    }
+    for (uint32_t n = 0; n < 256; ++n)
+        for (size_t k = 1; k < 8; ++k)
+            tables[k][n] = tables[0][tables[k - 1][n] & 0xFF] ^ (tables[k - 1][n] >> 8);
+    return tables;
+}();
+
 uint32_t Crc32(std::string_view bytes)
 {
-    static constexpr std::array<uint32_t, 256> kTable = [] {
-        std::array<uint32_t, 256> table{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        return table;
-    }();
+    const auto& t = kCrcTables;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t left = bytes.size();
     uint32_t crc = 0xFFFFFFFFu;
-    for (const char b : bytes)
-        crc = kTable[(crc ^ static_cast<unsigned char>(b)) & 0xFF] ^ (crc >> 8);
+    for (; left >= 8; left -= 8, p += 8) {
+        const uint32_t low = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][p[4]]
+              ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; left > 0; --left, ++p)
+        crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -449,11 +463,25 @@ TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, 
     if (!header.Whole)
         return ImageFailure(ImageProblem::Damaged);
     TDecodedImage out = DecodeAdmittedImage(data, format, header, limits, work);
-    if (out.Problem == ImageProblem::None && (out.Image.Width != header.Width || out.Image.Height != header.Height))
+    if (out.Problem == ImageProblem::None && !out.Compared
+        && (out.Image.Width != header.Width || out.Image.Height != header.Height))
         return ImageFailure(ImageProblem::Damaged);
     if (out.Problem != ImageProblem::None)
         out.Image = {};
     return out;
+}
+
+bool SameSystemImage(std::string_view data, std::string_view format, const TImage& pixels, const TWork& work)
+{
+    TImageLimits limits;
+    limits.Against = &pixels;
+    const TDecodedImage decoded = DecodeSystemImage(data, format, limits, work);
+    if (decoded.Problem != ImageProblem::None)
+        return false;
+    if (decoded.Compared)
+        return decoded.Same;
+    return decoded.Image.Width == pixels.Width && decoded.Image.Height == pixels.Height
+           && decoded.Image.Rgba == pixels.Rgba;
 }
 
 }  // namespace qov

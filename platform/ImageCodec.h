@@ -38,6 +38,11 @@ struct TDecodedImage {
     // known ("BC6H_SF16 (DXGI 96)", "FourCC \"ATC \""); from the file, but
     // only of letters, digits and a few signs.
     std::string UnsupportedFormat;
+    // With TImageLimits::Against, when the codec compared the rows as it
+    // made them (Image is then empty): whether every pixel was alike. A
+    // codec stops at the first row that differs.
+    bool Compared = false;
+    bool Same = false;
 };
 
 // The most pixels an image may have to be decoded: 64 Mi, 256 MiB of pixels.
@@ -50,6 +55,16 @@ struct TImageLimits {
     // The most memory a decode may take: its pixels (4 bytes each) and what
     // the codec needs besides. A picture that would need more is TooLarge.
     int64_t MaxBytes = int64_t(384) << 20;
+    // Pixels known already, which the picture's are only compared with
+    // (whether a converted form is untouched), never shown or kept: a codec
+    // may compare each row as it is made instead of keeping them all
+    // (Compared, Same), and leave out a check that another one covers. So
+    // far a PNG's deflate checksum (Adler-32): each chunk's CRC, checked
+    // before any codec sees the file, covers its compressed bytes, and
+    // intact ones inflate to the same pixels whatever the checksum says. A
+    // picture whose pixels differ is decoded again, with every check, when
+    // it is converted. Use SameSystemImage.
+    const TImage* Against = nullptr;
 
     // A picture of `width` × `height` whose codec needs `working` bytes
     // besides its pixels: None when it may be decoded, TooLarge when it
@@ -64,6 +79,12 @@ bool SystemDecodesImage(std::string_view format);
 // is heard between rows (and between a codec's passes): WorkStopped.
 TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, const TImageLimits& limits,
                                 const TWork& work = {});
+
+// Whether `data`, a picture in `format`, decodes to exactly `pixels`: as
+// DecodeSystemImage decodes it (within the default limits), the rows
+// compared as they are made where the codec can, so that they are not all
+// held. False when it is no whole picture of its format, or differs.
+bool SameSystemImage(std::string_view data, std::string_view format, const TImage& pixels, const TWork& work = {});
 
 // `image` as a PNG file, by the system's encoder (libpng; WIC on Windows):
 // 8 bits a channel, alpha kept (left out when every pixel is opaque). A

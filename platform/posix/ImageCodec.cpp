@@ -42,7 +42,12 @@ constexpr size_t kPngPiece = 16 << 10;
 
 struct PngProgress {
     TImage* Image = nullptr;
+    // Instead of keeping the rows (when not interlaced): the pixels each
+    // row is compared with as it comes, and whether one differed.
+    const TImage* Against = nullptr;
+    bool Differs = false;
     bool Stopped = false;  // a stop was asked for between pieces
+    png_uint_32 Width = 0;
     png_uint_32 Height = 0;
     bool Interlaced = false;
     bool Done = false;   // the last row of the last pass is out
@@ -66,9 +71,11 @@ void PngInfo(png_structp png, png_infop info)
     int colour = 0;
     int interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
-    if (int64_t(width) != progress->Image->Width || height != progress->Height)
+    if (width != progress->Width || height != progress->Height)
         png_error(png, "not the size its header said");
     progress->Interlaced = interlace != PNG_INTERLACE_NONE;
+    if (progress->Interlaced && progress->Against)
+        png_error(png, "interlaced, and only to be compared");
     png_set_expand(png);  // palette and low bit depths to 8 bits, tRNS to alpha
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
@@ -84,11 +91,17 @@ void PngInfo(png_structp png, png_infop info)
 void PngRow(png_structp png, png_bytep row, png_uint_32 y, int pass)
 {
     auto* progress = static_cast<PngProgress*>(png_get_progressive_ptr(png));
-    if (y >= progress->Height)
+    if (y >= progress->Height || progress->Differs)
         return;
-    if (row)
-        png_progressive_combine_row(png, &progress->Image->Rgba[size_t(y) * size_t(progress->Image->Width) * 4], row);
-    if (y + 1 == progress->Height && (!progress->Interlaced || pass == 6))
+    const size_t at = size_t(y) * size_t(progress->Width) * 4;
+    if (progress->Against) {
+        // Not interlaced: each row comes once, whole.
+        if (!row || std::memcmp(row, progress->Against->Rgba.data() + at, size_t(progress->Width) * 4) != 0)
+            progress->Differs = true;
+    } else if (row) {
+        png_progressive_combine_row(png, &progress->Image->Rgba[at], row);
+    }
+    if (progress->Differs || (y + 1 == progress->Height && (!progress->Interlaced || pass == 6)))
         progress->Done = true;
 }
 
@@ -99,11 +112,17 @@ void PngEnd(png_structp png, png_infop)
 
 // Decodes into `progress`'s picture; the problem, or None.
 ImageProblem DecodePngInto(png_structp png, png_infop info, std::string_view data, PngProgress& progress,
-                           const TWork& work)
+                           bool onlyCompared, const TWork& work)
 {
     if (setjmp(png_jmpbuf(png)))
         return ImageProblem::Damaged;
     png_set_progressive_read_fn(png, &progress, PngInfo, PngRow, PngEnd);
+    // Every chunk's CRC up to the last was checked before (ReadImageHeader):
+    // a file where one is wrong never gets here, and libpng need not check
+    // them again.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    if (onlyCompared)  // see TImageLimits::Against
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     // The size was judged by our limits already, not libpng's; its own
     // buffers for chunks are bounded here.
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
@@ -127,8 +146,20 @@ ImageProblem DecodePngInto(png_structp png, png_infop info, std::string_view dat
     return progress.Done ? ImageProblem::None : ImageProblem::Damaged;
 }
 
-TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, const TWork& work)
+// The byte of a PNG's header that says whether it is interlaced.
+constexpr size_t kPngInterlaceField = 28;
+
+TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, const TImage* against, const TWork& work)
 {
+    // Pixels to compare with are only compared row by row when the rows
+    // come once each, in order; otherwise the picture is kept whole.
+    if (against && data.size() > kPngInterlaceField && data[kPngInterlaceField] != 0)
+        against = nullptr;
+    if (against && (against->Width != header.Width || against->Height != header.Height)) {
+        TDecodedImage out;
+        out.Compared = true;
+        return out;
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!png)
         throw std::bad_alloc();
@@ -139,18 +170,26 @@ TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, const
     }
     TDecodedImage out;
     TImage& image = out.Image;
-    image.Width = int(header.Width);
-    image.Height = int(header.Height);
-    image.Rgba.assign(size_t(header.Width) * size_t(header.Height) * 4, 0);
     PngProgress progress;
-    progress.Image = &image;
+    progress.Width = png_uint_32(header.Width);
     progress.Height = png_uint_32(header.Height);
-    out.Problem = DecodePngInto(png, info, data, progress, work);
+    progress.Against = against;
+    if (!against) {
+        image.Width = int(header.Width);
+        image.Height = int(header.Height);
+        image.Rgba.assign(size_t(header.Width) * size_t(header.Height) * 4, 0);
+        progress.Image = &image;
+    }
+    out.Problem = DecodePngInto(png, info, data, progress, against != nullptr, work);
     png_destroy_read_struct(&png, &info, nullptr);
     if (progress.Stopped)
         throw WorkStopped();
     if (out.Problem != ImageProblem::None)
         out.Image = {};
+    else if (against) {
+        out.Compared = true;
+        out.Same = !progress.Differs;
+    }
     return out;
 }
 
@@ -409,7 +448,7 @@ TDecodedImage DecodeAdmittedImage(std::string_view data, std::string_view format
                                   const TImageLimits& limits, const TWork& work)
 {
     if (format == "PNG")
-        return DecodePng(data, header, work);
+        return DecodePng(data, header, limits.Against, work);
     if (format == "JPEG")
         return DecodeJpeg(data, header, limits, work);
     if (format == "GIF")
