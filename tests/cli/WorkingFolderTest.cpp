@@ -3,6 +3,8 @@
 // `qov diff ARCHIVE FOLDER`, one table of folder states through both.
 
 #include "archive/EntryPath.h"
+#include "content/pictures/ImageDecode.h"
+#include "platform/ImageCodec.h"
 #include "tests/cli/CliSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -47,6 +49,16 @@ TEST(WorkingFolder, EachFolderStatePacksAndDiffsByTheOneRule)
                  {Entry("tex\\a.dds", dds, 0x31), Entry("s.txt", text, 0x32), Entry("keep.bin", "same", 0x34)});
     const std::string original = test::ReadFile(dir / "a.qov");
     const std::string otherDds = Texture("dxt1-mips.dds");
+    // The export's picture of the texture with one byte of one pixel
+    // changed: the first pixel's red, the last one's alpha.
+    const TImage pixels = DecodeImage(dds, "DDS").Image;
+    const auto onePixelChanged = [&](size_t at) {
+        TImage changed = pixels;
+        changed.Rgba[at] ^= 0x80;
+        return EncodePng(changed);
+    };
+    const std::string firstChanged = onePixelChanged(0);
+    const std::string lastChanged = onePixelChanged(pixels.Rgba.size() - 1);
     const FolderState states[] = {
         {"raw only", Export::Raw, {}, {}, {}, "", ""},
         {"converted only", Export::Converted, {}, {}, {}, "", ""},
@@ -56,6 +68,10 @@ TEST(WorkingFolder, EachFolderStatePacksAndDiffsByTheOneRule)
         {"converted edited beside an untouched raw form", Export::Both, {{"tex/a.dds.png", Texture("pic64.png")}}, {},
          {{"tex/a.dds", "(converted)"}}, "", "M\ttex/a.dds\n"},
         {"converted edited alone", Export::Converted, {{"tex/a.dds.png", Texture("pic64.png")}}, {},
+         {{"tex/a.dds", "(converted)"}}, "", "M\ttex/a.dds\n"},
+        {"converted, its first pixel changed", Export::Converted, {{"tex/a.dds.png", firstChanged}}, {},
+         {{"tex/a.dds", "(converted)"}}, "", "M\ttex/a.dds\n"},
+        {"converted, its last pixel changed, beside the raw form", Export::Both, {{"tex/a.dds.png", lastChanged}}, {},
          {{"tex/a.dds", "(converted)"}}, "", "M\ttex/a.dds\n"},
         {"both edited", Export::Both, {{"tex/a.dds", otherDds}, {"tex/a.dds.png", Texture("pic64.png")}}, {}, {},
          "tex/a.dds", ""},

@@ -312,5 +312,39 @@ TEST(DamagedPictures, AreRefusedAlikeByEverySystemsCodecs)
     }
 }
 
+// As the working folder asks of a converted form: whether a picture
+// decodes to given pixels, its rows compared as they come where the codec
+// can (a PNG that is not interlaced). A sound picture does to its own, and
+// not to them with one byte of the first or the last pixel changed, nor to
+// a picture a column narrower; a damaged one never does.
+TEST(DamagedPictures, NeverDecodeToTheSoundOnesPixels)
+{
+    for (const Sound& sound : Table()) {
+        if (!SystemDecodesImage(sound.format))
+            continue;
+        SCOPED_TRACE(sound.name);
+        const TDecodedImage decoded = DecodeImage(sound.data, sound.format);
+        ASSERT_EQ(int(decoded.Problem), int(ImageProblem::None));
+        const TImage& pixels = decoded.Image;
+        EXPECT_TRUE(SameSystemImage(sound.data, sound.format, pixels));
+        const size_t last = pixels.Rgba.size() - 4;
+        for (const size_t at : {size_t(0), size_t(1), last + 2, last + 3}) {
+            TImage other = pixels;
+            other.Rgba[at] ^= 1;
+            EXPECT_FALSE(SameSystemImage(sound.data, sound.format, other)) << "byte " << at;
+        }
+        TImage narrower = pixels;
+        narrower.Width -= 1;
+        narrower.Rgba.resize(size_t(narrower.Width) * size_t(narrower.Height) * 4);
+        EXPECT_FALSE(SameSystemImage(sound.data, sound.format, narrower));
+        for (const Damage& damage : sound.damages) {
+            if (damage.outcome == ImageProblem::None)
+                continue;
+            SCOPED_TRACE(damage.name);
+            EXPECT_FALSE(SameSystemImage(damage.make(sound.data), sound.format, pixels));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qov
