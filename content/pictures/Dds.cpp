@@ -70,80 +70,93 @@ constexpr uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-constexpr uint32_t kColourBits = 0x00FFFFFFu;
-
-// The colour half of a block: two RGB565 end points and 2-bit indices.
-// `fourAlways`: BC2 and BC3 never use the three-colour mode.
-void ColourBlock(const unsigned char* block, bool fourAlways, BlockPixels& out)
+// The colour half of a block: two RGB565 end points and 2-bit indices
+// (its bytes 4 to 7). `fourAlways`: BC2 and BC3 never use the three-colour
+// mode, and take their alpha from the other half (`alpha` 0, the palette's
+// colours then without it).
+std::array<uint32_t, 4> ColourPalette(const unsigned char* block, bool fourAlways, uint32_t alpha)
 {
     const uint32_t c0 = uint32_t(block[0]) | (uint32_t(block[1]) << 8);
     const uint32_t c1 = uint32_t(block[2]) | (uint32_t(block[3]) << 8);
     const uint32_t r0 = Expand5(c0 >> 11), g0 = Expand6((c0 >> 5) & 63), b0 = Expand5(c0 & 31);
     const uint32_t r1 = Expand5(c1 >> 11), g1 = Expand6((c1 >> 5) & 63), b1 = Expand5(c1 & 31);
-    std::array<uint32_t, 4> palette = {Pack(r0, g0, b0, 255), Pack(r1, g1, b1, 255)};
+    std::array<uint32_t, 4> palette = {Pack(r0, g0, b0, alpha), Pack(r1, g1, b1, alpha)};
     if (c0 > c1 || fourAlways) {
         // Two thirds of one end and one of the other, rounded.
-        palette[2] = Pack((2 * r0 + r1 + 1) / 3, (2 * g0 + g1 + 1) / 3, (2 * b0 + b1 + 1) / 3, 255);
-        palette[3] = Pack((r0 + 2 * r1 + 1) / 3, (g0 + 2 * g1 + 1) / 3, (b0 + 2 * b1 + 1) / 3, 255);
+        palette[2] = Pack((2 * r0 + r1 + 1) / 3, (2 * g0 + g1 + 1) / 3, (2 * b0 + b1 + 1) / 3, alpha);
+        palette[3] = Pack((r0 + 2 * r1 + 1) / 3, (g0 + 2 * g1 + 1) / 3, (b0 + 2 * b1 + 1) / 3, alpha);
     } else {
-        palette[2] = Pack((r0 + r1 + 1) / 2, (g0 + g1 + 1) / 2, (b0 + b1 + 1) / 2, 255);
+        palette[2] = Pack((r0 + r1 + 1) / 2, (g0 + g1 + 1) / 2, (b0 + b1 + 1) / 2, alpha);
         palette[3] = 0;
     }
-    const uint32_t indices = uint32_t(block[4]) | (uint32_t(block[5]) << 8) | (uint32_t(block[6]) << 16)
-                             | (uint32_t(block[7]) << 24);
-    for (size_t i = 0; i < 16; ++i)
-        out[i] = palette[(indices >> (2 * i)) & 3];
+    return palette;
 }
 
-// An interpolated 8-bit channel (BC3's alpha, BC4, each half of BC5).
-void ChannelBlock(const unsigned char* block, std::array<uint8_t, 16>& out)
+uint32_t ColourIndices(const unsigned char* block)
+{
+    return uint32_t(block[4]) | (uint32_t(block[5]) << 8) | (uint32_t(block[6]) << 16) | (uint32_t(block[7]) << 24);
+}
+
+// An interpolated 8-bit channel (BC3's alpha, BC4, each half of BC5): its
+// eight values, each shifted by `shift` bits, and its 3-bit indices.
+struct Channel {
+    std::array<uint32_t, 8> values;
+    uint64_t indices;
+    uint32_t operator[](size_t i) const { return values[(indices >> (3 * i)) & 7]; }
+};
+
+Channel ChannelBlock(const unsigned char* block, int shift)
 {
     const uint32_t a0 = block[0];
     const uint32_t a1 = block[1];
-    std::array<uint8_t, 8> values = {uint8_t(a0), uint8_t(a1)};
+    Channel c;
+    c.values[0] = a0 << shift;
+    c.values[1] = a1 << shift;
     if (a0 > a1) {
         for (uint32_t i = 1; i < 7; ++i)
-            values[i + 1] = uint8_t(((7 - i) * a0 + i * a1 + 3) / 7);
+            c.values[i + 1] = (((7 - i) * a0 + i * a1 + 3) / 7) << shift;
     } else {
         for (uint32_t i = 1; i < 5; ++i)
-            values[i + 1] = uint8_t(((5 - i) * a0 + i * a1 + 2) / 5);
-        values[6] = 0;
-        values[7] = 255;
+            c.values[i + 1] = (((5 - i) * a0 + i * a1 + 2) / 5) << shift;
+        c.values[6] = 0;
+        c.values[7] = 255u << shift;
     }
-    uint64_t bits = 0;
+    c.indices = 0;
     for (int i = 0; i < 6; ++i)
-        bits |= uint64_t(block[2 + i]) << (8 * i);
-    for (size_t i = 0; i < 16; ++i)
-        out[i] = values[(bits >> (3 * i)) & 7];
+        c.indices |= uint64_t(block[2 + i]) << (8 * i);
+    return c;
 }
 
 template <Block kind>
 void DecodeBlock(const unsigned char* block, BlockPixels& px)
 {
-    std::array<uint8_t, 16> channel{};
     if constexpr (kind == Block::Bc1) {
-        ColourBlock(block, false, px);
+        const std::array<uint32_t, 4> palette = ColourPalette(block, false, 255);
+        const uint32_t indices = ColourIndices(block);
+        for (size_t i = 0; i < 16; ++i)
+            px[i] = palette[(indices >> (2 * i)) & 3];
     } else if constexpr (kind == Block::Bc2) {
-        ColourBlock(block + 8, true, px);
+        const std::array<uint32_t, 4> palette = ColourPalette(block + 8, true, 0);
+        const uint32_t indices = ColourIndices(block + 8);
         for (size_t i = 0; i < 16; ++i) {
             const uint32_t nibble = (block[i / 2] >> (4 * (i % 2))) & 15;
-            px[i] = (px[i] & kColourBits) | ((nibble * 17) << 24);
+            px[i] = palette[(indices >> (2 * i)) & 3] | ((nibble * 17) << 24);
         }
     } else if constexpr (kind == Block::Bc3) {
-        ColourBlock(block + 8, true, px);
-        ChannelBlock(block, channel);
+        const Channel alpha = ChannelBlock(block, 24);
+        const std::array<uint32_t, 4> palette = ColourPalette(block + 8, true, 0);
+        const uint32_t indices = ColourIndices(block + 8);
         for (size_t i = 0; i < 16; ++i)
-            px[i] = (px[i] & kColourBits) | (uint32_t(channel[i]) << 24);
+            px[i] = palette[(indices >> (2 * i)) & 3] | alpha[i];
     } else if constexpr (kind == Block::Bc4) {
-        ChannelBlock(block, channel);
+        const Channel grey = ChannelBlock(block, 0);
         for (size_t i = 0; i < 16; ++i)
-            px[i] = Pack(channel[i], channel[i], channel[i], 255);
+            px[i] = grey[i] * 0x010101u | 0xFF000000u;
     } else if constexpr (kind == Block::Bc5) {
-        std::array<uint8_t, 16> green{};
-        ChannelBlock(block, channel);
-        ChannelBlock(block + 8, green);
+        const Channel red = ChannelBlock(block, 0);
+        const Channel green = ChannelBlock(block + 8, 8);
         for (size_t i = 0; i < 16; ++i)
-            px[i] = Pack(channel[i], green[i], 0, 255);
+            px[i] = red[i] | green[i] | 0xFF000000u;
     } else {
         bptc::TBlockPixels pixels;
         if constexpr (kind == Block::Bc7)
