@@ -113,11 +113,11 @@ TFolderVerdict TWorkingFolder::Judge(const TArchiveState& archive, int32_t index
             const std::string file = ReadAll(*converted);
             const std::string format = PictureFormatOf(file);
             if (SystemDecodesImage(format)) {
-                // The entry first: the file's rows are then compared as
-                // they are decoded, and never all held.
-                const TDecodedImage original = DecodeImage(data, form.Format, {}, work);
-                convertedUntouched = original.Problem == ImageProblem::None
-                                     && SameSystemImage(file, format, original.Image, work);
+                // Row by row as the file is decoded, the entry's rows made
+                // as they are compared: neither picture held whole.
+                ImageProblem problem = ImageProblem::None;
+                const std::unique_ptr<TImageRows> original = ImageRows(data, form.Format, problem, work);
+                convertedUntouched = original && SameSystemImage(file, format, *original, work);
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace qov {
@@ -471,7 +472,7 @@ TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, 
     return out;
 }
 
-bool SameSystemImage(std::string_view data, std::string_view format, const TImage& pixels, const TWork& work)
+bool SameSystemImage(std::string_view data, std::string_view format, TImageRows& pixels, const TWork& work)
 {
     TImageLimits limits;
     limits.Against = &pixels;
@@ -480,8 +481,14 @@ bool SameSystemImage(std::string_view data, std::string_view format, const TImag
         return false;
     if (decoded.Compared)
         return decoded.Same;
-    return decoded.Image.Width == pixels.Width && decoded.Image.Height == pixels.Height
-           && decoded.Image.Rgba == pixels.Rgba;
+    const TImage& image = decoded.Image;
+    if (image.Width != pixels.Width() || image.Height != pixels.Height())
+        return false;
+    const size_t row = size_t(image.Width) * 4;
+    for (int y = 0; y < image.Height; ++y)
+        if (std::memcmp(image.Rgba.data() + size_t(y) * row, pixels.Row(y), row) != 0)
+            return false;
+    return true;
 }
 
 }  // namespace qov

@@ -21,6 +21,30 @@ struct TImage {
     std::vector<uint8_t> Rgba;  // 4 bytes a pixel, not premultiplied, rows from the top
 };
 
+// Pixels handed out a row at a time, from the top, each row asked for once
+// and in order: Row(y) is Width() × 4 bytes of RGBA, good until the next
+// call. Row makes nothing that may fail (no allocation, no stop heard): it
+// is called from inside a codec.
+class TImageRows {
+public:
+    virtual ~TImageRows() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual const uint8_t* Row(int y) = 0;
+};
+
+// The rows of a picture held whole.
+class TWholeImageRows final : public TImageRows {
+public:
+    explicit TWholeImageRows(const TImage& image) : image_(image) {}
+    int Width() const override { return image_.Width; }
+    int Height() const override { return image_.Height; }
+    const uint8_t* Row(int y) override { return image_.Rgba.data() + size_t(y) * size_t(image_.Width) * 4; }
+
+private:
+    const TImage& image_;
+};
+
 // Why a picture could not be decoded.
 enum class ImageProblem {
     None,
@@ -64,7 +88,7 @@ struct TImageLimits {
     // intact ones inflate to the same pixels whatever the checksum says. A
     // picture whose pixels differ is decoded again, with every check, when
     // it is converted. Use SameSystemImage.
-    const TImage* Against = nullptr;
+    TImageRows* Against = nullptr;
 
     // A picture of `width` × `height` whose codec needs `working` bytes
     // besides its pixels: None when it may be decoded, TooLarge when it
@@ -82,9 +106,11 @@ TDecodedImage DecodeSystemImage(std::string_view data, std::string_view format, 
 
 // Whether `data`, a picture in `format`, decodes to exactly `pixels`: as
 // DecodeSystemImage decodes it (within the default limits), the rows
-// compared as they are made where the codec can, so that they are not all
-// held. False when it is no whole picture of its format, or differs.
-bool SameSystemImage(std::string_view data, std::string_view format, const TImage& pixels, const TWork& work = {});
+// compared as they are made where the codec can, so that neither picture
+// is ever held whole. False when it is no whole picture of its format, or differs.
+// `pixels` are asked for each row once, in order, and may be made as they
+// are asked for.
+bool SameSystemImage(std::string_view data, std::string_view format, TImageRows& pixels, const TWork& work = {});
 
 // `image` as a PNG file, by the system's encoder (libpng; WIC on Windows):
 // 8 bits a channel, alpha kept (left out when every pixel is opaque). A

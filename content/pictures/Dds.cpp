@@ -13,7 +13,10 @@
 #include <bit>
 #include <cstring>
 #include <cstdio>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace qov {
 namespace {
@@ -168,23 +171,26 @@ void DecodeBlock(const unsigned char* block, BlockPixels& px)
     }
 }
 
-// Every block of the largest level, each decoded and copied into `rgba`
-// (`width` × `height`), a row of its pixels at a time, the rows and
-// columns outside the picture left out.
+// The rows of blocks from `first` to `end` of the largest level, each
+// block decoded and copied into `rgba` (`width` wide, from the top of the
+// row of blocks `first`), a row of its pixels at a time, the rows and
+// columns outside the picture left out. A stop is heard between rows of
+// blocks when `work` is given.
 template <Block kind>
-void DecodeBlocks(const unsigned char* bytes, size_t width, size_t height, uint8_t* rgba, const TWork& work)
+void DecodeBlocks(const unsigned char* bytes, size_t width, size_t height, size_t first, size_t end, uint8_t* rgba,
+                  const TWork* work)
 {
     const size_t blocksWide = (width + 3) / 4;
-    const size_t blocksHigh = (height + 3) / 4;
     const size_t blockBytes = BlockBytes(kind);
     BlockPixels px;
-    for (size_t by = 0; by < blocksHigh; ++by) {
-        work.CheckStop();
+    for (size_t by = first; by < end; ++by) {
+        if (work)
+            work->CheckStop();
         const size_t rows = std::min<size_t>(4, height - by * 4);
         for (size_t bx = 0; bx < blocksWide; ++bx) {
             DecodeBlock<kind>(bytes + (by * blocksWide + bx) * blockBytes, px);
             const size_t columns = std::min<size_t>(4, width - bx * 4);
-            uint8_t* at = rgba + ((by * 4) * width + bx * 4) * 4;
+            uint8_t* at = rgba + ((by - first) * 4 * width + bx * 4) * 4;
             if (columns == 4) {
                 for (size_t row = 0; row < rows; ++row)
                     std::memcpy(at + row * width * 4, &px[row * 4], 16);
@@ -193,6 +199,22 @@ void DecodeBlocks(const unsigned char* bytes, size_t width, size_t height, uint8
                     std::memcpy(at + row * width * 4, &px[row * 4], columns * 4);
             }
         }
+    }
+}
+
+void DecodeBlockRows(Block block, const unsigned char* bytes, size_t width, size_t height, size_t first, size_t end,
+                     uint8_t* rgba, const TWork* work)
+{
+    switch (block) {
+    case Block::Bc1: return DecodeBlocks<Block::Bc1>(bytes, width, height, first, end, rgba, work);
+    case Block::Bc2: return DecodeBlocks<Block::Bc2>(bytes, width, height, first, end, rgba, work);
+    case Block::Bc3: return DecodeBlocks<Block::Bc3>(bytes, width, height, first, end, rgba, work);
+    case Block::Bc4: return DecodeBlocks<Block::Bc4>(bytes, width, height, first, end, rgba, work);
+    case Block::Bc5: return DecodeBlocks<Block::Bc5>(bytes, width, height, first, end, rgba, work);
+    case Block::Bc6hUnsigned: return DecodeBlocks<Block::Bc6hUnsigned>(bytes, width, height, first, end, rgba, work);
+    case Block::Bc6hSigned: return DecodeBlocks<Block::Bc6hSigned>(bytes, width, height, first, end, rgba, work);
+    case Block::Bc7: return DecodeBlocks<Block::Bc7>(bytes, width, height, first, end, rgba, work);
+    case Block::None: return;
     }
 }
 
@@ -358,17 +380,8 @@ void DecodePixels(const unsigned char* bytes, const PixelFormat& format, TImage&
         uint8_t* p = rgba + (y * width + x) * 4;
         p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
     };
-    switch (block) {
-    case Block::Bc1: return DecodeBlocks<Block::Bc1>(bytes, width, height, rgba, work);
-    case Block::Bc2: return DecodeBlocks<Block::Bc2>(bytes, width, height, rgba, work);
-    case Block::Bc3: return DecodeBlocks<Block::Bc3>(bytes, width, height, rgba, work);
-    case Block::Bc4: return DecodeBlocks<Block::Bc4>(bytes, width, height, rgba, work);
-    case Block::Bc5: return DecodeBlocks<Block::Bc5>(bytes, width, height, rgba, work);
-    case Block::Bc6hUnsigned: return DecodeBlocks<Block::Bc6hUnsigned>(bytes, width, height, rgba, work);
-    case Block::Bc6hSigned: return DecodeBlocks<Block::Bc6hSigned>(bytes, width, height, rgba, work);
-    case Block::Bc7: return DecodeBlocks<Block::Bc7>(bytes, width, height, rgba, work);
-    case Block::None: break;
-    }
+    if (block != Block::None)
+        return DecodeBlockRows(block, bytes, width, height, 0, (height + 3) / 4, rgba, &work);
     const size_t step = format.bits / 8;
     const std::array<uint32_t, 4> masks = format.masks;
     const bool grey = (format.flags & kLuminanceFlag) != 0;
@@ -399,36 +412,118 @@ int MaxMipLevels(int64_t width, int64_t height)
     return levels;
 }
 
-TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits, const TWork& work)
+namespace {
+
+// A texture's largest level as the header says it lies, checked to be in
+// `data`: or why it cannot be decoded (`out`'s Problem, None otherwise).
+struct LargestLevel {
+    PixelFormat format;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+LargestLevel ReadLargestLevel(std::string_view data, const TImageLimits& limits, TDecodedImage& out)
 {
-    TDecodedImage out;
+    LargestLevel level;
     out.Problem = ImageProblem::Damaged;
     if (data.size() < kDataStart || data.substr(0, kMagicSize) != "DDS " || Little32(data, kHeaderSizeField) != kHeaderSize)
-        return out;
-    const uint32_t height = Little32(data, kHeightField);
-    const uint32_t width = Little32(data, kWidthField);
-    if (const ImageProblem admitted = limits.Admit(width, height); admitted != ImageProblem::None)
-        return ImageFailure(admitted, width, height);
-    PixelFormat format;
+        return level;
+    level.height = Little32(data, kHeightField);
+    level.width = Little32(data, kWidthField);
+    if (const ImageProblem admitted = limits.Admit(level.width, level.height); admitted != ImageProblem::None) {
+        out = ImageFailure(admitted, level.width, level.height);
+        return level;
+    }
+    PixelFormat& format = level.format;
     out.Problem = ReadPixelFormat(data, format);
     if (out.Problem != ImageProblem::None) {
         out.UnsupportedFormat = format.unsupported;
-        return out;
+        return level;
     }
-
     // The bytes the largest level needs, checked before the pixels are made.
     const size_t needed = format.block != Block::None
-                              ? ((size_t(width) + 3) / 4) * ((size_t(height) + 3) / 4) * BlockBytes(format.block)
-                              : size_t(width) * height * (format.bits / 8);
-    if (data.size() - format.start < needed) {
+                              ? ((size_t(level.width) + 3) / 4) * ((size_t(level.height) + 3) / 4) * BlockBytes(format.block)
+                              : size_t(level.width) * level.height * (format.bits / 8);
+    if (data.size() - format.start < needed)
         out.Problem = ImageProblem::Damaged;
-        return out;
+    return level;
+}
+
+// A block-compressed level a row of blocks at a time, as its rows are
+// asked for: four rows of pixels held, no more.
+class BlockRows final : public TImageRows {
+public:
+    BlockRows(std::string_view data, const LargestLevel& level)
+        : bytes_(reinterpret_cast<const unsigned char*>(data.data()) + level.format.start), block_(level.format.block),
+          width_(level.width), height_(level.height), band_(size_t(level.width) * 4 * 4)
+    {
     }
-    out.Image.Width = int(width);
-    out.Image.Height = int(height);
-    out.Image.Rgba.assign(size_t(width) * height * 4, 0);
-    DecodePixels(reinterpret_cast<const unsigned char*>(data.data()) + format.start, format, out.Image, work);
+    int Width() const override { return int(width_); }
+    int Height() const override { return int(height_); }
+    const uint8_t* Row(int y) override
+    {
+        const size_t blockRow = size_t(y) / 4;
+        if (blockRow != decoded_) {
+            DecodeBlockRows(block_, bytes_, width_, height_, blockRow, blockRow + 1, band_.data(), nullptr);
+            decoded_ = blockRow;
+        }
+        return band_.data() + size_t(y) % 4 * width_ * 4;
+    }
+
+private:
+    const unsigned char* bytes_;
+    Block block_;
+    size_t width_;
+    size_t height_;
+    std::vector<uint8_t> band_;
+    size_t decoded_ = SIZE_MAX;
+};
+
+// The rows of a picture decoded whole, held.
+class HeldRows final : public TImageRows {
+public:
+    explicit HeldRows(TImage image) : image_(std::move(image)), rows_(image_) {}
+    int Width() const override { return rows_.Width(); }
+    int Height() const override { return rows_.Height(); }
+    const uint8_t* Row(int y) override { return rows_.Row(y); }
+
+private:
+    TImage image_;
+    TWholeImageRows rows_;
+};
+
+}  // namespace
+
+TDecodedImage DecodeDds(std::string_view data, const TImageLimits& limits, const TWork& work)
+{
+    TDecodedImage out;
+    const LargestLevel level = ReadLargestLevel(data, limits, out);
+    if (out.Problem != ImageProblem::None)
+        return out;
+    out.Image.Width = int(level.width);
+    out.Image.Height = int(level.height);
+    out.Image.Rgba.assign(size_t(level.width) * level.height * 4, 0);
+    DecodePixels(reinterpret_cast<const unsigned char*>(data.data()) + level.format.start, level.format, out.Image, work);
     return out;
+}
+
+std::unique_ptr<TImageRows> ImageRows(std::string_view data, const std::string& format, ImageProblem& problem,
+                                      const TWork& work)
+{
+    if (format == "DDS") {
+        TDecodedImage out;
+        const LargestLevel level = ReadLargestLevel(data, {}, out);
+        problem = out.Problem;
+        if (problem != ImageProblem::None)
+            return nullptr;
+        if (level.format.block != Block::None)
+            return std::make_unique<BlockRows>(data, level);
+    }
+    TDecodedImage decoded = DecodeImage(data, format, {}, work);
+    problem = decoded.Problem;
+    if (problem != ImageProblem::None)
+        return nullptr;
+    return std::make_unique<HeldRows>(std::move(decoded.Image));
 }
 
 }  // namespace qov

@@ -8,6 +8,7 @@
 #include "platform/ImageCodec.h"
 #include "platform/Problem.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,15 @@ namespace qov {
 // rows: WorkStopped.
 TDecodedImage DecodeImage(std::string_view data, const std::string& format, const TImageLimits& limits = {},
                           const TWork& work = {});
+
+// `data`, a picture in `format` as DecodeImage takes it, a row at a time
+// for comparing (SameSystemImage): a block-compressed DDS texture is
+// decoded a row of blocks at a time as its rows are asked for, never whole;
+// any other picture is decoded whole first. Null when it cannot be
+// decoded: `problem` says why (None otherwise). `data` must outlive the
+// rows.
+std::unique_ptr<TImageRows> ImageRows(std::string_view data, const std::string& format, ImageProblem& problem,
+                                      const TWork& work = {});
 
 // Why `decoded` holds no picture, as the front ends word it: PictureDamaged,
 // PictureTooLarge (Width, Height: the size it claims) or PictureUnsupported

@@ -44,7 +44,7 @@ struct PngProgress {
     TImage* Image = nullptr;
     // Instead of keeping the rows (when not interlaced): the pixels each
     // row is compared with as it comes, and whether one differed.
-    const TImage* Against = nullptr;
+    TImageRows* Against = nullptr;
     bool Differs = false;
     bool Stopped = false;  // a stop was asked for between pieces
     png_uint_32 Width = 0;
@@ -96,7 +96,7 @@ void PngRow(png_structp png, png_bytep row, png_uint_32 y, int pass)
     const size_t at = size_t(y) * size_t(progress->Width) * 4;
     if (progress->Against) {
         // Not interlaced: each row comes once, whole.
-        if (!row || std::memcmp(row, progress->Against->Rgba.data() + at, size_t(progress->Width) * 4) != 0)
+        if (!row || std::memcmp(row, progress->Against->Row(int(y)), size_t(progress->Width) * 4) != 0)
             progress->Differs = true;
     } else if (row) {
         png_progressive_combine_row(png, &progress->Image->Rgba[at], row);
@@ -149,13 +149,13 @@ ImageProblem DecodePngInto(png_structp png, png_infop info, std::string_view dat
 // The byte of a PNG's header that says whether it is interlaced.
 constexpr size_t kPngInterlaceField = 28;
 
-TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, const TImage* against, const TWork& work)
+TDecodedImage DecodePng(std::string_view data, const TImageHeader& header, TImageRows* against, const TWork& work)
 {
     // Pixels to compare with are only compared row by row when the rows
     // come once each, in order; otherwise the picture is kept whole.
     if (against && data.size() > kPngInterlaceField && data[kPngInterlaceField] != 0)
         against = nullptr;
-    if (against && (against->Width != header.Width || against->Height != header.Height)) {
+    if (against && (against->Width() != header.Width || against->Height() != header.Height)) {
         TDecodedImage out;
         out.Compared = true;
         return out;

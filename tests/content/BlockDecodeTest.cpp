@@ -1,7 +1,8 @@
 // The block decoders, held to what they gave when they were first worked
 // out by hand and against ImageMagick (ImageDecodeTest, BptcTest): random
 // blocks of every block format, in a picture whose sides are no multiple of
-// four, decoded and summed. A faster decoder must give every pixel alike.
+// four, decoded whole and a row at a time, and summed. A faster decoder
+// must give every pixel alike.
 
 #include "tests/support/Pictures.h"
 #include "content/pictures/ImageDecode.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -62,6 +64,18 @@ TEST(BlockDecode, RandomBlocksOfEveryFormatDecodeAsTheyAlwaysHave)
         ASSERT_EQ(image.Problem, ImageProblem::None);
         ASSERT_EQ(image.Image.Rgba.size(), size_t(kWidth) * kHeight * 4);
         EXPECT_EQ(Digest(image.Image.Rgba), c.digest) << std::hex;
+        // The same a row at a time, a row of blocks decoded as it is reached.
+        ImageProblem problem = ImageProblem::Damaged;
+        const std::unique_ptr<TImageRows> rows = ImageRows(data, "DDS", problem);
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->Width(), int(kWidth));
+        ASSERT_EQ(rows->Height(), int(kHeight));
+        std::vector<uint8_t> joined;
+        for (int y = 0; y < rows->Height(); ++y) {
+            const uint8_t* row = rows->Row(y);
+            joined.insert(joined.end(), row, row + kWidth * 4);
+        }
+        EXPECT_EQ(Digest(joined), c.digest) << std::hex;
     }
 }
 

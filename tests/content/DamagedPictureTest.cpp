@@ -326,22 +326,26 @@ TEST(DamagedPictures, NeverDecodeToTheSoundOnesPixels)
         const TDecodedImage decoded = DecodeImage(sound.data, sound.format);
         ASSERT_EQ(int(decoded.Problem), int(ImageProblem::None));
         const TImage& pixels = decoded.Image;
-        EXPECT_TRUE(SameSystemImage(sound.data, sound.format, pixels));
+        const auto same = [&](const std::string& data, const TImage& image) {
+            TWholeImageRows rows(image);
+            return SameSystemImage(data, sound.format, rows);
+        };
+        EXPECT_TRUE(same(sound.data, pixels));
         const size_t last = pixels.Rgba.size() - 4;
         for (const size_t at : {size_t(0), size_t(1), last + 2, last + 3}) {
             TImage other = pixels;
             other.Rgba[at] ^= 1;
-            EXPECT_FALSE(SameSystemImage(sound.data, sound.format, other)) << "byte " << at;
+            EXPECT_FALSE(same(sound.data, other)) << "byte " << at;
         }
         TImage narrower = pixels;
         narrower.Width -= 1;
         narrower.Rgba.resize(size_t(narrower.Width) * size_t(narrower.Height) * 4);
-        EXPECT_FALSE(SameSystemImage(sound.data, sound.format, narrower));
+        EXPECT_FALSE(same(sound.data, narrower));
         for (const Damage& damage : sound.damages) {
             if (damage.outcome == ImageProblem::None)
                 continue;
             SCOPED_TRACE(damage.name);
-            EXPECT_FALSE(SameSystemImage(damage.make(sound.data), sound.format, pixels));
+            EXPECT_FALSE(same(damage.make(sound.data), pixels));
         }
     }
 }
