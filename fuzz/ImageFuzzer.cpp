@@ -1,8 +1,8 @@
 // What the preview makes of an entry's bytes: our TGA, DDS and BMP readers,
 // what our code reads of a picture before a system codec sees it and the
 // codecs behind it (within small limits), and the text detection. A
-// picture comes out whole, of the size it says, or not at all; a text
-// comes out as UTF-8.
+// picture comes out whole, of the size it says, or not at all (and the
+// same compared a row at a time); a text comes out as UTF-8.
 //
 // The first byte chooses what the rest is read as.
 
@@ -12,6 +12,8 @@
 #include "ui/Preview.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -65,6 +67,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (image.Width <= 0 || image.Height <= 0 || int64_t(image.Width) * image.Height > limits.MaxPixels
             || image.Rgba.size() != size_t(image.Width) * size_t(image.Height) * 4)
             std::abort();
+        // Compared a row at a time, as a converted form is with its entry:
+        // a picture decodes to its own pixels, and a texture's rows (made a
+        // row of blocks at a time) are those it decodes to whole.
+        const std::string format = kFormats[choice];
+        if (format == "TGA" || format == "DDS") {
+            ImageProblem problem = ImageProblem::Damaged;
+            const std::unique_ptr<TImageRows> rows = ImageRows(bytes, format, problem);
+            if (!rows || rows->Width() != image.Width || rows->Height() != image.Height)
+                std::abort();
+            const size_t row = size_t(image.Width) * 4;
+            for (int y = 0; y < image.Height; ++y)
+                if (std::memcmp(rows->Row(y), image.Rgba.data() + size_t(y) * row, row) != 0)
+                    std::abort();
+        } else {
+            TWholeImageRows rows(image);
+            if (!SameSystemImage(bytes, format, rows))
+                std::abort();
+        }
     } else if (!image.Rgba.empty()
                || (decoded.Problem != ImageProblem::TooLarge && (decoded.ClaimedWidth || decoded.ClaimedHeight))) {
         std::abort();
