@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qov {
 
@@ -28,6 +29,17 @@ void MoveFileOver(const std::string& from, const std::string& to);
 
 // Removes the file at `path` when it can, saying nothing of how that went.
 void RemoveFileQuietly(const std::string& path) noexcept;
+
+// A new folder of this process's own in the system's folder for temporary
+// files ($TMPDIR or /tmp here, the user's temporary folder on Windows):
+// `stem` and a part no other folder there has, made so that only this user
+// may enter it. A PlatformError (Create) when it cannot be made.
+std::string MakeTemporaryFolder(std::string_view stem);
+
+// Removes `folder` and everything in it, saying nothing of what it could not
+// remove. A link (or a Windows junction) inside it is removed itself, never
+// followed: nothing outside `folder` is touched.
+void RemoveTreeQuietly(const std::string& folder) noexcept;
 
 // The regular file at `path` (links followed), if there is one.
 struct ExistingFileInfo {

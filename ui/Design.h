@@ -51,7 +51,8 @@ inline const TDesignedControl kDesignedControls[] = {
 
 // The window's commands: its Analyse and Export buttons, and the tree's menu.
 enum class TCommand {
-    Analyse, Export, Preview, Find, FindNext, Compare, Replace, ExportSelected, ExportConverted, PackLike, Encoding
+    Analyse, Export, Preview, Find, FindNext, Compare, Replace, ExportSelected, ExportConverted, PackLike, Encoding,
+    OpenWith
 };
 
 // Which commands are on, by the window's state: each is off while long work
@@ -68,7 +69,7 @@ inline constexpr TCommandRule kCommandRules[] = {
     {TCommand::FindNext, true, false},        {TCommand::Compare, false, true},
     {TCommand::Replace, false, true},         {TCommand::ExportSelected, false, false},
     {TCommand::PackLike, false, true},        {TCommand::Encoding, false, false},
-    {TCommand::ExportConverted, false, false},
+    {TCommand::ExportConverted, false, false}, {TCommand::OpenWith, false, true},
 };
 constexpr bool CommandOn(TCommand command, bool working, bool archiveShown)
 {
@@ -88,6 +89,7 @@ struct TDesignedMenuItem {
 };
 inline const TDesignedMenuItem kTreeMenu[] = {
     {TCommand::Preview, &kMenuPreview, nullptr},
+    {TCommand::OpenWith, &kMenuOpenWith, "Shift+Enter"},
     {TCommand::Find, &kMenuFind, "Ctrl+F"},
     {TCommand::FindNext, &kMenuFindNext, "F3"},
     {TCommand::Replace, &kMenuReplace, nullptr},

@@ -418,6 +418,22 @@ std::string ReplaceFilter(std::string_view name)
     return "可用于该条目的文件 (" + shown + ")|" + spelled + "|PNG 图片 (*.png)|*.png;*.PNG|" + own + every;
 }
 
+std::string WriteBackText(const std::string& name)
+{
+    return "已修改 " + name + "，是否写回资源文件？";
+}
+
+std::string NotOpenedText(const std::string& name, const std::string& file)
+{
+    return "系统中没有能打开 " + name + " 的程序。\n它已导出为：" + file;
+}
+
+std::string WriteBackElsewhereText(const std::string& name, const std::string& archive)
+{
+    return "已修改 " + name + "，但它来自资源文件 " + archive + "，窗口中现在是另一个资源文件，没有写回。\n"
+           "请重新分析 " + archive + " 后再打开它。";
+}
+
 std::string ReplaceFailedText(const std::string& reason)
 {
     return "没有替换，资源文件保持原样。\n" + reason;

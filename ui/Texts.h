@@ -64,6 +64,8 @@ inline const std::string kMenuFindNext = "查找下一个";
 inline const std::string kMenuReplace = "替换…";
 inline const std::string kMenuPackLike = "按原样打包…";
 inline const std::string kMenuCompare = "比较…";
+inline const std::string kMenuOpenWith = "用其他程序打开";
+inline const std::string kTextChooseFileToOpen = "请先在列表中选中要打开的文件。";
 // The marks a comparison leaves in front of a node's text: an entry new in
 // the archive shown, or one whose content changed.
 inline const std::u16string kMarkAdded = u"[新] ";
@@ -159,6 +161,14 @@ std::string ReplaceTitle(std::string_view name);
 std::string ReplaceFilter(std::string_view name);
 // Why a replacement was not made; the archive is as it was.
 std::string ReplaceFailedText(const std::string& reason);
+// The entry `name` (as ShownName shows it) was saved by the program it was
+// opened with: "已修改 NAME，是否写回资源文件？", answered Yes or No.
+std::string WriteBackText(const std::string& name);
+// No program of the system would open `file`, written for the entry `name`.
+std::string NotOpenedText(const std::string& name, const std::string& file);
+// The entry `name` was saved, but the window shows another archive than
+// `archive`, the one it came from: nothing is written back.
+std::string WriteBackElsewhereText(const std::string& name, const std::string& archive);
 // A pack's files left out, or the names it refused (nothing written).
 std::string PackRefusedText(const TPackPlan& plan);
 // "packed", with the files left out, and the question whether to analyse it.

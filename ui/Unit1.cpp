@@ -8,8 +8,10 @@
 #include "archive/Replace.h"
 #include "platform/Dialogs.h"
 #include "platform/Directories.h"
+#include "platform/PlatformError.h"
 #include "platform/Paths.h"
 #include "platform/SourceTree.h"
+#include "archive/Export.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "content/ExportConvert.h"
@@ -60,6 +62,11 @@ public:
         form_.view_.CommandsChanged();
         if (focused_ != TControl::None)
             form_.view_.Focus(focused_);
+        // A file saved meanwhile is asked of once the window is free.
+        if (form_.savedWhileBusy_) {
+            form_.savedWhileBusy_ = false;
+            form_.view_.Post([&form = form_] { form.AskOfSavedFiles(); });
+        }
     }
 
 private:
@@ -187,6 +194,7 @@ void TForm1::Run(TCommand command, const std::string& codePage)
     case TCommand::ExportConverted: return ExportConvertedClick();
     case TCommand::PackLike: return PackLikeClick();
     case TCommand::Encoding: return EncodingClick(codePage);
+    case TCommand::OpenWith: return OpenWithClick();
     }
 }
 
@@ -219,6 +227,10 @@ void TForm1::FormCreate()
 
 void TForm1::FormDestroy()
 {
+    // No save is heard of once the window goes, and our files go with it.
+    view_.FileWatch().StopAll();
+    opened_.clear();
+    outside_.Remove();
     ClearEntries(state_.EntryList);
 }
 
@@ -539,30 +551,39 @@ void TForm1::ReplaceClick()
             return;
         // The node's entry: the last to land there, what an export leaves.
         const int32_t index = *chosen;
-        RunLongTask([&](TTask& task) {
-            task.Failed = ReplaceFailedText;
-            task.FailureWarns = true;
-            // A file not in the entry's format is made into it.
-            const TFileConverter converter(*codec_);
-            const std::vector<TConvertedFile> converted = ReplaceEntries(
-                state_, {{index, *file}}, *target, task.Work(int64_t(state_.EntryList.size())), &converter);
-            task.Failed = [](const std::string& error) { return error; };
-            task.FailureWarns = false;
-            // The archive written, it is analysed again, the entry still
-            // chosen: a replacement keeps every entry where it was.
-            view_.SetText(TControl::Edit1, *target);
-            const TEnding analysed = AnalyseShown(*target, task);
-            if (!lastAnalysis_.Succeeded())
-                return analysed;
-            if (size_t(index) < tree_->EntryCount())
-                view_.SelectNode(tree_->LeafOf(index));
-            return TEnding::Message(ReplacedText(*target, converted));
-        });
-        // An open preview shows what the entry holds now (the tree chose
-        // it again while the work went on, when no preview is made).
-        if (previewOpen_ && !closeConfirmed_ && !busy_)
-            Preview(false, true);
+        ReplaceShown(index, *file, *target);
     });
+}
+
+void TForm1::ReplaceShown(int32_t index, const std::string& file, const std::string& target)
+{
+    RunLongTask([&](TTask& task) { return ReplaceAndAnalyse(index, file, target, task); });
+    // An open preview shows what the entry holds now (the tree chose
+    // it again while the work went on, when no preview is made).
+    if (previewOpen_ && !closeConfirmed_ && !busy_)
+        Preview(false, true);
+}
+
+TForm1::TEnding TForm1::ReplaceAndAnalyse(int32_t index, const std::string& file, const std::string& target,
+                                          TTask& task)
+{
+    task.Failed = ReplaceFailedText;
+    task.FailureWarns = true;
+    // A file not in the entry's format is made into it.
+    const TFileConverter converter(*codec_);
+    const std::vector<TConvertedFile> converted = ReplaceEntries(
+        state_, {{index, file}}, target, task.Work(int64_t(state_.EntryList.size())), &converter);
+    task.Failed = [](const std::string& error) { return error; };
+    task.FailureWarns = false;
+    // The archive written, it is analysed again, the entry still
+    // chosen: a replacement keeps every entry where it was.
+    view_.SetText(TControl::Edit1, target);
+    const TEnding analysed = AnalyseShown(target, task);
+    if (!lastAnalysis_.Succeeded())
+        return analysed;
+    if (size_t(index) < tree_->EntryCount())
+        view_.SelectNode(tree_->LeafOf(index));
+    return TEnding::Message(ReplacedText(target, converted));
 }
 
 void TForm1::PackLikeClick()
@@ -681,6 +702,144 @@ void TForm1::FindClosed()
 {
     if (found_)
         view_.Focus(TControl::TreeView1);
+}
+
+// ---- Entries outside the window -------------------------------------------
+
+bool TForm1::ExportOutside(const std::vector<int32_t>& selection, const std::string& folder, bool converted,
+                           TTask& task, ExportReport& report)
+{
+    ExportOptions options;
+    options.Only = selection.size() == state_.EntryList.size() ? nullptr : &selection;
+    const TExportConverter converter(codec_->Name());
+    if (converted)
+        options.Convert = &converter;
+    // What cannot be believed, or cannot fit, is written only when the user says so.
+    if (const auto problem = OutputSizeProblem(state_, options.Only, folder))
+        if (!dialogs_.Ask(ExportAnywayText(*problem), kCaptionNotice))
+            return false;
+    ExportEntries(state_, folder, *codec_, task.Work(int64_t(selection.size())), report, options);
+    return true;
+}
+
+std::vector<std::string> TForm1::DragOut()
+{
+    std::vector<std::string> paths;
+    Guarded([&] {
+        const auto node = view_.CurrentNode();
+        if (busy_ || !node || !treeBuilt_)
+            return;
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        RunLongTask([&](TTask& task) {
+            const auto kept = std::make_shared<ExportReport>();
+            task.Failed = [kept](const std::string& error) { return ExportFailedText(error, *kept); };
+            const std::vector<int32_t> selection = tree_->EntriesAtOrBelow(*node);
+            if (selection.empty())
+                return TEnding();
+            const std::string folder = outside_.NewFolder();
+            if (!ExportOutside(selection, folder, false, task, *kept))
+                return TEnding();
+            // Anything left out is said, and nothing is dragged: a drag
+            // would lose it unnamed.
+            if (kept->SkippedCount > 0)
+                return TEnding::Message(ExportedText(*kept));
+            size_t depth = 0;
+            for (TNodeId n = tree_->Parent(*node); n > TTreeNodes::kTop; n = tree_->Parent(n))
+                ++depth;
+            const std::string name = codec_->ToUtf8(state_.EntryList.NameText(size_t(selection.front())));
+            paths = DraggedPaths(folder, ParseEntryPath(name).Components, depth);
+            return TEnding();
+        });
+    });
+    return paths;
+}
+
+void TForm1::OpenWithClick()
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        const std::optional<int32_t> chosen = ChosenEntry();
+        if (!chosen)
+            return dialogs_.ShowMessage(kTextChooseFileToOpen);
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        const int32_t index = *chosen;
+        const std::string name = codec_->ToUtf8(state_.EntryList.NameText(state_.EntryList[size_t(index)]));
+        std::string file;
+        RunLongTask([&](TTask& task) {
+            const auto kept = std::make_shared<ExportReport>();
+            task.Failed = [kept](const std::string& error) { return ExportFailedText(error, *kept); };
+            const std::string folder = outside_.NewFolder();
+            if (!ExportOutside({index}, folder, true, task, *kept))
+                return TEnding();
+            // The one file written, in its folder, whatever its conversion named it.
+            const auto place = ExportedPlace(folder, ParseEntryPath(name));
+            if (kept->Written != 1 || !place)
+                return TEnding::Message(ExportedText(*kept, true));
+            for (const SourceItem& item : SourceFolder::Open(place->Folder)->List())
+                if (item.Kind == SourceKind::File)
+                    file = PathBelow(place->Folder, item.Name);
+            if (file.empty())
+                return TEnding::Message(ExportedText(*kept, true));
+            // What could not be converted is written as it is, and said.
+            if (kept->NotConvertedCount > 0)
+                return TEnding::Message(ExportedText(*kept, true));
+            return TEnding();
+        });
+        if (file.empty() || closeConfirmed_)
+            return;
+        opened_.push_back({state_.LoadedArchive, index, ShownName(name), file, VersionOf(file)});
+        view_.FileWatch().Watch(file, [this, opened = opened_.size() - 1] { OpenedFileChanged(opened); });
+        if (!view_.OpenWithSystem(file))
+            dialogs_.ShowWarning(NotOpenedText(ShownName(name), file));
+    });
+}
+
+void TForm1::OpenedFileChanged(size_t opened)
+{
+    if (opened >= opened_.size())
+        return;
+    // Long work, or another question, first: asked of once the window is free.
+    if (busy_) {
+        savedWhileBusy_ = true;
+        return;
+    }
+    AskOfSavedFiles();
+}
+
+void TForm1::AskOfSavedFiles()
+{
+    if (askingOfSaved_ || busy_ || closeConfirmed_)
+        return;
+    askingOfSaved_ = true;
+    struct TAsked {
+        bool& Asking;
+        ~TAsked() { Asking = false; }
+    } asked{askingOfSaved_};
+    Guarded([&] {
+        // Each saved file once, and again should it be saved once more
+        // while the question was open.
+        for (size_t i = 0; i < opened_.size(); ++i) {
+            const std::optional<FileVersion> now = VersionOf(opened_[i].File);
+            // A file not there is in the middle of a save: its end is heard of.
+            if (!now || now == opened_[i].Seen)
+                continue;
+            opened_[i].Seen = now;
+            const TOpenedEntry entry = opened_[i];
+            if (entry.Archive != state_.LoadedArchive || !AnalysedStillNamed()) {
+                dialogs_.ShowWarning(WriteBackElsewhereText(entry.Name, entry.Archive));
+                continue;
+            }
+            if (!dialogs_.Ask(WriteBackText(entry.Name), kCaptionNotice))
+                continue;
+            ReplaceShown(entry.Index, entry.File, entry.Archive);
+            if (closeConfirmed_)
+                return;
+            --i;  // saved again meanwhile: asked again
+        }
+    });
 }
 
 }  // namespace qov

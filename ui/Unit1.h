@@ -9,6 +9,7 @@
 #include "archive/Entries.h"
 #include "platform/Work.h"
 #include "ui/Design.h"
+#include "ui/OutsideFiles.h"
 #include "ui/Preview.h"
 #include "ui/PreviewDecoder.h"
 #include "ui/TreeFind.h"
@@ -25,6 +26,7 @@ namespace qov {
 
 class TDialogs;
 class TextCodec;
+struct ExportReport;
 
 // What the behaviour needs from a window.
 class TForm1View {
@@ -66,6 +68,11 @@ public:
     // matches, the box opened first when it is not yet (FindNext).
     virtual void OpenFindBox() = 0;
     virtual void FindNext(bool forward) = 0;
+    // Opens the file at `path` with the program the system has for files
+    // of its type; false when none could be started.
+    virtual bool OpenWithSystem(const std::string& path) = 0;
+    // What tells the window that a file it gave another program was saved.
+    virtual TFileWatch& FileWatch() = 0;
 };
 
 class TForm1 {
@@ -138,6 +145,23 @@ public:
     // its handler runs when the command is on (CommandOn), nothing happens
     // when it is off. `codePage`: Encoding's, as its submenu names it.
     void Run(TCommand command, const std::string& codePage = {});
+    // 用其他程序打开 (Shift+Enter in the tree): the chosen file's entry,
+    // converted as 导出为常用格式… converts it, written into a new folder of
+    // ours and opened with the system's program for its type. Each save of
+    // that file asks whether to write it back; yes writes it into the
+    // archive as 替换… does (converted into the entry's own format) and
+    // analyses it again.
+    void OpenWithClick();
+    // A drag of the chosen node out of the tree begins: its entries are
+    // written, as 导出选中项 writes them, into a new folder of ours, as long
+    // work. The paths the drag carries: the node's file or folder there
+    // (what lies at the top for the archive's node). Empty when there is
+    // nothing to drag; what was not written is said, and nothing dragged.
+    std::vector<std::string> DragOut();
+    // Our temporary folder: empty before the first drag or open, removed
+    // with everything in it when the window goes.
+    const std::string& OutsideFolder() const { return outside_.Path(); }
+
     // Whether a command is on now (the table kCommandRules).
     bool CommandOn(TCommand command) const;
     // What the last successful analysis left; empty LoadedArchive before one.
@@ -181,6 +205,21 @@ private:
     // `follow`: for the tree's selection, saying nothing of what cannot be
     // shown and leaving the focus where it is.
     void Preview(bool askForAFile, bool follow = false);
+    // Replaces entry `index` with `file` (converted into its format) in
+    // `target` and analyses it again, the entry chosen: 替换…'s work, and
+    // the write-back's.
+    TEnding ReplaceAndAnalyse(int32_t index, const std::string& file, const std::string& target, TTask& task);
+    // The same as long work, then the preview, open, showing the entry as replaced.
+    void ReplaceShown(int32_t index, const std::string& file, const std::string& target);
+    // Writes `selection` into the new folder `folder` as 导出选中项 does
+    // (`converted`: as 导出为常用格式… does); false when it is not to go on,
+    // what was not written said.
+    bool ExportOutside(const std::vector<int32_t>& selection, const std::string& folder, bool converted,
+                       TTask& task, ExportReport& report);
+    // The file of opened_[opened] may have been saved.
+    void OpenedFileChanged(size_t opened);
+    // Asks of each opened file saved since it was last seen, one at a time.
+    void AskOfSavedFiles();
     void FormCreate();
     void FormDestroy();
     // FindStep's step itself.
@@ -202,6 +241,10 @@ private:
     bool busy_ = false;
     bool stopRequested_ = false;  // the user closed the window during long work
     bool closeConfirmed_ = false;
+    TOutsideFolder outside_;             // the drags' and the opened entries' files
+    std::vector<TOpenedEntry> opened_;   // the entries given other programs
+    bool askingOfSaved_ = false;         // a write-back question is open
+    bool savedWhileBusy_ = false;        // a save came while long work ran
 };
 
 // The single instance, made at start-up.

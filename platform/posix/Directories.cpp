@@ -7,8 +7,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <ftw.h>
 #include <memory>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -69,6 +71,29 @@ void MoveFileOver(const std::string& from, const std::string& to)
         if (!synced)
             throw PlatformError(FileOperation::Rename, from, err);
     }
+}
+
+std::string MakeTemporaryFolder(std::string_view stem)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp == '/' ? tmp : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    std::string path = folder + "/" + std::string(stem) + "XXXXXX";
+    // mkdtemp makes it 0700, under a name no other has.
+    if (!::mkdtemp(path.data()))
+        throw FileCreateError(FileOperation::Create, folder + "/" + std::string(stem), errno);
+    return path;
+}
+
+void RemoveTreeQuietly(const std::string& folder) noexcept
+{
+    if (folder.empty())
+        return;
+    // Depth first, links as they are (FTW_PHYS), never leaving the folder's
+    // own file system (FTW_MOUNT): a link is unlinked, not followed.
+    ::nftw(folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { ::remove(path); return 0; },
+           16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
 void RemoveFileQuietly(const std::string& path) noexcept

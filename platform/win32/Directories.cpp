@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <string>
 #include <cctype>
 
 namespace qov {
@@ -33,6 +35,75 @@ void MakeDirectories(const std::string& path)
         if (err == ERROR_ALREADY_EXISTS)
             throw FileCreateError(FileOperation::Create, path, ErrorKind::NotAFolder);
         throw FileCreateError(FileOperation::Create, path, int(err));
+    }
+}
+
+std::string MakeTemporaryFolder(std::string_view stem)
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD got = ::GetTempPathW(MAX_PATH + 1, buffer);
+    if (got == 0 || got > MAX_PATH)
+        throw FileCreateError(FileOperation::Create, std::string(stem), int(::GetLastError()));
+    std::string folder = win32::Narrow(std::wstring_view(buffer, got));
+    while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    // A name not taken yet; the user's temporary folder is the user's own,
+    // and the folder inherits that.
+    static std::atomic<uint32_t> next{0};
+    DWORD err = ERROR_ALREADY_EXISTS;
+    for (int attempt = 0; attempt < 100 && err == ERROR_ALREADY_EXISTS; ++attempt) {
+        const std::string path = folder + "\\" + std::string(stem) + std::to_string(::GetCurrentProcessId()) + "-"
+            + std::to_string(next++) + "-" + std::to_string(::GetTickCount64() % 100000);
+        if (::CreateDirectoryW(win32::LongPath(path).c_str(), nullptr))
+            return path;
+        err = ::GetLastError();
+    }
+    throw FileCreateError(FileOperation::Create, folder + "\\" + std::string(stem), int(err));
+}
+
+namespace {
+
+void RemoveBelow(const std::wstring& folder) noexcept
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::wstring path = folder + L"\\" + name;
+        const DWORD attributes = found.dwFileAttributes;
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            ::SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // A junction or a folder's link goes as it is, what it leads to stays.
+            if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                RemoveBelow(path);
+            ::RemoveDirectoryW(path.c_str());
+        }
+        else
+            ::DeleteFileW(path.c_str());
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+}
+
+}  // namespace
+
+void RemoveTreeQuietly(const std::string& folder) noexcept
+{
+    if (folder.empty())
+        return;
+    try {
+        const std::wstring path = win32::LongPath(folder);
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return;
+        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            RemoveBelow(path);
+        ::RemoveDirectoryW(path.c_str());
+    } catch (...) {
     }
 }
 

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -36,6 +37,30 @@ using test::TreeLines;
 
 // What Analyse says of good.qov, the fixture of two sound entries.
 const std::string kGoodAnalysed = kTextAnalysed;  // exactly as designed when nothing is damaged
+
+// A watch that tells of a change when the test says a file was saved.
+class FakeWatch final : public TFileWatch {
+public:
+    void Watch(const std::string& path, std::function<void()> changed) override
+    {
+        watched.emplace_back(path, std::move(changed));
+    }
+    void StopAll() override
+    {
+        watched.clear();
+        stopped = true;
+    }
+    // What the system would tell once `path` was saved.
+    void Saved(const std::string& path)
+    {
+        const auto copy = watched;
+        for (const auto& [file, changed] : copy)
+            if (file == path)
+                changed();
+    }
+    std::vector<std::pair<std::string, std::function<void()>>> watched;
+    bool stopped = false;
+};
 
 class FakeView final : public TForm1View {
 public:
@@ -115,6 +140,12 @@ public:
     }
     void OpenFindBox() override { findBoxOpened = true; }
     void FindNext(bool forward) override { findSteps.push_back(forward); }
+    bool OpenWithSystem(const std::string& path) override
+    {
+        openedWith.push_back(path);
+        return opens;
+    }
+    TFileWatch& FileWatch() override { return watch; }
 
     const TTreeNodes& Tree() const { return *shown; }
     // The node whose texts, top first, are `path`, as a user clicks it.
@@ -148,6 +179,9 @@ public:
     std::vector<TPreview> previews;
     std::vector<bool> previewsInFront;
     std::vector<std::string> captions;
+    std::vector<std::string> openedWith;  // what OpenWithSystem was given
+    bool opens = true;                    // whether the system has a program for it
+    FakeWatch watch;
     std::mutex postedMutex;
     std::condition_variable postedWake;
     std::deque<std::function<void()>> posted;
@@ -1742,6 +1776,232 @@ TEST_F(Handlers, FindStepWhileBusyLeavesTheWorkItsBusyState)
     // Closed now, the box leaves the focus on what it found.
     form->FindClosed();
     EXPECT_EQ(view.focused, TControl::TreeView1);
+}
+
+// Our temporary folder is made below `folder` while this stands.
+class TemporaryFolderIn {
+public:
+    explicit TemporaryFolderIn(const std::string& folder)
+    {
+        if (const char* before = std::getenv("TMPDIR"))
+            before_ = before;
+        test::MakeDir(folder);
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderIn()
+    {
+        if (before_)
+            ::setenv("TMPDIR", before_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> before_;
+};
+
+// The file saved by the program it was opened with: written anew under its
+// own name, a second later in the file system's eyes.
+void SaveAs(const std::string& path, const std::string& bytes)
+{
+    test::WriteFile(path + ".saving", bytes);
+    test::RenameFile(path + ".saving", path);
+}
+
+// 用其他程序打开: the entry written converted into a folder of ours, opened
+// there, and each save of it asked of; yes writes it back converted into
+// the entry's own format and analyses again, no leaves the archive as it is.
+TEST_F(Handlers, OpenWithWritesTheEntryAndWritesBackWhatIsSaved)
+{
+    const TemporaryFolderIn temporary(dir / "tmp");
+    const std::string gbk = test::Gbk("第一行\r\n第二行\r\n");
+    WriteArchive(dir / "t.qov", 5, {Entry("doc\\readme.txt", gbk, 0x21), Entry("b.bin", test::Pattern(3000), 0x42)});
+    const std::string before = test::ReadFile(dir / "t.qov");
+    Analyse(dir / "t.qov");
+    dialogs.shown.clear();
+
+    // A folder is no file to open.
+    view.Choose({"t.qov", "doc"});
+    form->Run(TCommand::OpenWith);
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextChooseFileToOpen});
+    EXPECT_TRUE(view.openedWith.empty());
+    dialogs.shown.clear();
+
+    view.Choose({"t.qov", "doc", "readme.txt"});
+    form->Run(TCommand::OpenWith);
+    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_EQ(view.openedWith.size(), 1u);
+    const std::string file = view.openedWith[0];
+    EXPECT_TRUE(PathIsBelow(file, form->OutsideFolder())) << file;
+    EXPECT_EQ(FileNameOf(file), "readme.txt");
+    EXPECT_EQ(test::ReadFile(file), "第一行\r\n第二行\r\n");  // as 导出为常用格式… writes it
+    ASSERT_EQ(view.watch.watched.size(), 1u);
+    EXPECT_EQ(view.watch.watched[0].first, file);
+
+    // Told of a change that is none (the file as it was), nothing is asked.
+    view.watch.Saved(file);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // Saved, and not written back: the archive is as it was.
+    SaveAs(file, "改过一次\r\n第二行\r\n");
+    dialogs.confirmAnswers = {false};
+    view.watch.Saved(file);
+    EXPECT_EQ(dialogs.Texts(Kind::Ask), Lines{WriteBackText("doc/readme.txt")});
+    EXPECT_EQ(test::ReadFile(dir / "t.qov"), before);
+    dialogs.shown.clear();
+
+    // Saved again, and written back: in the entry's code page, every other
+    // entry as it was, the entry chosen in the tree built again.
+    SaveAs(file, "改过两次了\r\n第二行\r\n");
+    dialogs.confirmAnswers = {true};
+    view.watch.Saved(file);
+    EXPECT_EQ(dialogs.Texts(Kind::Ask), Lines{WriteBackText("doc/readme.txt")});
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].rfind("替换完毕，已重新分析资源文件：\n" + dir / "t.qov", 0), 0u)
+        << dialogs.Messages()[0];
+    ASSERT_TRUE(view.current);
+    EXPECT_EQ(PathText(view.Tree(), *view.current), "t.qov\\doc\\readme.txt");
+    Export(dir / "out");
+    EXPECT_EQ(test::ReadFile(dir / "out/doc/readme.txt"), test::Gbk("改过两次了\r\n第二行\r\n"));
+    EXPECT_EQ(test::ReadFile(dir / "out/b.bin"), test::Pattern(3000));
+    EXPECT_EQ(form->State().EntryList[0].Key, 0x21);
+    dialogs.shown.clear();
+
+    // Another archive analysed meanwhile: nothing is written to either.
+    test::WriteFile(dir / "other.qov", BuildArchive(2, {Entry("doc\\readme.txt", gbk)}));
+    Analyse(dir / "other.qov");
+    const std::string written = test::ReadFile(dir / "t.qov");
+    dialogs.shown.clear();
+    SaveAs(file, "改过三次\r\n");
+    view.watch.Saved(file);
+    EXPECT_EQ(dialogs.Texts(Kind::Warning), Lines{WriteBackElsewhereText("doc/readme.txt", dir / "t.qov")});
+    EXPECT_TRUE(dialogs.Texts(Kind::Ask).empty());
+    EXPECT_EQ(test::ReadFile(dir / "t.qov"), written);
+    EXPECT_EQ(test::ReadFile(dir / "other.qov"), BuildArchive(2, {Entry("doc\\readme.txt", gbk)}));
+}
+
+// A save heard of while long work runs is asked of once the window is free;
+// a file the system has no program for is said, where it was written too.
+TEST_F(Handlers, OpenWithAsksOfASaveDuringWorkAfterItAndSaysWhatItCouldNotOpen)
+{
+    const TemporaryFolderIn temporary(dir / "tmp");
+    Analyse(dir / "good.qov");
+    view.Choose({"good.qov", "c.txt"});
+    view.opens = false;
+    form->Run(TCommand::OpenWith);
+    ASSERT_EQ(view.openedWith.size(), 1u);
+    const std::string file = view.openedWith[0];
+    EXPECT_EQ(dialogs.Texts(Kind::Warning), Lines{NotOpenedText("c.txt", file)});
+    dialogs.shown.clear();
+
+    bool saved = false;
+    view.onProcessEvents = [&] {
+        if (saved || !form->Busy())
+            return;
+        saved = true;
+        SaveAs(file, "SEA!");
+        view.watch.Saved(file);
+    };
+    Export(dir / "out");
+    view.onProcessEvents = nullptr;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextExported});
+    EXPECT_TRUE(dialogs.Texts(Kind::Ask).empty());
+    dialogs.confirmAnswers = {true};
+    ASSERT_TRUE(view.RunPosted(std::chrono::seconds(1)));
+    EXPECT_EQ(dialogs.Texts(Kind::Ask), Lines{WriteBackText("c.txt")});
+    test::MakeDir(dir / "out2");
+    Export(dir / "out2");
+    EXPECT_EQ(test::ReadFile(dir / "out2/c.txt"), "SEA!");
+}
+
+// A drag out of the tree: the node's entries written as an export writes
+// them into a new folder of ours, and the paths it carries those of the
+// node's file or folder there (the archive's node: what is at its top).
+TEST_F(Handlers, DragOutWritesTheNodeIntoAFolderOfOurs)
+{
+    const TemporaryFolderIn temporary(dir / "tmp");
+    WriteArchive(dir / "d.qov", 3, {Entry("a\\b.txt", "bee"), Entry("a\\x\\y.bin", test::Pattern(700)),
+                                    Entry("c.txt", "sea"), Entry("a\\b.txt", "BEE later")});
+    Analyse(dir / "d.qov");
+    dialogs.shown.clear();
+    struct Case {
+        Lines node;
+        Lines carried;  // below the drag's own folder
+        std::map<std::string, std::string> files;  // below the drag's own folder
+    };
+    const Case cases[] = {
+        {{"d.qov", "c.txt"}, {"c.txt"}, {{"c.txt", "sea"}}},
+        {{"d.qov", "a", "x"}, {"a/x"}, {{"a/x/y.bin", test::Pattern(700)}}},
+        {{"d.qov", "a"}, {"a"}, {{"a/b.txt", "BEE later"}, {"a/x/y.bin", test::Pattern(700)}}},
+        {{"d.qov"},
+         {"a", "c.txt"},
+         {{"a/b.txt", "BEE later"}, {"a/x/y.bin", test::Pattern(700)}, {"c.txt", "sea"}}},
+    };
+    std::set<std::string> folders;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node.back());
+        view.Choose(c.node);
+        const std::vector<std::string> carried = form->DragOut();
+        ASSERT_FALSE(carried.empty());
+        const std::string folder(carried[0].substr(0, carried[0].find('/', form->OutsideFolder().size() + 1)));
+        EXPECT_TRUE(PathIsBelow(folder, form->OutsideFolder())) << folder;
+        EXPECT_TRUE(folders.insert(folder).second) << "each drag has a folder of its own";
+        Lines below;
+        for (const std::string& path : carried)
+            below.push_back(path.substr(folder.size() + 1));
+        EXPECT_EQ(below, c.carried);
+        EXPECT_EQ(test::FilesBelow(folder), c.files);
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_FALSE(form->Busy());
+    }
+    EXPECT_EQ(view.maximum, 4);  // the progress of the last drag: every entry, twins too
+
+    // Nothing to drag: no node chosen, or the archive named no longer the one analysed.
+    view.current.reset();
+    EXPECT_TRUE(form->DragOut().empty());
+    view.Choose({"d.qov"});
+    view.edit1 = dir / "good.qov";
+    EXPECT_TRUE(form->DragOut().empty());
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalyseFirst});
+
+    // Only our own folder is made in the system's temporary folder, and it
+    // goes with the window, the watch stopped first.
+    EXPECT_EQ(test::PathsBelow(dir / "tmp").front(), std::string(FileNameOf(form->OutsideFolder())));
+    const std::string outside = form->OutsideFolder();
+    form.reset();
+    EXPECT_FALSE(test::Exists(outside));
+    EXPECT_TRUE(view.watch.stopped);
+    EXPECT_TRUE(test::PathsBelow(dir / "tmp").empty());
+}
+
+// Names from the archive never lead out of our folder: what lands nowhere
+// is left out and said, and then nothing is dragged.
+TEST_F(Handlers, DragOutLeavesNothingOutsideOurFolderWhateverTheNames)
+{
+    const TemporaryFolderIn temporary(dir / "tmp");
+    WriteArchive(dir / "evil.qov", 3, {Entry("..\\..\\up.txt", "up"), Entry("a\\..\\..\\b.txt", "b"),
+                                       Entry("/abs.txt", "abs"), Entry("ok.txt", "ok")});
+    const auto around = test::Snapshot(dir.Path());
+    Analyse(dir / "evil.qov");
+    dialogs.shown.clear();
+    view.Choose({"evil.qov"});
+    EXPECT_TRUE(form->DragOut().empty());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_NE(dialogs.Messages()[0].find("up.txt"), std::string::npos) << dialogs.Messages()[0];
+    // Only our folder is new, and in it what lands: ok.txt, and abs.txt
+    // below it (a leading separator is an empty component).
+    std::map<std::string, std::string> files;
+    for (const auto& [path, bytes] : test::FilesBelow(form->OutsideFolder()))
+        files[std::string(FileNameOf(path))] = bytes;
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"abs.txt", "abs"}, {"ok.txt", "ok"}}));
+    auto now = test::Snapshot(dir.Path());
+    for (auto it = now.begin(); it != now.end();)
+        it = it->first.rfind("tmp", 0) == 0 ? now.erase(it) : std::next(it);
+    auto was = around;
+    for (auto it = was.begin(); it != was.end();)
+        it = it->first.rfind("tmp", 0) == 0 ? was.erase(it) : std::next(it);
+    EXPECT_EQ(now, was);
 }
 
 }  // namespace

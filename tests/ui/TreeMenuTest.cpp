@@ -117,7 +117,8 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
     QStringList texts;
     for (const QAction* action : form->TreeMenu->actions())
         texts << action->text();
-    EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("查找…\tCtrl+F"),
+    EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("用其他程序打开\tShift+Enter"),
+                                  QStringLiteral("查找…\tCtrl+F"),
                                   QStringLiteral("查找下一个\tF3"), QStringLiteral("替换…"),
                                   QStringLiteral("导出选中项"), QStringLiteral("导出为常用格式…"),
                                   QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("文件名编码")}));

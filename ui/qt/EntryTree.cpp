@@ -1,5 +1,7 @@
 #include "ui/qt/EntryTree.h"
 
+#include <QApplication>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -533,7 +535,23 @@ void TEntryTreeView::mousePressEvent(QMouseEvent* event)
         SetExpanded(node, !Expanded(node));
         return;
     }
+    pressedAt_.reset();
+    if (event->button() == Qt::LeftButton && row >= 0)
+        pressedAt_ = event->position().toPoint();
     QAbstractItemView::mousePressEvent(event);
+}
+
+void TEntryTreeView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (pressedAt_ && !(event->buttons() & Qt::LeftButton))
+        pressedAt_.reset();
+    if (pressedAt_ && DragStarted
+        && (event->position().toPoint() - *pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        pressedAt_.reset();
+        DragStarted();
+        return;
+    }
+    QAbstractItemView::mouseMoveEvent(event);
 }
 
 void TEntryTreeView::mouseDoubleClickEvent(QMouseEvent* event)

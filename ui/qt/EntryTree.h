@@ -8,6 +8,8 @@
 #include <QAbstractItemView>
 
 #include <climits>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -64,6 +66,11 @@ public:
     bool isIndexHidden(const QModelIndex& index) const override;
     void reset() override;
 
+    // A node dragged with the left button: called once the mouse has moved
+    // far enough from where it was pressed on a node's row (that node
+    // current by then).
+    std::function<void()> DragStarted;
+
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
@@ -74,6 +81,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -110,6 +118,7 @@ private:
     std::vector<int32_t> folderChildren_;     // folders' places, each folder's in the order of their rows
     int32_t rowCount_ = 0;
     std::unordered_set<TNodeId> collapsed_;
+    std::optional<QPoint> pressedAt_;  // where the left button went down on a row, while it is down
 };
 
 // Shows `nodes` in the view, every node expanded, scrolled to its top.

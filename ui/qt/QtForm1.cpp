@@ -6,11 +6,14 @@
 #include "ui/Texts.h"
 #include "ui/qt/EntryTree.h"
 #include "ui/qt/FindBox.h"
+#include "ui/qt/Outside.h"
 #include "ui/qt/PreviewWindow.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -24,6 +27,7 @@
 #include <QShortcut>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 namespace qov {
 namespace {
@@ -50,6 +54,8 @@ TQtForm1::TQtForm1(TDialogs& dialogs, QWidget* parent)
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     BuildLayout();
+    fileWatch_ = std::make_unique<TQtFileWatch>();
+    OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     form_ = std::make_unique<TForm1>(*this, dialogs);
     CommandsChanged();
 }
@@ -151,6 +157,7 @@ void TQtForm1::BuildTreeMenu()
         case TCommand::FindNext: FindNextAction = action; break;
         case TCommand::Replace: ReplaceAction = action; break;
         case TCommand::Compare: CompareAction = action; break;
+        case TCommand::OpenWith: OpenWithAction = action; break;
         case TCommand::PackLike: PackLikeAction = action; break;
         case TCommand::ExportSelected: ExportSelectedAction = action; break;
         case TCommand::ExportConverted: ExportConvertedAction = action; break;
@@ -172,6 +179,7 @@ void TQtForm1::BuildTreeMenu()
     connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { form_->TreeSelectionChanged(); });
     TreeView1->installEventFilter(this);
+    TreeView1->DragStarted = [this] { DragOut(); };
     // Ctrl+F opens the find box, F3 and Shift+F3 step through its matches.
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { form_->Run(TCommand::Find); });
@@ -214,6 +222,12 @@ bool TQtForm1::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (watched == TreeView1 && type == QEvent::KeyPress) {
         const auto* press = static_cast<QKeyEvent*>(event);
+        // Shift+Enter opens the chosen file with another program.
+        if ((press->key() == Qt::Key_Return || press->key() == Qt::Key_Enter)
+            && press->modifiers() == Qt::ShiftModifier) {
+            form_->Run(TCommand::OpenWith);
+            return true;
+        }
         if ((press->key() == Qt::Key_Return || press->key() == Qt::Key_Enter) && TreeView1->currentIndex().isValid()) {
             form_->TreeNodeActivated();
             return true;
@@ -361,8 +375,32 @@ void TQtForm1::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+bool TQtForm1::OpenWithSystem(const std::string& path)
+{
+    return OpenUrl(QUrl::fromLocalFile(Q(path)));
+}
+
+TFileWatch& TQtForm1::FileWatch()
+{
+    return *fileWatch_;
+}
+
+void TQtForm1::DragOut()
+{
+    const std::vector<std::string> paths = form_->DragOut();
+    // Written while the button was held: one let go meanwhile dropped nothing.
+    if (paths.empty() || !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        return;
+    auto* drag = new QDrag(TreeView1);
+    drag->setMimeData(DragMimeData(paths).release());
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
 void TQtForm1::dragEnterEvent(QDragEnterEvent* event)
 {
+    // What comes from our own tree is not an archive to open.
+    if (event->source())
+        return;
     if (!DroppedPaths(event->mimeData()).empty())
         event->acceptProposedAction();
 }

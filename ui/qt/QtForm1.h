@@ -6,10 +6,12 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 
 class QAction;
+class QUrl;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -52,11 +54,17 @@ public:
     QAction* ReplaceAction;
     QAction* PackLikeAction;
     QAction* CompareAction;
+    QAction* OpenWithAction;
     // The find box, once asked for (the menu or Ctrl+F).
     class TQtFindBox* FindBox = nullptr;
     QMenu* EncodingMenu;
     // The preview window, once a preview has been asked for.
     TQtPreview* Preview = nullptr;
+
+    // Opens a file with the system's program for it (tests put their own here).
+    std::function<bool(const QUrl&)> OpenUrl;
+    // What tells the window of saves of files it gave other programs.
+    class TQtFileWatch& Watch() { return *fileWatch_; }
 
     TForm1& Form() { return *form_; }
     // The program's arguments: an archive named after the program's own name
@@ -83,6 +91,8 @@ public:
     void OpenFindBox() override;
     // F3 (forward) or Shift+F3: a step of the find box, which opens first.
     void FindNext(bool forward) override;
+    bool OpenWithSystem(const std::string& path) override;
+    TFileWatch& FileWatch() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,10 +104,13 @@ private:
     void BuildLayout();
     void BuildTreeMenu();
     QWidget* WidgetOf(TControl control) const;
+    // A node dragged out of the tree: its entries written, then dragged.
+    void DragOut();
 
     QWidget* controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
     std::map<TCommand, QAction*> menuItems_;                     // the tree's menu, by command
     TEntryTreeModel* treeModel_ = nullptr;
+    std::unique_ptr<class TQtFileWatch> fileWatch_;
     std::unique_ptr<TForm1> form_;
 };
 
