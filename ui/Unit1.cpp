@@ -417,6 +417,12 @@ void TForm1::FilesDropped(const std::vector<std::string>& paths, bool onEdit2)
     Guarded([&] {
         if (paths.empty() || busy_)
             return;
+        // What a drag out of the tree carries, let go on the window, is no
+        // archive nor folder of the user's.
+        if (!outside_.Path().empty()
+            && std::all_of(paths.begin(), paths.end(),
+                           [&](const std::string& path) { return PathIsBelow(path, outside_.Path()); }))
+            return;
         if (paths.size() > 1)
             return ExportArchives(paths);
         // A folder dropped on the export box is the export folder; anything

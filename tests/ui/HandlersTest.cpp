@@ -1956,6 +1956,13 @@ TEST_F(Handlers, DragOutWritesTheNodeIntoAFolderOfOurs)
         EXPECT_FALSE(form->Busy());
     }
     EXPECT_EQ(view.maximum, 4);  // the progress of the last drag: every entry, twins too
+    // Let go on the window itself, what a drag carries opens nothing.
+    view.edit2 = dir / "out";
+    const std::vector<std::string> carried = form->DragOut();
+    form->FilesDropped(carried, false);
+    form->FilesDropped({carried[0]}, true);
+    EXPECT_EQ(view.edit1, dir / "d.qov");
+    EXPECT_EQ(view.edit2, dir / "out");
 
     // Nothing to drag: no node chosen, or the archive named no longer the one analysed.
     view.current.reset();

@@ -398,9 +398,6 @@ void TQtForm1::DragOut()
 
 void TQtForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    // What comes from our own tree is not an archive to open.
-    if (event->source())
-        return;
     if (!DroppedPaths(event->mimeData()).empty())
         event->acceptProposedAction();
 }

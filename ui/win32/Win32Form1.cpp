@@ -7,6 +7,7 @@
 #include "ui/Texts.h"
 #include "ui/win32/Dpi.h"
 #include "ui/win32/Win32FindBox.h"
+#include "ui/win32/Win32Outside.h"
 #include "ui/win32/Win32Preview.h"
 
 #include <commctrl.h>
@@ -53,6 +54,7 @@ TWin32Form1::TWin32Form1(HINSTANCE instance, TDialogs& dialogs) : instance_(inst
                                 nullptr, nullptr, instance, this);
     MakeControls();
     LayOut(DpiOf(window_), nullptr);
+    fileWatch_ = std::make_unique<TWin32FileWatch>([this](std::function<void()> task) { Post(std::move(task)); });
     form_ = std::make_unique<TForm1>(*this, dialogs);
     CommandsChanged();
 }
@@ -60,6 +62,7 @@ TWin32Form1::TWin32Form1(HINSTANCE instance, TDialogs& dialogs) : instance_(inst
 TWin32Form1::~TWin32Form1()
 {
     form_.reset();
+    fileWatch_.reset();
     findBox_.reset();
     preview_.reset();
     if (window_)
@@ -344,6 +347,36 @@ void TWin32Form1::Post(std::function<void()> task)
         delete posted;
 }
 
+bool TWin32Form1::OpenWithSystem(const std::string& path)
+{
+    const std::wstring file = win32::Wide(path);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // Failures are ours to tell; the program's window comes to the front.
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.hwnd = window_;
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ::ShellExecuteExW(&info) != FALSE;
+}
+
+TFileWatch& TWin32Form1::FileWatch()
+{
+    return *fileWatch_;
+}
+
+void TWin32Form1::DragOut(HTREEITEM item)
+{
+    // The item dragged is the one chosen, as Explorer does it.
+    if (item)
+        TreeView_SelectItem(TreeView1, item);
+    const std::vector<std::string> paths = form_->DragOut();
+    // Written while the button was held: one let go meanwhile dropped nothing.
+    if (paths.empty() || ::GetKeyState(VK_LBUTTON) >= 0)
+        return;
+    DragFilesOut(paths);
+}
+
 void TWin32Form1::OpenAtStart(const std::string& path)
 {
     startArchive_ = path;
@@ -423,10 +456,15 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
                 form_->Run(TCommand::Analyse);
             else if (from && from == Button4)
                 form_->Run(TCommand::Export);
-            else if (!from && LOWORD(wParam) == IDOK && ::GetFocus() == TreeView1)
+            else if (!from && LOWORD(wParam) == IDOK && ::GetFocus() == TreeView1) {
                 // Enter, which the dialog keys turn into OK: on the tree, a
-                // file's node is previewed.
-                form_->TreeNodeActivated();
+                // file's node is previewed; Shift+Enter opens it with
+                // another program.
+                if (::GetKeyState(VK_SHIFT) < 0)
+                    form_->Run(TCommand::OpenWith);
+                else
+                    form_->TreeNodeActivated();
+            }
             return 0;
         }
         break;
@@ -459,6 +497,10 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             form_->TreeNodeActivated();
             return 0;
         }
+        if (header->code == TVN_BEGINDRAGW) {
+            DragOut(reinterpret_cast<NMTREEVIEWW*>(lParam)->itemNew.hItem);
+            return 0;
+        }
         // The preview, while open, shows what the tree chooses.
         if (header->code == TVN_SELCHANGEDW) {
             form_->TreeSelectionChanged();
@@ -484,14 +526,7 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         const auto drop = reinterpret_cast<HDROP>(wParam);
         POINT at{};
         ::DragQueryPoint(drop, &at);
-        std::vector<std::string> paths;
-        const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-        for (UINT i = 0; i < count; ++i) {
-            std::wstring path(size_t(::DragQueryFileW(drop, i, nullptr, 0)) + 1, L'\0');
-            path.resize(::DragQueryFileW(drop, i, path.data(), UINT(path.size())));
-            if (!path.empty())
-                paths.push_back(win32::Narrow(path));
-        }
+        const std::vector<std::string> paths = DroppedFiles(drop);
         ::DragFinish(drop);
         RECT edit2{};
         ::GetWindowRect(Edit2, &edit2);

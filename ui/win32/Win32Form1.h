@@ -18,6 +18,7 @@ namespace qov {
 class TDialogs;
 class TWin32Preview;
 class TWin32FindBox;
+class TWin32FileWatch;
 
 class TWin32Form1 final : public TForm1View {
 public:
@@ -66,6 +67,8 @@ public:
     void OpenFindBox() override;
     // F3 (forward) or Shift+F3: a step of the find box, which opens first.
     void FindNext(bool forward) override;
+    bool OpenWithSystem(const std::string& path) override;
+    TFileWatch& FileWatch() override;
 
 private:
     template <class T>
@@ -79,6 +82,8 @@ private:
     void ShowTreeMenu(LPARAM at);
     HWND HandleOf(TControl control) const;
     bool Dispatch(MSG& message);
+    // The tree's `item` dragged with the left button: its entries written, then dragged.
+    void DragOut(HTREEITEM item);
 
     HWND controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
     std::vector<HWND> designed_;  // as the design lists them
@@ -92,6 +97,7 @@ private:
     std::string startArchive_;  // OpenAtStart's, until the loop runs
     std::unique_ptr<TWin32Preview> preview_;
     std::unique_ptr<TWin32FindBox> findBox_;
+    std::unique_ptr<TWin32FileWatch> fileWatch_;
     std::unique_ptr<TForm1> form_;
 };
 
