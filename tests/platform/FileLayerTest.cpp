@@ -1,4 +1,6 @@
 #include "platform/OutputTree.h"
+#include "platform/Directories.h"
+#include "platform/Paths.h"
 #include "platform/Unicode.h"
 #include "platform/FileStream.h"
 #include "platform/PlatformError.h"
@@ -160,6 +162,42 @@ TEST(ReadToEnd, ReadsAllThereIsUpToTheLimit)
     } catch (const FileOpenError& e) {
         EXPECT_EQ(e.Kind(), ErrorKind::NotFound);
     }
+}
+
+// The window's temporary folders: each new and the user's alone, and
+// removed whole, a read-only file too; a link in one is removed, what it
+// leads to left as it was.
+TEST(TemporaryFolder, EachIsNewAndGoesWholeLeavingWhatItsLinksLeadTo)
+{
+    test::TempDir dir;
+    test::MakeDir(dir / "outside");
+    test::WriteFile(dir / "outside/kept.txt", "kept");
+    const std::string a = MakeTemporaryFolder("qov-test-");
+    const std::string b = MakeTemporaryFolder("qov-test-");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(FileNameOf(a).rfind("qov-test-", 0), 0u) << a;
+    ASSERT_TRUE(DirectoryExists(a));
+    EXPECT_TRUE(test::PathsBelow(a).empty());
+#ifndef _WIN32
+    EXPECT_EQ(std::filesystem::status(test::PathOf(a)).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+#endif
+
+    MakeDirectories(PathBelow(PathBelow(a, "x"), "y"));
+    test::WriteFile(a + "/x/y/deep.bin", test::Pattern(100));
+    test::WriteFile(a + "/top.txt", "top");
+    test::WriteFile(a + "/read-only.txt", "ro");
+    std::filesystem::permissions(test::PathOf(a + "/read-only.txt"), std::filesystem::perms::owner_read);
+    const bool links = test::TryMakeSymlink(dir / "outside", a + "/to-folder")
+                       && test::TryMakeSymlink(dir / "outside/kept.txt", a + "/to-file");
+    RemoveTreeQuietly(a);
+    EXPECT_FALSE(test::Exists(a));
+    EXPECT_TRUE(DirectoryExists(b));
+    EXPECT_EQ(test::FilesBelow(dir / "outside"), (std::map<std::string, std::string>{{"kept.txt", "kept"}}))
+        << "links " << links;
+    RemoveTreeQuietly(b);
+    EXPECT_FALSE(test::Exists(b));
+    RemoveTreeQuietly("");  // nothing
 }
 
 TEST(TemporaryNames, OnlyOurOwnAreTakenForThem)
