@@ -1851,7 +1851,10 @@ TEST_F(Handlers, OpenWithWritesTheEntryAndWritesBackWhatIsSaved)
     dialogs.shown.clear();
 
     // Saved again, and written back: in the entry's code page, every other
-    // entry as it was, the entry chosen in the tree built again.
+    // entry as it was, the entry chosen in the tree built again, and the
+    // preview, open, showing what was written.
+    form->PreviewClick();
+    ASSERT_EQ(view.previews.size(), 1u);
     SaveAs(file, "改过两次了\r\n第二行\r\n");
     dialogs.confirmAnswers = {true};
     view.watch.Saved(file);
@@ -1861,6 +1864,8 @@ TEST_F(Handlers, OpenWithWritesTheEntryAndWritesBackWhatIsSaved)
         << dialogs.Messages()[0];
     ASSERT_TRUE(view.current);
     EXPECT_EQ(PathText(view.Tree(), *view.current), "t.qov\\doc\\readme.txt");
+    ASSERT_EQ(view.previews.size(), 2u);
+    EXPECT_EQ(view.previews.back().Data, test::Gbk("改过两次了\r\n第二行\r\n"));
     Export(dir / "out");
     EXPECT_EQ(test::ReadFile(dir / "out/doc/readme.txt"), test::Gbk("改过两次了\r\n第二行\r\n"));
     EXPECT_EQ(test::ReadFile(dir / "out/b.bin"), test::Pattern(3000));
