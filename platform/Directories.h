@@ -30,10 +30,14 @@ void MoveFileOver(const std::string& from, const std::string& to);
 // Removes the file at `path` when it can, saying nothing of how that went.
 void RemoveFileQuietly(const std::string& path) noexcept;
 
-// A new folder of this process's own in the system's folder for temporary
-// files ($TMPDIR or /tmp here, the user's temporary folder on Windows):
-// `stem` and a part no other folder there has, made so that only this user
-// may enter it. A PlatformError (Create) when it cannot be made.
+// The system's folder for temporary files: $TMPDIR (when a full path) or
+// /tmp here, the user's temporary folder on Windows.
+std::string TemporaryFilesFolder();
+
+// A new folder of this process's own in TemporaryFilesFolder, named `stem`,
+// this process's number, '-' and a part no other folder there has; made so
+// that only this user may enter it. A PlatformError (Create) when it cannot
+// be made.
 std::string MakeTemporaryFolder(std::string_view stem);
 
 // Removes `folder` and everything in it, saying nothing of what it could not

@@ -3,15 +3,45 @@
 #include "platform/Directories.h"
 #include "platform/Paths.h"
 #include "platform/SourceTree.h"
+#include "platform/System.h"
 
 #include <algorithm>
 
 namespace qov {
 
+namespace {
+
+constexpr std::string_view kStem = "qov-unpacker-";
+
+}  // namespace
+
+void RemoveLeftOutsideFolders(const std::string& folder) noexcept
+{
+    try {
+        for (const SourceItem& item : SourceFolder::Open(folder)->List()) {
+            if (item.Kind != SourceKind::Folder || item.Name.rfind(kStem, 0) != 0)
+                continue;
+            // The number of the process that made it: digits, then '-'.
+            uint64_t process = 0;
+            size_t at = kStem.size();
+            for (; at < item.Name.size() && item.Name[at] >= '0' && item.Name[at] <= '9' && process < (1ull << 40); ++at)
+                process = process * 10 + uint64_t(item.Name[at] - '0');
+            if (at == kStem.size() || at >= item.Name.size() || item.Name[at] != '-')
+                continue;
+            if (process != CurrentProcessId() && ProcessGone(process))
+                RemoveTreeQuietly(PathBelow(folder, item.Name));
+        }
+    } catch (...) {
+        // What cannot be looked at is left as it is.
+    }
+}
+
 std::string TOutsideFolder::NewFolder()
 {
-    if (path_.empty())
-        path_ = MakeTemporaryFolder("qov-unpacker-");
+    if (path_.empty()) {
+        path_ = MakeTemporaryFolder(kStem);
+        RemoveLeftOutsideFolders(TemporaryFilesFolder());
+    }
     // Our folder is this process's alone: the next number is free there.
     const std::string folder = PathBelow(path_, std::to_string(++next_));
     MakeDirectories(folder);

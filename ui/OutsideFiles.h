@@ -33,7 +33,8 @@ public:
 
 // The temporary folder of ours: made at the first need, in the system's
 // folder for temporary files under a name of its own; removed with all in
-// it by Remove, or when this goes.
+// it by Remove, or when this goes. Made, it removes those that windows
+// which ended without closing (a crash, a kill) left there.
 class TOutsideFolder {
 public:
     TOutsideFolder() = default;
@@ -51,6 +52,10 @@ private:
     std::string path_;
     int64_t next_ = 0;
 };
+
+// Removes the temporary folders of ours in `folder` that processes no longer
+// running left: folders (not links) named by our stem and a process number.
+void RemoveLeftOutsideFolders(const std::string& folder) noexcept;
 
 // An entry written for another program to open, and what the window last
 // saw of its file.

@@ -10,6 +10,7 @@
 #include <ftw.h>
 #include <memory>
 #include <fcntl.h>
+#include <string>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -73,13 +74,19 @@ void MoveFileOver(const std::string& from, const std::string& to)
     }
 }
 
-std::string MakeTemporaryFolder(std::string_view stem)
+std::string TemporaryFilesFolder()
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = tmp && *tmp == '/' ? tmp : "/tmp";
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    std::string path = folder + "/" + std::string(stem) + "XXXXXX";
+    return folder;
+}
+
+std::string MakeTemporaryFolder(std::string_view stem)
+{
+    const std::string folder = TemporaryFilesFolder();
+    std::string path = folder + "/" + std::string(stem) + std::to_string(::getpid()) + "-XXXXXX";
     // mkdtemp makes it 0700, under a name no other has.
     if (!::mkdtemp(path.data()))
         throw FileCreateError(FileOperation::Create, folder + "/" + std::string(stem), errno);

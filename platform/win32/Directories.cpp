@@ -38,15 +38,21 @@ void MakeDirectories(const std::string& path)
     }
 }
 
-std::string MakeTemporaryFolder(std::string_view stem)
+std::string TemporaryFilesFolder()
 {
     wchar_t buffer[MAX_PATH + 1] = {};
     const DWORD got = ::GetTempPathW(MAX_PATH + 1, buffer);
     if (got == 0 || got > MAX_PATH)
-        throw FileCreateError(FileOperation::Create, std::string(stem), int(::GetLastError()));
+        throw FileCreateError(FileOperation::Create, "%TEMP%", int(::GetLastError()));
     std::string folder = win32::Narrow(std::wstring_view(buffer, got));
     while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/'))
         folder.pop_back();
+    return folder;
+}
+
+std::string MakeTemporaryFolder(std::string_view stem)
+{
+    const std::string folder = TemporaryFilesFolder();
     // A name not taken yet; the user's temporary folder is the user's own,
     // and the folder inherits that.
     static std::atomic<uint32_t> next{0};

@@ -13,6 +13,7 @@
 #include "ui/Texts.h"
 #include "platform/PlatformError.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
 #include "ui/Unit1.h"
 
 #include <condition_variable>
@@ -2014,6 +2015,36 @@ TEST_F(Handlers, DragOutLeavesNothingOutsideOurFolderWhateverTheNames)
     for (auto it = was.begin(); it != was.end();)
         it = it->first.rfind("tmp", 0) == 0 ? was.erase(it) : std::next(it);
     EXPECT_EQ(now, was);
+}
+
+// Our folders that windows which ended without closing left are removed
+// once ours is made; the folders of running windows, links and anything
+// else named like them stay.
+TEST_F(Handlers, TheTemporaryFoldersOfWindowsGoneAreRemovedOnceOursIsMade)
+{
+    const TemporaryFolderIn temporary(dir / "tmp");
+    test::MakeDir(dir / "elsewhere");
+    test::WriteFile(dir / "elsewhere/kept.txt", "kept");
+    const std::string running = "qov-unpacker-" + std::to_string(CurrentProcessId()) + "-running";
+    for (const std::string& name : {std::string("qov-unpacker-2147483647-gone"), running,
+                                    std::string("qov-unpacker-x-other"), std::string("qov-unpacker-2147483647")}) {
+        test::MakeDir(dir / "tmp/" + name);
+        test::WriteFile(dir / "tmp/" + name + "/f.txt", "f");
+    }
+    const bool link = test::TryMakeSymlink(dir / "elsewhere", dir / "tmp/qov-unpacker-2147483646-link");
+    Analyse(dir / "good.qov");
+    view.Choose({"good.qov", "c.txt"});
+    ASSERT_EQ(form->DragOut().size(), 1u);
+    std::set<std::string> left;
+    for (const std::string& path : test::PathsBelow(dir / "tmp"))
+        if (path.find('/') == std::string::npos)
+            left.insert(path);
+    std::set<std::string> expected = {running, "qov-unpacker-x-other", "qov-unpacker-2147483647",
+                                      std::string(FileNameOf(form->OutsideFolder()))};
+    if (link)
+        expected.insert("qov-unpacker-2147483646-link");
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(test::FilesBelow(dir / "elsewhere"), (std::map<std::string, std::string>{{"kept.txt", "kept"}}));
 }
 
 }  // namespace
