@@ -1664,6 +1664,11 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
              EXPECT_EQ(form->EncodingName(), "BIG5");
              EXPECT_TRUE(dialogs.shown.empty());
          }},
+        {TCommand::OpenWith,
+         [&] {
+             ASSERT_EQ(view.openedWith.size(), 1u);
+             EXPECT_EQ(FileNameOf(view.openedWith[0]), "c.txt");
+         }},
     };
     const auto run = [&](TCommand command) { form->Run(command, command == TCommand::Encoding ? "BIG5" : ""); };
     const auto clear = [&] {
@@ -1671,6 +1676,7 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
         view.previews.clear();
         view.findBoxOpened = false;
         view.findSteps.clear();
+        view.openedWith.clear();
         std::filesystem::remove_all(std::string(dir / "out"));
         test::MakeDir(dir / "out");
     };
@@ -1680,6 +1686,7 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
         EXPECT_TRUE(view.previews.empty());
         EXPECT_FALSE(view.findBoxOpened);
         EXPECT_TRUE(view.findSteps.empty());
+        EXPECT_TRUE(view.openedWith.empty());
         EXPECT_EQ(form->EncodingName(), "GBK");
         EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
     };
@@ -1687,7 +1694,7 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
     view.edit1 = dir / "good.qov";
     view.edit2 = dir / "out";
     // Before an analysis, the commands that need an archive shown are off.
-    for (const TCommand command : {TCommand::Compare, TCommand::Replace, TCommand::PackLike}) {
+    for (const TCommand command : {TCommand::Compare, TCommand::Replace, TCommand::PackLike, TCommand::OpenWith}) {
         SCOPED_TRACE(int(command));
         ASSERT_FALSE(form->CommandOn(command));
         run(command);
@@ -1721,9 +1728,11 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
             const std::string encoding = form->EncodingName();
             const bool opened = view.findBoxOpened;
             const size_t steps = view.findSteps.size();
+            const size_t openedWith = view.openedWith.size();
             run(c.command);
             if (dialogs.shown.size() != shown || view.previews.size() != previews || form->EncodingName() != encoding
-                || view.findBoxOpened != opened || view.findSteps.size() != steps)
+                || view.findBoxOpened != opened || view.findSteps.size() != steps
+                || view.openedWith.size() != openedWith)
                 ranDuringWork.push_back(c.command);
             EXPECT_TRUE(form->Busy());
         }
