@@ -229,7 +229,7 @@ close_preview
 # Find and replace from the keyboard. Ctrl+F (from Edit2) opens the find
 # box; the name typed and Enter choose its file in the tree, Escape hides
 # the box and leaves the focus on that file: Enter previews it. Then the
-# tree's menu (Shift+F10) and its fourth line, 替换…: the new file's path
+# tree's menu (Shift+F10) and its fifth line, 替换…: the new file's path
 # typed in the open dialog (titled with the entry's name), the archive
 # itself kept in the save dialog and its replacement confirmed. The window analyses the archive again and says
 # so; an export then writes the new content.
@@ -261,7 +261,7 @@ focus "^$title\$"
 key shift+F10
 sleep 0.3
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-menu.png"
-key Down Down Down Down Return
+key Down Down Down Down Down Return
 open_re='^替换 top\.txt$' save_re='^(Save As|另存为)$'
 wait_re "$open_re" 1
 focus "$open_re"
@@ -290,12 +290,12 @@ wait_gone "$title" 2
 [ "$(cat "$work/out/top.txt" 2>/dev/null)" = "replaced from the window" ] || fail "the export did not write the new top.txt"
 key shift+Tab shift+Tab shift+Tab shift+Tab   # back to the tree
 
-# 比较… (the menu's eighth line) with the archive as it was before the
+# 比较… (the menu's ninth line) with the archive as it was before the
 # replacement: the tree marks top.txt changed, and a box says so. SHOT
 # keeps the screen with the box, SHOT's -marks twin the tree after it.
 compare_before() {  # SHOT
   key shift+F10
-  key Down Down Down Down Down Down Down Down Return
+  key Down Down Down Down Down Down Down Down Down Return
   wait_re '^(Open|打开)$' 1
   focus '^(Open|打开)$'
   type_text "$(winpath "$work/a-before.qov")"
