@@ -36,6 +36,12 @@ struct TNameRefusal {
 // or a last dot or space, which Windows drops.
 std::optional<TNameRefusal> RefusedName(std::string_view name);
 
+// Whether the system's program for files named `name` would run it, or
+// what it points to, rather than show it: programs, scripts, installers,
+// shortcuts (on Windows .exe, .bat, .lnk, .url, .ps1, .msi...; here
+// .desktop entries and the like). Letter case aside.
+bool RunsAsProgram(std::string_view name);
+
 // Whether `path` lies below `folder` (both with their links resolved).
 bool PathIsBelow(std::string_view path, std::string_view folder);
 

@@ -423,6 +423,12 @@ std::string WriteBackText(const std::string& name)
     return "已修改 " + name + "，是否写回资源文件？";
 }
 
+std::string RunsAsProgramText(const std::string& name)
+{
+    return name + " 是程序、脚本或快捷方式，系统会运行它而不是打开它：资源文件中的内容不可信，所以没有打开。\n"
+                  "需要时请用“导出选中项”导出后自行处理。";
+}
+
 std::string NotOpenedText(const std::string& name, const std::string& file)
 {
     return "系统中没有能打开 " + name + " 的程序。\n它已导出为：" + file;

@@ -164,6 +164,9 @@ std::string ReplaceFailedText(const std::string& reason);
 // The entry `name` (as ShownName shows it) was saved by the program it was
 // opened with: "已修改 NAME，是否写回资源文件？", answered Yes or No.
 std::string WriteBackText(const std::string& name);
+// The entry `name` would be run, not shown, by the system's program for it
+// (a program, a script, a shortcut): it is not opened.
+std::string RunsAsProgramText(const std::string& name);
 // No program of the system would open `file`, written for the entry `name`.
 std::string NotOpenedText(const std::string& name, const std::string& file);
 // The entry `name` was saved, but the window shows another archive than

@@ -796,6 +796,10 @@ void TForm1::OpenWithClick()
         });
         if (file.empty() || closeConfirmed_)
             return;
+        // An archive's entry is untrusted: a file the system would run is
+        // not handed to it.
+        if (RunsAsProgram(FileNameOf(file)))
+            return dialogs_.ShowWarning(RunsAsProgramText(ShownName(name)));
         opened_.push_back({state_.LoadedArchive, index, ShownName(name), file, VersionOf(file)});
         view_.FileWatch().Watch(file, [this, opened = opened_.size() - 1] { OpenedFileChanged(opened); });
         if (!view_.OpenWithSystem(file))

@@ -200,6 +200,29 @@ TEST(TemporaryFolder, EachIsNewAndGoesWholeLeavingWhatItsLinksLeadTo)
     RemoveTreeQuietly("");  // nothing
 }
 
+// What the system's program for a file would run: letter case aside, by
+// the file's own name, not by a folder above it.
+TEST(RunsAsProgram, TellsProgramsAndShortcutsFromWhatIsShown)
+{
+    const struct {
+        const char* name;
+        bool runs;
+    } cases[] = {
+        {"a.txt", false}, {"a.png", false}, {"a.dds.png", false}, {"noextension", false}, {"a.exe", true},
+        {"A.EXE", true}, {"x.jar", true}, {"dir.exe/readme.txt", false},
+#ifdef _WIN32
+        {"a.lnk", true}, {"a.url", true}, {"a.bat", true}, {"a.Ps1", true}, {"a.msi", true}, {"a.scr", true},
+        {"dir.exe\\readme.txt", false}, {"x.desktop", false},
+#else
+        {"x.desktop", true}, {"a.AppImage", true},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunsAsProgram(c.name), c.runs);
+    }
+}
+
 TEST(TemporaryNames, OnlyOurOwnAreTakenForThem)
 {
     // The process of a temporary name; a file put aside has none, so that

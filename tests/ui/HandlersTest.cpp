@@ -2,6 +2,7 @@
 // view that only remembers what it was told.
 
 #include "archive/Compare.h"
+#include "archive/EntryPath.h"
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
@@ -1928,6 +1929,31 @@ TEST_F(Handlers, OpenWithAsksOfASaveDuringWorkAfterItAndSaysWhatItCouldNotOpen)
     test::MakeDir(dir / "out2");
     Export(dir / "out2");
     EXPECT_EQ(test::ReadFile(dir / "out2/c.txt"), "SEA!");
+}
+
+// What the system would run rather than show is never handed to it, however
+// its name is written; the same name converted to a picture is opened.
+TEST_F(Handlers, OpenWithHandsTheSystemNothingItWouldRun)
+{
+    const TemporaryFolderIn temporary(dir / "tmp");
+    WriteArchive(dir / "x.qov", 2, {Entry("tools\\run.desktop", "[Desktop Entry]\nExec=sh\n"),
+                                    Entry("tools\\Setup.EXE", "MZ"), Entry("a.jar", "PK"), Entry("notes.txt", "n")});
+    Analyse(dir / "x.qov");
+    dialogs.shown.clear();
+    for (const Lines& node : {Lines{"x.qov", "tools", "run.desktop"}, Lines{"x.qov", "tools", "Setup.EXE"},
+                              Lines{"x.qov", "a.jar"}}) {
+        SCOPED_TRACE(node.back());
+        view.Choose(node);
+        form->Run(TCommand::OpenWith);
+        EXPECT_EQ(dialogs.Texts(Kind::Warning), Lines{RunsAsProgramText(ShownName(WithNativeSeparators(
+                                                    node.size() == 3 ? node[1] + "\\" + node[2] : node[1])))});
+        dialogs.shown.clear();
+    }
+    EXPECT_TRUE(view.openedWith.empty());
+    EXPECT_TRUE(view.watch.watched.empty());
+    view.Choose({"x.qov", "notes.txt"});
+    form->Run(TCommand::OpenWith);
+    EXPECT_EQ(view.openedWith.size(), 1u);
 }
 
 // A drag out of the tree: the node's entries written as an export writes
