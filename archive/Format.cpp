@@ -18,4 +18,11 @@ void ScrambleHead(unsigned char* data, size_t length, uint8_t key)
         data[i] ^= key;
 }
 
+uint32_t Fnv1a(std::string_view bytes, uint32_t hash)
+{
+    for (unsigned char b : bytes)
+        hash = (hash ^ b) * 16777619u;
+    return hash;
+}
+
 }  // namespace qov

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace qov {
 
@@ -60,5 +61,16 @@ void ScrambleName(unsigned char* name, size_t length, uint32_t key);
 
 // The first min(length, 20) bytes are xored with the key.
 void ScrambleHead(unsigned char* data, size_t length, uint8_t key);
+
+// FNV-1a of `bytes`, from `hash`.
+uint32_t Fnv1a(std::string_view bytes, uint32_t hash = 2166136261u);
+
+// The data key the packer gives an entry: the low byte of FNV-1a of its
+// stored name. Nothing reads a key but the head's scramble, so any key
+// reads back; this one makes a pack of one folder always the same.
+inline uint8_t DataKeyOfName(std::string_view stored)
+{
+    return static_cast<uint8_t>(Fnv1a(stored));
+}
 
 }  // namespace qov

@@ -25,13 +25,6 @@
 namespace qov {
 namespace {
 
-uint32_t Fnv1a(std::string_view bytes, uint32_t hash = 2166136261u)
-{
-    for (unsigned char b : bytes)
-        hash = (hash ^ b) * 16777619u;
-    return hash;
-}
-
 // One file to pack. Names live in blocks, so a file costs a few dozen bytes
 // besides its name.
 struct PackedFile {
@@ -504,12 +497,12 @@ TPackPlan::TPackPlan(const SourceFolder& root, const TextCodec& codec, const TPa
             if (options.Rule)
                 newEntries_.push_back(order.size());
             order.push_back(i);
-            keys.push_back(static_cast<uint8_t>(Fnv1a(nameOf(files[i]))));
+            keys.push_back(DataKeyOfName(nameOf(files[i])));
         }
     } else {
         for (uint32_t i = 0; i < files.size(); ++i) {
             order.push_back(i);
-            keys.push_back(static_cast<uint8_t>(Fnv1a(nameOf(files[i]))));
+            keys.push_back(DataKeyOfName(nameOf(files[i])));
         }
     }
     uint32_t namesHash = 2166136261u;

@@ -306,4 +306,32 @@ bool ReportPackProblems(const TPackPlan& plan, std::string_view outcome, Io& io)
     return true;
 }
 
+bool RunArchiveWrite(Io& io, ProgressLine& progress, const std::string& archive, const std::string& output,
+                     const std::function<void()>& write)
+{
+    if (io.handleInterrupts)
+        CatchInterrupts();
+    const auto fail = [&](const std::string& what) {
+        progress.Finish();
+        io.err << "qov: " << what << "\n";
+    };
+    return RunCommandWork(write, [&](const TWorkEnded& ended) {
+        if (ended.Interrupted())
+            return fail("interrupted; " + PrintablePath(output) + " was not written");
+        if (const auto* e = dynamic_cast<const PlatformError*>(ended.Problem)) {
+            const bool linked = e->Kind() == ErrorKind::HardLinks;
+            return fail(PrintablePath(Words(*e)) + "; " + PrintablePath(output) + " was not written"
+                        + (linked ? " (-o writes the new archive to another name)" : ""));
+        }
+        // What the archive, a file or a name given cannot be: named by the
+        // file, or the name, or else the archive.
+        const TProblem& p = ended.Problem->Problem();
+        const bool ownPath = !p.Path.empty() && p.Reason != TReason::EntryDamaged;
+        const std::string named = ownPath          ? (WordsNamePath(p.Reason) ? "" : PrintablePath(p.Path) + ": ")
+                                  : !p.Name.empty() ? Printable(p.Name) + ": "
+                                                    : PrintablePath(archive) + ": ";
+        fail(named + PrintablePath(Words(*ended.Problem)) + "; nothing written");
+    });
+}
+
 }  // namespace qov

@@ -169,4 +169,13 @@ class TPackPlan;
 // refused.
 bool ReportPackProblems(const TPackPlan& plan, std::string_view outcome, Io& io);
 
+// Runs `write`, which writes the archive at `archive` again to `output`
+// (replace, add, remove, rename), and says on standard error what ended it
+// early: a stop, a file's trouble, or what the archive or a name or file
+// given cannot be (named by the problem's own file when it has one, else by
+// the name it gives, else by the archive). Ctrl+C stops it (with
+// io.handleInterrupts). False when it ended early.
+bool RunArchiveWrite(Io& io, ProgressLine& progress, const std::string& archive, const std::string& output,
+                     const std::function<void()>& write);
+
 }  // namespace qov

@@ -1,7 +1,6 @@
 #include "archive/Replace.h"
 #include "cli/Commands.h"
 #include "cli/Words.h"
-#include "platform/Interrupt.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 #include "content/EntryConvert.h"
@@ -39,34 +38,12 @@ ExitCode ReplaceCommand(const ReplaceOptions& options, Io& io)
         bytes += entry.Size;
     ProgressLine progress(io, !options.quiet, int64_t(archive->state.EntryList.size()), bytes);
     const TWork work = CommandWork(progress);
-    if (io.handleInterrupts)
-        CatchInterrupts();
-    const auto fail = [&](const std::string& what) {
-        progress.Finish();
-        io.err << "qov: " << what << "\n";
-        return ExitCode::Failed;
-    };
     // Files not in their entries' formats made into them, unless --raw.
     const TFileConverter converter(*archive->codec);
     std::vector<TConvertedFile> converted;
-    const bool done = RunCommandWork(
-        [&] { converted = ReplaceEntries(archive->state, replacements, output, work, options.raw ? nullptr : &converter); },
-        [&](const TWorkEnded& ended) {
-            if (ended.Interrupted())
-                return (void)fail("interrupted; " + PrintablePath(output) + " was not written");
-            if (const auto* e = dynamic_cast<const PlatformError*>(ended.Problem)) {
-                const bool linked = e->Kind() == ErrorKind::HardLinks;
-                return (void)fail(PrintablePath(Words(*e)) + "; " + PrintablePath(output) + " was not written"
-                                  + (linked ? " (-o writes the new archive to another name)" : ""));
-            }
-            // What the archive or a file given cannot be: named by the archive
-            // when the problem names no file of its own.
-            const TProblem& p = ended.Problem->Problem();
-            const bool ownPath = !p.Path.empty() && p.Reason != TReason::EntryDamaged;
-            const std::string named = ownPath ? (WordsNamePath(p.Reason) ? "" : PrintablePath(p.Path) + ": ")
-                                              : PrintablePath(options.archive) + ": ";
-            fail(named + PrintablePath(Words(*ended.Problem)) + "; nothing written");
-        });
+    const bool done = RunArchiveWrite(io, progress, options.archive, output, [&] {
+        converted = ReplaceEntries(archive->state, replacements, output, work, options.raw ? nullptr : &converter);
+    });
     if (!done)
         return ExitCode::Failed;
     progress.Finish();

@@ -1,6 +1,8 @@
 #include "cli/Words.h"
 
 #include "cli/CommandSupport.h"
+#include "archive/Edit.h"
+#include "archive/EntryPath.h"
 
 #include <cstdio>
 
@@ -82,6 +84,28 @@ std::string Words(const TProblem& p)
     case TReason::NothingToReplace: return "no entry to replace";
     case TReason::EntryNotInArchive: return "entry " + std::to_string(p.Index) + " is not in the archive";
     case TReason::ReplacedTwice: return "entry " + std::to_string(p.Index) + " is to be replaced twice";
+    case TReason::NothingToEdit: return "no entry to add, remove or rename";
+    case TReason::EntryNotFound: return "no such entry or folder in the archive";
+    case TReason::NameLandsNowhere:
+        switch (EntryPathProblem(p.Detail)) {
+        case EntryPathProblem::ParentComponent:
+            return "the name holds a '..' component, which would land outside the folder it is extracted to";
+        case EntryPathProblem::NoFileName: return "the name gives no file name (empty, or ending in a separator or '.')";
+        case EntryPathProblem::NameNotAllowed:
+            return Words(TNameRefusal{TNameRefusal::TKind(p.Number), char(p.Character)});
+        case EntryPathProblem::None: break;
+        }
+        return "the name lands nowhere";
+    case TReason::NameTaken:
+        switch (TNameClash(p.Detail)) {
+        case TNameClash::Entry: return "entry " + std::to_string(p.Index) + " is already there";
+        case TNameClash::Folder: return "a folder of the archive (entry " + std::to_string(p.Index) + " lies below it)";
+        case TNameClash::FileInPath:
+            return "entry " + std::to_string(p.Index) + " is a file where the name needs a folder";
+        }
+        return "the name is taken";
+    case TReason::NameGivenTwice: return "two new names land in this one place";
+    case TReason::RenamedTwice: return "entry " + std::to_string(p.Index) + " is reached by two renames";
     case TReason::TemporaryName:
         return "named like qov's temporary files (left by an interrupted run), left out; rename it to pack it";
     case TReason::NotARegularFile: return "not a regular file, left out";

@@ -16,6 +16,12 @@ const char* ReasonName(TReason reason)
     case TReason::NothingToReplace: return "nothing to replace";
     case TReason::EntryNotInArchive: return "entry not in archive";
     case TReason::ReplacedTwice: return "replaced twice";
+    case TReason::NothingToEdit: return "nothing to edit";
+    case TReason::EntryNotFound: return "entry not found";
+    case TReason::NameLandsNowhere: return "name lands nowhere";
+    case TReason::NameTaken: return "name taken";
+    case TReason::NameGivenTwice: return "name given twice";
+    case TReason::RenamedTwice: return "renamed twice";
     case TReason::TemporaryName: return "temporary name";
     case TReason::NotARegularFile: return "not a regular file";
     case TReason::LinkLeadsNowhere: return "link leads nowhere";

@@ -24,6 +24,14 @@ enum class TReason {
     NothingToReplace,
     EntryNotInArchive,  // Index
     ReplacedTwice,      // Index
+    // Adding, removing and renaming entries (Name: the name given, decoded).
+    NothingToEdit,
+    EntryNotFound,      // Name reaches no entry
+    NameLandsNowhere,   // Detail: the EntryPathProblem; for a component not allowed,
+                        // Number: the TNameRefusal kind, Character: its character
+    NameTaken,          // Detail: the TNameClash; Index: the entry it clashes with
+    NameGivenTwice,     // two new names land in one place
+    RenamedTwice,       // Index: an entry two renames reach
     // A pack's walk of its folder (Path: as found below it). Files left out...
     TemporaryName,        // named like the temporary files of an interrupted run
     NotARegularFile,

@@ -2,6 +2,7 @@
 
 #include "archive/Analysis.h"
 #include "archive/Conversion.h"
+#include "archive/Edit.h"
 #include "archive/EntryPath.h"
 #include "archive/Export.h"
 #include "archive/PackPlan.h"
@@ -595,6 +596,30 @@ std::string ProblemText(const TProblem& p)
     case TReason::NothingToReplace: return "没有要替换的条目。";
     case TReason::EntryNotInArchive: return entry + "不在资源文件中。";
     case TReason::ReplacedTwice: return entry + "被指定替换了两次。";
+    case TReason::NothingToEdit: return "没有要添加、删除或重命名的条目。";
+    case TReason::EntryNotFound: return "资源文件中没有“" + ShownName(p.Name) + "”。";
+    case TReason::NameLandsNowhere: {
+        const std::string name = "“" + ShownName(p.Name) + "”";
+        switch (EntryPathProblem(p.Detail)) {
+        case EntryPathProblem::ParentComponent: return name + "含有“..”，会落到导出目录之外。";
+        case EntryPathProblem::NoFileName: return name + "不是文件名（为空，或以分隔符或“.”结尾）。";
+        case EntryPathProblem::NameNotAllowed:
+            return name + "：" + RefusalText(TNameRefusal{TNameRefusal::TKind(p.Number), char(p.Character)}) + "。";
+        case EntryPathProblem::None: break;
+        }
+        return name + "不能作为条目名称。";
+    }
+    case TReason::NameTaken: {
+        const std::string name = "“" + ShownName(p.Name) + "”";
+        switch (TNameClash(p.Detail)) {
+        case TNameClash::Entry: return name + "已有条目（" + entry + "）。";
+        case TNameClash::Folder: return name + "是资源文件中的文件夹（" + entry + "在其中）。";
+        case TNameClash::FileInPath: return name + "需要的文件夹已是一个条目（" + entry + "）。";
+        }
+        return name + "已被占用。";
+    }
+    case TReason::NameGivenTwice: return "有两个新名称都是“" + ShownName(p.Name) + "”。";
+    case TReason::RenamedTwice: return entry + "被两次重命名。";
     case TReason::TemporaryName: return "名称与本程序的临时文件相同（可能是中断的运行留下的），没有打包；改名后即可打包。";
     case TReason::NotARegularFile: return "不是普通文件，没有打包。";
     case TReason::LinkLeadsNowhere: return "符号链接指向不存在的位置，没有打包。";

@@ -1,0 +1,441 @@
+#include "archive/Edit.h"
+
+#include "archive/Analysis.h"
+#include "archive/EntryData.h"
+#include "archive/EntryPath.h"
+#include "archive/Format.h"
+#include "platform/Directories.h"
+#include "platform/FileStream.h"
+#include "platform/PlatformError.h"
+#include "platform/TextCodec.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <numeric>
+
+namespace qov {
+namespace {
+
+std::unique_ptr<TDataStream> OpenMeasured(const TMeasuredFile& file)
+{
+    if (file.Read)
+        return OpenMemoryData(*file.Read);
+    return OpenFileData(file.Path, file.ModifiedNs);
+}
+
+// The archive as written again: the entries kept, in their order, then
+// the added ones.
+class RewriteSource final : public TPackSource {
+public:
+    RewriteSource(const TArchiveState& state, const TRewrite& rewrite, FileStream& archive, TStoredNames names)
+        : state_(state), rewrite_(rewrite), archive_(archive), names_(std::move(names))
+    {
+        for (size_t i = 0; i < state.EntryList.size(); ++i)
+            if (!rewrite.Removed.count(int32_t(i)))
+                kept_.push_back(int32_t(i));
+    }
+    size_t Kept() const { return kept_.size(); }
+    size_t Count() const override { return kept_.size() + rewrite_.AddedNames.size(); }
+    std::string_view Name(size_t i) const override
+    {
+        if (i >= kept_.size())
+            return rewrite_.AddedNames[i - kept_.size()];
+        const int32_t from = kept_[i];
+        if (const auto renamed = rewrite_.Renamed.find(from); renamed != rewrite_.Renamed.end())
+            return renamed->second;
+        return names_.Name(size_t(from));
+    }
+    int64_t Size(size_t i) const override
+    {
+        if (i >= kept_.size())
+            return rewrite_.AddedData->Size(i - kept_.size());
+        const auto found = rewrite_.Replaced.find(kept_[i]);
+        return found != rewrite_.Replaced.end() ? found->second.Size : state_.EntryList[size_t(kept_[i])].Size;
+    }
+    uint8_t Key(size_t i) const override
+    {
+        return i >= kept_.size() ? rewrite_.AddedKeys[i - kept_.size()] : state_.EntryList[size_t(kept_[i])].Key;
+    }
+    std::unique_ptr<TDataStream> Open(size_t i) override
+    {
+        if (i >= kept_.size())
+            return rewrite_.AddedData->Open(i - kept_.size());
+        const auto found = rewrite_.Replaced.find(kept_[i]);
+        if (found != rewrite_.Replaced.end())
+            return OpenMeasured(found->second);
+        return OpenStoredEntry(archive_, state_, kept_[i]);
+    }
+    void Finish() override
+    {
+        if (rewrite_.AddedData)
+            rewrite_.AddedData->Finish();
+        // Every byte kept was read from the archive as analysed; closed
+        // before the new one takes its place.
+        CheckStillAnalysed(archive_, state_);
+        archive_.Close();
+    }
+    // The old index of kept entry i.
+    int32_t From(size_t i) const { return kept_[i]; }
+
+private:
+    const TArchiveState& state_;
+    const TRewrite& rewrite_;
+    FileStream& archive_;
+    TStoredNames names_;
+    std::vector<int32_t> kept_;
+};
+
+// Files given by path, as added entries' data.
+class MeasuredFiles final : public TPackSource {
+public:
+    explicit MeasuredFiles(std::vector<TMeasuredFile> files) : files_(std::move(files)) {}
+    size_t Count() const override { return files_.size(); }
+    std::string_view Name(size_t) const override { return {}; }
+    int64_t Size(size_t i) const override { return files_[i].Size; }
+    uint8_t Key(size_t) const override { return 0; }
+    std::unique_ptr<TDataStream> Open(size_t i) override { return OpenMeasured(files_[i]); }
+
+private:
+    std::vector<TMeasuredFile> files_;
+};
+
+// Which of the two rules the archive's keys follow, worked out once.
+struct KeyRule {
+    bool ByName = true;
+    uint8_t Key = 0;
+
+    explicit KeyRule(const TArchiveState& state)
+    {
+        std::array<size_t, 256> counts{};
+        size_t byName = 0;
+        for (size_t i = 0; i < state.EntryList.size(); ++i) {
+            const uint8_t key = state.EntryList[i].Key;
+            ++counts[key];
+            byName += key == DataKeyOfName(state.EntryList.NameText(i)) ? 1 : 0;
+        }
+        const auto most = std::max_element(counts.begin(), counts.end());
+        // One key for all is a rule only when entries share it; ties (a
+        // new archive, a single entry) go to the packer's rule.
+        ByName = *most < 2 || byName >= *most;
+        Key = uint8_t(most - counts.begin());
+    }
+    uint8_t For(std::string_view stored) const { return ByName ? DataKeyOfName(stored) : Key; }
+};
+
+// Where entries land, to find what a new name clashes with: the place of
+// every entry kept, the folders they lie in, and the new names met so far
+// (indices below zero: -1 for the first).
+class Places {
+public:
+    Places(const TArchiveState& state, const TextCodec& codec, const std::unordered_set<int32_t>& leftOut)
+    {
+        std::string name;
+        TEntryPath path;
+        for (size_t i = 0; i < state.EntryList.size(); ++i) {
+            if (leftOut.count(int32_t(i)))
+                continue;
+            name = codec.ToUtf8(state.EntryList.NameText(i));
+            ParseEntryPath(name, path);
+            if (path.Lands())
+                Insert(path, int32_t(i));
+        }
+    }
+    struct Clash {
+        TNameClash What;
+        int32_t Index;
+    };
+    std::optional<Clash> Find(const TEntryPath& path) const
+    {
+        const std::string key = LandingKey(path);
+        if (const auto f = files_.find(key); f != files_.end())
+            return Clash{TNameClash::Entry, f->second};
+        if (const auto f = folders_.find(key); f != folders_.end())
+            return Clash{TNameClash::Folder, f->second};
+        for (const std::string& folder : FolderKeys(path))
+            if (const auto f = files_.find(folder); f != files_.end())
+                return Clash{TNameClash::FileInPath, f->second};
+        return std::nullopt;
+    }
+    void Insert(const TEntryPath& path, int32_t index)
+    {
+        files_[LandingKey(path)] = index;  // the last one landing there
+        for (std::string& folder : FolderKeys(path))
+            folders_.try_emplace(std::move(folder), index);
+    }
+
+private:
+    static std::vector<std::string> FolderKeys(const TEntryPath& path)
+    {
+        std::vector<std::string> keys;
+        TEntryPath folder;
+        for (size_t n = 1; n < path.Components.size(); ++n) {
+            folder.Components.assign(path.Components.begin(), path.Components.begin() + ptrdiff_t(n));
+            keys.push_back(LandingKey(folder));
+        }
+        return keys;
+    }
+    std::unordered_map<std::string, int32_t> files_;
+    std::unordered_map<std::string, int32_t> folders_;
+};
+
+// Checks a new decoded name against the places: a clash with an entry
+// kept is NameTaken, with a new name met before NameGivenTwice (unless
+// `sameBefore` says the two landed in one place already). Returns the
+// entry it lands on when `mayLandOnEntry` lets it land there.
+std::optional<int32_t> Place(Places& places, const std::string& name, int32_t newIndex, bool mayLandOnEntry,
+                             const std::function<bool(int32_t)>& sameBefore = {})
+{
+    const TEntryPath path = ParseEntryPath(name);
+    if (const auto clash = places.Find(path)) {
+        if (clash->Index < 0 && clash->What == TNameClash::Entry && sameBefore && sameBefore(clash->Index))
+            return std::nullopt;
+        if (clash->Index < 0)
+            throw ProblemError({.Reason = TReason::NameGivenTwice, .Name = name});
+        if (clash->What == TNameClash::Entry && mayLandOnEntry)
+            return clash->Index;
+        throw ProblemError({.Reason = TReason::NameTaken, .Name = name, .Index = clash->Index, .Detail = int(clash->What)});
+    }
+    places.Insert(path, newIndex);
+    return std::nullopt;
+}
+
+std::string Joined(const std::vector<std::string_view>& parts, char separator)
+{
+    std::string text;
+    for (std::string_view part : parts) {
+        if (!text.empty())
+            text.push_back(separator);
+        text.append(part);
+    }
+    return text;
+}
+
+}  // namespace
+
+TMeasuredFile MeasureFile(const std::string& path)
+{
+    const auto tooLarge = [&] { return ProblemError({.Reason = TReason::FileTooLarge, .Path = path}); };
+    const std::optional<ExistingFileInfo> file = ExistingFile(path);
+    if (file && file->Size > 0) {
+        const FileStream::Status status = FileStream(path, FileMode::OpenRead).Stat();
+        if (status.Size > kMaxPosition)
+            throw tooLarge();
+        return {path, status.Size, status.ModifiedNs, std::nullopt};
+    }
+    // A file that says it is empty may still have data (one under /proc),
+    // and a pipe says nothing: read to its end, the entry gets what came.
+    std::optional<std::string> data = ReadToEnd(path, size_t(kMaxPosition));
+    if (!data)
+        throw tooLarge();
+    const auto size = int64_t(data->size());
+    return {path, size, 0, std::move(data)};
+}
+
+void RewriteArchive(const TArchiveState& state, const TRewrite& rewrite, const std::string& output, const TWork& work)
+{
+    // Written over the archive itself (by its name, a link to it, or any
+    // path leading to it), the new archive takes its place only while the
+    // name still holds the archive as it was read: one that another
+    // program put there meanwhile stays. Told before the archive is opened
+    // again, which then checks that its name still holds the one analysed.
+    TWriteOptions write;
+    const std::optional<ExistingFileInfo> there = ExistingFile(output);
+    if (there && there->Identity == state.Identity.File)
+        write.Replaces = state.Identity;
+
+    FileStream archive = OpenAnalysedArchive(state);
+    // The stored names, every byte of them, read again from the archive.
+    TStoredNames names = ReadStoredNames(state);
+
+    // Data whose place is unknown cannot be carried over.
+    for (size_t i = 0; i < state.EntryList.size(); ++i) {
+        if (rewrite.Removed.count(int32_t(i)) || rewrite.Replaced.count(int32_t(i)))
+            continue;
+        const EntryDamage damage = CheckEntryData(state.EntryList[i], state.ArchiveSize);
+        if (damage != EntryDamage::None)
+            throw ProblemError({.Reason = TReason::EntryDamaged, .Path = state.LoadedArchive, .Index = int64_t(i),
+                                .Detail = int(damage)});
+    }
+
+    RewriteSource source(state, rewrite, archive, std::move(names));
+    // The data blocks kept in the order they were stored, the new ones after.
+    write.DataOrder.resize(source.Count());
+    std::iota(write.DataOrder.begin(), write.DataOrder.end(), size_t(0));
+    std::stable_sort(write.DataOrder.begin(), write.DataOrder.begin() + ptrdiff_t(source.Kept()),
+                     [&](size_t a, size_t b) {
+                         return state.EntryList[size_t(source.From(a))].Offset
+                                < state.EntryList[size_t(source.From(b))].Offset;
+                     });
+    try {
+        WriteArchive(output, state.NameKey, source, write, work);
+    } catch (const PlatformError& e) {
+        if (e.Kind() == ErrorKind::Changed)
+            throw ArchiveChangedError(state.LoadedArchive);
+        throw;
+    }
+}
+
+std::vector<int32_t> EntriesAt(const TArchiveState& state, const TextCodec& codec, std::string_view name)
+{
+    const std::vector<std::string_view> parts = PathComponents(name);
+    std::vector<int32_t> found;
+    if (parts.empty())
+        return found;
+    std::string decoded;
+    TEntryPath path;
+    for (size_t i = 0; i < state.EntryList.size(); ++i) {
+        decoded = codec.ToUtf8(state.EntryList.NameText(i));
+        ParseEntryPath(decoded, path);
+        if (Reach(parts, path.Components) != PathReach::None)
+            found.push_back(int32_t(i));
+    }
+    return found;
+}
+
+std::string StoredName(const TextCodec& codec, std::string_view name)
+{
+    const TEntryPath path = ParseEntryPath(name);
+    if (!path.Lands()) {
+        TProblem p{.Reason = TReason::NameLandsNowhere, .Name = std::string(name), .Detail = int(path.Problem)};
+        if (path.Refusal) {
+            p.Number = int64_t(path.Refusal->Kind);
+            p.Character = char32_t(static_cast<unsigned char>(path.Refusal->Character));
+        }
+        throw ProblemError(std::move(p));
+    }
+    const std::optional<std::string> stored = codec.FromUtf8(Joined(path.Components, '\\'));
+    if (!stored)
+        throw ProblemError({.Reason = TReason::NameNotInCodePage, .Name = std::string(name), .Text = codec.Name()});
+    if (stored->size() > kMaxNameLength)
+        throw ProblemError({.Reason = TReason::NameTooLongInCodePage, .Name = std::string(name),
+                            .Number = int64_t(stored->size()), .Text = codec.Name()});
+    return *stored;
+}
+
+uint8_t NewEntryKey(const TArchiveState& state, std::string_view stored)
+{
+    return KeyRule(state).For(stored);
+}
+
+size_t AddEntries(const TArchiveState& state, const TextCodec& codec, const std::vector<TAddedFile>& files,
+                const std::string& output, const TWork& work, bool replaceTaken)
+{
+    if (files.empty())
+        throw ProblemError({.Reason = TReason::NothingToEdit});
+    TRewrite rewrite;
+    std::vector<std::pair<std::string, const TAddedFile*>> added;
+    Places places(state, codec, {});
+    for (const TAddedFile& file : files) {
+        std::string stored = StoredName(codec, file.Name);
+        const std::optional<int32_t> taken = Place(places, file.Name, -1 - int32_t(added.size()), replaceTaken);
+        if (taken) {
+            if (!rewrite.Replaced.emplace(*taken, MeasureFile(file.Path)).second)
+                throw ProblemError({.Reason = TReason::NameGivenTwice, .Name = file.Name});
+        } else {
+            added.emplace_back(std::move(stored), &file);
+        }
+    }
+    const KeyRule keys(state);
+    std::vector<TMeasuredFile> measured;
+    for (auto& [stored, file] : added) {
+        measured.push_back(MeasureFile(file->Path));
+        rewrite.AddedKeys.push_back(keys.For(stored));
+        rewrite.AddedNames.push_back(std::move(stored));
+    }
+    MeasuredFiles data(std::move(measured));
+    rewrite.AddedData = &data;
+    RewriteArchive(state, rewrite, output, work);
+    return files.size();
+}
+
+size_t AddFolder(const TArchiveState& state, const TextCodec& codec, std::string_view prefix, TPackSource& source,
+               const std::string& output, const TWork& work)
+{
+    if (source.Count() == 0)
+        throw ProblemError({.Reason = TReason::NothingToEdit});
+    const std::string lead = Joined(PathComponents(prefix), '/');
+    TRewrite rewrite;
+    Places places(state, codec, {});
+    const KeyRule keys(state);
+    for (size_t i = 0; i < source.Count(); ++i) {
+        const std::string below = codec.ToUtf8(source.Name(i));
+        const std::string name = lead.empty() ? below : lead + "/" + below;
+        std::string stored = StoredName(codec, name);
+        Place(places, name, -1 - int32_t(i), false);
+        rewrite.AddedKeys.push_back(keys.For(stored));
+        rewrite.AddedNames.push_back(std::move(stored));
+    }
+    rewrite.AddedData = &source;
+    RewriteArchive(state, rewrite, output, work);
+    return source.Count();
+}
+
+size_t RemoveEntries(const TArchiveState& state, const TextCodec& codec, const std::vector<std::string>& names,
+                   const std::string& output, const TWork& work)
+{
+    if (names.empty())
+        throw ProblemError({.Reason = TReason::NothingToEdit});
+    TRewrite rewrite;
+    for (const std::string& name : names) {
+        const std::vector<int32_t> found = EntriesAt(state, codec, name);
+        if (found.empty())
+            throw ProblemError({.Reason = TReason::EntryNotFound, .Name = name});
+        rewrite.Removed.insert(found.begin(), found.end());
+    }
+    RewriteArchive(state, rewrite, output, work);
+    return rewrite.Removed.size();
+}
+
+size_t RenameEntries(const TArchiveState& state, const TextCodec& codec, std::string_view from, std::string_view to,
+                   const std::string& output, const TWork& work)
+{
+    return RenameEntries(state, codec, {{std::string(from), std::string(to)}}, output, work);
+}
+
+size_t RenameEntries(const TArchiveState& state, const TextCodec& codec,
+                   const std::vector<std::pair<std::string, std::string>>& renames, const std::string& output,
+                   const TWork& work)
+{
+    if (renames.empty())
+        throw ProblemError({.Reason = TReason::NothingToEdit});
+    TRewrite rewrite;
+    // Each entry's new decoded name, in archive order once all are known.
+    std::vector<std::pair<int32_t, std::string>> moved;
+    std::unordered_set<int32_t> renamed;
+    for (const auto& [from, to] : renames) {
+        StoredName(codec, to);  // the new name itself, refused as it was typed
+        const std::vector<int32_t> found = EntriesAt(state, codec, from);
+        if (found.empty())
+            throw ProblemError({.Reason = TReason::EntryNotFound, .Name = from});
+        const size_t depth = PathComponents(from).size();
+        const std::vector<std::string_view> target = PathComponents(to);
+        for (const int32_t index : found) {
+            if (!renamed.insert(index).second)
+                throw ProblemError({.Reason = TReason::RenamedTwice, .Name = from, .Index = index});
+            const std::string decoded = codec.ToUtf8(state.EntryList.NameText(size_t(index)));
+            const TEntryPath path = ParseEntryPath(decoded);
+            std::vector<std::string_view> parts = target;
+            parts.insert(parts.end(), path.Components.begin() + ptrdiff_t(depth), path.Components.end());
+            moved.emplace_back(index, Joined(parts, '/'));
+        }
+    }
+    std::sort(moved.begin(), moved.end());
+    // Entries that landed in one place before (several of one name) may
+    // land in one place after.
+    const auto before = [&](size_t n) {
+        return LandingKey(ParseEntryPath(codec.ToUtf8(state.EntryList.NameText(size_t(moved[n].first)))));
+    };
+    Places places(state, codec, renamed);
+    for (size_t n = 0; n < moved.size(); ++n) {
+        const auto& [index, name] = moved[n];
+        std::string stored = StoredName(codec, name);
+        const auto sameBefore = [&](int32_t other) { return before(size_t(-1 - other)) == before(n); };
+        Place(places, name, -1 - int32_t(n), false, sameBefore);
+        rewrite.Renamed.emplace(index, std::move(stored));
+    }
+    RewriteArchive(state, rewrite, output, work);
+    return moved.size();
+}
+
+}  // namespace qov
