@@ -85,6 +85,7 @@ struct PackOptions {
 };
 ExitCode PackCommand(const PackOptions& options, Io& io);
 
+
 struct ReplaceOptions {
     std::string archive;
     std::vector<std::string> pairs;  // NAME FILE, NAME FILE, ...
@@ -118,6 +119,35 @@ struct PatchInfoOptions {
     bool json = false;
 };
 ExitCode PatchInfoCommand(const PatchInfoOptions& options, Io& io);
+
+struct AddOptions {
+    std::string archive;
+    std::vector<std::string> pairs;  // NAME FILE, NAME FILE, ...; with --as, the one FOLDER
+    std::optional<std::string> as;   // the folder of the archive the FOLDER's files go below
+    std::string output;              // empty: the archive itself
+    std::string encoding = "GBK";
+    bool quiet = false;
+};
+ExitCode AddCommand(const AddOptions& options, Io& io);
+
+struct RemoveOptions {
+    std::string archive;
+    std::vector<std::string> names;  // entries or folders as `qov list` shows them
+    std::string output;
+    std::string encoding = "GBK";
+    bool quiet = false;
+};
+ExitCode RemoveCommand(const RemoveOptions& options, Io& io);
+
+struct RenameOptions {
+    std::string archive;
+    std::string from;  // an entry or a folder as `qov list` shows it
+    std::string to;
+    std::string output;
+    std::string encoding = "GBK";
+    bool quiet = false;
+};
+ExitCode RenameCommand(const RenameOptions& options, Io& io);
 
 // The entries at or below each of `paths`, in archive order. A path is a
 // folder or a file as `qov list` shows it; '\' and '/' both separate, empty

@@ -34,7 +34,7 @@ std::optional<uint32_t> ParseHex32(std::string text)
     return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
 }
 
-const char* const kCommandList = "qov: the commands are list, info, cat, grep, diff, extract, pack, replace and patch; 'qov help COMMAND' tells more\n";
+const char* const kCommandList = "qov: the commands are list, info, cat, grep, diff, extract, pack, replace, add, remove, rename and patch; 'qov help COMMAND' tells more\n";
 
 // How many single-character edits (insert, delete, change, swap two
 // neighbours) turn `a` into `b`.
@@ -374,6 +374,81 @@ Command DefinePatch(CLI::App& app, PatchOptions& o)
             }};
 }
 
+// The footer shared by the commands that write an archive again.
+const char* const kRewriteFooter =
+    "Every other entry keeps its name (every stored byte), key and stored bytes, the entries their\n"
+    "order. The archive is written under a temporary name and renamed into place, keeping its\n"
+    "permissions; a link at ARCHIVE is followed and stays a link, an archive with other hard links\n"
+    "is refused. Refused, with nothing written: a name that reaches no entry, a new name with a\n"
+    "'..' component or giving no file name, one the code page (--encoding) cannot write or that\n"
+    "takes more than 255 bytes in it, and one landing where an entry lands (or where entries lie\n"
+    "below, or below where one lands).\n";
+
+void EditOptions(CLI::App* command, std::string& encoding, std::string& output, bool& quiet)
+{
+    command->add_option("--encoding", encoding, EncodingHelp());
+    command->add_option("-o,--output", output, "write the new archive here instead of over ARCHIVE");
+    command->add_flag("-q,--quiet", quiet, "no progress line, nor the count of entries changed");
+}
+
+Command DefineAdd(CLI::App& app, AddOptions& o)
+{
+    auto as = std::make_shared<std::string>();
+    CLI::App* command = app.add_subcommand("add", "Add files as new entries at the end of an archive: each FILE as\n"
+                                              "NAME, or with --as the files below FOLDER under PREFIX");
+    EditOptions(command, o.encoding, o.output, o.quiet);
+    CLI::Option* asOption = command->add_option("--as", *as, "add the files below FOLDER (the one argument after\n"
+                                                             "ARCHIVE) under this folder of the archive, by their\n"
+                                                             "paths below FOLDER ('' for the top)");
+    command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
+    command->add_option("NAME FILE", o.pairs, "the new entry's name ('\\' or '/'), then the file with its data;\n"
+                                                 "as many pairs as wanted (with --as: FOLDER)")
+        ->required();
+    command->footer(std::string("A new entry's name is stored with '\\' between its folders, scrambled with the archive's\n"
+                                "name key; its data key follows the rule the archive's entries follow (derived from the\n"
+                                "name, as pack does, or one key for all). Files below FOLDER are walked as pack walks\n"
+                                "them: symbolic links and qov's temporary files are left out, each said.\n")
+                    + kRewriteFooter + "To give an entry that is there new data, use 'qov replace'.\n"
+                    "Examples: qov add data.qov 'text\\new.txt' new.txt\n"
+                    "          qov add data.qov --as mods/tex tex/\n"
+                    "Exit status: 0 written, 2 refused or failed (nothing written).");
+    return {command, [&o, as, asOption](Io& io) {
+                if (asOption->count() > 0)
+                    o.as = *as;
+                return AddCommand(o, io);
+            }};
+}
+
+Command DefineRemove(CLI::App& app, RemoveOptions& o)
+{
+    CLI::App* command = app.add_subcommand("remove", "Remove entries from an archive: each NAME an entry, or a folder\n"
+                                                 "with every entry below it");
+    EditOptions(command, o.encoding, o.output, o.quiet);
+    command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
+    command->add_option("NAME", o.names, "an entry or a folder as 'qov list' shows it ('\\' or '/')")->required();
+    command->footer(std::string("Every entry landing at NAME goes (several of one name too), and every entry below it.\n")
+                    + kRewriteFooter
+                    + "Example: qov remove data.qov 'text\\old.txt' tex/unused\n"
+                      "Exit status: 0 written, 2 refused or failed (nothing written).");
+    return {command, [&o](Io& io) { return RemoveCommand(o, io); }};
+}
+
+Command DefineRename(CLI::App& app, RenameOptions& o)
+{
+    CLI::App* command = app.add_subcommand("rename", "Give an entry a new name, or move a folder with every entry\n"
+                                                 "below it; data and keys stay as they were");
+    EditOptions(command, o.encoding, o.output, o.quiet);
+    command->add_option("ARCHIVE", o.archive, "the .qov file")->required();
+    command->add_option("OLD", o.from, "an entry or a folder as 'qov list' shows it ('\\' or '/')")->required();
+    command->add_option("NEW", o.to, "its new name ('\\' or '/')")->required();
+    command->footer(std::string("An entry below OLD keeps its path below it: rename tex tex2 makes tex\\a.dds tex2\\a.dds.\n"
+                                "A renamed entry keeps its data key, so its stored bytes stay as they were.\n")
+                    + kRewriteFooter
+                    + "Example: qov rename data.qov 'text\\story.txt' 'text\\story-old.txt'\n"
+                      "Exit status: 0 written, 2 refused or failed (nothing written).");
+    return {command, [&o](Io& io) { return RenameCommand(o, io); }};
+}
+
 }  // namespace
 
 const char* const kOpenedByDoubleClick =
@@ -409,6 +484,9 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
                "  qov diff old.qov data.qov         what an update added, changed and removed\n"
                "  qov pack out/ new.qov             an archive of the folder\n"
                "  qov replace data.qov a.txt b.txt  entry a.txt given the data of b.txt\n"
+               "  qov add data.qov new.txt b.txt     a new entry new.txt with the data of b.txt\n"
+               "  qov remove data.qov old.txt        entry old.txt removed\n"
+               "  qov rename data.qov a.txt c.txt    entry a.txt renamed c.txt\n"
                "  qov patch create old.qov new.qov p.qovpatch   what turns one into the other\n"
                "Run 'qov help COMMAND' or 'qov COMMAND --help' for the options of a command.");
 
@@ -420,12 +498,16 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     DiffOptions diff;
     PackOptions pack;
     ReplaceOptions replace;
+    AddOptions add;
+    RemoveOptions remove;
+    RenameOptions rename;
     PatchOptions patch;
     const Command defined[] = {DefineList(app, list),       DefineInfo(app, info), DefineCat(app, cat),
                                DefineGrep(app, grep),
                                DefineDiff(app, diff),       DefineExtract(app, extract),
                                DefinePack(app, pack),       DefineReplace(app, replace),
-                               DefinePatch(app, patch)};
+                               DefineAdd(app, add),         DefineRemove(app, remove),
+                               DefineRename(app, rename),   DefinePatch(app, patch)};
     std::vector<CLI::App*> commands;
     for (const Command& c : defined)
         commands.push_back(c.app);

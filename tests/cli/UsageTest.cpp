@@ -55,7 +55,7 @@ TEST(Usage, ErrorsNameWhatIsWrongAndEveryLineSaysWhoSpeaks)
             EXPECT_TRUE(line.rfind("qov", 0) == 0 && line.find(": ") != std::string::npos) << line;
         EXPECT_TRUE(r.out.empty());
     }
-    EXPECT_NE(Qov({"frobnicate"}).err.find("list, info, cat, grep, diff, extract, pack, replace and patch"), std::string::npos);
+    EXPECT_NE(Qov({"frobnicate"}).err.find("list, info, cat, grep, diff, extract, pack, replace, add, remove, rename and patch"), std::string::npos);
 }
 
 TEST(Usage, NothingAskedPrintsTheUsage)
