@@ -6,6 +6,7 @@
 #include "archive/Format.h"
 #include "platform/Directories.h"
 #include "platform/FileStream.h"
+#include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/TextCodec.h"
 
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <numeric>
+#include <stdexcept>
 
 namespace qov {
 namespace {
@@ -36,11 +38,11 @@ public:
                 kept_.push_back(int32_t(i));
     }
     size_t Kept() const { return kept_.size(); }
-    size_t Count() const override { return kept_.size() + rewrite_.AddedNames.size(); }
+    size_t Count() const override { return kept_.size() + rewrite_.Added.size(); }
     std::string_view Name(size_t i) const override
     {
         if (i >= kept_.size())
-            return rewrite_.AddedNames[i - kept_.size()];
+            return rewrite_.Added[i - kept_.size()].Name;
         const int32_t from = kept_[i];
         if (const auto renamed = rewrite_.Renamed.find(from); renamed != rewrite_.Renamed.end())
             return renamed->second;
@@ -49,18 +51,22 @@ public:
     int64_t Size(size_t i) const override
     {
         if (i >= kept_.size())
-            return rewrite_.AddedData->Size(i - kept_.size());
+            return rewrite_.NewData->Size(rewrite_.Added[i - kept_.size()].From);
+        if (const auto by = rewrite_.ReplacedBy.find(kept_[i]); by != rewrite_.ReplacedBy.end())
+            return rewrite_.NewData->Size(by->second);
         const auto found = rewrite_.Replaced.find(kept_[i]);
         return found != rewrite_.Replaced.end() ? found->second.Size : state_.EntryList[size_t(kept_[i])].Size;
     }
     uint8_t Key(size_t i) const override
     {
-        return i >= kept_.size() ? rewrite_.AddedKeys[i - kept_.size()] : state_.EntryList[size_t(kept_[i])].Key;
+        return i >= kept_.size() ? rewrite_.Added[i - kept_.size()].Key : state_.EntryList[size_t(kept_[i])].Key;
     }
     std::unique_ptr<TDataStream> Open(size_t i) override
     {
         if (i >= kept_.size())
-            return rewrite_.AddedData->Open(i - kept_.size());
+            return rewrite_.NewData->Open(rewrite_.Added[i - kept_.size()].From);
+        if (const auto by = rewrite_.ReplacedBy.find(kept_[i]); by != rewrite_.ReplacedBy.end())
+            return rewrite_.NewData->Open(by->second);
         const auto found = rewrite_.Replaced.find(kept_[i]);
         if (found != rewrite_.Replaced.end())
             return OpenMeasured(found->second);
@@ -68,8 +74,8 @@ public:
     }
     void Finish() override
     {
-        if (rewrite_.AddedData)
-            rewrite_.AddedData->Finish();
+        if (rewrite_.NewData)
+            rewrite_.NewData->Finish();
         // Every byte kept was read from the archive as analysed; closed
         // before the new one takes its place.
         CheckStillAnalysed(archive_, state_);
@@ -86,18 +92,22 @@ private:
     std::vector<int32_t> kept_;
 };
 
-// Files given by path, as added entries' data.
-class MeasuredFiles final : public TPackSource {
+// Files given by path, as new entries' data.
+class FileSource final : public TPackSource {
 public:
-    explicit MeasuredFiles(std::vector<TMeasuredFile> files) : files_(std::move(files)) {}
+    FileSource(std::vector<TMeasuredFile> files, std::vector<std::string> names)
+        : files_(std::move(files)), names_(std::move(names))
+    {
+    }
     size_t Count() const override { return files_.size(); }
-    std::string_view Name(size_t) const override { return {}; }
+    std::string_view Name(size_t i) const override { return names_[i]; }
     int64_t Size(size_t i) const override { return files_[i].Size; }
     uint8_t Key(size_t) const override { return 0; }
     std::unique_ptr<TDataStream> Open(size_t i) override { return OpenMeasured(files_[i]); }
 
 private:
     std::vector<TMeasuredFile> files_;
+    std::vector<std::string> names_;
 };
 
 // Which of the two rules the archive's keys follow, worked out once.
@@ -318,57 +328,110 @@ uint8_t NewEntryKey(const TArchiveState& state, std::string_view stored)
     return KeyRule(state).For(stored);
 }
 
-size_t AddEntries(const TArchiveState& state, const TextCodec& codec, const std::vector<TAddedFile>& files,
-                const std::string& output, const TWork& work, bool replaceTaken)
+size_t AddEntries(const TArchiveState& state, const TextCodec& codec, const std::vector<TNewEntry>& entries,
+                  TPackSource& data, const std::string& output, const TWork& work, TTakenName taken)
 {
-    if (files.empty())
+    if (entries.empty())
         throw ProblemError({.Reason = TReason::NothingToEdit});
     TRewrite rewrite;
-    std::vector<std::pair<std::string, const TAddedFile*>> added;
+    rewrite.NewData = &data;
     Places places(state, codec, {});
-    for (const TAddedFile& file : files) {
-        std::string stored = StoredName(codec, file.Name);
-        const std::optional<int32_t> taken = Place(places, file.Name, -1 - int32_t(added.size()), replaceTaken);
-        if (taken) {
-            if (!rewrite.Replaced.emplace(*taken, MeasureFile(file.Path)).second)
-                throw ProblemError({.Reason = TReason::NameGivenTwice, .Name = file.Name});
-        } else {
-            added.emplace_back(std::move(stored), &file);
-        }
-    }
     const KeyRule keys(state);
-    std::vector<TMeasuredFile> measured;
-    for (auto& [stored, file] : added) {
-        measured.push_back(MeasureFile(file->Path));
-        rewrite.AddedKeys.push_back(keys.For(stored));
-        rewrite.AddedNames.push_back(std::move(stored));
+    for (size_t n = 0; n < entries.size(); ++n) {
+        const TNewEntry& entry = entries[n];
+        std::string stored = StoredName(codec, entry.Name);
+        const std::optional<int32_t> onto =
+            Place(places, entry.Name, -1 - int32_t(n), taken == TTakenName::Replace);
+        if (onto) {
+            if (!rewrite.ReplacedBy.emplace(*onto, entry.Data).second)
+                throw ProblemError({.Reason = TReason::NameGivenTwice, .Name = entry.Name});
+            continue;
+        }
+        const uint8_t key = keys.For(stored);
+        rewrite.Added.push_back({entry.Data, std::move(stored), key});
     }
-    MeasuredFiles data(std::move(measured));
-    rewrite.AddedData = &data;
     RewriteArchive(state, rewrite, output, work);
-    return files.size();
+    return entries.size();
 }
 
-size_t AddFolder(const TArchiveState& state, const TextCodec& codec, std::string_view prefix, TPackSource& source,
-               const std::string& output, const TWork& work)
+std::vector<size_t> NamesTaken(const TArchiveState& state, const TextCodec& codec,
+                               const std::vector<std::string>& names)
 {
-    if (source.Count() == 0)
-        throw ProblemError({.Reason = TReason::NothingToEdit});
-    const std::string lead = Joined(PathComponents(prefix), '/');
-    TRewrite rewrite;
-    Places places(state, codec, {});
-    const KeyRule keys(state);
-    for (size_t i = 0; i < source.Count(); ++i) {
-        const std::string below = codec.ToUtf8(source.Name(i));
-        const std::string name = lead.empty() ? below : lead + "/" + below;
-        std::string stored = StoredName(codec, name);
-        Place(places, name, -1 - int32_t(i), false);
-        rewrite.AddedKeys.push_back(keys.For(stored));
-        rewrite.AddedNames.push_back(std::move(stored));
+    const Places places(state, codec, {});
+    std::vector<size_t> taken;
+    for (size_t n = 0; n < names.size(); ++n) {
+        const TEntryPath path = ParseEntryPath(names[n]);
+        const auto clash = path.Lands() ? places.Find(path) : std::nullopt;
+        if (clash && clash->What == TNameClash::Entry)
+            taken.push_back(n);
     }
-    rewrite.AddedData = &source;
-    RewriteArchive(state, rewrite, output, work);
-    return source.Count();
+    return taken;
+}
+
+std::unique_ptr<TPackSource> MeasuredFiles(const std::vector<std::string>& paths)
+{
+    std::vector<TMeasuredFile> files;
+    std::vector<std::string> names;
+    for (const std::string& path : paths) {
+        files.push_back(MeasureFile(path));
+        names.emplace_back(FileNameOf(path));
+    }
+    return std::make_unique<FileSource>(std::move(files), std::move(names));
+}
+
+std::pair<TPackSource*, size_t> TJoinedSource::At(size_t i) const
+{
+    for (TPackSource* part : parts_) {
+        if (i < part->Count())
+            return {part, i};
+        i -= part->Count();
+    }
+    throw std::out_of_range("no such entry of the joined sources");
+}
+
+size_t TJoinedSource::Count() const
+{
+    size_t count = 0;
+    for (const TPackSource* part : parts_)
+        count += part->Count();
+    return count;
+}
+
+std::string_view TJoinedSource::Name(size_t i) const
+{
+    const auto [part, at] = At(i);
+    return part->Name(at);
+}
+
+int64_t TJoinedSource::Size(size_t i) const
+{
+    const auto [part, at] = At(i);
+    return part->Size(at);
+}
+
+uint8_t TJoinedSource::Key(size_t i) const
+{
+    const auto [part, at] = At(i);
+    return part->Key(at);
+}
+
+std::unique_ptr<TDataStream> TJoinedSource::Open(size_t i)
+{
+    const auto [part, at] = At(i);
+    return part->Open(at);
+}
+
+void TJoinedSource::Finish()
+{
+    for (TPackSource* part : parts_)
+        part->Finish();
+}
+
+std::string NameBelow(const TextCodec& codec, std::string_view prefix, const TPackSource& source, size_t i)
+{
+    const std::string lead = Joined(PathComponents(prefix), '/');
+    const std::string below = codec.ToUtf8(source.Name(i));
+    return lead.empty() ? below : lead + "/" + below;
 }
 
 size_t RemoveEntries(const TArchiveState& state, const TextCodec& codec, const std::vector<std::string>& names,

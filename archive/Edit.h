@@ -20,6 +20,7 @@
 #include "platform/Work.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,12 +57,16 @@ struct TRewrite {
     std::unordered_set<int32_t> Removed;
     std::unordered_map<int32_t, std::string> Renamed;  // the new stored name, in the code page
     std::unordered_map<int32_t, TMeasuredFile> Replaced;  // new data
-    // Entries added after the others: their stored names and keys, their
-    // data from `AddedData` (its names not used), entry i of it for added
-    // entry i.
-    std::vector<std::string> AddedNames;
-    std::vector<uint8_t> AddedKeys;
-    TPackSource* AddedData = nullptr;
+    // Where new data comes from, for the entries added and those given
+    // data by entries of it (its names not used).
+    TPackSource* NewData = nullptr;
+    struct TAdded {
+        size_t From;       // the entry of NewData
+        std::string Name;  // stored, in the code page
+        uint8_t Key;
+    };
+    std::vector<TAdded> Added;  // after the entries kept, in this order
+    std::unordered_map<int32_t, size_t> ReplacedBy;  // an entry given the data of one of NewData
 };
 
 // Writes `state`'s archive with `rewrite` to `output` (the archive itself,
@@ -90,27 +95,56 @@ std::string StoredName(const TextCodec& codec, std::string_view name);
 // when at least two share it); a new archive's is the packer's.
 uint8_t NewEntryKey(const TArchiveState& state, std::string_view stored);
 
-// A file and the decoded name it is added under.
-struct TAddedFile {
+// Each returns how many entries it added (or gave new data), removed or
+// renamed.
+
+// A new entry: its decoded name, and its data, entry Data of a source.
+struct TNewEntry {
     std::string Name;
-    std::string Path;
+    size_t Data = 0;
+};
+// What becomes of a new name landing where an entry lands: refused
+// (NameTaken, Detail TNameClash::Entry), or that entry (the last landing
+// there) given the new data, its name and key kept.
+enum class TTakenName { Refuse, Replace };
+
+// Adds `entries` at the end of the archive, their data from `data`. Two
+// landing in one place are refused (NameGivenTwice).
+size_t AddEntries(const TArchiveState& state, const TextCodec& codec, const std::vector<TNewEntry>& entries,
+                  TPackSource& data, const std::string& output, const TWork& work = {},
+                  TTakenName taken = TTakenName::Refuse);
+
+// Which of the decoded `names` land where an entry lands (their places in
+// `names`): the names a window asks about before it replaces.
+std::vector<size_t> NamesTaken(const TArchiveState& state, const TextCodec& codec,
+                               const std::vector<std::string>& names);
+
+// Files given by path as a source of data, each measured now (MeasureFile
+// raises what it raises); entry i's name is the decoded file name of path
+// i, its key 0.
+std::unique_ptr<TPackSource> MeasuredFiles(const std::vector<std::string>& paths);
+
+// Several sources as one, their entries one after another; each part must
+// outlive it.
+class TJoinedSource final : public TPackSource {
+public:
+    void Append(TPackSource& part) { parts_.push_back(&part); }
+    size_t Count() const override;
+    std::string_view Name(size_t i) const override;
+    int64_t Size(size_t i) const override;
+    uint8_t Key(size_t i) const override;
+    std::unique_ptr<TDataStream> Open(size_t i) override;
+    void Finish() override;
+
+private:
+    std::pair<TPackSource*, size_t> At(size_t i) const;
+    std::vector<TPackSource*> parts_;
 };
 
-// Each returns how many entries it added, replaced, removed or renamed.
-
-// Adds `files` (each measured first) at the end of the archive. A name
-// that lands where an entry lands is refused (NameTaken, Detail
-// TNameClash::Entry), or with `replaceTaken` gives that entry (the last
-// landing there) the file's data instead, its name and key kept. Two
-// files landing in one place are refused too (NameGivenTwice).
-size_t AddEntries(const TArchiveState& state, const TextCodec& codec, const std::vector<TAddedFile>& files,
-                const std::string& output, const TWork& work = {}, bool replaceTaken = false);
-
-// Adds the files of a folder, as `source` names them in the code page
-// (below the folder, '\' between folders: a pack plan's), below the
-// decoded folder `prefix` (empty: at the top).
-size_t AddFolder(const TArchiveState& state, const TextCodec& codec, std::string_view prefix, TPackSource& source,
-               const std::string& output, const TWork& work = {});
+// The decoded name of entry `i` of `source` (a pack plan's, its names in
+// the code page below the folder walked) below the decoded folder `prefix`
+// (empty: at the top).
+std::string NameBelow(const TextCodec& codec, std::string_view prefix, const TPackSource& source, size_t i);
 
 // Removes the entries at or below each of `names` (EntryNotFound, with
 // Name, for one that reaches none; NothingToEdit for no names).

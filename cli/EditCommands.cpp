@@ -64,14 +64,20 @@ ExitCode AddCommand(const AddOptions& options, Io& io)
     const std::string& output = options.output.empty() ? options.archive : options.output;
 
     if (!options.as) {
-        std::vector<TAddedFile> files;
-        for (size_t i = 0; i < options.pairs.size(); i += 2)
-            files.push_back({options.pairs[i], options.pairs[i + 1]});
+        std::vector<std::string> paths;
+        std::vector<TNewEntry> entries;
+        for (size_t i = 0; i < options.pairs.size(); i += 2) {
+            entries.push_back({options.pairs[i], paths.size()});
+            paths.push_back(options.pairs[i + 1]);
+        }
+        std::unique_ptr<TPackSource> files;
         bool taken = false;
         const ExitCode code = Edit(*archive, options.archive, options.output, options.quiet, "added", io,
                                    [&](const std::string& to, const TWork& work) {
                                        try {
-                                           return AddEntries(archive->state, *archive->codec, files, to, work);
+                                           files = MeasuredFiles(paths);
+                                           return AddEntries(archive->state, *archive->codec, entries, *files, to,
+                                                             work);
                                        } catch (const ProblemError& e) {
                                            taken = e.Problem().Reason == TReason::NameTaken
                                                    && e.Problem().Detail == int(TNameClash::Entry);
@@ -106,7 +112,11 @@ ExitCode AddCommand(const AddOptions& options, Io& io)
         return ExitCode::Failed;
     return Edit(*archive, options.archive, options.output, options.quiet, "added", io,
                 [&](const std::string& to, const TWork& work) {
-                    return AddFolder(archive->state, *archive->codec, *options.as, plan->Source(), to, work);
+                    TPackSource& source = plan->Source();
+                    std::vector<TNewEntry> entries;
+                    for (size_t i = 0; i < source.Count(); ++i)
+                        entries.push_back({NameBelow(*archive->codec, *options.as, source, i), i});
+                    return AddEntries(archive->state, *archive->codec, entries, source, to, work);
                 });
 }
 
