@@ -439,12 +439,26 @@ size_t RemoveEntries(const TArchiveState& state, const TextCodec& codec, const s
 {
     if (names.empty())
         throw ProblemError({.Reason = TReason::NothingToEdit});
-    TRewrite rewrite;
+    std::vector<int32_t> indices;
     for (const std::string& name : names) {
         const std::vector<int32_t> found = EntriesAt(state, codec, name);
         if (found.empty())
             throw ProblemError({.Reason = TReason::EntryNotFound, .Name = name});
-        rewrite.Removed.insert(found.begin(), found.end());
+        indices.insert(indices.end(), found.begin(), found.end());
+    }
+    return RemoveEntries(state, indices, output, work);
+}
+
+size_t RemoveEntries(const TArchiveState& state, const std::vector<int32_t>& indices, const std::string& output,
+                     const TWork& work)
+{
+    if (indices.empty())
+        throw ProblemError({.Reason = TReason::NothingToEdit});
+    TRewrite rewrite;
+    for (const int32_t index : indices) {
+        if (index < 0 || size_t(index) >= state.EntryList.size())
+            throw ProblemError({.Reason = TReason::EntryNotInArchive, .Index = index});
+        rewrite.Removed.insert(index);
     }
     RewriteArchive(state, rewrite, output, work);
     return rewrite.Removed.size();

@@ -151,6 +151,11 @@ std::string NameBelow(const TextCodec& codec, std::string_view prefix, const TPa
 size_t RemoveEntries(const TArchiveState& state, const TextCodec& codec, const std::vector<std::string>& names,
                    const std::string& output, const TWork& work = {});
 
+// Removes the entries `indices` (NothingToEdit for none, EntryNotInArchive
+// for one out of range).
+size_t RemoveEntries(const TArchiveState& state, const std::vector<int32_t>& indices, const std::string& output,
+                     const TWork& work = {});
+
 // Gives the entries at or below `from` the name they have below it under
 // `to` instead: an entry renamed, or a folder moved with all it holds.
 size_t RenameEntries(const TArchiveState& state, const TextCodec& codec, std::string_view from, std::string_view to,

@@ -52,7 +52,7 @@ inline const TDesignedControl kDesignedControls[] = {
 // The window's commands: its Analyse and Export buttons, and the tree's menu.
 enum class TCommand {
     Analyse, Export, Preview, Find, FindNext, Compare, Replace, ExportSelected, ExportConverted, PackLike, Encoding,
-    OpenWith
+    OpenWith, AddFiles, Remove, Rename
 };
 
 // Which commands are on, by the window's state: each is off while long work
@@ -70,6 +70,9 @@ inline constexpr TCommandRule kCommandRules[] = {
     {TCommand::Replace, false, true},         {TCommand::ExportSelected, false, false},
     {TCommand::PackLike, false, true},        {TCommand::Encoding, false, false},
     {TCommand::ExportConverted, false, false}, {TCommand::OpenWith, false, true},
+    {TCommand::ExportConverted, false, false},
+    {TCommand::AddFiles, false, true},        {TCommand::Remove, false, true},
+    {TCommand::Rename, false, true},
 };
 constexpr bool CommandOn(TCommand command, bool working, bool archiveShown)
 {
@@ -93,6 +96,9 @@ inline const TDesignedMenuItem kTreeMenu[] = {
     {TCommand::Find, &kMenuFind, "Ctrl+F"},
     {TCommand::FindNext, &kMenuFindNext, "F3"},
     {TCommand::Replace, &kMenuReplace, nullptr},
+    {TCommand::AddFiles, &kMenuAddFiles, nullptr},
+    {TCommand::Remove, &kMenuRemove, "Delete"},
+    {TCommand::Rename, &kMenuRename, "F2"},
     {TCommand::ExportSelected, &kMenuExportSelected, nullptr},
     {TCommand::ExportConverted, &kMenuExportConverted, nullptr},
     {TCommand::PackLike, &kMenuPackLike, nullptr},

@@ -448,6 +448,57 @@ std::string ReplaceFailedText(const std::string& reason)
 
 namespace {
 
+const char* EditVerb(TEditKind kind)
+{
+    switch (kind) {
+    case TEditKind::Add: return "添加";
+    case TEditKind::Remove: return "删除";
+    case TEditKind::Rename: return "重命名";
+    }
+    return "修改";
+}
+
+// The first names, each on its line, then how many more there are.
+std::string NameLines(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < size_t(kReportedEntries); ++i)
+        text += "\n“" + ShownName(names[i]) + "”";
+    if (names.size() > size_t(kReportedEntries))
+        text += NotListedText(names.size() - size_t(kReportedEntries));
+    return text;
+}
+
+}  // namespace
+
+std::string RemoveQuestionText(const std::vector<std::string>& names, size_t entries)
+{
+    return "是否从资源文件中删除下列各项？共 " + GroupedNumber(entries) + " 个条目，删除后无法恢复。" + NameLines(names);
+}
+
+std::string ReplaceQuestionText(const std::vector<std::string>& names)
+{
+    return "资源文件中已有下列 " + GroupedNumber(names.size()) + " 个同名条目，是否用新的文件替换它们？" + NameLines(names);
+}
+
+std::string EditedText(TEditKind kind, size_t entries, const std::string& archive)
+{
+    return std::string(EditVerb(kind)) + "完毕（" + GroupedNumber(entries) + " 个条目），已重新分析资源文件：\n"
+           + EscapeControls(archive, false);
+}
+
+std::string EditFailedText(TEditKind kind, const std::string& reason)
+{
+    return std::string("没有") + EditVerb(kind) + "，资源文件保持原样。\n" + reason;
+}
+
+std::string AddFilesTitle(std::string_view folder)
+{
+    return folder.empty() ? std::string("添加文件") : "添加文件到 " + std::string(folder);
+}
+
+namespace {
+
 // The problems a pack met, the first kReportedEntries of them.
 std::string ProblemLines(const TPackPlan& plan, bool refusals)
 {
@@ -577,6 +628,16 @@ std::string ProblemText(const ProblemError& error)
     return ProblemText(error.Problem());
 }
 
+namespace {
+
+// "“NAME”：" for a problem that names an entry's name, nothing otherwise.
+std::string NamedText(const TProblem& p)
+{
+    return p.Name.empty() ? std::string() : "“" + ShownName(p.Name) + "”：";
+}
+
+}  // namespace
+
 std::string ProblemText(const TProblem& p)
 {
     const std::string quoted = "“" + EscapeControls(p.Path, false) + "”";
@@ -627,9 +688,10 @@ std::string ProblemText(const TProblem& p)
     case TReason::LinkToOutside: return "符号链接指向要打包的文件夹之外，没有打包。";
     case TReason::NameNotUtf8: return "文件名不是有效的 UTF-8 文本。";
     case TReason::NameHoldsBackslash: return "名称含有反斜杠，资源文件会把它当作文件夹分隔符。";
-    case TReason::NameNotInCodePage: return "名称无法用 " + p.Text + " 编码写入。";
+    case TReason::NameNotInCodePage: return NamedText(p) + "名称无法用 " + p.Text + " 编码写入。";
     case TReason::NameTooLongInCodePage:
-        return "名称用 " + p.Text + " 编码有 " + std::to_string(p.Number) + " 个字节，资源文件最多只能容纳 255 个。";
+        return NamedText(p) + "名称用 " + p.Text + " 编码有 " + std::to_string(p.Number)
+               + " 个字节，资源文件最多只能容纳 255 个。";
     case TReason::PictureDamaged:
     case TReason::PictureTooLarge:
     case TReason::PictureUnsupported:

@@ -66,6 +66,9 @@ inline const std::string kMenuPackLike = "按原样打包…";
 inline const std::string kMenuCompare = "比较…";
 inline const std::string kMenuOpenWith = "用其他程序打开";
 inline const std::string kTextChooseFileToOpen = "请先在列表中选中要打开的文件。";
+inline const std::string kMenuAddFiles = "添加文件…";
+inline const std::string kMenuRemove = "删除";
+inline const std::string kMenuRename = "重命名";
 // The marks a comparison leaves in front of a node's text: an entry new in
 // the archive shown, or one whose content changed.
 inline const std::u16string kMarkAdded = u"[新] ";
@@ -77,6 +80,9 @@ inline const std::string kFindPrevious = "上一个";
 inline const std::string kTextFindNothing = "没有找到匹配的条目。";
 inline const std::string kTextChooseFileToReplace = "请先在列表中选中要替换的文件。";
 inline const std::string kTextChoosePackDir = "请选择要打包的文件夹";
+inline const std::string kTextChooseToRemove = "请先在列表中选中要删除的文件或文件夹。";
+inline const std::string kTextChooseToRename = "请先在列表中选中要重命名的文件或文件夹。";
+inline const std::string kAddFilesFilter = "所有文件 (*.*)|*.*";
 inline const std::string kTextAnalyseNew = "是否分析新的资源文件？";
 inline const std::string kTextSeveralWhenIdle = "当前的工作完成之后，才能一次导出多个资源文件。";
 inline const std::string kPreviewTitle = "预览";
@@ -172,6 +178,21 @@ std::string NotOpenedText(const std::string& name, const std::string& file);
 // The entry `name` was saved, but the window shows another archive than
 // `archive`, the one it came from: nothing is written back.
 std::string WriteBackElsewhereText(const std::string& name, const std::string& archive);
+// What the tree's 添加文件…, 删除 and 重命名 (and files dropped on it) do.
+enum class TEditKind { Add, Remove, Rename };
+// The question before entries are removed: the nodes chosen (their shown
+// names, the first kReportedEntries of them) and the entries they hold.
+std::string RemoveQuestionText(const std::vector<std::string>& names, size_t entries);
+// The question before files added replace entries of their names: the
+// first of those names and how many there are.
+std::string ReplaceQuestionText(const std::vector<std::string>& names);
+// "3 entries added", and that the archive was analysed again.
+std::string EditedText(TEditKind kind, size_t entries, const std::string& archive);
+// Why nothing was added, removed or renamed; the archive is as it was.
+std::string EditFailedText(TEditKind kind, const std::string& reason);
+// The add dialog's title: the folder of the archive the files go into
+// (as ShownName shows it; empty for the top).
+std::string AddFilesTitle(std::string_view folder);
 // A pack's files left out, or the names it refused (nothing written).
 std::string PackRefusedText(const TPackPlan& plan);
 // "packed", with the files left out, and the question whether to analyse it.

@@ -2,6 +2,7 @@
 
 #include "archive/EntryPath.h"
 #include "archive/Compare.h"
+#include "archive/Edit.h"
 #include "archive/Export.h"
 #include "archive/OutputSize.h"
 #include "archive/PackPlan.h"
@@ -195,6 +196,9 @@ void TForm1::Run(TCommand command, const std::string& codePage)
     case TCommand::PackLike: return PackLikeClick();
     case TCommand::Encoding: return EncodingClick(codePage);
     case TCommand::OpenWith: return OpenWithClick();
+    case TCommand::AddFiles: return AddFilesClick();
+    case TCommand::Remove: return RemoveClick();
+    case TCommand::Rename: return RenameClick();
     }
 }
 
@@ -667,6 +671,230 @@ void TForm1::CompareClick()
             return TEnding::MessageAfter(ComparedText(*older, comparison.Added, comparison.Changed, comparison.Removed,
                                                       removed, comparison.Uncompared.size() - overlapping,
                                                       overlapping));
+        });
+    });
+}
+
+// ---- Entries added, removed and renamed -----------------------------------
+
+namespace {
+
+// The decoded path of `name` in `folder` (empty: the top).
+std::string Below(const std::string& folder, std::string_view name)
+{
+    return folder.empty() ? std::string(name) : folder + "/" + std::string(name);
+}
+
+}  // namespace
+
+std::string TForm1::NodePath(TNodeId node) const
+{
+    // Below the archive's own node, the top one.
+    std::vector<std::u16string> texts = PathOf(*tree_, node);
+    std::string path;
+    for (size_t i = 1; i < texts.size(); ++i) {
+        if (i > 1)
+            path.push_back('/');
+        path.append(Utf16ToUtf8(texts[i]));
+    }
+    return path;
+}
+
+std::string TForm1::FolderOf(TNodeId node) const
+{
+    const bool folder = tree_->Parent(node) == TTreeNodes::kTop || tree_->ChildCount(node) > 0;
+    return NodePath(folder ? node : tree_->Parent(node));
+}
+
+TForm1::TEnding TForm1::AnalyseEdited(const std::string& archive, TTask& task, std::optional<int32_t> entry,
+                                      size_t up, std::string said)
+{
+    task.Failed = [](const std::string& error) { return error; };
+    task.FailureWarns = false;
+    view_.SetText(TControl::Edit1, archive);
+    const TEnding analysed = AnalyseShown(archive, task);
+    if (!lastAnalysis_.Succeeded())
+        return analysed;
+    if (entry && size_t(*entry) < tree_->EntryCount()) {
+        TNodeId node = tree_->LeafOf(*entry);
+        for (size_t i = 0; i < up && tree_->Parent(node) != TTreeNodes::kTop; ++i)
+            node = tree_->Parent(node);
+        view_.SelectNode(node);
+    }
+    return TEnding::Message(std::move(said));
+}
+
+void TForm1::AddFilesClick()
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        if (!AnalysedStillNamed() || !treeBuilt_)
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        const auto node = view_.CurrentNode();
+        const std::string folder = node ? FolderOf(*node) : std::string();
+        const std::vector<std::string> files = dialogs_.OpenFiles(kAddFilesFilter);
+        if (!files.empty())
+            AddPaths(files, folder);
+    });
+}
+
+void TForm1::FilesDroppedOnNode(const std::vector<std::string>& paths, TNodeId node)
+{
+    Guarded([&] {
+        if (paths.empty() || busy_)
+            return;
+        const auto archive = [](const std::string& path) {
+            const std::string_view name = FileNameOf(path);
+            return name.size() > 4 && SameName(name.substr(name.size() - 4), ".qov");
+        };
+        const bool archivesOnly = std::all_of(paths.begin(), paths.end(), archive);
+        if (archivesOnly || !treeBuilt_ || state_.LoadedArchive.empty())
+            return FilesDropped(paths, false);
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        AddPaths(paths, node > TTreeNodes::kTop && size_t(node) <= tree_->Count() ? FolderOf(node) : std::string());
+    });
+}
+
+void TForm1::AddPaths(const std::vector<std::string>& paths, const std::string& folder)
+{
+    const std::string archive = state_.LoadedArchive;
+    const int32_t before = int32_t(state_.EntryList.size());
+    RunLongTask([&](TTask& task) {
+        task.Failed = [](const std::string& error) { return EditFailedText(TEditKind::Add, error); };
+        task.FailureWarns = true;
+        // Files as they are, folders walked as a pack walks them, each
+        // below `folder` by its name.
+        std::vector<std::string> files;
+        std::vector<std::unique_ptr<SourceFolder>> roots;
+        std::vector<std::unique_ptr<TPackPlan>> plans;
+        std::vector<TNewEntry> entries;
+        for (const std::string& path : paths) {
+            if (!DirectoryExists(path)) {
+                files.push_back(path);
+                continue;
+            }
+            roots.push_back(SourceFolder::Open(path));
+            TPackPlanOptions options;
+            options.Archive = ExistingFile(archive);
+            plans.push_back(std::make_unique<TPackPlan>(*roots.back(), *codec_, options, task.Breathing()));
+            if (plans.back()->Refused() > 0)
+                return TEnding::Warning(EditFailedText(TEditKind::Add, PackRefusedText(*plans.back())));
+        }
+        const std::unique_ptr<TPackSource> measured = MeasuredFiles(files);
+        TJoinedSource data;
+        data.Append(*measured);
+        for (size_t i = 0; i < files.size(); ++i)
+            entries.push_back({Below(folder, FileNameOf(files[i])), i});
+        // Each folder's files below the folder's own name.
+        size_t at = files.size();
+        size_t p = 0;
+        for (const std::string& path : paths) {
+            if (!DirectoryExists(path))
+                continue;
+            TPackSource& source = plans[p++]->Source();
+            data.Append(source);
+            const std::string lead = Below(folder, FileNameOf(path));
+            for (size_t i = 0; i < source.Count(); ++i)
+                entries.push_back({NameBelow(*codec_, lead, source, i), at + i});
+            at += source.Count();
+        }
+        // Names that are entries already: replaced once the user says so.
+        std::vector<std::string> names;
+        for (const TNewEntry& entry : entries)
+            names.push_back(entry.Name);
+        std::vector<std::string> taken;
+        for (const size_t n : NamesTaken(state_, *codec_, names))
+            taken.push_back(names[n]);
+        if (!taken.empty() && !dialogs_.Ask(ReplaceQuestionText(taken), kCaptionNotice))
+            return TEnding();
+        const size_t added = AddEntries(state_, *codec_, entries, data, archive,
+                                        task.Work(int64_t(state_.EntryList.size() + entries.size())),
+                                        TTakenName::Replace);
+        const bool anyNew = taken.size() < entries.size();
+        return AnalyseEdited(archive, task, anyNew ? std::optional<int32_t>(before) : std::nullopt, 0,
+                             EditedText(TEditKind::Add, added, archive));
+    });
+}
+
+void TForm1::RemoveClick()
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        const std::vector<TNodeId> nodes = view_.ChosenNodes();
+        if (nodes.empty() || !treeBuilt_)
+            return dialogs_.ShowMessage(kTextChooseToRemove);
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        std::vector<int32_t> entries;
+        std::vector<std::string> names;
+        for (const TNodeId node : nodes) {
+            const std::vector<int32_t> below = tree_->EntriesAtOrBelow(node);
+            entries.insert(entries.end(), below.begin(), below.end());
+            names.push_back(Utf16ToUtf8(tree_->Parent(node) == TTreeNodes::kTop ? tree_->TextOf(node)
+                                                                                 : Utf8ToUtf16(NodePath(node))));
+        }
+        std::sort(entries.begin(), entries.end());
+        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+        if (entries.empty())
+            return dialogs_.ShowMessage(kTextChooseToRemove);
+        if (!dialogs_.Ask(RemoveQuestionText(names, entries.size()), kCaptionNotice))
+            return;
+        const std::string archive = state_.LoadedArchive;
+        RunLongTask([&](TTask& task) {
+            task.Failed = [](const std::string& error) { return EditFailedText(TEditKind::Remove, error); };
+            task.FailureWarns = true;
+            const size_t removed = RemoveEntries(state_, entries, archive, task.Work(int64_t(state_.EntryList.size())));
+            return AnalyseEdited(archive, task, std::nullopt, 0, EditedText(TEditKind::Remove, removed, archive));
+        });
+    });
+}
+
+void TForm1::RenameClick()
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        const auto node = view_.CurrentNode();
+        // The archive's own node is no entry nor folder of it.
+        if (!node || !treeBuilt_ || tree_->Parent(*node) == TTreeNodes::kTop)
+            return dialogs_.ShowMessage(kTextChooseToRename);
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        view_.EditNodeText(*node);
+    });
+}
+
+void TForm1::NodeTextEdited(TNodeId node, const std::string& text)
+{
+    Guarded([&] {
+        if (busy_ || !treeBuilt_ || node <= TTreeNodes::kTop || size_t(node) > tree_->Count()
+            || tree_->Parent(node) == TTreeNodes::kTop)
+            return;
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        if (Utf8ToUtf16(text) == tree_->TextOf(node))
+            return;
+        const std::string from = NodePath(node);
+        const std::string parent = NodePath(tree_->Parent(node));
+        const std::string to = Below(parent, text);
+        const std::vector<int32_t> entries = tree_->EntriesAtOrBelow(node);
+        const std::optional<int32_t> first = entries.empty() ? std::nullopt : std::optional<int32_t>(entries.front());
+        // The node chosen again: a folder's, so many levels above its first
+        // entry as it is now.
+        size_t up = 0;
+        if (first)
+            for (TNodeId at = tree_->LeafOf(*first); at != node && at != TTreeNodes::kTop; at = tree_->Parent(at))
+                ++up;
+        const std::string archive = state_.LoadedArchive;
+        RunLongTask([&](TTask& task) {
+            task.Failed = [](const std::string& error) { return EditFailedText(TEditKind::Rename, error); };
+            task.FailureWarns = true;
+            const size_t renamed =
+                RenameEntries(state_, *codec_, from, to, archive, task.Work(int64_t(state_.EntryList.size())));
+            return AnalyseEdited(archive, task, first, up, EditedText(TEditKind::Rename, renamed, archive));
         });
     });
 }

@@ -73,6 +73,16 @@ public:
     virtual bool OpenWithSystem(const std::string& path) = 0;
     // What tells the window that a file it gave another program was saved.
     virtual TFileWatch& FileWatch() = 0;
+    // The nodes chosen in TreeView1, the current one first: several where
+    // the tree lets the user choose several, else the current one alone.
+    virtual std::vector<TNodeId> ChosenNodes() const
+    {
+        const std::optional<TNodeId> current = CurrentNode();
+        return current ? std::vector<TNodeId>{*current} : std::vector<TNodeId>{};
+    }
+    // Lets the user edit `node`'s text in place in TreeView1; the text
+    // given goes to TForm1::NodeTextEdited, none when the edit is cancelled.
+    virtual void EditNodeText(TNodeId node) = 0;
 };
 
 class TForm1 {
@@ -131,6 +141,24 @@ public:
     // in the tree (till it is built again), and a box says how many were
     // added, changed and removed, and names the removed.
     void CompareClick();
+    // The tree's 添加文件…: files picked from disk added below the chosen
+    // folder (a file's node: its folder; none: the top), the archive
+    // written again over itself and analysed again. A name that is an
+    // entry's already gives that entry the file's data, once the user says so.
+    void AddFilesClick();
+    // The tree's 删除: the entries at and below the chosen nodes removed,
+    // after a question, the archive written again and analysed again.
+    void RemoveClick();
+    // The tree's 重命名 (F2): the chosen node's text edited in place...
+    void RenameClick();
+    // ...and the text given: its entries (a folder's, all below it) renamed,
+    // the archive written again and analysed again, the node chosen.
+    void NodeTextEdited(TNodeId node, const std::string& text);
+    // Files or folders dropped on a node of the tree: below a folder's
+    // node (a file's: its folder), as 添加文件… adds them. Archives (.qov)
+    // alone, or dropped before an archive is shown, are opened as
+    // FilesDropped opens them.
+    void FilesDroppedOnNode(const std::vector<std::string>& paths, TNodeId node);
     // A step of the find box: the next (or previous) file whose path holds
     // `text` is chosen and shown; with an empty text, the next marked node
     // of the last comparison. What the box says: where it is among the
@@ -222,6 +250,18 @@ private:
     void AskOfSavedFiles();
     void FormCreate();
     void FormDestroy();
+    // The decoded path of the entries at or below `node` ('/' between its
+    // components); empty for the archive's own node.
+    std::string NodePath(TNodeId node) const;
+    // The folder a node's drop or 添加文件… adds below: the node's own path
+    // for a folder, its folder's for a file.
+    std::string FolderOf(TNodeId node) const;
+    // Adds files and folders below `folder` (a decoded path), one write.
+    void AddPaths(const std::vector<std::string>& paths, const std::string& folder);
+    // After an archive write: `archive` analysed again and shown, the node
+    // of entry `entry` (`up` levels above it) chosen; what it ends with.
+    TEnding AnalyseEdited(const std::string& archive, TTask& task, std::optional<int32_t> entry, size_t up,
+                          std::string said);
     // FindStep's step itself.
     std::string Find(const std::string& text, bool forward);
 

@@ -148,6 +148,20 @@ public:
         return opens;
     }
     TFileWatch& FileWatch() override { return watch; }
+    std::vector<TNodeId> ChosenNodes() const override
+    {
+        return chosen.empty() ? TForm1View::ChosenNodes() : chosen;
+    }
+    void EditNodeText(TNodeId node) override { edited.push_back(node); }
+    // The node whose texts, top first, are `path`.
+    TNodeId NodeAt(const Lines& path)
+    {
+        const auto was = current;
+        Choose(path);
+        const TNodeId node = current.value_or(TTreeNodes::kTop);
+        current = was;
+        return node;
+    }
 
     const TTreeNodes& Tree() const { return *shown; }
     // The node whose texts, top first, are `path`, as a user clicks it.
@@ -178,6 +192,8 @@ public:
     bool selectFails = false;
     bool findBoxOpened = false;
     std::vector<bool> findSteps;  // FindNext's directions
+    std::vector<TNodeId> chosen;  // several nodes chosen; empty: the current one alone
+    std::vector<TNodeId> edited;  // the nodes whose text was to be edited in place
     std::vector<TPreview> previews;
     std::vector<bool> previewsInFront;
     std::vector<std::string> captions;
@@ -1311,6 +1327,120 @@ TEST_F(Handlers, AReplacementThatCannotBeMadeLeavesTheArchiveAsItWas)
     EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
 }
 
+// 添加文件…, 删除 and 重命名, and files dropped on the tree: each one write
+// of the archive over itself, analysed again, the tree showing the result
+// and the node of what changed chosen; a refusal leaves the archive as it
+// was and says why in the warning box.
+TEST_F(Handlers, AddRemoveAndRenameWriteTheArchiveAndShowTheResult)
+{
+    const std::string e = dir / "e.qov";
+    WriteArchive(e, 0x5EED, {Entry("a\\b.txt", "bee", 0x11), Entry("a\\c.txt", "sea", 0x12), Entry("d.txt", "dee", 0x13)});
+    test::WriteFile(dir / "new.txt", "new");
+    test::MakeDir(dir / "c");
+    test::WriteFile(dir / "c/c.txt", "SEA");
+    test::MakeDir(dir / "drop");
+    test::MakeDir(dir / "drop/sub");
+    test::WriteFile(dir / "drop/x.txt", "ex");
+    test::WriteFile(dir / "drop/sub/y.txt", "why");
+    Analyse(e);
+    const auto names = [&] {
+        TArchiveState state;
+        EXPECT_TRUE(AnalyseArchive(e, state).Succeeded());
+        Lines all;
+        for (size_t i = 0; i < state.EntryList.size(); ++i)
+            all.emplace_back(state.EntryList.NameText(i));
+        return all;
+    };
+    const auto chosen = [&] { return view.current ? PathText(view.Tree(), *view.current) : std::string(); };
+
+    // A file's node adds into its folder; the new entry is chosen.
+    view.Choose({"e.qov", "a", "b.txt"});
+    dialogs.shown.clear();
+    dialogs.manyFileAnswers = {{dir / "new.txt"}};
+    form->AddFilesClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{EditedText(TEditKind::Add, 1, e)});
+    EXPECT_EQ(names(), (Lines{"a\\b.txt", "a\\c.txt", "d.txt", "a\\new.txt"}));
+    EXPECT_EQ(chosen(), "e.qov\\a\\new.txt");
+
+    // A name that is an entry's already: asked, and No leaves the archive as it was.
+    std::string before = test::ReadFile(e);
+    view.Choose({"e.qov", "a"});
+    dialogs.shown.clear();
+    dialogs.manyFileAnswers = {{dir / "c/c.txt"}};
+    dialogs.confirmAnswers = {false};
+    form->AddFilesClick();
+    EXPECT_EQ(dialogs.Texts(Kind::Ask), Lines{ReplaceQuestionText({"a/c.txt"})});
+    EXPECT_TRUE(dialogs.Messages().empty());
+    EXPECT_EQ(test::ReadFile(e), before);
+    // Yes gives it the file's data, its place kept.
+    dialogs.manyFileAnswers = {{dir / "c/c.txt"}};
+    dialogs.confirmAnswers = {true};
+    form->AddFilesClick();
+    EXPECT_EQ(names(), (Lines{"a\\b.txt", "a\\c.txt", "d.txt", "a\\new.txt"}));
+    EXPECT_EQ(form->State().EntryList[1].Key, 0x12);
+
+    // A folder dropped on a folder's node goes below it by its own name; an
+    // archive dropped alone is opened as any drop opens it.
+    form->FilesDroppedOnNode({dir / "drop"}, view.NodeAt({"e.qov", "a"}));
+    EXPECT_EQ(names(), (Lines{"a\\b.txt", "a\\c.txt", "d.txt", "a\\new.txt", "a\\drop\\sub\\y.txt",
+                              "a\\drop\\x.txt"}));
+    form->FilesDroppedOnNode({dir / "good.qov"}, view.NodeAt({"e.qov", "a"}));
+    EXPECT_EQ(view.edit1, dir / "good.qov");
+    view.edit1 = e;
+
+    // Several nodes removed at once, after a question; No removes nothing.
+    view.chosen = {view.NodeAt({"e.qov", "a", "drop"}), view.NodeAt({"e.qov", "d.txt"})};
+    before = test::ReadFile(e);
+    dialogs.shown.clear();
+    dialogs.confirmAnswers = {false, true};
+    form->RemoveClick();
+    EXPECT_EQ(test::ReadFile(e), before);
+    form->RemoveClick();
+    EXPECT_EQ(dialogs.Texts(Kind::Ask), Lines(2, RemoveQuestionText({"a/drop", "d.txt"}, 3)));
+    EXPECT_EQ(dialogs.Messages(), Lines{EditedText(TEditKind::Remove, 3, e)});
+    EXPECT_EQ(names(), (Lines{"a\\b.txt", "a\\c.txt", "a\\new.txt"}));
+    view.chosen.clear();
+
+    // 重命名 edits the node in place (not the archive's own node); the text
+    // given renames the folder with all it holds, and the folder is chosen.
+    view.Choose({"e.qov"});
+    dialogs.shown.clear();
+    form->RenameClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextChooseToRename});
+    view.Choose({"e.qov", "a"});
+    form->RenameClick();
+    ASSERT_EQ(view.edited, std::vector<TNodeId>{*view.current});
+    form->NodeTextEdited(*view.current, "z");
+    EXPECT_EQ(names(), (Lines{"z\\b.txt", "z\\c.txt", "z\\new.txt"}));
+    EXPECT_EQ(chosen(), "e.qov\\z");
+    view.Choose({"e.qov", "z", "new.txt"});
+    form->NodeTextEdited(*view.current, "n/ew.txt");
+    EXPECT_EQ(names(), (Lines{"z\\b.txt", "z\\c.txt", "z\\n\\ew.txt"}));
+    EXPECT_EQ(chosen(), "e.qov\\z\\n\\ew.txt");
+
+    // Refused: said in the warning box, the archive as it was.
+    struct Case {
+        Lines node;
+        std::string text;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"e.qov", "z", "b.txt"}, "c.txt", "“z/c.txt”已有条目（第 1 个条目）。"},
+        {{"e.qov", "z", "b.txt"}, "..", "“z/..”含有“..”，会落到导出目录之外。"},
+        {{"e.qov", "z", "b.txt"}, "한", "“z/한”：名称无法用 GBK 编码写入。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        before = test::ReadFile(e);
+        dialogs.shown.clear();
+        view.Choose(c.node);
+        form->NodeTextEdited(*view.current, c.text);
+        EXPECT_EQ(dialogs.Texts(Kind::Warning), Lines{EditFailedText(TEditKind::Rename, c.said)});
+        EXPECT_EQ(test::ReadFile(e), before);
+        EXPECT_TRUE(view.commandsEnabled);
+    }
+}
+
 // Pack like the original: the folder (the export folder first offered)
 // into "<name>-new.qov" beside it, the original's order and keys kept, new
 // files after them; then the new archive analysed if wished.
@@ -1660,6 +1790,9 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
              EXPECT_EQ(test::PathsBelow(dir / "out"), Lines{"c.txt"});
          }},
         {TCommand::PackLike, [&] { EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::SelectDirectory}); }},
+        {TCommand::AddFiles, [&] { EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::OpenFile}); }},
+        {TCommand::Remove, [&] { EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::Ask}); }},
+        {TCommand::Rename, [&] { EXPECT_EQ(view.edited, std::vector<TNodeId>{*view.current}); }},
         {TCommand::Encoding,
          [&] {
              EXPECT_EQ(form->EncodingName(), "BIG5");
@@ -1678,6 +1811,7 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
         view.findBoxOpened = false;
         view.findSteps.clear();
         view.openedWith.clear();
+        view.edited.clear();
         std::filesystem::remove_all(std::string(dir / "out"));
         test::MakeDir(dir / "out");
     };
@@ -1688,6 +1822,7 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
         EXPECT_FALSE(view.findBoxOpened);
         EXPECT_TRUE(view.findSteps.empty());
         EXPECT_TRUE(view.openedWith.empty());
+        EXPECT_TRUE(view.edited.empty());
         EXPECT_EQ(form->EncodingName(), "GBK");
         EXPECT_TRUE(test::PathsBelow(dir / "out").empty());
     };
@@ -1695,7 +1830,8 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
     view.edit1 = dir / "good.qov";
     view.edit2 = dir / "out";
     // Before an analysis, the commands that need an archive shown are off.
-    for (const TCommand command : {TCommand::Compare, TCommand::Replace, TCommand::PackLike, TCommand::OpenWith}) {
+    for (const TCommand command : {TCommand::Compare, TCommand::Replace, TCommand::PackLike, TCommand::OpenWith,
+                                   TCommand::AddFiles, TCommand::Remove, TCommand::Rename}) {
         SCOPED_TRACE(int(command));
         ASSERT_FALSE(form->CommandOn(command));
         run(command);
@@ -1708,6 +1844,8 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
         Analyse(dir / "good.qov");
         view.Choose({"good.qov", "c.txt"});
         clear();
+        if (c.command == TCommand::Remove)
+            dialogs.confirmAnswers = {false};
         ASSERT_TRUE(form->CommandOn(c.command));
         run(c.command);
         c.check();
@@ -1730,10 +1868,11 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
             const bool opened = view.findBoxOpened;
             const size_t steps = view.findSteps.size();
             const size_t openedWith = view.openedWith.size();
+            const size_t edits = view.edited.size();
             run(c.command);
             if (dialogs.shown.size() != shown || view.previews.size() != previews || form->EncodingName() != encoding
                 || view.findBoxOpened != opened || view.findSteps.size() != steps
-                || view.openedWith.size() != openedWith)
+                || view.openedWith.size() != openedWith || view.edited.size() != edits)
                 ranDuringWork.push_back(c.command);
             EXPECT_TRUE(form->Busy());
         }

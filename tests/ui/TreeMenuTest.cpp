@@ -1,3 +1,4 @@
+#include "archive/Analysis.h"
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
@@ -18,6 +19,9 @@
 #include <QScrollArea>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
@@ -120,6 +124,8 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
     EXPECT_EQ(texts, QStringList({QStringLiteral("预览"), QStringLiteral("用其他程序打开\tShift+Enter"),
                                   QStringLiteral("查找…\tCtrl+F"),
                                   QStringLiteral("查找下一个\tF3"), QStringLiteral("替换…"),
+                                  QStringLiteral("添加文件…"), QStringLiteral("删除\tDelete"),
+                                  QStringLiteral("重命名\tF2"),
                                   QStringLiteral("导出选中项"), QStringLiteral("导出为常用格式…"),
                                   QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("文件名编码")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
@@ -138,6 +144,76 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_TRUE(test::Exists(dir / "out/b/3.txt"));
     EXPECT_EQ(form->ProgressBar1->value(), 4);
+}
+
+// F2 edits the chosen node's text in place, and Enter renames its entry;
+// Delete removes the nodes chosen with Ctrl, after a question; a file
+// dropped on a folder's node is added below it. QOV_SHOTS names a folder
+// to keep a picture of the rename in place in.
+TEST_F(TreeMenu, RenameInPlaceRemoveSeveralAndDropOnAFolder)
+{
+    WriteArchive(dir / "a.qov", 1, {Entry("a\\1.txt", "1"), Entry("b\\3.txt", "3"), Entry("top.txt", "t")});
+    test::WriteFile(dir / "new.txt", "new");
+    Analyse(dir / "a.qov");
+    dialogs.shown.clear();
+    const auto names = [&] {
+        TArchiveState state;
+        EXPECT_TRUE(AnalyseArchive(dir / "a.qov", state).Succeeded());
+        std::vector<std::string> all;
+        for (size_t i = 0; i < state.EntryList.size(); ++i)
+            all.emplace_back(state.EntryList.NameText(i));
+        return all;
+    };
+
+    QTest::mouseClick(form->TreeView1->viewport(), Qt::LeftButton, {},
+                      form->TreeView1->visualRect(Node({"a.qov", "a", "1.txt"})).center());
+    QTest::keyClick(form->TreeView1, Qt::Key_F2);
+    auto* editor = form->TreeView1->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->text(), QStringLiteral("1.txt"));
+    editor->selectAll();
+    editor->insert(QStringLiteral("一.txt"));  // (typed through an input method)
+    if (const char* shots = std::getenv("QOV_SHOTS"))
+        form->grab().save(QString::fromUtf8(shots) + "/rename-in-place.png");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(dialogs.Messages().size(), size_t(1));
+    EXPECT_EQ(dialogs.Messages()[0], EditedText(TEditKind::Rename, 1, dir / "a.qov"));
+    EXPECT_EQ(names(), (std::vector<std::string>{test::Gbk("a\\一.txt"), "b\\3.txt", "top.txt"}));
+    EXPECT_EQ(form->TreeView1->currentIndex(), Node({"a.qov", "a", "一.txt"}));
+
+    // Escape leaves the name as it was.
+    QTest::keyClick(form->TreeView1, Qt::Key_F2);
+    editor = form->TreeView1->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_EQ(dialogs.Messages().size(), size_t(1));
+
+    // A file dropped on a folder's node goes below it.
+    dialogs.shown.clear();
+    const QPoint onB = form->TreeView1->viewport()->mapTo(
+        form.get(), form->TreeView1->visualRect(Node({"a.qov", "b"})).center());
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "new.txt"))});
+    QDragEnterEvent enter(onB, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QDropEvent drop(QPointF(onB), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{EditedText(TEditKind::Add, 1, dir / "a.qov")});
+    EXPECT_EQ(names(), (std::vector<std::string>{test::Gbk("a\\一.txt"), "b\\3.txt", "top.txt", "b\\new.txt"}));
+
+    // Two nodes chosen with Ctrl, removed with Delete once Yes is said.
+    dialogs.shown.clear();
+    QTest::mouseClick(form->TreeView1->viewport(), Qt::LeftButton, {},
+                      form->TreeView1->visualRect(Node({"a.qov", "top.txt"})).center());
+    QTest::mouseClick(form->TreeView1->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      form->TreeView1->visualRect(Node({"a.qov", "a"})).center());
+    dialogs.confirmAnswers = {true};
+    QTest::keyClick(form->TreeView1, Qt::Key_Delete);
+    EXPECT_EQ(dialogs.Texts(test::FakeDialogs::Kind::Ask), std::vector<std::string>{RemoveQuestionText({"a", "top.txt"}, 2)});
+    EXPECT_EQ(names(), (std::vector<std::string>{"b\\3.txt", "b\\new.txt"}));
 }
 
 // 导出为常用格式… runs its handler on the chosen node: a GBK text comes out

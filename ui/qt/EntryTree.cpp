@@ -71,6 +71,11 @@ QVariant TEntryTreeModel::data(const QModelIndex& index, int role) const
         const std::u16string text = ShownText(*nodes_, NodeOf(index));
         return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
     }
+    // Edited in place: the node's own text, without the marks shown before it.
+    if (role == Qt::EditRole) {
+        const std::u16string text = nodes_->TextOf(NodeOf(index));
+        return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+    }
     if (role == Qt::ToolTipRole) {
         const std::string tip = NodeTooltip(*nodes_, NodeOf(index));
         return tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip));
@@ -84,14 +89,23 @@ Qt::ItemFlags TEntryTreeModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     // Said of every leaf, so expanding the whole tree remembers only the
     // folders, not a million files, as expanded.
-    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
     return nodes_->ChildCount(NodeOf(index)) == 0 ? flags | Qt::ItemNeverHasChildren : flags;
+}
+
+bool TEntryTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !Edited)
+        return false;
+    Edited(NodeOf(index), value.toString().toStdString());
+    return false;
 }
 
 TEntryTreeView::TEntryTreeView(QWidget* parent) : QAbstractItemView(parent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(SingleSelection);
+    // Several nodes at once for 删除; the current one for everything else.
+    setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectRows);
     setTextElideMode(Qt::ElideRight);
 }
@@ -432,6 +446,22 @@ int TEntryTreeView::verticalOffset() const
 bool TEntryTreeView::isIndexHidden(const QModelIndex& index) const
 {
     return RowOf(NodeOf(index)) < 0;
+}
+
+std::vector<TNodeId> TEntryTreeView::ChosenNodes() const
+{
+    std::vector<TNodeId> nodes;
+    const TNodeId current = NodeOf(currentIndex());
+    if (current > TTreeNodes::kTop)
+        nodes.push_back(current);
+    if (!selectionModel())
+        return nodes;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        const TNodeId node = NodeOf(index);
+        if (node > TTreeNodes::kTop && node != current)
+            nodes.push_back(node);
+    }
+    return nodes;
 }
 
 void TEntryTreeView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)

@@ -10,6 +10,7 @@
 #include <climits>
 #include <functional>
 #include <optional>
+#include <string>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -34,6 +35,10 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A node's text edited in place goes to Edited, which says what becomes
+    // of it; the model itself keeps the texts it shows.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    std::function<void(TNodeId node, const std::string& text)> Edited;
 
 private:
     std::shared_ptr<const TTreeNodes> nodes_;
@@ -65,6 +70,8 @@ public:
     // Inside a collapsed folder.
     bool isIndexHidden(const QModelIndex& index) const override;
     void reset() override;
+    // The nodes chosen, the current one first.
+    std::vector<TNodeId> ChosenNodes() const;
 
     // A node dragged with the left button: called once the mouse has moved
     // far enough from where it was pressed on a node's row (that node

@@ -161,6 +161,9 @@ void TQtForm1::BuildTreeMenu()
         case TCommand::PackLike: PackLikeAction = action; break;
         case TCommand::ExportSelected: ExportSelectedAction = action; break;
         case TCommand::ExportConverted: ExportConvertedAction = action; break;
+        case TCommand::AddFiles: AddFilesAction = action; break;
+        case TCommand::Remove: RemoveAction = action; break;
+        case TCommand::Rename: RenameAction = action; break;
         default: break;
         }
     }
@@ -187,6 +190,11 @@ void TQtForm1::BuildTreeMenu()
     connect(next, &QShortcut::activated, this, [this] { form_->Run(TCommand::FindNext); });
     auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
     connect(previous, &QShortcut::activated, this, [this] { FindNext(false); });
+    // A text edited in place is taken once the editor has closed: the
+    // rename writes the archive and shows a new tree.
+    treeModel_->Edited = [this](TNodeId node, const std::string& text) {
+        QTimer::singleShot(0, this, [this, node, text] { form_->NodeTextEdited(node, text); });
+    };
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { TreeMenu->popup(TreeView1->viewport()->mapToGlobal(pos)); });
@@ -230,6 +238,12 @@ bool TQtForm1::eventFilter(QObject* watched, QEvent* event)
         }
         if ((press->key() == Qt::Key_Return || press->key() == Qt::Key_Enter) && TreeView1->currentIndex().isValid()) {
             form_->TreeNodeActivated();
+            return true;
+        }
+        // Delete removes the chosen nodes, F2 renames the current one in
+        // place: in the tree alone, the boxes keep their keys.
+        if (press->modifiers() == Qt::NoModifier && (press->key() == Qt::Key_Delete || press->key() == Qt::Key_F2)) {
+            form_->Run(press->key() == Qt::Key_Delete ? TCommand::Remove : TCommand::Rename);
             return true;
         }
         // The menu key and Shift+F10 open the tree's menu at the chosen
@@ -276,6 +290,19 @@ std::optional<TNodeId> TQtForm1::CurrentNode() const
     if (node <= TTreeNodes::kTop)
         return std::nullopt;
     return node;
+}
+
+std::vector<TNodeId> TQtForm1::ChosenNodes() const
+{
+    return TreeView1->ChosenNodes();
+}
+
+void TQtForm1::EditNodeText(TNodeId node)
+{
+    const QModelIndex index = treeModel_->IndexOf(node);
+    TreeView1->setFocus(Qt::OtherFocusReason);
+    TreeView1->scrollTo(index);
+    TreeView1->edit(index);
 }
 
 void TQtForm1::SelectNode(TNodeId node)
@@ -407,8 +434,14 @@ void TQtForm1::dropEvent(QDropEvent* event)
     const std::vector<std::string> paths = DroppedPaths(event->mimeData());
     if (paths.empty())
         return;
-    const bool onEdit2 = Edit2->geometry().contains(event->position().toPoint());
-    form_->FilesDropped(paths, onEdit2);
+    const QPoint at = event->position().toPoint();
+    if (TreeView1->geometry().contains(at)) {
+        // On a node of the tree: added below it (the top, in the tree's empty part).
+        const QModelIndex index = TreeView1->indexAt(TreeView1->viewport()->mapFrom(this, at));
+        form_->FilesDroppedOnNode(paths, index.isValid() ? treeModel_->NodeOf(index) : TTreeNodes::kTop);
+    } else {
+        form_->FilesDropped(paths, Edit2->geometry().contains(at));
+    }
     event->acceptProposedAction();
 }
 

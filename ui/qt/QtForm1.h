@@ -55,6 +55,9 @@ public:
     QAction* PackLikeAction;
     QAction* CompareAction;
     QAction* OpenWithAction;
+    QAction* AddFilesAction;
+    QAction* RemoveAction;
+    QAction* RenameAction;
     // The find box, once asked for (the menu or Ctrl+F).
     class TQtFindBox* FindBox = nullptr;
     QMenu* EncodingMenu;
@@ -93,6 +96,8 @@ public:
     void FindNext(bool forward) override;
     bool OpenWithSystem(const std::string& path) override;
     TFileWatch& FileWatch() override;
+    std::vector<TNodeId> ChosenNodes() const override;
+    void EditNodeText(TNodeId node) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
