@@ -19,7 +19,9 @@
 # the replacement, at 96 and 144 dpi (window-compare.png and -144dpi.png
 # with the box, -marks.png after it); and at both, the find box and the
 # preview taking no input while a message box is up (window-modal.png,
-# window-modal-144dpi.png).
+# window-modal-144dpi.png), and an entry renamed in place with F2
+# (window-rename.png, window-rename-144dpi.png, the editor open); the
+# tree's menu at 144 dpi too (window-menu-144dpi.png).
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
 build=$(realpath "$1")
@@ -290,12 +292,12 @@ wait_gone "$title" 2
 [ "$(cat "$work/out/top.txt" 2>/dev/null)" = "replaced from the window" ] || fail "the export did not write the new top.txt"
 key shift+Tab shift+Tab shift+Tab shift+Tab   # back to the tree
 
-# 比较… (the menu's ninth line) with the archive as it was before the
+# 比较… (the menu's twelfth line) with the archive as it was before the
 # replacement: the tree marks top.txt changed, and a box says so. SHOT
 # keeps the screen with the box, SHOT's -marks twin the tree after it.
 compare_before() {  # SHOT
   key shift+F10
-  key Down Down Down Down Down Down Down Down Down Return
+  key Down Down Down Down Down Down Down Down Down Down Down Down Return
   wait_re '^(Open|打开)$' 1
   focus '^(Open|打开)$'
   type_text "$(winpath "$work/a-before.qov")"
@@ -382,6 +384,26 @@ modal_check() {  # SHOT SCALE
 }
 modal_check window-modal 100
 
+# 重命名 in place: F2 on the tree's last line (资源/a.txt) opens its label's
+# editor with the name chosen; the name typed and Enter rename the entry,
+# and the window, having written the archive and analysed it again, says
+# so. SHOT keeps the screen with the editor open. Starts and ends with the
+# keys in the tree.
+rename_in_place() {  # SHOT NEW
+  key End F2
+  sleep 0.5
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1.png"
+  type_text "$2"
+  key Return
+  wait_for "$title" 2                   # "重命名完毕……"
+  focus "^$title\$"
+  key Return
+  wait_gone "$title" 2
+  wine "$build/qov.exe" list -1 "$(winpath "$work/a.qov")" | tr -d '\r' | grep -qxF "资源\\$2" \
+    || fail "the rename in place did not reach the archive: $(wine "$build/qov.exe" list -1 "$(winpath "$work/a.qov")")"
+}
+rename_in_place window-rename b.txt
+
 # The focus is back in the tree; under Wine the tree view keeps Alt+F4 to
 # itself, so ask from the next control (Edit2).
 key Tab
@@ -417,6 +439,11 @@ xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-144dpi.png"
 key Tab Tab                           # Button1, TreeView1
 compare_before window-compare-144dpi
 modal_check window-modal-144dpi 150
+key shift+F10
+sleep 0.3
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-menu-144dpi.png"
+key Escape
+rename_in_place window-rename-144dpi c.txt
 key Tab                               # off the tree, which keeps Alt+F4 under Wine
 w96=${size96%x*} h96=${size96#*x} w144=${size144%x*} h144=${size144#*x}
 [ $((w144 * 100 / w96)) -ge 140 ] && [ $((h144 * 100 / h96)) -ge 140 ] \

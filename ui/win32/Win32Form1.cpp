@@ -87,7 +87,8 @@ void TWin32Form1::MakeControls()
         case TDesignKind::Button: kind = L"BUTTON", style = WS_TABSTOP | BS_PUSHBUTTON; break;
         case TDesignKind::Tree:
             exStyle = WS_EX_CLIENTEDGE, kind = WC_TREEVIEWW;
-            style = WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_INFOTIP;
+            style = WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_INFOTIP
+                    | TVS_EDITLABELS;
             break;
         case TDesignKind::Progress: kind = PROGRESS_CLASSW; break;
         }
@@ -215,6 +216,17 @@ void TWin32Form1::SelectNode(TNodeId node)
     TreeView_EnsureVisible(TreeView1, items_[size_t(node)]);
 }
 
+void TWin32Form1::EditNodeText(TNodeId node)
+{
+    if (node <= 0 || size_t(node) >= items_.size())
+        return;
+    ::SetFocus(TreeView1);
+    TreeView_EnsureVisible(TreeView1, items_[size_t(node)]);
+    editing_ = true;
+    if (!TreeView_EditLabel(TreeView1, items_[size_t(node)]))
+        editing_ = false;
+}
+
 void TWin32Form1::SetCaption(const std::string& text)
 {
     ::SetWindowTextW(window_, W(text).c_str());
@@ -288,6 +300,23 @@ bool TWin32Form1::Dispatch(MSG& message)
                 form_->Run(TCommand::FindNext);
             return true;
         }
+    }
+    // In the tree's label editor, Enter takes the text and Escape leaves
+    // it: the dialog keys would take them for the window's buttons.
+    const HWND labelEditor = TreeView1 ? TreeView_GetEditControl(TreeView1) : nullptr;
+    if (labelEditor && message.hwnd == labelEditor && message.message == WM_KEYDOWN
+        && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE)) {
+        TreeView_EndEditLabelNow(TreeView1, message.wParam == VK_ESCAPE);
+        return true;
+    }
+    if (labelEditor && message.hwnd == labelEditor && message.message == WM_CHAR
+        && (message.wParam == L'\r' || message.wParam == 27))
+        return true;
+    // Delete removes the chosen node, F2 renames it in place: in the tree alone.
+    if (message.message == WM_KEYDOWN && message.hwnd == TreeView1 && ::GetKeyState(VK_CONTROL) >= 0
+        && ::GetKeyState(VK_SHIFT) >= 0 && (message.wParam == VK_DELETE || message.wParam == VK_F2)) {
+        form_->Run(message.wParam == VK_DELETE ? TCommand::Remove : TCommand::Rename);
+        return true;
     }
     // Shift+F10 and the menu key open the tree's menu where its item is
     // chosen, whichever way the tree control would pass them on.
@@ -501,6 +530,31 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             DragOut(reinterpret_cast<NMTREEVIEWW*>(lParam)->itemNew.hItem);
             return 0;
         }
+        // A label edit only when 重命名 asked for it, its node's own text in
+        // the editor (not the marks shown before it); the text given goes to
+        // the behaviour once the editor is gone, and the item keeps what it
+        // shows until the tree is built again.
+        if (header->code == TVN_BEGINLABELEDITW) {
+            auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
+            if (!editing_)
+                return TRUE;
+            if (const HWND editor = TreeView_GetEditControl(TreeView1)) {
+                const std::u16string text = nodes_->TextOf(TNodeId(info->item.lParam));
+                ::SetWindowTextW(editor, reinterpret_cast<const wchar_t*>(text.c_str()));
+                ::SendMessageW(editor, EM_SETSEL, 0, -1);
+            }
+            return FALSE;
+        }
+        if (header->code == TVN_ENDLABELEDITW) {
+            auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
+            editing_ = false;
+            if (info->item.pszText) {
+                const auto node = TNodeId(info->item.lParam);
+                const std::string text = win32::Narrow(info->item.pszText);
+                Post([this, node, text] { form_->NodeTextEdited(node, text); });
+            }
+            return FALSE;
+        }
         // The preview, while open, shows what the tree chooses.
         if (header->code == TVN_SELCHANGEDW) {
             form_->TreeSelectionChanged();
@@ -531,8 +585,28 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         RECT edit2{};
         ::GetWindowRect(Edit2, &edit2);
         ::MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&edit2), 2);
-        if (!paths.empty())
+        RECT tree{};
+        ::GetWindowRect(TreeView1, &tree);
+        ::MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&tree), 2);
+        if (paths.empty())
+            return 0;
+        if (::PtInRect(&tree, at)) {
+            // On a node of the tree: added below it (the top, in the tree's empty part).
+            TVHITTESTINFO hit{};
+            hit.pt = at;
+            ::MapWindowPoints(window_, TreeView1, &hit.pt, 1);
+            TNodeId node = TTreeNodes::kTop;
+            if (const HTREEITEM item = TreeView_HitTest(TreeView1, &hit)) {
+                TVITEMW data{};
+                data.mask = TVIF_PARAM;
+                data.hItem = item;
+                if (TreeView_GetItem(TreeView1, &data))
+                    node = TNodeId(data.lParam);
+            }
+            form_->FilesDroppedOnNode(paths, node);
+        } else {
             form_->FilesDropped(paths, ::PtInRect(&edit2, at) != FALSE);
+        }
         return 0;
     }
     case WM_ACTIVATE:

@@ -69,6 +69,9 @@ public:
     void FindNext(bool forward) override;
     bool OpenWithSystem(const std::string& path) override;
     TFileWatch& FileWatch() override;
+    // The tree's label editing, begun here and nowhere else (a slow second
+    // click on a chosen item does not begin it).
+    void EditNodeText(TNodeId node) override;
 
 private:
     template <class T>
@@ -94,6 +97,7 @@ private:
     std::shared_ptr<const TTreeNodes> nodes_;  // what the tree shows; its items hold their node's number
     std::vector<HTREEITEM> items_;             // by node
     HWND lastFocus_ = nullptr;  // while the window is not active
+    bool editing_ = false;      // EditNodeText began the label edit under way
     std::string startArchive_;  // OpenAtStart's, until the loop runs
     std::unique_ptr<TWin32Preview> preview_;
     std::unique_ptr<TWin32FindBox> findBox_;
