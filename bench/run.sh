@@ -2,7 +2,7 @@
 # Speed and memory of `qov` beside tar, bsdtar and unzip on the same files,
 # and of the window's tree. Medians of hyperfine runs; ratios are qov's time
 # over the best peer's.
-# Usage: bench/run.sh [RUNS] [extract|pack|folder|list|tree|find|replace|diff|grep|patch|memory|preview|layouts ...]
+# Usage: bench/run.sh [RUNS] [extract|pack|folder|list|tree|find|replace|edit|diff|grep|patch|memory|preview|layouts ...]
 # (all but layouts by default; layouts: extract where many files share a
 # folder, or large files do, as ratios to tar, to a floor program and to cp)
 # Workloads are kept in bench/work, or in $QOV_BENCH_DIR; delete it to make
@@ -13,10 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 shift || true
-sections=${*:-extract pack folder list tree find replace diff grep patch memory preview}
+sections=${*:-extract pack folder list tree find replace edit diff grep patch memory preview}
 want() { [[ " $sections " == *" $1 "* ]]; }
 # The sections that make their workloads themselves, asked for alone.
-own_workloads() { [[ $sections == layouts || $sections == grep || $sections == folder || $sections == patch ]]; }
+own_workloads() { [[ $sections == layouts || $sections == grep || $sections == folder || $sections == patch || $sections == edit ]]; }
 scripts/deps.sh hyperfine libarchive-tools unzip tar time
 [ "${QOV_BENCH_NO_BUILD:-}" = 1 ] || scripts/build.sh >/dev/null
 
@@ -247,6 +247,24 @@ if want replace; then
     "rm -f '$work/packed.qov' && sync" \
     "qov replace" "'$qov' replace -q '$work/gig.qov' 'data000/file0.bin' '$work/new.bin' -o '$work/packed.qov'" \
     "qov pack --like" "'$qov' pack -q --like '$work/gig.qov' '$work/src-gig' '$work/packed.qov'"
+fi
+if want edit; then
+  # One file added to, and one entry removed from, the 1 GiB archive, each
+  # written to a new archive beside cp of the archive (what any rewrite of
+  # it costs at least), in one hyperfine run; then the peak memory of each.
+  [ -f "$work/gig.qov" ] || { echo "making the 1 GiB workload..." >&2; "$gen" gig "$work"; }
+  head -c 300000 /dev/urandom > "$work/new.bin"
+  ratios "add one file to, remove one entry from a 1 GiB archive (4,096 files), beside cp of it" \
+    "rm -f '$work/packed.qov' && sync" "qov_add/cp qov_remove/cp" \
+    "qov_add" "'$qov' add -q '$work/gig.qov' 'new/file.bin' '$work/new.bin' -o '$work/packed.qov'" \
+    "qov_remove" "'$qov' remove -q '$work/gig.qov' 'data000/file0.bin' -o '$work/packed.qov'" \
+    "cp" "cp '$work/gig.qov' '$work/packed.qov'"
+  for what in "add -q '$work/gig.qov' new/file.bin '$work/new.bin'" "remove -q '$work/gig.qov' data000/file0.bin"; do
+    rm -f "$work/packed.qov"
+    eval "/usr/bin/time -v '$qov' $what -o '$work/packed.qov'" 2>"$work/time.txt" >/dev/null
+    printf '  peak memory of qov %-12s %8s KiB\n' "${what%% *}" "$(awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt")"
+  done
+  rm -f "$work/time.txt"
 fi
 if want diff; then
   # Two files of the same bytes (cmp would see one file named twice and stop).
