@@ -3,9 +3,11 @@
 #include <QApplication>
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -101,8 +103,34 @@ bool TEntryTreeModel::setData(const QModelIndex& index, const QVariant& value, i
     return false;
 }
 
+namespace {
+
+// A node's text edited in place in a box of its own, framed so that it
+// stands out from the rows around it, as wide as the row.
+class TNameEditDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setFrame(true);
+        return editor;
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        // Room for the frame above and below the text.
+        const int height = std::max(option.rect.height(), editor->sizeHint().height());
+        editor->setGeometry(option.rect.left(), option.rect.center().y() - height / 2,
+                            std::max(option.rect.width(), 120), height);
+    }
+};
+
+}  // namespace
+
 TEntryTreeView::TEntryTreeView(QWidget* parent) : QAbstractItemView(parent)
 {
+    setItemDelegate(new TNameEditDelegate(this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Several nodes at once for 删除; the current one for everything else.
     setSelectionMode(ExtendedSelection);
