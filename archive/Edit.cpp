@@ -323,11 +323,6 @@ std::string StoredName(const TextCodec& codec, std::string_view name)
     return *stored;
 }
 
-uint8_t NewEntryKey(const TArchiveState& state, std::string_view stored)
-{
-    return KeyRule(state).For(stored);
-}
-
 size_t AddEntries(const TArchiveState& state, const TextCodec& codec, const std::vector<TNewEntry>& entries,
                   TPackSource& data, const std::string& output, const TWork& work, TTakenName taken)
 {

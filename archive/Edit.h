@@ -6,6 +6,14 @@
 // data after all the others. The archive keeps its name key; a renamed
 // entry keeps its data and its key.
 //
+// A new entry's data key is given as the archive's entries have theirs.
+// Our packer derives each key from its entry's stored name (DataKeyOfName);
+// archives from elsewhere may give all their entries one key. The rule more
+// of the entries follow is used (one key for all only when at least two
+// share it); an empty archive's is the packer's. Nothing reads a key but
+// the head's scramble, so a renamed entry keeps its key (and its stored
+// bytes) even where the key was derived from the old name.
+//
 // Names given are decoded names (UTF-8) as `qov list` shows them, '\' or
 // '/' between folders, and are stored with '\' in the archive's code page.
 // A name is refused (a ProblemError, before anything is written) when it
@@ -87,13 +95,6 @@ std::vector<int32_t> EntriesAt(const TArchiveState& state, const TextCodec& code
 // `name`; a ProblemError (NameLandsNowhere, NameNotInCodePage,
 // NameTooLongInCodePage, each with Name) when it cannot be one.
 std::string StoredName(const TextCodec& codec, std::string_view name);
-
-// The data key a new entry named `stored` gets: as the archive's entries
-// have theirs. Our packer derives each key from its entry's stored name
-// (DataKeyOfName); archives from elsewhere may give all their entries one
-// key. The rule more of the entries follow is used (one key for all only
-// when at least two share it); a new archive's is the packer's.
-uint8_t NewEntryKey(const TArchiveState& state, std::string_view stored);
 
 // Each returns how many entries it added (or gave new data), removed or
 // renamed.
