@@ -448,6 +448,8 @@ std::string ReplaceFailedText(const std::string& reason)
 
 namespace {
 
+std::string ProblemLines(const TPackPlan& plan, bool refusals);
+
 const char* EditVerb(TEditKind kind)
 {
     switch (kind) {
@@ -481,10 +483,22 @@ std::string ReplaceQuestionText(const std::vector<std::string>& names)
     return "资源文件中已有下列 " + GroupedNumber(names.size()) + " 个同名条目，是否用新的文件替换它们？" + NameLines(names);
 }
 
-std::string EditedText(TEditKind kind, size_t entries, const std::string& archive)
+std::string EditedText(TEditKind kind, size_t entries, const std::string& archive,
+                       const std::vector<const TPackPlan*>& walked)
 {
-    return std::string(EditVerb(kind)) + "完毕（" + GroupedNumber(entries) + " 个条目），已重新分析资源文件：\n"
-           + EscapeControls(archive, false);
+    std::string text = std::string(EditVerb(kind)) + "完毕（" + GroupedNumber(entries) + " 个条目），已重新分析资源文件：\n"
+                       + EscapeControls(archive, false);
+    for (const TPackPlan* plan : walked) {
+        const std::string left = ProblemLines(*plan, false);
+        if (!left.empty())
+            text += "\n以下文件没有添加：" + left;
+    }
+    return text;
+}
+
+std::string AddRefusedText(const TPackPlan& plan)
+{
+    return "以下文件无法放进资源文件：" + ProblemLines(plan, true);
 }
 
 std::string EditFailedText(TEditKind kind, const std::string& reason)

@@ -186,8 +186,12 @@ std::string RemoveQuestionText(const std::vector<std::string>& names, size_t ent
 // The question before files added replace entries of their names: the
 // first of those names and how many there are.
 std::string ReplaceQuestionText(const std::vector<std::string>& names);
-// "3 entries added", and that the archive was analysed again.
-std::string EditedText(TEditKind kind, size_t entries, const std::string& archive);
+// "3 entries added", and that the archive was analysed again; with the
+// files the walks of folders added left out (links, our temporary files...).
+std::string EditedText(TEditKind kind, size_t entries, const std::string& archive,
+                       const std::vector<const TPackPlan*>& walked = {});
+// The files of a folder to add that the archive cannot take (nothing is added).
+std::string AddRefusedText(const TPackPlan& plan);
 // Why nothing was added, removed or renamed; the archive is as it was.
 std::string EditFailedText(TEditKind kind, const std::string& reason);
 // The add dialog's title: the folder of the archive the files go into

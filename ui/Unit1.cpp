@@ -780,7 +780,7 @@ void TForm1::AddPaths(const std::vector<std::string>& paths, const std::string& 
             options.Archive = ExistingFile(archive);
             plans.push_back(std::make_unique<TPackPlan>(*roots.back(), *codec_, options, task.Breathing()));
             if (plans.back()->Refused() > 0)
-                return TEnding::Warning(EditFailedText(TEditKind::Add, PackRefusedText(*plans.back())));
+                return TEnding::Warning(EditFailedText(TEditKind::Add, AddRefusedText(*plans.back())));
         }
         const std::unique_ptr<TPackSource> measured = MeasuredFiles(files);
         TJoinedSource data;
@@ -813,8 +813,11 @@ void TForm1::AddPaths(const std::vector<std::string>& paths, const std::string& 
                                         task.Work(int64_t(state_.EntryList.size() + entries.size())),
                                         TTakenName::Replace);
         const bool anyNew = taken.size() < entries.size();
+        std::vector<const TPackPlan*> walked;
+        for (const auto& plan : plans)
+            walked.push_back(plan.get());
         return AnalyseEdited(archive, task, anyNew ? std::optional<int32_t>(before) : std::nullopt, 0,
-                             EditedText(TEditKind::Add, added, archive));
+                             EditedText(TEditKind::Add, added, archive, walked));
     });
 }
 
