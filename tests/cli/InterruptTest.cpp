@@ -129,6 +129,8 @@ TEST(Interrupt, LeavesNoPartlyWrittenFileAndEndsAsTheSignalWould)
         {"pack, SIGTERM", {"pack", root / "src", root / "packed/p.qov"}, root / "packed", SIGTERM},
         {"patch apply, SIGINT", {"patch", "apply", root / "apply/a.qov", root / "p.qovpatch"}, root / "apply", SIGINT,
          {"a.qov"}},
+        {"rename, SIGINT", {"rename", root / "big.qov", "big.bin", "huge.bin", "-o", root / "packed/r.qov"},
+         root / "packed", SIGINT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
