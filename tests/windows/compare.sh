@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # qov.exe under Wine against the Linux qov, on the same archives: the same
 # listings byte for byte, the same exit codes, the same files extracted, the
-# same archive packed from the same folder and the same one after a replace.
+# same archive packed from the same folder and the same one after a replace,
+# an add, a remove and a rename.
 # Usage: tests/windows/compare.sh LINUX_BUILD WINDOWS_BUILD
 set -euo pipefail
 linux=$(realpath "$1")
@@ -82,5 +83,20 @@ cp linux.qov linux-patched.qov && cp linux.qov windows-patched.qov
 wine "$windows/qov.exe" patch apply -q -o windows-patched-out.qov windows-patched.qov linux.qovpatch > /dev/null
 cmp -s linux-patched-out.qov windows-patched-out.qov || fail "patch apply: the archives differ"
 run "diff after patch apply" diff -q linux-replaced.qov windows-patched-out.qov
+# A file added, an entry removed and a folder renamed, each over a copy of
+# the archive on each, the names typed with each system's separator: the
+# same bytes.
+edit() {  # NAME LINUX_ARGS WINDOWS_ARGS (each one word, split at spaces)
+  cp linux.qov "linux-$1.qov" && cp linux.qov "windows-$1.qov"
+  # shellcheck disable=SC2086
+  "$linux/qov" $2 "linux-$1.qov" $3 || fail "$1: qov failed"
+  # shellcheck disable=SC2086
+  wine "$windows/qov.exe" $2 "windows-$1.qov" $4 || fail "$1: qov.exe failed"
+  cmp -s "linux-$1.qov" "windows-$1.qov" || fail "$1: the archives differ"
+}
+edit add "add -q" "资源/新/new.bin new.bin" "资源\\新\\new.bin new.bin"
+edit remove "remove -q" "data/deep" "data\\deep"
+edit rename "rename -q" "资源/图片 资源/pictures" "资源\\图片 资源\\pictures"
+[ "$("$linux/qov" cat windows-add.qov 资源/新/new.bin)" = "$(cat new.bin)" ] || fail "add: the entry is not the file's data"
 [ "$failed" = 0 ] && echo "compare: qov.exe and qov agree on $(ls seeds | wc -l) seed archives and a packed folder"
 exit "$failed"
