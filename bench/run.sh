@@ -252,13 +252,16 @@ if want edit; then
   # One file added to, and one entry removed from, the 1 GiB archive, each
   # written to a new archive beside cp of the archive (what any rewrite of
   # it costs at least), in one hyperfine run; then the peak memory of each.
+  # qov has the new archive on the disk before it says it is done: cp does
+  # not, and cp followed by sync of the copy does the same.
   [ -f "$work/gig.qov" ] || { echo "making the 1 GiB workload..." >&2; "$gen" gig "$work"; }
   head -c 300000 /dev/urandom > "$work/new.bin"
   ratios "add one file to, remove one entry from a 1 GiB archive (4,096 files), beside cp of it" \
-    "rm -f '$work/packed.qov' && sync" "qov_add/cp qov_remove/cp" \
+    "rm -f '$work/packed.qov' && sync" "qov_add/cp qov_remove/cp qov_add/cp+sync qov_remove/cp+sync" \
     "qov_add" "'$qov' add -q '$work/gig.qov' 'new/file.bin' '$work/new.bin' -o '$work/packed.qov'" \
     "qov_remove" "'$qov' remove -q '$work/gig.qov' 'data000/file0.bin' -o '$work/packed.qov'" \
-    "cp" "cp '$work/gig.qov' '$work/packed.qov'"
+    "cp" "cp '$work/gig.qov' '$work/packed.qov'" \
+    "cp+sync" "cp '$work/gig.qov' '$work/packed.qov' && sync '$work/packed.qov'"
   for what in "add -q '$work/gig.qov' new/file.bin '$work/new.bin'" "remove -q '$work/gig.qov' data000/file0.bin"; do
     rm -f "$work/packed.qov"
     eval "/usr/bin/time -v '$qov' $what -o '$work/packed.qov'" 2>"$work/time.txt" >/dev/null
