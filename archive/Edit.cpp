@@ -134,22 +134,49 @@ struct KeyRule {
 };
 
 // Where entries land, to find what a new name clashes with: the place of
-// every entry kept, the folders they lie in, and the new names met so far
-// (indices below zero: -1 for the first).
+// every entry kept and the folders they lie in, and the new names met so
+// far (indices below zero: -1 for the first). The entries' places are kept
+// as hashes of their keys, 16 bytes a place, so that a million entries
+// take a few dozen MB; a hash found is checked against the entry's own key,
+// worked out again, so only a true clash counts.
 class Places {
 public:
     Places(const TArchiveState& state, const TextCodec& codec, const std::unordered_set<int32_t>& leftOut)
+        : state_(state), codec_(codec)
     {
-        std::string name;
+        std::string name, key;
         TEntryPath path;
+        std::vector<uint64_t> lastFolders;  // the folders of the entry before, by depth
         for (size_t i = 0; i < state.EntryList.size(); ++i) {
             if (leftOut.count(int32_t(i)))
                 continue;
             name = codec.ToUtf8(state.EntryList.NameText(i));
             ParseEntryPath(name, path);
-            if (path.Lands())
-                Insert(path, int32_t(i));
+            if (!path.Lands())
+                continue;
+            key.clear();
+            for (size_t n = 0; n < path.Components.size(); ++n) {
+                if (n > 0) {
+                    // A folder once for a run of entries in it.
+                    const uint64_t folder = KeyHash(key);
+                    if (lastFolders.size() < n)
+                        lastFolders.resize(n, 0);
+                    if (lastFolders[n - 1] != folder || folders_.empty()) {
+                        folders_.push_back({folder, int32_t(i)});
+                        lastFolders[n - 1] = folder;
+                    }
+                    key.push_back('/');
+                }
+                AppendNameKey(key, path.Components[n]);
+            }
+            files_.push_back({KeyHash(key), int32_t(i)});
         }
+        const auto order = [](const Hashed& a, const Hashed& b) { return a.Hash != b.Hash ? a.Hash < b.Hash : a.Index < b.Index; };
+        std::sort(files_.begin(), files_.end(), order);
+        std::sort(folders_.begin(), folders_.end(), order);
+        folders_.erase(std::unique(folders_.begin(), folders_.end(),
+                                   [](const Hashed& a, const Hashed& b) { return a.Hash == b.Hash; }),
+                       folders_.end());
     }
     struct Clash {
         TNameClash What;
@@ -158,35 +185,90 @@ public:
     std::optional<Clash> Find(const TEntryPath& path) const
     {
         const std::string key = LandingKey(path);
-        if (const auto f = files_.find(key); f != files_.end())
-            return Clash{TNameClash::Entry, f->second};
-        if (const auto f = folders_.find(key); f != folders_.end())
-            return Clash{TNameClash::Folder, f->second};
+        if (const auto at = FileAt(key))
+            return Clash{TNameClash::Entry, *at};
+        if (const auto at = FolderAt(key, path.Components.size()))
+            return Clash{TNameClash::Folder, *at};
         for (const std::string& folder : FolderKeys(path))
-            if (const auto f = files_.find(folder); f != files_.end())
-                return Clash{TNameClash::FileInPath, f->second};
+            if (const auto at = FileAt(folder))
+                return Clash{TNameClash::FileInPath, *at};
         return std::nullopt;
     }
+    // A new name's place.
     void Insert(const TEntryPath& path, int32_t index)
     {
-        files_[LandingKey(path)] = index;  // the last one landing there
+        newFiles_[LandingKey(path)] = index;
         for (std::string& folder : FolderKeys(path))
-            folders_.try_emplace(std::move(folder), index);
+            newFolders_.try_emplace(std::move(folder), index);
     }
 
 private:
+    struct Hashed {
+        uint64_t Hash;
+        int32_t Index;
+    };
+    static uint64_t KeyHash(std::string_view key)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (char c : key)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return h;
+    }
     static std::vector<std::string> FolderKeys(const TEntryPath& path)
     {
         std::vector<std::string> keys;
-        TEntryPath folder;
-        for (size_t n = 1; n < path.Components.size(); ++n) {
-            folder.Components.assign(path.Components.begin(), path.Components.begin() + ptrdiff_t(n));
-            keys.push_back(LandingKey(folder));
+        std::string key;
+        for (size_t n = 0; n + 1 < path.Components.size(); ++n) {
+            if (n > 0)
+                key.push_back('/');
+            AppendNameKey(key, path.Components[n]);
+            keys.push_back(key);
         }
         return keys;
     }
-    std::unordered_map<std::string, int32_t> files_;
-    std::unordered_map<std::string, int32_t> folders_;
+    // The key of entry `index`'s first `depth` components (all: 0).
+    std::string KeyOf(int32_t index, size_t depth = 0) const
+    {
+        const std::string name = codec_.ToUtf8(state_.EntryList.NameText(size_t(index)));
+        TEntryPath path = ParseEntryPath(name);
+        if (depth > 0 && depth < path.Components.size())
+            path.Components.resize(depth);
+        return LandingKey(path);
+    }
+    // The last entry kept landing at `key`, else a new name there.
+    std::optional<int32_t> FileAt(const std::string& key) const
+    {
+        const uint64_t hash = KeyHash(key);
+        auto at = std::upper_bound(files_.begin(), files_.end(), hash,
+                                   [](uint64_t h, const Hashed& p) { return h < p.Hash; });
+        while (at != files_.begin() && (at - 1)->Hash == hash) {
+            --at;
+            if (KeyOf(at->Index) == key)
+                return at->Index;
+        }
+        if (const auto found = newFiles_.find(key); found != newFiles_.end())
+            return found->second;
+        return std::nullopt;
+    }
+    // An entry kept below the folder `key` of `depth` components, else a new name there.
+    std::optional<int32_t> FolderAt(const std::string& key, size_t depth) const
+    {
+        const uint64_t hash = KeyHash(key);
+        const auto at = std::lower_bound(folders_.begin(), folders_.end(), hash,
+                                         [](const Hashed& p, uint64_t h) { return p.Hash < h; });
+        if (at != folders_.end() && at->Hash == hash && KeyOf(at->Index, depth) == key)
+            return at->Index;
+        if (const auto found = newFolders_.find(key); found != newFolders_.end())
+            return found->second;
+        return std::nullopt;
+    }
+
+    const TArchiveState& state_;
+    const TextCodec& codec_;
+    std::vector<Hashed> files_;    // by hash, then index
+    std::vector<Hashed> folders_;  // by hash, one entry below each
+    std::unordered_map<std::string, int32_t> newFiles_;
+    std::unordered_map<std::string, int32_t> newFolders_;
 };
 
 // Checks a new decoded name against the places: a clash with an entry
