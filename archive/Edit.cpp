@@ -158,7 +158,7 @@ public:
             for (size_t n = 0; n < path.Components.size(); ++n) {
                 if (n > 0) {
                     // A folder once for a run of entries in it.
-                    const uint64_t folder = KeyHash(key);
+                    const uint64_t folder = LandingKeyHash(key);
                     if (lastFolders.size() < n)
                         lastFolders.resize(n, 0);
                     if (lastFolders[n - 1] != folder || folders_.empty()) {
@@ -169,7 +169,7 @@ public:
                 }
                 AppendNameKey(key, path.Components[n]);
             }
-            files_.push_back({KeyHash(key), int32_t(i)});
+            files_.push_back({LandingKeyHash(key), int32_t(i)});
         }
         const auto order = [](const Hashed& a, const Hashed& b) { return a.Hash != b.Hash ? a.Hash < b.Hash : a.Index < b.Index; };
         std::sort(files_.begin(), files_.end(), order);
@@ -207,13 +207,6 @@ private:
         uint64_t Hash;
         int32_t Index;
     };
-    static uint64_t KeyHash(std::string_view key)
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (char c : key)
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        return h;
-    }
     static std::vector<std::string> FolderKeys(const TEntryPath& path)
     {
         std::vector<std::string> keys;
@@ -238,7 +231,7 @@ private:
     // The last entry kept landing at `key`, else a new name there.
     std::optional<int32_t> FileAt(const std::string& key) const
     {
-        const uint64_t hash = KeyHash(key);
+        const uint64_t hash = LandingKeyHash(key);
         auto at = std::upper_bound(files_.begin(), files_.end(), hash,
                                    [](uint64_t h, const Hashed& p) { return h < p.Hash; });
         while (at != files_.begin() && (at - 1)->Hash == hash) {
@@ -253,7 +246,7 @@ private:
     // An entry kept below the folder `key` of `depth` components, else a new name there.
     std::optional<int32_t> FolderAt(const std::string& key, size_t depth) const
     {
-        const uint64_t hash = KeyHash(key);
+        const uint64_t hash = LandingKeyHash(key);
         const auto at = std::lower_bound(folders_.begin(), folders_.end(), hash,
                                          [](const Hashed& p, uint64_t h) { return p.Hash < h; });
         if (at != folders_.end() && at->Hash == hash && KeyOf(at->Index, depth) == key)

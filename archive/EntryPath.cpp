@@ -9,14 +9,6 @@
 namespace qov {
 namespace {
 
-uint64_t KeyHash(std::string_view key)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (char c : key)
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h;
-}
-
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
@@ -102,6 +94,14 @@ std::optional<TExportedPlace> ExportedPlace(std::string_view exportDir, const TE
     return place;
 }
 
+uint64_t LandingKeyHash(std::string_view key)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (char c : key)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
 std::string LandingKey(const TEntryPath& path)
 {
     std::string key;
@@ -159,7 +159,7 @@ TLandingIndex::TLandingIndex(const TArchiveState& state, const TextCodec& codec)
         name = codec.ToUtf8(state.EntryList.NameText(i));
         ParseEntryPath(name, path);
         if (path.Lands())
-            places_.push_back({KeyHash(LandingKey(path)), int32_t(i)});
+            places_.push_back({LandingKeyHash(LandingKey(path)), int32_t(i)});
     }
     std::sort(places_.begin(), places_.end(),
               [](const Place& a, const Place& b) { return a.hash != b.hash ? a.hash < b.hash : a.index < b.index; });
@@ -171,7 +171,7 @@ std::optional<int32_t> TLandingIndex::EntryAt(std::string_view name) const
     if (!wanted.Lands())
         return std::nullopt;
     const std::string key = LandingKey(wanted);
-    const uint64_t hash = KeyHash(key);
+    const uint64_t hash = LandingKeyHash(key);
     auto at = std::upper_bound(places_.begin(), places_.end(), hash, [](uint64_t h, const Place& p) { return h < p.hash; });
     // The last first; the key itself decides, not its hash.
     while (at != places_.begin() && (at - 1)->hash == hash) {

@@ -69,6 +69,9 @@ std::vector<std::string_view> PathComponents(std::string_view path);
 std::string LandingKey(const TEntryPath& path);
 // The same key appended to `key`: for a loop over many entries.
 void AppendLandingKey(std::string& key, const TEntryPath& path);
+// A hash of a landing key (or of a folder's, its first components' key),
+// for tables of many places that keep hashes instead of the keys.
+uint64_t LandingKeyHash(std::string_view key);
 
 // Whether `path` (a user's components) is `entry`'s components or leads
 // to them (a folder of it), component by component as this system compares.
