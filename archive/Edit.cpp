@@ -335,7 +335,7 @@ void RewriteArchive(const TArchiveState& state, const TRewrite& rewrite, const s
 
     // Data whose place is unknown cannot be carried over.
     for (size_t i = 0; i < state.EntryList.size(); ++i) {
-        if (rewrite.Removed.count(int32_t(i)) || rewrite.Replaced.count(int32_t(i)))
+        if (rewrite.Removed.count(int32_t(i)) || rewrite.Replaced.count(int32_t(i)) || rewrite.ReplacedBy.count(int32_t(i)))
             continue;
         const EntryDamage damage = CheckEntryData(state.EntryList[i], state.ArchiveSize);
         if (damage != EntryDamage::None)

@@ -5,6 +5,8 @@
 // new names are scrambled with the archive's name key, new entries and
 // their data come last; a refusal leaves the archive byte for byte as it was.
 
+#include "archive/Edit.h"
+#include "platform/TextCodec.h"
 #include "tests/cli/CliSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -290,6 +292,29 @@ TEST_F(Edit, RefusalsLeaveTheArchiveAsItWas)
     EXPECT_EQ(test::PathsBelow(dir.Path()),
               (std::vector<std::string>{"a.qov", "folder", "folder/one.txt", "folder/sub", "folder/sub/two.bin",
                                         "new.txt"}));
+}
+
+// Data whose place is unknown cannot be carried over; an entry whose data
+// lies outside the archive may still be removed, or given new data.
+TEST_F(Edit, ADamagedEntryIsRemovedOrGivenNewDataButNeverCarriedOver)
+{
+    std::string damaged = BuildArchive(1, {Entry("a.txt", "aaa"), Entry("b.txt", "bbb")});
+    test::Put32(damaged, damaged.size() - 16 + 4, 1000);
+    test::WriteFile(dir / "d.qov", damaged);
+    const test::QovResult added = Qov({"add", "-q", dir / "d.qov", "c.txt", dir / "new.txt"});
+    EXPECT_EQ(added.code, 2);
+    EXPECT_NE(added.err.find("damaged entries"), std::string::npos) << added.err;
+    EXPECT_EQ(test::ReadFile(dir / "d.qov"), damaged);
+
+    ASSERT_EQ(Qov({"remove", "-q", dir / "d.qov", "b.txt", "-o", dir / "removed.qov"}).code, 0);
+    EXPECT_EQ(test::Names(dir / "removed.qov"), std::vector<std::string>{"a.txt"});
+
+    TArchiveState state;
+    ASSERT_TRUE(AnalyseArchive(dir / "d.qov", state).Succeeded());
+    const TextCodec codec("GBK");
+    const std::unique_ptr<TPackSource> files = MeasuredFiles({dir / "new.txt"});
+    EXPECT_EQ(AddEntries(state, codec, {{"b.txt", 0}}, *files, dir / "replaced.qov", {}, TTakenName::Replace), 1u);
+    EXPECT_EQ(Qov({"cat", dir / "replaced.qov", "b.txt"}).out, test::ReadFile(dir / "new.txt"));
 }
 
 }  // namespace
