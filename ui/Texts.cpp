@@ -506,11 +506,6 @@ std::string EditFailedText(TEditKind kind, const std::string& reason)
     return std::string("没有") + EditVerb(kind) + "，资源文件保持原样。\n" + reason;
 }
 
-std::string AddFilesTitle(std::string_view folder)
-{
-    return folder.empty() ? std::string("添加文件") : "添加文件到 " + std::string(folder);
-}
-
 namespace {
 
 // The problems a pack met, the first kReportedEntries of them.

@@ -194,9 +194,6 @@ std::string EditedText(TEditKind kind, size_t entries, const std::string& archiv
 std::string AddRefusedText(const TPackPlan& plan);
 // Why nothing was added, removed or renamed; the archive is as it was.
 std::string EditFailedText(TEditKind kind, const std::string& reason);
-// The add dialog's title: the folder of the archive the files go into
-// (as ShownName shows it; empty for the top).
-std::string AddFilesTitle(std::string_view folder);
 // A pack's files left out, or the names it refused (nothing written).
 std::string PackRefusedText(const TPackPlan& plan);
 // "packed", with the files left out, and the question whether to analyse it.
