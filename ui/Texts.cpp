@@ -448,7 +448,7 @@ std::string ReplaceFailedText(const std::string& reason)
 
 namespace {
 
-std::string ProblemLines(const TPackPlan& plan, bool refusals);
+std::string ProblemLines(const TPackPlan& plan, bool refusals, const char* verb = "打包");
 
 const char* EditVerb(TEditKind kind)
 {
@@ -489,7 +489,7 @@ std::string EditedText(TEditKind kind, size_t entries, const std::string& archiv
     std::string text = std::string(EditVerb(kind)) + "完毕（" + GroupedNumber(entries) + " 个条目），已重新分析资源文件：\n"
                        + EscapeControls(archive, false);
     for (const TPackPlan* plan : walked) {
-        const std::string left = ProblemLines(*plan, false);
+        const std::string left = ProblemLines(*plan, false, "添加");
         if (!left.empty())
             text += "\n以下文件没有添加：" + left;
     }
@@ -509,7 +509,8 @@ std::string EditFailedText(TEditKind kind, const std::string& reason)
 namespace {
 
 // The problems a pack met, the first kReportedEntries of them.
-std::string ProblemLines(const TPackPlan& plan, bool refusals)
+// `verb`: what was not done to the links left out ("打包", "添加").
+std::string ProblemLines(const TPackPlan& plan, bool refusals, const char* verb)
 {
     std::string text;
     size_t shown = 0, all = 0;
@@ -525,7 +526,7 @@ std::string ProblemLines(const TPackPlan& plan, bool refusals)
     if (all > size_t(kReportedEntries))
         text += NotListedText(all - size_t(kReportedEntries));
     if (!refusals && plan.LinksLeftOut() > 0)
-        text += "\n有 " + std::to_string(plan.LinksLeftOut()) + " 个符号链接没有打包。";
+        text += "\n有 " + std::to_string(plan.LinksLeftOut()) + " 个符号链接没有" + verb + "。";
     return text;
 }
 

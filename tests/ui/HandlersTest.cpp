@@ -1388,7 +1388,7 @@ TEST_F(Handlers, AddRemoveAndRenameWriteTheArchiveAndShowTheResult)
     EXPECT_EQ(names(), (Lines{"a\\b.txt", "a\\c.txt", "d.txt", "a\\new.txt", "a\\drop\\sub\\y.txt",
                               "a\\drop\\x.txt"}));
     EXPECT_EQ(dialogs.Messages(), Lines{EditedText(TEditKind::Add, 2, e)
-                                        + (linked ? "\n以下文件没有添加：\n有 1 个符号链接没有打包。" : "")});
+                                        + (linked ? "\n以下文件没有添加：\n有 1 个符号链接没有添加。" : "")});
     form->FilesDroppedOnNode({dir / "good.qov"}, view.NodeAt({"e.qov", "a"}));
     EXPECT_EQ(view.edit1, dir / "good.qov");
     view.edit1 = e;
