@@ -416,6 +416,13 @@ void TForm1::OpenAtStart(const std::string& path)
     Button3Click();
 }
 
+bool TForm1::OurDrag(const std::vector<std::string>& paths) const
+{
+    return !outside_.Path().empty()
+           && std::all_of(paths.begin(), paths.end(),
+                          [&](const std::string& path) { return PathIsBelow(path, outside_.Path()); });
+}
+
 void TForm1::FilesDropped(const std::vector<std::string>& paths, bool onEdit2)
 {
     Guarded([&] {
@@ -423,9 +430,7 @@ void TForm1::FilesDropped(const std::vector<std::string>& paths, bool onEdit2)
             return;
         // What a drag out of the tree carries, let go on the window, is no
         // archive nor folder of the user's.
-        if (!outside_.Path().empty()
-            && std::all_of(paths.begin(), paths.end(),
-                           [&](const std::string& path) { return PathIsBelow(path, outside_.Path()); }))
+        if (OurDrag(paths))
             return;
         if (paths.size() > 1)
             return ExportArchives(paths);
@@ -749,7 +754,8 @@ void TForm1::FilesDroppedOnNode(const std::vector<std::string>& paths, TNodeId n
             return name.size() > 4 && SameName(name.substr(name.size() - 4), ".qov");
         };
         const bool archivesOnly = std::all_of(paths.begin(), paths.end(), archive);
-        if (archivesOnly || !treeBuilt_ || state_.LoadedArchive.empty())
+        // A drag out of the tree let go on it again adds nothing either.
+        if (archivesOnly || !treeBuilt_ || state_.LoadedArchive.empty() || OurDrag(paths))
             return FilesDropped(paths, false);
         if (!AnalysedStillNamed())
             return dialogs_.ShowMessage(kTextAnalyseFirst);

@@ -250,6 +250,9 @@ private:
     void AskOfSavedFiles();
     void FormCreate();
     void FormDestroy();
+    // Whether `paths` are all what a drag out of the tree carries (files of
+    // our own temporary folder).
+    bool OurDrag(const std::vector<std::string>& paths) const;
     // The decoded path of the entries at or below `node` ('/' between its
     // components); empty for the archive's own node.
     std::string NodePath(TNodeId node) const;

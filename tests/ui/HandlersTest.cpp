@@ -2148,6 +2148,11 @@ TEST_F(Handlers, DragOutWritesTheNodeIntoAFolderOfOurs)
     form->FilesDropped({carried[0]}, true);
     EXPECT_EQ(view.edit1, dir / "d.qov");
     EXPECT_EQ(view.edit2, dir / "out");
+    // Nor on a folder of the tree does it add anything.
+    const std::string archiveBefore = test::ReadFile(dir / "d.qov");
+    form->FilesDroppedOnNode(carried, view.NodeAt({"d.qov", "a"}));
+    EXPECT_EQ(test::ReadFile(dir / "d.qov"), archiveBefore);
+    EXPECT_TRUE(dialogs.shown.empty());
 
     // Nothing to drag: no node chosen, or the archive named no longer the one analysed.
     view.current.reset();
