@@ -882,9 +882,22 @@ std::string BackupName(const std::string& archive, int number)
     return archive + ".bak" + (number <= 1 ? std::string() : std::to_string(number));
 }
 
+// Anything at the name keeps it from being a backup's: a file, a folder, a
+// link (one that leads nowhere too).
 bool Taken(const std::string& path)
 {
-    return ExistingFile(path).has_value() || DirectoryExists(path);
+    return StandingAt(path) != TStanding::Nothing;
+}
+
+// The archive's backups stand beside the file it is: where a link at its
+// name leads, as the writer replaces that file and keeps the link.
+std::string BackedUpFile(const std::string& archive)
+{
+    try {
+        return ReplacedFilePath(archive);
+    } catch (const PlatformError&) {
+        return archive;
+    }
 }
 
 }  // namespace
@@ -1025,10 +1038,11 @@ TPatchApplyResult ApplyPatch(const std::string& archivePath, const TPatchSource&
         write.Replaces = state.Identity;
     std::string backup;
     if (inPlace) {
+        const std::string replaced = BackedUpFile(archivePath);
         int number = 1;
-        while (Taken(BackupName(archivePath, number)))
+        while (Taken(BackupName(replaced, number)))
             ++number;
-        backup = BackupName(archivePath, number);
+        backup = BackupName(replaced, number);
         write.KeepReplacedAs = FileNameOnly(backup);
     }
     FileStream archive = OpenAnalysedArchive(state);
@@ -1050,15 +1064,28 @@ TPatchApplyResult ApplyPatch(const std::string& archivePath, const TPatchSource&
 
 void RestoreBackup(const std::string& archive, const std::string& backup)
 {
-    MoveFileOver(backup, archive);
+    // A backup that went, or that something else took the place of, is not put back.
+    switch (StandingAt(backup)) {
+    case TStanding::File:
+        break;
+    case TStanding::Nothing:
+        throw PlatformError(FileOperation::Rename, backup, ErrorKind::NotFound);
+    case TStanding::Link:
+        throw PlatformError(FileOperation::Rename, backup, ErrorKind::SymbolicLink);
+    case TStanding::Other:
+        throw PlatformError(FileOperation::Rename, backup, ErrorKind::NotRegularFile);
+    }
+    MoveFileOver(backup, BackedUpFile(archive));
 }
 
 std::string FindBackup(const std::string& archive)
 {
+    // Only a file of its own: a link there is none of ours.
+    const std::string replaced = BackedUpFile(archive);
     std::string newest;
-    for (int number = 1; Taken(BackupName(archive, number)); ++number)
-        if (ExistingFile(BackupName(archive, number)))
-            newest = BackupName(archive, number);
+    for (int number = 1; Taken(BackupName(replaced, number)); ++number)
+        if (StandingAt(BackupName(replaced, number)) == TStanding::File)
+            newest = BackupName(replaced, number);
     return newest;
 }
 

@@ -141,19 +141,23 @@ struct TPatchApplyResult {
 // Checks the patch, then every entry it changes or removes against its
 // digest, and writes the patched archive atomically. Entries the patch does
 // not touch are kept as the archive has them (a game update's own changes
-// stay). The backup is `ARCHIVE.bak`, or `ARCHIVE.bak2`... when that is taken:
-// an earlier backup is never overwritten. Raises a ProblemError for a damaged
+// stay). The backup is `ARCHIVE.bak`, or `ARCHIVE.bak2`... when anything
+// stands at that name: an earlier backup is never overwritten. When ARCHIVE
+// is a symbolic link, the file it leads to is patched and the link stays;
+// the backup is that file's, beside it. Raises a ProblemError for a damaged
 // or hostile patch, or an archive that cannot be read (nothing written), a
 // PlatformError when a file cannot be read or written, WorkStopped when asked.
 TPatchApplyResult ApplyPatch(const std::string& archive, const TPatchSource& patch,
                              const TPatchApplyOptions& options, const TWork& work);
 
 // Puts `backup` back in place of `archive` (the window's and the patcher's
-// 还原): atomically; the patched archive is not kept. Raises a PlatformError
-// when it cannot.
+// 还原): atomically; the patched archive is not kept, a link at `archive`
+// stays a link. Raises a PlatformError when it cannot, or when `backup` is no
+// longer a file (gone, or a link or a folder in its place).
 void RestoreBackup(const std::string& archive, const std::string& backup);
 
-// The newest backup ApplyPatch left beside `archive`, or "" when none is there.
+// The newest backup ApplyPatch left beside `archive` (beside the file a link
+// there leads to), or "" when none is there.
 std::string FindBackup(const std::string& archive);
 
 }  // namespace qov

@@ -52,6 +52,11 @@ struct ExistingFileInfo {
 };
 std::optional<ExistingFileInfo> ExistingFile(const std::string& path);
 
+// What stands at `path` itself, a symbolic link not followed (one that
+// leads nowhere is there too).
+enum class TStanding { Nothing, File, Link, Other };
+TStanding StandingAt(const std::string& path);
+
 // The folder that holds the file at `path` under its own name (links in the
 // path resolved), when it can be found.
 std::optional<FileIdentity> ContainingFolder(const std::string& path);

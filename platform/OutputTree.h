@@ -128,6 +128,11 @@ private:
     bool committed_ = false;
 };
 
+// The file a ReplacementFile made at `path` replaces: `path` itself, or
+// when it is a symbolic link the file it leads to, however many links lead
+// there. Raises as ReplacementFile does for a link that leads nowhere.
+std::string ReplacedFilePath(const std::string& path);
+
 // A file written under a temporary name (where the system can, under none
 // until Commit gives it one) and renamed over the one at `path` by Commit; a
 // file already there keeps its content until then, and the new one takes its

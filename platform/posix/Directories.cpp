@@ -108,6 +108,14 @@ void RemoveFileQuietly(const std::string& path) noexcept
     ::unlink(path.c_str());
 }
 
+TStanding StandingAt(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? TStanding::Nothing : TStanding::Other;
+    return S_ISREG(st.st_mode) ? TStanding::File : S_ISLNK(st.st_mode) ? TStanding::Link : TStanding::Other;
+}
+
 std::optional<ExistingFileInfo> ExistingFile(const std::string& path)
 {
     struct stat st {};

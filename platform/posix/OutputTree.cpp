@@ -383,6 +383,11 @@ void RemoveLeftTemporaries(int dir)
 
 }  // namespace
 
+std::string ReplacedFilePath(const std::string& path)
+{
+    return FollowLinks(path);
+}
+
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path)
 {
     const std::string target = FollowLinks(path);

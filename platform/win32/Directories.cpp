@@ -144,6 +144,18 @@ void RemoveFileQuietly(const std::string& path) noexcept
     ::DeleteFileW(win32::LongPath(path).c_str());
 }
 
+TStanding StandingAt(const std::string& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(win32::LongPath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD err = ::GetLastError();
+        return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? TStanding::Nothing : TStanding::Other;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return TStanding::Link;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? TStanding::Other : TStanding::File;
+}
+
 std::optional<ExistingFileInfo> ExistingFile(const std::string& path)
 {
     const std::wstring wide = win32::LongPath(path);

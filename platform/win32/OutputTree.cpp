@@ -435,6 +435,14 @@ void RemoveLeftTemporaries(const std::wstring& folder)
 
 }  // namespace
 
+std::string ReplacedFilePath(const std::string& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(win32::LongPath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    return win32::Narrow(FollowLinks(path));
+}
+
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path)
 {
     const std::wstring target = FollowLinks(path);

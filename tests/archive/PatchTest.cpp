@@ -254,6 +254,73 @@ TEST(Patch, NeverOverwritesAnEarlierBackupAndPutsTheNewestBack)
     EXPECT_EQ(FindBackup(none / "data.qov"), "");
 }
 
+// Whatever stands at a backup's name keeps it: the next number is taken,
+// and only a file of its own is ever put back.
+TEST(Patch, TakesTheNextBackupNameWhateverStandsAtOne)
+{
+    const std::vector<std::pair<const char*, std::function<bool(const std::string&, const std::string&)>>> cases = {
+        {"a file", [](const std::string& at, const std::string&) { test::WriteFile(at, "mine"); return true; }},
+        {"a folder", [](const std::string& at, const std::string&) { test::MakeDir(at); return true; }},
+        {"a link to a file", [](const std::string& at, const std::string& elsewhere) {
+             test::WriteFile(elsewhere, "mine");
+             return test::TryMakeSymlink(elsewhere, at);
+         }},
+        {"a link that leads nowhere",
+         [](const std::string& at, const std::string& elsewhere) { return test::TryMakeSymlink(elsewhere, at); }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        Fixture f;
+        const std::string original = test::ReadFile(f.original);
+        if (!make(f.original + ".bak", f.dir / "elsewhere"))
+            continue;
+        const auto before = test::Snapshot(f.dir.Path());
+        const bool ours = std::string(what) == "a file";
+        EXPECT_EQ(FindBackup(f.original), ours ? f.original + ".bak" : "");
+        const TPatchApplyResult result = ApplyPatch(f.original, {f.patch}, {}, {});
+        EXPECT_EQ(result.Backup, f.original + ".bak2");
+        EXPECT_EQ(test::ReadFile(f.original + ".bak2"), original);
+        EXPECT_EQ(FindBackup(f.original), f.original + ".bak2");
+        const auto after = test::Snapshot(f.dir.Path());
+        for (const auto& [name, standing] : before) {
+            if (name != "data.qov" && name != "p.qovpatch")
+                EXPECT_EQ(after.at(name), standing) << name;
+        }
+        // What is not a backup of ours is never put back.
+        if (!ours) {
+            EXPECT_THROW(RestoreBackup(f.original, f.original + ".bak"), PlatformError);
+        }
+        RestoreBackup(f.original, FindBackup(f.original));
+        EXPECT_EQ(test::ReadFile(f.original), original);
+    }
+}
+
+// An archive that is a symbolic link: the file it leads to is patched, its
+// backup beside it, found there and put back there, and the link stays.
+TEST(Patch, KeepsALinkedArchivesBackupBesideTheFileItLeadsTo)
+{
+    Fixture f;
+    test::TempDir game;
+    const std::string link = game / "data.qov";
+    if (!test::TryMakeSymlink(f.original, link))
+        GTEST_SKIP() << "no symbolic links here";
+    const std::string original = test::ReadFile(f.original);
+    const TPatchApplyResult result = ApplyPatch(link, {f.patch}, {}, {});
+    EXPECT_EQ(result.Backup, f.original + ".bak");
+    EXPECT_EQ(test::ReadFile(f.original + ".bak"), original);
+    EXPECT_EQ(test::Snapshot(game.Path()), (std::map<std::string, std::string>{{"data.qov", "link -> " + f.original}}));
+    EXPECT_EQ(ContentsOf(link), ContentsOf(f.modified));
+    EXPECT_EQ(FindBackup(link), result.Backup);
+
+    RestoreBackup(link, FindBackup(link));
+    EXPECT_EQ(test::Snapshot(game.Path()), (std::map<std::string, std::string>{{"data.qov", "link -> " + f.original}}));
+    EXPECT_EQ(test::ReadFile(f.original), original);
+    EXPECT_EQ(FindBackup(link), "");
+    // Gone between finding and putting back: nothing changes.
+    EXPECT_THROW(RestoreBackup(link, f.original + ".bak"), PlatformError);
+    EXPECT_EQ(test::ReadFile(link), original);
+}
+
 TEST(Patch, ReadsAPatchCarriedInsideALargerFile)
 {
     Fixture f;
