@@ -24,6 +24,7 @@
 #include <thread>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qov {
 namespace {
@@ -362,6 +363,24 @@ ParsedPatch ReadPatch(const PatchStream& patch, const TWork& work)
     }
     if (!reader.AtEnd() || dataAt != dataEnd)
         Damaged(path, TPatchDamage::SizePastEnd);
+    // One change for each entry: a second for the same one (its name's
+    // place and occurrence) would undo or hide the first. Letter case
+    // counts here, as where the patch was made: names that are one only
+    // where case is not told apart are two entries, which may conflict there.
+    {
+        std::unordered_set<std::string> seen;
+        seen.reserve(parsed.Records.size());
+        for (const Record& r : parsed.Records) {
+            const std::string decoded = codec.ToUtf8(r.Name);
+            std::string key;
+            for (std::string_view part : ParseEntryPath(decoded).Components)
+                key.append(part).push_back('/');
+            key.push_back('\0');
+            key.append(std::to_string(r.Occurrence));
+            if (!seen.insert(std::move(key)).second)
+                Damaged(path, TPatchDamage::ChangedTwice, decoded);
+        }
+    }
     if (int64_t(originalEntries) + added - removed != int64_t(resultEntries) || removed > originalEntries)
         Damaged(path, TPatchDamage::CountsDisagree);
     // Each entry's data is what its record says it brings: a maker could

@@ -41,6 +41,7 @@ enum class TPatchDamage {
     CountsDisagree,    // its entry counts do not add up
     DataDiffers,       // Name: an entry whose data the patch carries is not what its digest says
     DataChanged,       // the patch changed while it was read
+    ChangedTwice,      // Name: two of its changes are for one entry (one name and occurrence)
 };
 
 // What a patch says of itself (`qov patch info`, the window, the patcher).

@@ -184,6 +184,8 @@ std::string Words(TPatchDamage damage, const std::string& name)
     case TPatchDamage::DataDiffers:
         return what + "the data it carries for \"" + Printable(name) + "\" are not what its digest says";
     case TPatchDamage::DataChanged: return "the patch changed while it was read";
+    case TPatchDamage::ChangedTwice:
+        return what + "it has two changes for \"" + Printable(name) + "\"";
     }
     return what + "damaged";
 }

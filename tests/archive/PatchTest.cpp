@@ -396,6 +396,8 @@ TEST(Patch, RefusesADamagedOrHostilePatchBeforeWritingAnything)
     std::string dotted = good;
     dotted.replace(good.find("text\\b.txt"), 4, "..\\.");  // "..\.\b.txt"
     std::string huge = value32(0xFFFFFFF0u) + std::string(4, '\xFF');
+    std::string twice = good;
+    twice.replace(good.find("text\\e.txt"), 10, "text\\b.txt");  // added where it is changed
     std::string nowhere = good;
     nowhere.replace(firstRecord - 3, 3, "QQQ");  // the code page's name
     using D = TPatchDamage;
@@ -416,6 +418,7 @@ TEST(Patch, RefusesADamagedOrHostilePatchBeforeWritingAnything)
         {"names in a code page no system has", Resealed(nowhere), D::UnknownCodePage},
         {"a change of no kind", Resealed(changed(firstRecord, std::string(1, '\x07'))), D::RecordInvalid},
         {"data not what its record's digest says", Resealed(changed(good.size() - 40, "#")), D::DataDiffers},
+        {"two changes for one entry", Resealed(twice), D::ChangedTwice},
         {"one change fewer than it has", Resealed(changed(kChangeCount, value32(2))), D::SizePastEnd},
     };
     const std::string archive = test::ReadFile(f.original);
