@@ -17,12 +17,13 @@ namespace {
 // Stops a streamed comparison at the first difference.
 struct Differs {};
 
-// Whether `file` holds entry `index`'s bytes: sizes first, then both read
-// side by side, a block at a time.
-bool SameBytes(const TArchiveState& archive, int32_t index, TFolderFile& file)
+// Whether the `size` bytes `readAt(at, buffer, n)` gives are entry `index`'s:
+// sizes first, then both read side by side, a block at a time.
+template <class Read>
+bool SameBytes(const TArchiveState& archive, int32_t index, int64_t size, Read&& readAt)
 {
     const TArchiveEntry& entry = archive.EntryList[size_t(index)];
-    if (file.Size() != entry.Size)
+    if (size != entry.Size)
         return false;
     if (CheckEntryData(entry, archive.ArchiveSize) != EntryDamage::None)
         return false;
@@ -31,7 +32,7 @@ bool SameBytes(const TArchiveState& archive, int32_t index, TFolderFile& file)
     try {
         const EntryReadResult read = ReadEntryData(archive, index, entry.Size, [&](const unsigned char* data, size_t n) {
             block.resize(n);
-            if (file.ReadAt(at, block.data(), n) != n || std::memcmp(block.data(), data, n) != 0)
+            if (readAt(at, block.data(), n) != n || std::memcmp(block.data(), data, n) != 0)
                 throw Differs{};
             at += int64_t(n);
         });
@@ -39,6 +40,21 @@ bool SameBytes(const TArchiveState& archive, int32_t index, TFolderFile& file)
     } catch (const Differs&) {
         return false;
     }
+}
+
+bool SameBytes(const TArchiveState& archive, int32_t index, TFolderFile& file)
+{
+    return SameBytes(archive, index, file.Size(),
+                     [&](int64_t at, void* buffer, size_t n) { return file.ReadAt(at, buffer, n); });
+}
+
+bool SameBytes(const TArchiveState& archive, int32_t index, std::string_view bytes)
+{
+    return SameBytes(archive, index, int64_t(bytes.size()), [&](int64_t at, void* buffer, size_t n) {
+        const size_t given = std::min(n, bytes.size() - size_t(at));
+        std::memcpy(buffer, bytes.data() + at, given);
+        return given;
+    });
 }
 
 std::string ReadAll(TFolderFile& file)
@@ -147,6 +163,11 @@ TFolderVerdict TWorkingFolder::Judge(const TArchiveState& archive, int32_t index
     };
     try {
         verdict.Made = converter_.Convert(name, ReadAll(winner), winner.Path(), original, work);
+        // A text made back into the very bytes the entry holds (saved with a
+        // byte order mark, or other line ends): nothing was edited. (A
+        // picture is judged by its pixels alone, above.)
+        if (form.Kind == TExportForm::TKind::Text && verdict.Made && SameBytes(archive, index, verdict.Made->Data))
+            return {};
     } catch (const ProblemError& e) {
         verdict.Fate = TFolderVerdict::TFate::Refused;
         verdict.Problem = e.Problem();

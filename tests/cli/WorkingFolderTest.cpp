@@ -85,6 +85,12 @@ TEST(WorkingFolder, EachFolderStatePacksAndDiffsByTheOneRule)
          "A\tghost.dds.png\nA\tkeep.bin.png\n"},
         {"a GBK text's UTF-8 form edited", Export::Converted, {{"s.txt", "新的\n第二行\n"}}, {},
          {{"s.txt", test::Gbk("新的\r\n第二行\r\n")}}, "", "M\ts.txt\n"},
+        // Saved again by an editor that adds a byte order mark, or writes
+        // its own line ends: the very entry once converted back, untouched.
+        {"a GBK text's UTF-8 form saved with a byte order mark", Export::Converted,
+         {{"s.txt", "\xEF\xBB\xBF旧的\r\n第二行\r\n"}}, {}, {}, "", ""},
+        {"a GBK text's UTF-8 form saved with other line ends", Export::Converted, {{"s.txt", "旧的\n第二行\n"}}, {},
+         {}, "", ""},
         {"a GBK text edited in GBK", Export::Raw, {{"s.txt", test::Gbk("新的\r\n")}}, {},
          {{"s.txt", test::Gbk("新的\r\n")}}, "", "M\ts.txt\n"},
     };
