@@ -493,6 +493,15 @@ std::vector<uint32_t> Occurrences(const TArchiveState& state, const TextCodec& c
     return occurrences;
 }
 
+// What is written is never a file it is made from: nothing of it would be
+// left to make it.
+void RefuseToWriteOver(const std::string& output, const FileIdentity& input, const std::string& inputPath)
+{
+    const std::optional<ExistingFileInfo> there = ExistingFile(output);
+    if (there && there->Identity == input)
+        throw ProblemError({.Reason = TReason::OutputIsInput, .Path = output, .Text = inputPath});
+}
+
 std::string FileNameOnly(const std::string& path)
 {
     const size_t cut = path.find_last_of("/\\");
@@ -628,6 +637,9 @@ TPatchSummary CreatePatch(const TArchiveState& older, const TPatchModified& modi
                           const TextCodec& codec, const TWork& work)
 {
     TPackSource& source = *modified.Source;
+    RefuseToWriteOver(output, older.Identity.File, older.LoadedArchive);
+    if (modified.Archive)
+        RefuseToWriteOver(output, modified.Archive->Identity.File, modified.Archive->LoadedArchive);
     // The added and changed in the modified archive's order, the removed after.
     std::vector<TPatchModified::TEdit> changes = modified.Edits;
     std::stable_sort(changes.begin(), changes.end(), [](const TPatchModified::TEdit& a, const TPatchModified::TEdit& b) {
@@ -925,6 +937,9 @@ TPatchApplyResult ApplyPatch(const std::string& archivePath, const TPatchSource&
                              const TPatchApplyOptions& options, const TWork& work)
 {
     const PatchStream patch(patchSource);
+    if (!options.Output.empty())
+        if (const std::optional<ExistingFileInfo> read = ExistingFile(patchSource.Path))
+            RefuseToWriteOver(options.Output, read->Identity, patchSource.Path);
     const ParsedPatch parsed = ReadPatch(patch, work);
     const TArchiveState state = Analysed(archivePath);
     if (state.EntryCount < 0)

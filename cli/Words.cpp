@@ -162,6 +162,8 @@ std::string Words(const TProblem& p)
     case TReason::PatchEntryLandsNowhere:
         return quoted + ": the entry \"" + Printable(p.Name)
                + "\" lands nowhere (a '..' in its name, or no file name); no patch carries it";
+    case TReason::OutputIsInput:
+        return quoted + " is, or lies in, \"" + Printable(p.Text) + "\", which it is made from";
     }
     return "a problem";
 }
@@ -201,7 +203,7 @@ const char* Words(TPatchConflict::TKind conflict)
 
 bool WordsNamePath(TReason reason)
 {
-    return reason == TReason::PatchDamaged || reason == TReason::PatchEntryLandsNowhere
+    return reason == TReason::PatchDamaged || reason == TReason::PatchEntryLandsNowhere || reason == TReason::OutputIsInput
            || reason == TReason::FileSystem || reason == TReason::ArchiveChanged || reason == TReason::FileTooLarge
            || reason == TReason::OutputBeyondArchive || reason == TReason::OutputBeyondFreeSpace;
 }

@@ -2,6 +2,7 @@
 
 #include "archive/PackPlan.h"
 #include "content/WorkingFolder.h"
+#include "platform/Paths.h"
 #include "platform/SourceTree.h"
 
 namespace qov {
@@ -12,6 +13,16 @@ std::optional<TPatchSummary> CreatePatchFromFolder(const TArchiveState& original
                                                    const TWork& work)
 {
     const std::unique_ptr<SourceFolder> root = SourceFolder::Open(folder);
+    // Never written into the folder it is made from: it would be read as
+    // part of it next time, or take the place of one of its files.
+    {
+        const std::string_view name = FileNameOf(output);
+        const std::string above = output.substr(0, output.size() - name.size());
+        const std::optional<std::string> parent = ResolvedPath(above.empty() ? "." : above);
+        const std::optional<std::string> read = ResolvedPath(folder);
+        if (parent && read && PathIsBelow(PathBelow(*parent, name), *read))
+            throw ProblemError({.Reason = TReason::OutputIsInput, .Path = output, .Text = folder});
+    }
     const TWorkingFolder rule(codec);
     const std::unique_ptr<TPackPlan> plan = ReadWorkingFolder(original, *root, codec, rule, work);
     if (review && !review(*plan))

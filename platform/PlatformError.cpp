@@ -48,6 +48,7 @@ const char* ReasonName(TReason reason)
     case TReason::OutputBeyondFreeSpace: return "output beyond the free space";
     case TReason::PatchDamaged: return "patch damaged";
     case TReason::PatchEntryLandsNowhere: return "entry lands nowhere";
+    case TReason::OutputIsInput: return "output is an input";
     }
     return "problem";
 }

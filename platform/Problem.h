@@ -73,6 +73,7 @@ enum class TReason {
     // Patches.
     PatchDamaged,            // Path: the patch; Detail: the TPatchDamage (archive/Patch.h); Name: a name refused
     PatchEntryLandsNowhere,  // Path: the archive; Name: an entry whose name lands nowhere, which no patch carries
+    OutputIsInput,           // Path: the file to be written, which is (or is below) Text: what it is made from
 };
 
 struct TProblem {

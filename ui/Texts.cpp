@@ -748,6 +748,8 @@ std::string ProblemText(const TProblem& p)
         }
     case TReason::PatchEntryLandsNowhere:
         return "条目“" + ShownName(p.Name) + "”的名称含有“..”或没有文件名，补丁无法携带它。";
+    case TReason::OutputIsInput:
+        return quoted + "就是正在读取的“" + EscapeControls(p.Text, false) + "”（或在其中），不能写入这里。";
     }
     return "出现了意外的错误。";
 }

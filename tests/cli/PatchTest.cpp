@@ -125,6 +125,32 @@ TEST(PatchCommand, ADamagedPatchIsRefusedWithNothingWritten)
     EXPECT_FALSE(test::Exists(f.dir / "q.qovpatch"));
 }
 
+// A patch or an archive is never written over what it is made from (a name
+// of it, or a place in the working folder read), whatever else the user
+// meant: refused, every file as it was.
+TEST(PatchCommand, NeverWritesOverWhatItIsMadeFrom)
+{
+    Files f;
+    const std::string work = f.dir / "work";
+    ASSERT_EQ(Qov({"extract", "-q", f.original, work}).code, kExitOk);
+    const std::string modified = f.dir / "mod.qov";
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"a patch over its original", {"patch", "create", f.original, modified, f.dir / "./data.qov"}},
+        {"a patch over its modified archive", {"patch", "create", f.original, modified, modified}},
+        {"a patch over a file of its working folder", {"patch", "create", f.original, work, f.dir / "work/c.dds"}},
+        {"a patch into its working folder", {"patch", "create", f.original, work, f.dir / "work/text/p.qovpatch"}},
+        {"an archive over the patch it applies", {"patch", "apply", f.original, f.patch, "-o", f.patch}},
+    };
+    for (const auto& [what, args] : cases) {
+        SCOPED_TRACE(what);
+        const auto before = test::Snapshot(f.dir.Path());
+        const auto run = Qov(args);
+        EXPECT_EQ(run.code, kExitFailed) << run.out;
+        EXPECT_NE(run.err.find("which it is made from; nothing written"), std::string::npos) << run.err;
+        EXPECT_EQ(test::Snapshot(f.dir.Path()), before);
+    }
+}
+
 TEST(PatchCommand, HelpTellsEachOfItsCommands)
 {
     const auto help = Qov({"help", "patch"});
