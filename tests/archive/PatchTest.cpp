@@ -283,8 +283,9 @@ TEST(Patch, TakesTheNextBackupNameWhateverStandsAtOne)
         EXPECT_EQ(FindBackup(f.original), f.original + ".bak2");
         const auto after = test::Snapshot(f.dir.Path());
         for (const auto& [name, standing] : before) {
-            if (name != "data.qov" && name != "p.qovpatch")
+            if (name != "data.qov" && name != "p.qovpatch") {
                 EXPECT_EQ(after.at(name), standing) << name;
+            }
         }
         // What is not a backup of ours is never put back.
         if (!ours) {
