@@ -7,6 +7,7 @@
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace qov {
@@ -15,7 +16,8 @@ namespace {
 using test::Entry;
 
 // Judges every file given for an entry edited, made into upper case, as a
-// stand-in for the working folder's rule; counts its calls.
+// stand-in for the working folder's rule; counts its calls, which come
+// from the judging's several threads.
 class UpperCase final : public TFolderRule {
 public:
     std::string_view ConvertedEnding() const override { return ".png"; }
@@ -32,7 +34,7 @@ public:
         verdict.Made->What.Kind = TConversion::TKind::Text;
         return verdict;
     }
-    mutable int calls = 0;
+    mutable std::atomic<int> calls{0};
 };
 
 std::map<std::string, std::string> EntriesOf(const std::string& path)
@@ -77,7 +79,7 @@ TEST(PackPlan, ConvertedDataPastTheBoundIsMadeAgainWhenWritten)
                   (std::map<std::string, std::string>{{"a.txt", "FIRST"}, {"b.txt", "SECOND ONE"}, {"c.txt", "THIRD"}}))
             << keep;
         // Each file converted once to plan, and again to write when not held.
-        EXPECT_EQ(converter.calls, keep == 0 ? 6 : keep == 5 ? 5 : 3) << keep;
+        EXPECT_EQ(converter.calls.load(), keep == 0 ? 6 : keep == 5 ? 5 : 3) << keep;
     }
 
     UpperCase converter;
