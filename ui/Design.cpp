@@ -21,9 +21,12 @@ TPlace PreviewPlace(TPlace owner, int width, int height, TPlace least, TArea are
     if (remembered && remembered->Width > 0 && remembered->Height > 0) {
         const int64_t middleX = int64_t(remembered->X) + remembered->Width / 2;
         const int64_t middleY = int64_t(remembered->Y) + remembered->Height / 2;
+        TPlace kept = *remembered;
+        kept.Width = std::max(kept.Width, least.Width);
+        kept.Height = std::max(kept.Height, least.Height);
         for (const TArea& screen : screens)
             if (middleX >= screen.Left && middleX < screen.Right && middleY >= screen.Top && middleY < screen.Bottom)
-                return PlaceInside(*remembered, screen);
+                return PlaceInside(kept, screen);
     }
     const int right = owner.X + owner.Width;
     const int bottom = owner.Y + owner.Height;
@@ -42,6 +45,55 @@ TPlace PreviewPlace(TPlace owner, int width, int height, TPlace least, TArea are
 int PreviewClientWidth(int dpi, int hexLineWidth, int hexExtra)
 {
     return std::max(Scaled(kDesignedPreview.Width, dpi), hexLineWidth + hexExtra + 2 * Scaled(kDesignedPreview.Margin, dpi));
+}
+
+TPreviewLayout PreviewLayout(int dpi, int width, int height, bool fit, bool readAs, int summaryLine,
+                             const std::function<int(int width)>& summaryHeight)
+{
+    const TDesignedPreview& design = kDesignedPreview;
+    const int margin = Scaled(design.Margin, dpi);
+    const int buttonHeight = Scaled(design.ButtonHeight, dpi);
+    TPreviewLayout layout;
+    // The buttons from the right: the code page, the toggle, the fit box.
+    int left = width - margin;
+    const auto button = [&](bool shown, int designedWidth) {
+        if (!shown)
+            return TArea{left, margin, left, margin};
+        const TArea place{left - Scaled(designedWidth, dpi), margin, left, margin + buttonHeight};
+        left = place.Left - margin;
+        return place;
+    };
+    layout.Encoding = button(readAs, design.EncodingWidth);
+    layout.AsText = button(readAs, design.AsTextWidth);
+    layout.Fit = button(fit, design.FitWidth);
+    const int beside = left - margin;
+    int top = margin;
+    int summaryWidth = beside;
+    if (summaryLine > beside) {
+        // No room for its lines beside the buttons: below them, across.
+        top = fit || readAs ? margin + buttonHeight + margin : margin;
+        summaryWidth = width - 2 * margin;
+    }
+    summaryWidth = std::max(summaryWidth, 1);
+    const int textHeight = std::max(summaryHeight(summaryWidth), 0);
+    layout.Summary = {margin, top, margin + summaryWidth, top + textHeight};
+    const int contentTop = std::max(layout.Summary.Bottom, top == margin ? margin + buttonHeight : 0) + margin;
+    layout.Content = {margin, contentTop, std::max(width - margin, margin), std::max(height - margin, contentTop)};
+    return layout;
+}
+
+int PreviewLeastClientWidth(int dpi)
+{
+    const TDesignedPreview& design = kDesignedPreview;
+    const int buttons = Scaled(design.FitWidth, dpi) + Scaled(design.AsTextWidth, dpi)
+        + Scaled(design.EncodingWidth, dpi) + 2 * Scaled(design.Margin, dpi);
+    return std::max({Scaled(design.MinWidth, dpi), buttons + 2 * Scaled(design.Margin, dpi),
+                     Scaled(design.SummaryMinWidth, dpi) + 2 * Scaled(design.Margin, dpi)});
+}
+
+int PreviewLeastClientHeight(int dpi)
+{
+    return Scaled(kDesignedPreview.MinHeight, dpi);
 }
 
 std::string PlaceText(TPlace place)

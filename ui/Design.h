@@ -6,6 +6,7 @@
 
 #include "ui/Texts.h"
 
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -118,6 +119,7 @@ struct TDesignedPreview {
     int MinHeight = 240;
     int Margin = 8;
     int SummaryHeight = 64;
+    int SummaryMinWidth = 360;  // below the buttons, when there is no room beside them
     int EncodingWidth = 120;
     int AsTextWidth = 96;
     int FitWidth = 84;
@@ -185,7 +187,8 @@ TPlace PlaceInside(TPlace wanted, TArea area);
 // room on the right; when neither has room, on the side with the most,
 // shrunk to it but no smaller than `least` (then over the owner, as the work
 // area `area` of the owner's screen demands). A place remembered from an
-// earlier run is kept, inside the work area of the screen its middle is on;
+// earlier run is kept, no smaller than `least`, inside the work area of the
+// screen its middle is on;
 // one whose middle is on no screen now (a monitor unplugged) is forgotten.
 TPlace PreviewPlace(TPlace owner, int width, int height, TPlace least, TArea area,
                     const std::optional<TPlace>& remembered = std::nullopt, const std::vector<TArea>& screens = {});
@@ -194,6 +197,24 @@ TPlace PreviewPlace(TPlace owner, int width, int height, TPlace least, TArea are
 // (`hexLineWidth`) with what the list adds around it (`hexExtra`: its frame,
 // scroll bar and item margins) between the margins.
 int PreviewClientWidth(int dpi, int hexLineWidth, int hexExtra);
+// The preview's controls in its client area, each from (Left, Top) to
+// (Right, Bottom), in this screen's pixels.
+struct TPreviewLayout {
+    TArea Summary, Fit, AsText, Encoding, Content;
+};
+// The preview laid out in a client area `width` × `height` on a screen of
+// `dpi`: its buttons in a row at the top right (the fit box when `fit`, the
+// text/bytes toggle and the code page when `readAs`), the summary to their
+// left when its widest line (`summaryLine` pixels) fits there, else on rows
+// of its own below them, across the window; the content below the summary.
+// `summaryHeight(width)` is how tall the summary's text is at that width.
+TPreviewLayout PreviewLayout(int dpi, int width, int height, bool fit, bool readAs, int summaryLine,
+                             const std::function<int(int width)>& summaryHeight);
+// The least client width and height of the preview on a screen of `dpi`:
+// the designed least, or more, so that its row of buttons, and a summary
+// below them of the designed least width, fit between the margins.
+int PreviewLeastClientWidth(int dpi);
+int PreviewLeastClientHeight(int dpi);
 // A place as remembered between runs ("x,y,width,height"), and read back:
 // nothing unless it is four numbers and a size of at least one pixel.
 std::string PlaceText(TPlace place);

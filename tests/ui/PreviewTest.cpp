@@ -110,6 +110,8 @@ TEST(Preview, PlaceBesideTheWindowOrWhereItWasLeft)
          {1420, 50, 500, 400}},
         {"remembered on a screen unplugged since", owner, wide, TPlace{2000, 50, 500, 400}, {wide},
          {660, 100, 480, 420}},
+        {"remembered smaller than the least: grown to it", owner, wide, TPlace{700, 50, 200, 100}, {wide},
+         {700, 50, 320, 240}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +126,61 @@ TEST(Preview, PlaceBesideTheWindowOrWhereItWasLeft)
     EXPECT_EQ(PlaceText(back), "-1920,20,640,480");
     for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "1,2,0,4", "a,b,c,d", "1,2,3,4 ", "1,2,-3,4", "9999999999,0,1,1"})
         EXPECT_FALSE(PlaceFromText(bad)) << bad;
+}
+
+// At each scale, narrow or wide: the summary's line fits where it stands
+// (beside the buttons when there is room, else below them across the
+// window), at the height its text takes; nothing overlaps or leaves the
+// client area, and the content keeps the room below.
+TEST(Preview, TheLayoutHoldsTheSummaryAtEveryScale)
+{
+    struct Case {
+        int designedWidth;  // the client's width, in 96-dpi pixels: 0 the least
+        bool fit, readAs;
+        int designedLine;   // the summary's widest line
+        bool beside;
+    };
+    const Case cases[] = {
+        {0, true, false, 340, false}, {0, false, true, 340, false}, {0, false, false, 340, true},
+        {480, true, false, 340, true}, {480, false, true, 340, false}, {900, false, true, 340, true},
+        {480, false, true, 1200, false},  // a long name wraps across the window
+    };
+    const auto overlap = [](const TArea& a, const TArea& b) {
+        return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+    };
+    for (const int dpi : {96, 120, 144, 192})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(dpi) + " dpi, " + std::to_string(c.designedWidth) + " wide, line "
+                         + std::to_string(c.designedLine) + (c.fit ? ", fit" : "") + (c.readAs ? ", read as" : ""));
+            const int width = c.designedWidth ? Scaled(c.designedWidth, dpi) : PreviewLeastClientWidth(dpi);
+            const int height = PreviewLeastClientHeight(dpi);
+            const int line = Scaled(c.designedLine, dpi);
+            const int lineHeight = Scaled(14, dpi);
+            // Three lines, each wrapped as often as the width asks.
+            const auto textHeight = [&](int w) { return 3 * lineHeight * ((line + w - 1) / std::max(w, 1)); };
+            const TPreviewLayout layout = PreviewLayout(dpi, width, height, c.fit, c.readAs, line, textHeight);
+            const TArea& summary = layout.Summary;
+            EXPECT_EQ(summary.Top == Scaled(kDesignedPreview.Margin, dpi), c.beside);
+            const bool fits = c.designedLine <= kDesignedPreview.SummaryMinWidth;
+            if (fits) {
+                EXPECT_GE(summary.Right - summary.Left, line) << "the summary's line wraps";
+            }
+            EXPECT_GE(summary.Bottom - summary.Top, textHeight(summary.Right - summary.Left)) << "the summary is cut";
+            std::vector<TArea> shown{summary, layout.Content};
+            if (c.fit)
+                shown.push_back(layout.Fit);
+            if (c.readAs)
+                shown.insert(shown.end(), {layout.AsText, layout.Encoding});
+            for (size_t i = 0; i < shown.size(); ++i) {
+                EXPECT_TRUE(shown[i].Left >= 0 && shown[i].Top >= 0 && shown[i].Right <= width && shown[i].Bottom <= height)
+                    << "control " << i << " leaves the client area";
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(overlap(shown[i], shown[j])) << "controls " << i << " and " << j << " overlap";
+            }
+            if (fits) {
+                EXPECT_GE(layout.Content.Bottom - layout.Content.Top, height / 3) << "the content has no room";
+            }
+        }
 }
 
 // Text keeps its tabs and lines; every other control character shows as its

@@ -132,11 +132,9 @@ int TWin32Preview::HexColumnWidth() const
     return TextWidth(fixedFont_, std::wstring(line.begin(), line.end())) + Px(12);
 }
 
-int TWin32Preview::SummaryTextHeight() const
+int TWin32Preview::SummaryTextHeight(int width) const
 {
-    RECT client{};
-    ::GetClientRect(window_, &client);
-    RECT room{0, 0, std::max<LONG>(SummaryWidth(client.right), 10), 0};
+    RECT room{0, 0, std::max(width, 1), 0};
     const std::wstring text = EditText(summaryText_.empty() ? std::string("M") : summaryText_);
     HDC dc = ::GetDC(window_);
     HGDIOBJ old = ::SelectObject(dc, font_);
@@ -146,13 +144,31 @@ int TWin32Preview::SummaryTextHeight() const
     return int(room.bottom - room.top);
 }
 
-int TWin32Preview::SummaryWidth(int clientWidth) const
+int TWin32Preview::SummaryLineWidth() const
 {
-    const int margin = Px(kDesign.Margin);
-    int right = clientWidth - margin - Px(kDesign.EncodingWidth) - margin - Px(kDesign.AsTextWidth);
-    if (Shown(fit_))
-        right -= margin + Px(kDesign.FitWidth);
-    return std::max(right - 2 * margin, 10);
+    int widest = 0;
+    const std::wstring text = win32::Wide(summaryText_);
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find(L'\n', start), text.size());
+        widest = std::max(widest, TextWidth(font_, text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return widest;
+}
+
+TPreviewLayout TWin32Preview::CurrentLayout() const
+{
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    return PreviewLayout(int(dpi_), int(client.right), int(client.bottom), Shown(fit_), Shown(encoding_),
+                         SummaryLineWidth(), [this](int width) { return SummaryTextHeight(width); });
+}
+
+SIZE TWin32Preview::LeastFrame() const
+{
+    return FrameSize(PreviewLeastClientWidth(int(dpi_)), PreviewLeastClientHeight(int(dpi_)),
+                     DWORD(::GetWindowLongPtrW(window_, GWL_STYLE)), DWORD(::GetWindowLongPtrW(window_, GWL_EXSTYLE)),
+                     dpi_);
 }
 
 void TWin32Preview::RememberPlace()
@@ -188,15 +204,14 @@ void TWin32Preview::PlaceBesideOwner()
     std::vector<TArea> screens;
     ::EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&screens));
     // Wide enough for a line of the dump, and for the controls above it.
-    RECT frame{0, 0, 0, 0};
-    ::AdjustWindowRectEx(&frame, DWORD(::GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
-                         DWORD(::GetWindowLongPtrW(window_, GWL_EXSTYLE)));
-    const int width = PreviewClientWidth(int(dpi_), HexColumnWidth(),
-                                         ::GetSystemMetrics(SM_CXVSCROLL) + 2 * ::GetSystemMetrics(SM_CXEDGE))
-        + int(frame.right - frame.left);
+    const int clientWidth = PreviewClientWidth(int(dpi_), HexColumnWidth(),
+                                               ::GetSystemMetrics(SM_CXVSCROLL) + 2 * ::GetSystemMetrics(SM_CXEDGE));
+    const SIZE frame = FrameSize(clientWidth, Px(kDesign.Height), DWORD(::GetWindowLongPtrW(window_, GWL_STYLE)),
+                                 DWORD(::GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi_);
+    const SIZE least = LeastFrame();
     const TPlace place = PreviewPlace({int(ownerRect.left), int(ownerRect.top), int(ownerRect.right - ownerRect.left),
                                        int(ownerRect.bottom - ownerRect.top)},
-                                      width, Px(kDesign.Height), {0, 0, Px(kDesign.MinWidth), Px(kDesign.MinHeight)},
+                                      int(frame.cx), int(frame.cy), {0, 0, int(least.cx), int(least.cy)},
                                       {int(area.left), int(area.top), int(area.right), int(area.bottom)},
                                       RememberedPreviewPlace(), screens);
     ::SetWindowPos(window_, nullptr, place.X, place.Y, place.Width, place.Height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -293,36 +308,31 @@ void TWin32Preview::Hide()
 
 RECT TWin32Preview::ContentRect() const
 {
-    RECT client{};
-    ::GetClientRect(window_, &client);
-    const int margin = Px(kDesign.Margin);
-    // Right below the summary's lines, or the buttons beside it.
-    const int top = margin + std::max(SummaryTextHeight(), Px(kDesign.ButtonHeight)) + margin;
-    return {margin, top, std::max<LONG>(client.right - margin, margin), std::max<LONG>(client.bottom - margin, top)};
+    const TArea content = CurrentLayout().Content;
+    return {content.Left, content.Top, content.Right, content.Bottom};
 }
 
 void TWin32Preview::Layout()
 {
-    RECT client{};
-    ::GetClientRect(window_, &client);
-    const RECT content = ContentRect();
-    const int margin = Px(kDesign.Margin);
-    const int encodingLeft = int(client.right) - margin - Px(kDesign.EncodingWidth);
-    const int asTextLeft = encodingLeft - margin - Px(kDesign.AsTextWidth);
-    // The picture's check box stands where the code page's box stands for text.
-    const int fitLeft = Shown(encoding_) ? asTextLeft - margin - Px(kDesign.FitWidth)
-                                                      : int(client.right) - margin - Px(kDesign.FitWidth);
-    ::MoveWindow(summary_, margin, margin, SummaryWidth(client.right), content.top - 2 * margin, TRUE);
-    ::MoveWindow(fit_, fitLeft, margin, Px(kDesign.FitWidth), Px(kDesign.ButtonHeight), TRUE);
-    ::MoveWindow(asText_, asTextLeft, margin, Px(kDesign.AsTextWidth), Px(kDesign.ButtonHeight), TRUE);
-    ::MoveWindow(encoding_, encodingLeft, margin, Px(kDesign.EncodingWidth), Px(300), TRUE);
+    const TPreviewLayout layout = CurrentLayout();
+    const auto place = [](HWND control, const TArea& at, int height) {
+        ::MoveWindow(control, at.Left, at.Top, std::max(at.Right - at.Left, 1), std::max(height, 1), TRUE);
+    };
+    place(summary_, layout.Summary, layout.Summary.Bottom - layout.Summary.Top);
+    place(fit_, layout.Fit, layout.Fit.Bottom - layout.Fit.Top);
+    place(asText_, layout.AsText, layout.AsText.Bottom - layout.AsText.Top);
+    // (A drop-down list's height is its list's too.)
+    place(encoding_, layout.Encoding, Px(300));
+    const TArea& content = layout.Content;
     for (HWND h : {text_, hex_})
-        ::MoveWindow(h, content.left, content.top, content.right - content.left, content.bottom - content.top, TRUE);
+        place(h, content, content.Bottom - content.Top);
     // A third of the way down the content's room.
-    const int messageTop = int(content.top) + int(content.bottom - content.top) / 3;
-    ::MoveWindow(message_, content.left, messageTop, content.right - content.left, std::max(int(content.bottom) - messageTop, 1),
-                 TRUE);
+    const int messageTop = content.Top + (content.Bottom - content.Top) / 3;
+    place(message_, {content.Left, messageTop, content.Right, content.Bottom}, content.Bottom - messageTop);
     PlacePictureBars();
+    // Every control drawn anew at its new size: a static control grown
+    // would keep its old lines where it stood and draw only the new part.
+    ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 bool TWin32Preview::Fitted() const
@@ -473,8 +483,14 @@ LRESULT TWin32Preview::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_SIZE:
         Layout();
-        ::InvalidateRect(window_, nullptr, TRUE);
         return 0;
+    case WM_GETMINMAXINFO: {
+        // Never narrower than its buttons and summary need at this scale.
+        const SIZE least = LeastFrame();
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = {least.cx, least.cy};
+        return 0;
+    }
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = ::BeginPaint(window_, &paint);

@@ -6,6 +6,7 @@
 // window or where it was left; closing it (or Escape) hides it. Laid out for
 // the scale of the screen it is on.
 
+#include "ui/Design.h"
 #include "ui/Preview.h"
 
 #include "ui/win32/WindowProc.h"
@@ -59,9 +60,13 @@ private:
     int TextWidth(HFONT font, const std::wstring& text) const;
     // A line of the hex dump, whole, in the fixed font at the window's scale.
     int HexColumnWidth() const;
-    // The summary's lines, as tall as they are at the width they have.
-    int SummaryTextHeight() const;
-    int SummaryWidth(int clientWidth) const;
+    // The summary's lines, as tall as they are at `width`; its widest line.
+    int SummaryTextHeight(int width) const;
+    int SummaryLineWidth() const;
+    // Where each control stands in the client area as it is now.
+    TPreviewLayout CurrentLayout() const;
+    // The least outer size, at the window's scale.
+    SIZE LeastFrame() const;
     // Where the window stands and how large, for the next time it opens.
     void RememberPlace();
 
