@@ -7,7 +7,7 @@
 #   build); without it, a release build of its own is made first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools librsvg2-bin icoutils nsis
+scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools librsvg2-bin icoutils nsis imagemagick
 if [ $# -ge 1 ]; then
   dir=$1
 else
@@ -46,9 +46,12 @@ crlf "$dir/notices.txt" "$stage/THIRD-PARTY-NOTICES.txt"
 mkdir -p dist
 rm -f "dist/$name.zip" "dist/$name-setup.exe"
 (cd "$dir" && cmake -E tar cf "$PWD/../dist/$name.zip" --format=zip "$name")
+# The welcome and finish pages' picture, from our icon.
+scripts/make-installer-bitmap.sh packaging/linux/qov-unpacker.svg "$dir/installer-welcome.bmp"
 IFS=. read -r major minor patch <<< "$version"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION_QUAD="$major.$minor.$patch.0" \
   -DSTAGE="$(realpath "$stage")" -DPATH_HELPER="$(realpath "$dir/qov-setup-path.exe")" -DICON="$(realpath "$dir/qov-unpacker.ico")" \
+  -DBITMAP="$(realpath "$dir/installer-welcome.bmp")" \
   -DOUTFILE="$(realpath dist)/$name-setup.exe" packaging/windows/installer.nsi
 echo "dist/$name.zip"
 echo "dist/$name-setup.exe"

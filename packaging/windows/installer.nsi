@@ -1,10 +1,13 @@
 ; The Windows installer: for the current user without administrator rights
 ; (%LOCALAPPDATA%\Programs, keys under HKCU), or with /AllUsers for everyone
 ; (Program Files, HKLM) when run with the rights for it. /S installs
-; silently, /D= picks the folder, /PATH (silent) puts qov.exe on the PATH.
+; silently, /D= picks the folder, /PATH (silent) puts qov.exe on the PATH,
+; /DESKTOP (silent) makes a desktop shortcut.
 ; Made by scripts/package-windows.sh, which defines VERSION, VERSION_QUAD,
 ; STAGE (the files to install), PATH_HELPER (qov-setup-path.exe, which the
-; installer and the uninstaller run to edit the PATH), ICON and OUTFILE.
+; installer and the uninstaller run to edit the PATH), ICON, BITMAP (the
+; welcome and finish pages' picture, 164 × 314, made from our icon) and
+; OUTFILE.
 
 Unicode true
 Target amd64-unicode
@@ -21,6 +24,9 @@ SetCompressor /SOLID lzma
 !define PROGID "QovUnpacker.qov"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QovUnpacker"
 !define CLASSES "Software\Classes"
+; Where the window keeps its settings (platform/win32/Settings.cpp), for
+; each user.
+!define SETTINGS_KEY "Software\QOV Unpacker"
 ; The PATH helper's exit codes (packaging/windows/setup/win32/SetupPath.cpp); any other (a
 ; crash's) means the PATH was left as it was too.
 !define PATH_CHANGED 0
@@ -37,6 +43,7 @@ BrandingText "$(ProductName) ${VERSION}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${BITMAP}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\qov-unpacker.exe"
@@ -65,6 +72,8 @@ LangString SectionProgram ${LANG_ENGLISH} "The program"
 LangString SectionProgram ${LANG_SIMPCHINESE} "程序"
 LangString SectionPath ${LANG_ENGLISH} "Add qov.exe's folder to the PATH"
 LangString SectionPath ${LANG_SIMPCHINESE} "把 qov.exe 所在的文件夹加入 PATH"
+LangString SectionDesktop ${LANG_ENGLISH} "A shortcut on the desktop"
+LangString SectionDesktop ${LANG_SIMPCHINESE} "在桌面上创建快捷方式"
 LangString NeedsAdmin ${LANG_ENGLISH} "Installing for all users needs administrator rights."
 LangString NeedsAdmin ${LANG_SIMPCHINESE} "为所有用户安装需要管理员权限。"
 LangString PathLeft ${LANG_ENGLISH} "The PATH could not be changed safely (it is too long, or the folder's name cannot stand in it), so it was left as it was: qov.exe's folder was not added."
@@ -178,7 +187,8 @@ FunctionEnd
 ; PATH entry is taken off here beforehand, by our helper, whichever version
 ; that uninstaller is; its files, shortcut and association it removes
 ; itself (giving back the association it had kept), and this install then
-; makes them anew.
+; makes them anew. The user's settings stay (/KeepSettings: an uninstaller
+; that knows it leaves them; older ones never touched them).
 Function RemoveEarlierCopy
   ReadRegStr $R2 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $R2 == ""
@@ -189,7 +199,7 @@ Function RemoveEarlierCopy
   ${If} ${FileExists} "$R2\uninstall.exe"
     ; (_?= runs it where it is, and waits for it; what it cannot delete of
     ; itself, this does.)
-    ExecWait '"$R2\uninstall.exe"$ScopeOption /S _?=$R2'
+    ExecWait '"$R2\uninstall.exe"$ScopeOption /S /KeepSettings _?=$R2'
     Delete "$R2\uninstall.exe"
     RMDir "$R2"
   ${EndIf}
@@ -202,6 +212,14 @@ FunctionEnd
 Section "$(SectionProgram)" SectionProgram
   SectionIn RO
   Call RemoveEarlierCopy
+  ; The folder that holds ours (%LOCALAPPDATA%\Programs on a fresh
+  ; Windows) is made by this install when it is not there yet: the
+  ; uninstaller removes it again once it is empty. An install over an
+  ; earlier one keeps what that one had made.
+  ${GetParent} "$INSTDIR" $0
+  ${IfNot} ${FileExists} "$0\*.*"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "MadeFolder" "$0"
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "${STAGE}\qov-unpacker.exe"
   File "${STAGE}\qov.exe"
@@ -263,6 +281,23 @@ Section /o "$(SectionPath)" SectionPath
   ${EndIf}
 SectionEnd
 
+; Unticked unless asked for (the box, or /DESKTOP silently).
+Section /o "$(SectionDesktop)" SectionDesktop
+  CreateShortcut "$DESKTOP\$ShortcutName.lnk" "$INSTDIR\qov-unpacker.exe"
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "DesktopShortcut" 1
+SectionEnd
+
+; The box cleared where an earlier install here had made one: it goes.
+Section "-DesktopCleared"
+  ${IfNot} ${SectionIsSelected} ${SectionDesktop}
+    ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "DesktopShortcut"
+    ${If} $0 == 1
+      Delete "$DESKTOP\$ShortcutName.lnk"
+      DeleteRegValue SHCTX "${UNINSTALL_KEY}" "DesktopShortcut"
+    ${EndIf}
+  ${EndIf}
+SectionEnd
+
 ; The box cleared where an earlier install here had put the folder on the
 ; PATH: it comes off.
 Section "-PathCleared"
@@ -277,6 +312,10 @@ Section "Uninstall"
   ReadRegStr $ShortcutName SHCTX "${UNINSTALL_KEY}" "ShortcutName"
   ${If} $ShortcutName != ""
     Delete "$SMPROGRAMS\$ShortcutName.lnk"
+    ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "DesktopShortcut"
+    ${If} $0 == 1
+      Delete "$DESKTOP\$ShortcutName.lnk"
+    ${EndIf}
   ${EndIf}
 
   StrCpy $R2 $INSTDIR
@@ -307,7 +346,21 @@ Section "Uninstall"
   Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  ; The folder this install made to hold ours, when nothing else is in it.
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "MadeFolder"
+  ${If} $0 != ""
+    RMDir "$0"
+  ${EndIf}
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+
+  ; The window's settings of the user who uninstalls (where it stood, the
+  ; last folders, ...), unless a new install replaces this one.
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/KeepSettings" $1
+  ${If} ${Errors}
+    DeleteRegKey HKCU "${SETTINGS_KEY}"
+  ${EndIf}
 SectionEnd
 
 Function .onInit
@@ -324,6 +377,16 @@ Function .onInit
     ${Else}
       StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${PRODUCT}"
     ${EndIf}
+  ${EndIf}
+  ; A desktop shortcut only when asked: the box, /DESKTOP silently; ticked
+  ; already when the earlier install had made one.
+  ReadRegDWORD $1 SHCTX "${UNINSTALL_KEY}" "DesktopShortcut"
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/DESKTOP" $2
+  ${IfNot} ${Errors}
+  ${OrIf} $1 == 1
+    SectionSetFlags ${SectionDesktop} ${SF_SELECTED}
   ${EndIf}
   ; The PATH only when asked: the box on the components page, /PATH
   ; silently; ticked already when the earlier install had put its folder

@@ -4,12 +4,16 @@
 # association and the Add/Remove Programs entry in place; a .qov opened
 # through the association shows the window with the archive analysed; /PATH
 # puts the folder on the user's PATH, a long one kept whole; the silent
-# uninstall leaves nothing and gives the PATH back as it was. Then: a PATH
+# uninstall leaves nothing (the window's settings and the Programs folder the
+# install made go too) and gives the PATH back as it was. Then: a PATH
 # value created and deleted again, another program's association given
-# back, a second install in another folder replacing the first, a folder
-# the PATH cannot hold leaving it as it was, /AllUsers under Program Files
-# with the machine's PATH, and the licence page naming its own button in
-# English and Chinese.
+# back, a Programs folder holding another program kept, a second install in
+# another folder replacing the first (the settings kept) with a desktop
+# shortcut (/DESKTOP), a folder the PATH cannot hold leaving it as it was,
+# /AllUsers under Program Files with the machine's PATH, and the licence
+# page naming its own button in English and Chinese. Leaves screenshots of
+# the welcome, components and finish pages in the build folder
+# (installer-welcome.png, installer-components.png, installer-finish.png).
 # Usage: tests/windows/installer.sh WINDOWS_BUILD SETUP.exe
 set -euo pipefail
 build=$(realpath "$1")
@@ -47,6 +51,11 @@ start_xvfb 121 150
 rm -rf "$WINEPREFIX"
 wineboot --init >/dev/null 2>&1 || true
 wineserver --wait
+# Wine links the user's Desktop and other folders to the home folder: here
+# they are folders of the prefix, so that a shortcut made stays in it.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  [ -L "$link" ] && rm "$link" && mkdir "$link"
+done
 source "$(dirname "$0")/wine-fonts.sh"
 reg_value() {  # KEY VALUE: the value's data, or nothing
   { wine reg query "$1" /v "$2" 2>/dev/null || true; } | tr -d '\r' \
@@ -95,6 +104,8 @@ for f in qov-unpacker.exe qov.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt
 done
 shortcut=$(find "$(unix "$appdata\\Microsoft\\Windows\\Start Menu\\Programs")" -name '*.lnk' | head -1)
 [ -n "$shortcut" ] || fail "no Start menu shortcut"
+desktop=$(unix "$(wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')\\Desktop")
+[ -z "$(find "$desktop" -name '*.lnk')" ] || fail "a desktop shortcut that was not asked for"
 
 uninst='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QovUnpacker'
 [ "$(reg_default 'HKCU\Software\Classes\.qov')" = QovUnpacker.qov ] || fail ".qov is not associated"
@@ -140,10 +151,15 @@ wineserver --wait
 [ -f "$udir/qov.exe" ] || fail "installing again lost qov.exe"
 [ "$(reg_value 'HKCU\Environment' Path)" = "$path_before;$dir" ] || fail "installing again changed the PATH"
 
-# The silent uninstall, as Add/Remove Programs runs it.
+# The silent uninstall, as Add/Remove Programs runs it, after the window has
+# kept its settings.
+settings='HKCU\Software\QOV Unpacker'
+wine reg add "$settings" /v PreviewPlace /d 10,10,640,480 /f >/dev/null 2>&1
 wine "$udir/uninstall.exe" /S
 wineserver --wait
 [ ! -e "$udir" ] || fail "the folder is left: $(ls -A "$udir")"
+[ ! -e "$(dirname "$udir")" ] || fail "the Programs folder the install made is left"
+reg_exists "$settings" && fail "the window's settings are left"
 [ -z "$shortcut" ] || [ ! -e "$shortcut" ] || fail "the shortcut is left"
 for key in 'HKCU\Software\Classes\.qov' 'HKCU\Software\Classes\QovUnpacker.qov' \
            'HKCU\Software\Classes\Applications\qov-unpacker.exe' "$uninst"; do
@@ -163,8 +179,11 @@ wine "$setup" /S /PATH
 wineserver --wait
 [ "$(reg_value 'HKCU\Environment' Path)" = "$dir" ] || fail "/PATH did not make a PATH of $dir"
 [ "$(reg_default 'HKCU\Software\Classes\.qov')" = QovUnpacker.qov ] || fail ".qov is not associated over another program"
+mkdir -p "$(dirname "$udir")/Another Tool"     # installed since, beside ours
 wine "$udir/uninstall.exe" /S
 wineserver --wait
+[ -d "$(dirname "$udir")/Another Tool" ] || fail "the Programs folder was removed with another program in it"
+rm -r "$(dirname "$udir")/Another Tool"
 wine reg query 'HKCU\Environment' /v Path >/dev/null 2>&1 && fail "the PATH value made by the install is left"
 reg_export 'HKEY_CURRENT_USER\Software\Classes\.qov' "$work/qov-after.reg"
 cmp -s "$work/qov-before.reg" "$work/qov-after.reg" || fail "the other program's .qov association was not given back"
@@ -178,8 +197,11 @@ first='C:\Tools\qov-first'
 second='C:\Tools\qov-second'
 wine "$setup" /S /PATH "/D=$first"
 wineserver --wait
-wine "$setup" /S /PATH "/D=$second"
+wine reg add "$settings" /v PreviewPlace /d 10,10,640,480 /f >/dev/null 2>&1
+wine "$setup" /S /PATH /DESKTOP "/D=$second"
 wineserver --wait
+[ "$(reg_value "$settings" PreviewPlace)" = 10,10,640,480 ] || fail "replacing the first copy lost the window's settings"
+[ -n "$(find "$desktop" -name '*.lnk')" ] || fail "/DESKTOP made no desktop shortcut"
 [ ! -e "$(unix "$first")" ] || fail "the first copy is left: $(ls -A "$(unix "$first")")"
 [ -f "$(unix "$second")/qov.exe" ] || fail "the second install is not in $second"
 [ "$(reg_value "$uninst" InstallLocation)" = "$second" ] || fail "the Add/Remove entry is not the second install's"
@@ -191,6 +213,7 @@ path=$(reg_value 'HKCU\Environment' Path)
 [ "$(entries_naming "$path" "$second")" = 1 ] || fail "the second copy's folder is not on the PATH once: $path"
 wine "$(unix "$second")/uninstall.exe" /S
 wineserver --wait
+[ -z "$(find "$desktop" -name '*.lnk')" ] || fail "the desktop shortcut is left"
 reg_export "$user_env" "$work/user-env-after.reg"
 cmp -s "$work/user-env-before.reg" "$work/user-env-after.reg" || fail "the PATH was not given back after two installs"
 
@@ -239,10 +262,16 @@ for language in en_US.UTF-8:"QOV Unpacker" zh_CN.UTF-8:"$title"; do
   LC_ALL=${language%%:*} wine "$setup" &
   name=${language#*:}
   texts=""
+  welcome=""
   for _ in $(seq 300); do
     if texts=$(wine "$build/qov-window-texts.exe" "$name" 2>/dev/null | tr -d '\r'); then
       # The welcome page first: Next (Enter) leads to the licence.
       grep -qP '^1006\t' <<< "$texts" && break
+      if [ -z "$welcome" ] && [ "$name" = "QOV Unpacker" ]; then
+        sleep 1
+        xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installer-welcome.png"
+        welcome=1
+      fi
       xdotool key Return
     fi
     sleep 0.2
@@ -251,8 +280,31 @@ for language in en_US.UTF-8:"QOV Unpacker" zh_CN.UTF-8:"$title"; do
   text=$(awk -F '\t' '$1 == 1006 { print $3 }' <<< "$texts")
   [ -n "$button" ] && [ -n "$text" ] || fail "no licence page in ${language%%:*}: $texts"
   grep -qF -- "${button//&/}" <<< "$text" || fail "the licence page (${language%%:*}) asks for another button than $button: $text"
-  wineserver -k
+  if [ "$name" = "QOV Unpacker" ]; then
+    # On through the pages with Enter: the components (the desktop
+    # shortcut's box unticked), the folder, the install, the finish page.
+    xdotool key Return
+    sleep 1
+    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installer-components.png"
+    xdotool key Return
+    sleep 1
+    xdotool key Return
+    for _ in $(seq 300); do
+      texts=$(wine "$build/qov-window-texts.exe" "$name" 2>/dev/null | tr -d '\r') || true
+      grep -qP '^1\tButton\t&Finish$' <<< "$texts" && break
+      sleep 0.2
+    done
+    grep -qP '^1\tButton\t&Finish$' <<< "$texts" || fail "no finish page: $texts"
+    sleep 1
+    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installer-finish.png"
+    wineserver -k
+    [ -z "$(find "$desktop" -name '*.lnk')" ] || fail "a desktop shortcut by default"
+    wine "$udir/uninstall.exe" /S
+    wineserver --wait
+  fi
+  wineserver -k 2>/dev/null || true
 done
 echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH," \
-  "another program's association and the machine's PATH, replaced an install in another folder, installed for" \
-  "every user; the licence page names its button"
+  "another program's association, another program's folder and the machine's PATH, replaced an install in another" \
+  "folder keeping the settings, made a desktop shortcut when asked, installed for every user; the licence page names" \
+  "its button; screenshots of its pages in $build"
