@@ -25,7 +25,7 @@ for f in bin/qov bin/qov-unpacker; do
 done
 
 desktop=$stage/share/applications/qov-unpacker.desktop
-for line in 'Name=QOV Unpacker' 'Name[zh_CN]=QOV资源文件解包器' 'Exec=qov-unpacker %f' \
+for line in 'Name=QOV Unpacker' 'Name[zh_CN]=QOV资源文件解包器' 'Exec=qov-unpacker %F' \
             'Icon=qov-unpacker' 'MimeType=application/x-qov;'; do
   grep -qxF "$line" "$desktop" || { echo "desktop file lacks: $line" >&2; status=1; }
 done

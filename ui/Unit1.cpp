@@ -410,10 +410,23 @@ void TForm1::EncodingClick(const std::string& name)
     });
 }
 
-void TForm1::OpenAtStart(const std::string& path)
+void TForm1::OpenAtStart(const std::vector<std::string>& paths)
 {
-    view_.SetText(TControl::Edit1, path);
-    Button3Click();
+    if (paths.size() == 1) {
+        view_.SetText(TControl::Edit1, paths.front());
+        return Button3Click();
+    }
+    Guarded([&] {
+        if (paths.empty() || busy_)
+            return;
+        if (view_.Text(TControl::Edit2).empty()) {
+            const auto dir = dialogs_.SelectDirectory(kTextChooseExportDir);
+            if (!dir)
+                return;
+            view_.SetText(TControl::Edit2, *dir);
+        }
+        ExportArchives(paths);
+    });
 }
 
 bool TForm1::OurDrag(const std::vector<std::string>& paths) const

@@ -123,9 +123,11 @@ public:
     // shows the chosen file's entry, the focus left in the tree; a folder,
     // or no node, leaves it showing the last one.
     void TreeSelectionChanged();
-    // The archive named when the program was started: Analyse runs on it,
-    // once the window is shown.
-    void OpenAtStart(const std::string& path);
+    // The archives named when the program was started, once the window is
+    // shown: one is analysed; several are exported one after another, as
+    // when dropped, into the export folder (asked for first when the box is
+    // empty; none chosen, nothing done).
+    void OpenAtStart(const std::vector<std::string>& paths);
     // Files or folders dropped on the window, on Edit2 or elsewhere. One
     // fills a box; several archives are exported one after another.
     void FilesDropped(const std::vector<std::string>& paths, bool onEdit2);

@@ -31,8 +31,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         // "qov-unpacker.exe FILE.qov", as Explorer starts it for a file.
         int count = 0;
         if (wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
-            if (count >= 2)
-                form.OpenAtStart(qov::win32::Narrow(words[1]));
+            std::vector<std::string> paths;
+            for (int i = 1; i < count; ++i)
+                paths.push_back(qov::win32::Narrow(words[i]));
+            if (!paths.empty())
+                form.OpenAtStart(std::move(paths));
             ::LocalFree(words);
         }
         code = form.Run();

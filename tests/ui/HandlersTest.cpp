@@ -856,12 +856,28 @@ TEST_F(Handlers, ThePreviewFollowsTheTreeWhileOpen)
     EXPECT_EQ(dialogs.Messages(), Lines{kTextAnalysed});
 }
 
-TEST_F(Handlers, ArchiveNamedAtStartIsAnalysed)
+TEST_F(Handlers, ArchivesNamedAtStartAreAnalysedOrExportedEach)
 {
-    form->OpenAtStart(dir / "good.qov");
+    form->OpenAtStart({dir / "good.qov"});
     EXPECT_EQ(view.edit1, dir / "good.qov");
     EXPECT_EQ(dialogs.Messages(), Lines{kGoodAnalysed});
     EXPECT_EQ(TreeLines(view.Tree()), (Lines{"good.qov", "  a", "    b.txt", "  c.txt"}));
+
+    // Several, as a file manager opens them: the export folder asked for
+    // (no answer: nothing done), then each exported into a folder of its own.
+    WriteArchive(dir / "one.qov", 1, {Entry("a.txt", "1")});
+    WriteArchive(dir / "two.qov", 1, {Entry("b.txt", "2")});
+    dialogs.shown.clear();
+    dialogs.directoryAnswers = {std::nullopt, dir / "out"};
+    form->OpenAtStart({dir / "one.qov", dir / "two.qov"});
+    EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::SelectDirectory});
+    EXPECT_TRUE(view.edit2.empty());
+    form->OpenAtStart({dir / "one.qov", dir / "two.qov"});
+    EXPECT_EQ(view.edit2, dir / "out");
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"one", "one/a.txt", "two", "two/b.txt"}));
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].rfind(kTextExported + "\n\none.qov → ", 0), 0u) << dialogs.Messages()[0];
+    EXPECT_EQ(view.edit1, dir / "good.qov");  // the window's own archive is left alone
 }
 
 TEST_F(Handlers, TooltipsGiveThePathAndWhatLiesBelow)

@@ -202,10 +202,11 @@ void TQtForm1::BuildTreeMenu()
 
 void TQtForm1::OpenArguments(const QStringList& arguments)
 {
-    if (arguments.size() < 2)
-        return;
-    const std::string path = arguments[1].toStdString();
-    QTimer::singleShot(0, this, [this, path] { form_->OpenAtStart(path); });
+    std::vector<std::string> paths;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        paths.push_back(arguments[i].toStdString());
+    if (!paths.empty())
+        QTimer::singleShot(0, this, [this, paths] { form_->OpenAtStart(paths); });
 }
 
 void TQtForm1::OpenFindBox()

@@ -406,9 +406,9 @@ void TWin32Form1::DragOut(HTREEITEM item)
     DragFilesOut(paths);
 }
 
-void TWin32Form1::OpenAtStart(const std::string& path)
+void TWin32Form1::OpenAtStart(std::vector<std::string> paths)
 {
-    startArchive_ = path;
+    startArchives_ = std::move(paths);
     ::PostMessageW(window_, kOpenAtStart, 0, 0);
 }
 
@@ -568,7 +568,7 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case kOpenAtStart:
-        form_->OpenAtStart(startArchive_);
+        form_->OpenAtStart(startArchives_);
         return 0;
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wParam) == TreeView1) {

@@ -35,7 +35,7 @@ public:
     int Run();
     // The archive named when the program was started: analysed once the
     // message loop runs (the window is shown by then).
-    void OpenAtStart(const std::string& path);
+    void OpenAtStart(std::vector<std::string> paths);
 
     HWND Label1 = nullptr;
     HWND Edit1 = nullptr;
@@ -98,7 +98,7 @@ private:
     std::vector<HTREEITEM> items_;             // by node
     HWND lastFocus_ = nullptr;  // while the window is not active
     bool editing_ = false;      // EditNodeText began the label edit under way
-    std::string startArchive_;  // OpenAtStart's, until the loop runs
+    std::vector<std::string> startArchives_;  // OpenAtStart's, until the loop runs
     std::unique_ptr<TWin32Preview> preview_;
     std::unique_ptr<TWin32FindBox> findBox_;
     std::unique_ptr<TWin32FileWatch> fileWatch_;
