@@ -5,7 +5,8 @@
 # layout may stay on the screen), and a text previewed. Leaves screenshots of
 # the preview alone in the build folder: preview-DPIdpi.png (the picture
 # once widened again) and preview-DPIdpi-text.png, and of the whole screen at
-# 96 dpi with the window and the preview (preview-scales-screen.png).
+# 96 dpi with the window and the preview (preview-scales-screen.png; the two
+# windows alone in readme-window.png, the README's picture).
 # Usage: tests/windows/preview-scales.sh WINDOWS_BUILD
 set -euo pipefail
 build=$(realpath "$1")
@@ -79,7 +80,18 @@ for scale in 96 120 144 192; do
   key End Return                      # hero.png
   wait_for 预览 1
   sleep 1
-  [ "$scale" = 96 ] && xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-scales-screen.png"
+  if [ "$scale" = 96 ]; then
+    # The window and the preview together, as the README shows them.
+    xwd -root -silent | xwdtopnm > "$work/screen.pnm" 2>/dev/null
+    eval "$(xdotool search --onlyvisible --name "^$title\$" getwindowgeometry --shell | sed -n 1,6p)"
+    left=$X top=$Y right=$((X + WIDTH)) bottom=$((Y + HEIGHT))
+    eval "$(xdotool search --onlyvisible --name '^预览$' getwindowgeometry --shell | sed -n 1,6p)"
+    left=$((X < left ? X : left)) top=$((Y < top ? Y : top))
+    right=$((X + WIDTH > right ? X + WIDTH : right)) bottom=$((Y + HEIGHT > bottom ? Y + HEIGHT : bottom))
+    pnmtopng < "$work/screen.pnm" > "$build/preview-scales-screen.png"
+    pnmcut -left "$left" -top "$top" -width $((right - left)) -height $((bottom - top)) "$work/screen.pnm" \
+      | pnmtopng -compression 9 > "$build/readme-window.png"
+  fi
   preview=$(xdotool search --onlyvisible --name '^预览$' | head -1)
   size=$(xdotool getwindowgeometry "$preview" | awk '/Geometry/ {print $2}')
   # Narrow, then as wide again.
