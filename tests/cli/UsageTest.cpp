@@ -218,7 +218,7 @@ TEST(Usage, TheFeatureListNamesEveryCommand)
 
 // The texts written by hand that list the code pages --encoding takes: each
 // must name every known one, and no other.
-TEST(Usage, ManualPageCompletionAndReadmeListTheKnownCodePages)
+TEST(Usage, ManualPageCompletionAndDesignNotesListTheKnownCodePages)
 {
     struct Case {
         const char* file;
@@ -227,7 +227,7 @@ TEST(Usage, ManualPageCompletionAndReadmeListTheKnownCodePages)
     const Case cases[] = {
         {"docs/qov.1", R"(the code page of the entry names, ([\s\S]*?), and\n)"},
         {"docs/qov.bash-completion", R"re(--encoding\)\s*COMPREPLY=\(\$\(compgen -W "([^"]*)")re"},
-        {"README.md", R"(Entry names are bytes in a Windows code page: ([^.]*)\.)"},
+        {"docs/design.md", R"(Entry names are bytes in a Windows code page: ([^.]*)\.)"},
     };
     const std::vector<std::string>& known = TextCodec::KnownNames();
     const std::set<std::string> expected(known.begin(), known.end());
