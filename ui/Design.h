@@ -110,8 +110,9 @@ inline const TDesignedMenuItem kTreeMenu[] = {
 // The preview window, as first opened: its size (beside the main window,
 // as tall as it), the least it is squeezed to, and its own layout (a
 // summary above the content, "fit to the window", "read as text" and the
-// code page to its right). Transparent pixels are drawn over a checkerboard
-// of two greys. In 96-dpi pixels.
+// code page to its right, or above it when its lines do not fit beside
+// them: PreviewLayout). Transparent pixels are drawn over a checkerboard of
+// two greys. In 96-dpi pixels.
 struct TDesignedPreview {
     int Width = 480;
     int Height = 422;
