@@ -2,7 +2,8 @@
 // own fonts: every line of the summary fits its control unwrapped, the
 // buttons hold their captions, no two controls overlap, and the content keeps
 // most of the window; at the least size the window allows, and when it
-// opens where it was left narrower than that in an earlier run.
+// opens where it was left narrower than that in an earlier run. Resized, it
+// draws every control anew whole.
 
 #include "ui/Preview.h"
 #include "ui/win32/Dpi.h"
@@ -179,10 +180,23 @@ TEST(PreviewLayout, EveryScaleHoldsTheSummaryTheButtonsAndTheContent)
                         || (frame.left >= area.left && frame.top >= area.top && frame.right <= area.right
                             && frame.bottom <= area.bottom))
                 << scale << ": off the work area";
-            // The least size the window can be dragged to, then wider again.
+            // The least size the window can be dragged to, then wider again;
+            // each time every control is to be drawn anew whole, not only
+            // where it grew (a summary would keep lines of the narrow layout).
             for (const int width : {int(least.ptMinTrackSize.x), int(least.ptMinTrackSize.x) * 2}) {
+                ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+                RECT before{};
+                ::GetWindowRect(window, &before);
                 ::SetWindowPos(window, nullptr, 0, 0, width, least.ptMinTrackSize.y, SWP_NOZORDER | SWP_NOACTIVATE);
-                ExpectLaidOut(window, scale + ", " + name + ", " + std::to_string(width) + " px wide");
+                const std::string what = scale + ", " + name + ", " + std::to_string(width) + " px wide";
+                ExpectLaidOut(window, what);
+                const bool resized = before.right - before.left != width;
+                for (const TShownControl& c : resized ? ShownControls(window) : std::vector<TShownControl>{}) {
+                    RECT inside{}, due{};
+                    ::GetClientRect(c.Handle, &inside);
+                    ::GetUpdateRect(c.Handle, &due, FALSE);
+                    EXPECT_TRUE(::EqualRect(&inside, &due)) << what << ": control " << std::string(c.Class.begin(), c.Class.end()) << " not drawn anew whole: " << due.left << "," << due.top << "," << due.right << "," << due.bottom << " of " << inside.right << "x" << inside.bottom;
+                }
             }
         }
     }
