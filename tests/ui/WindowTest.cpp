@@ -410,6 +410,17 @@ TEST_F(Window, ArchiveNamedOnTheCommandLineOpensOnceTheWindowRuns)
     EXPECT_EQ(form->Edit1->text().toStdString(), dir / "good.qov");
     EXPECT_EQ(dialogs.Messages(), Lines{kGoodAnalysed});
     EXPECT_EQ(test::TreeLines(form->TreeModel()), QStringList({"good.qov", "  a", "    b.txt", "  c.txt"}));
+
+    // Several, as a file manager hands them over (%F): each exported into
+    // a folder of its own, into the folder asked for.
+    dialogs.shown.clear();
+    dialogs.directoryAnswers = {dir / "out"};
+    form->OpenArguments({"qov-unpacker", QString::fromStdString(dir / "good.qov"),
+                         QString::fromStdString(dir / "good.qov")});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs.Messages().size() == 1; }));
+    EXPECT_EQ(form->Edit2->text().toStdString(), dir / "out");
+    EXPECT_EQ(test::PathsBelow(dir / "out"),
+              (Lines{"good", "good-2", "good-2/a", "good-2/a/b.txt", "good-2/c.txt", "good/a", "good/a/b.txt", "good/c.txt"}));
 }
 
 }  // namespace
