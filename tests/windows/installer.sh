@@ -131,7 +131,9 @@ wine reg copy 'HKCU\Software\Classes\QovUnpacker.qov' 'HKLM\Software\Classes\Qov
 mkdir -p "$work/src"
 printf 'hello' > "$work/src/a.txt"
 wine "$udir/qov.exe" pack -q "$work/src" "$work/game.qov"
-wine start /unix "$work/game.qov"
+# start returns once the window is launched; now and then Wine never lets it
+# return, so it is not waited on past the window's own wait below.
+timeout 60 wine start /unix "$work/game.qov" || true
 title=QOV资源文件解包器
 for _ in $(seq 300); do
   [ "$(xdotool search --name "^$title\$" 2>/dev/null | wc -l)" -ge 2 ] && break
