@@ -90,7 +90,7 @@ local_app=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
 appdata=$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')
 dir="$local_app\\Programs\\QOV Unpacker"
 udir=$(unix "$dir")
-for f in qov-unpacker.exe qov.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt uninstall.exe; do
+for f in qov-unpacker.exe qov.exe qov-patcher.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt uninstall.exe; do
   [ -f "$udir/$f" ] || fail "$f is not installed in $udir"
 done
 shortcut=$(find "$(unix "$appdata\\Microsoft\\Windows\\Start Menu\\Programs")" -name '*.lnk' | head -1)
@@ -105,6 +105,12 @@ iconv -f UTF-16 -t UTF-8 "$work/type.reg" | tr -d '\r' | grep -qx '@="QOV 资源
 command=$(reg_default 'HKCU\Software\Classes\QovUnpacker.qov\shell\open\command')
 [ "$command" = "\"$dir\\qov-unpacker.exe\" \"%1\"" ] || fail "the open command is $command"
 reg_exists 'HKCU\Software\Classes\Applications\qov-unpacker.exe\shell\open\command' || fail "not offered under Open with"
+# .qovpatch the same way, a type of its own.
+[ "$(reg_default 'HKCU\Software\Classes\.qovpatch')" = QovUnpacker.qovpatch ] || fail ".qovpatch is not associated"
+wine regedit /E "$work/patch-type.reg" 'HKEY_CURRENT_USER\Software\Classes\QovUnpacker.qovpatch'
+iconv -f UTF-16 -t UTF-8 "$work/patch-type.reg" | tr -d '\r' | grep -qx '@="QOV 补丁"' || fail "the patch type has no description"
+command=$(reg_default 'HKCU\Software\Classes\QovUnpacker.qovpatch\shell\open\command')
+[ "$command" = "\"$dir\\qov-unpacker.exe\" \"%1\"" ] || fail "the patch's open command is $command"
 for v in DisplayName DisplayVersion Publisher DisplayIcon EstimatedSize UninstallString QuietUninstallString; do
   [ -n "$(reg_value "$uninst" "$v")" ] || fail "the Add/Remove Programs entry has no $v"
 done
@@ -146,6 +152,7 @@ wineserver --wait
 [ ! -e "$udir" ] || fail "the folder is left: $(ls -A "$udir")"
 [ -z "$shortcut" ] || [ ! -e "$shortcut" ] || fail "the shortcut is left"
 for key in 'HKCU\Software\Classes\.qov' 'HKCU\Software\Classes\QovUnpacker.qov' \
+           'HKCU\Software\Classes\.qovpatch' 'HKCU\Software\Classes\QovUnpacker.qovpatch' \
            'HKCU\Software\Classes\Applications\qov-unpacker.exe' "$uninst"; do
   reg_exists "$key" && fail "$key is left"
 done
@@ -158,7 +165,9 @@ wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Classes\.qov' /ve /d Other.Archive /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Classes\.qov' /v 'Content Type' /d application/x-other /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Classes\.qov\OpenWithProgids' /v Other.Archive /d '' /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Classes\.qovpatch' /ve /d Other.Patch /f >/dev/null 2>&1
 reg_export 'HKEY_CURRENT_USER\Software\Classes\.qov' "$work/qov-before.reg"
+reg_export 'HKEY_CURRENT_USER\Software\Classes\.qovpatch' "$work/qovpatch-before.reg"
 wine "$setup" /S /PATH
 wineserver --wait
 [ "$(reg_value 'HKCU\Environment' Path)" = "$dir" ] || fail "/PATH did not make a PATH of $dir"
@@ -168,7 +177,10 @@ wineserver --wait
 wine reg query 'HKCU\Environment' /v Path >/dev/null 2>&1 && fail "the PATH value made by the install is left"
 reg_export 'HKEY_CURRENT_USER\Software\Classes\.qov' "$work/qov-after.reg"
 cmp -s "$work/qov-before.reg" "$work/qov-after.reg" || fail "the other program's .qov association was not given back"
+reg_export 'HKEY_CURRENT_USER\Software\Classes\.qovpatch' "$work/qovpatch-after.reg"
+cmp -s "$work/qovpatch-before.reg" "$work/qovpatch-after.reg" || fail "the other program's .qovpatch association was not given back"
 wine reg delete 'HKCU\Software\Classes\.qov' /f >/dev/null 2>&1
+wine reg delete 'HKCU\Software\Classes\.qovpatch' /f >/dev/null 2>&1
 
 # A second install in another folder: the first copy removed by its own
 # uninstaller, one Add/Remove entry, the PATH naming the second folder once.
