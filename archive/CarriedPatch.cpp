@@ -4,6 +4,7 @@
 #include "platform/FileStream.h"
 #include "platform/OutputTree.h"
 #include "platform/Paths.h"
+#include "platform/TemporaryNames.h"
 #include "platform/PlatformError.h"
 
 #include <algorithm>
@@ -100,6 +101,21 @@ void WritePatchProgram(const std::string& stub, const std::string& patch, const 
     file.Stream().Write(trailer, sizeof trailer);
     work.CheckStop();
     file.Commit();
+}
+
+TPatchSummary CreatePatchProgram(const std::string& stub, const std::string& original, const std::string& modified,
+                                 const std::string& output, const TPatchCreateOptions& options, const TWork& work)
+{
+    // Beside the patcher, under a name a later run knows for a left-over.
+    const std::string folder = output.substr(0, output.size() - FileNameOf(output).size());
+    const std::string patch = folder + NextTemporaryName();
+    struct TRemove {
+        const std::string& Path;
+        ~TRemove() { RemoveFileQuietly(Path); }
+    } remove{patch};
+    const TPatchSummary summary = CreatePatch(original, modified, patch, options, work);
+    WritePatchProgram(stub, patch, output, work);
+    return summary;
 }
 
 }  // namespace qov

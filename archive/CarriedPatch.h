@@ -42,4 +42,11 @@ std::optional<std::string> FindPatcherStub(const std::string& program);
 void WritePatchProgram(const std::string& stub, const std::string& patch, const std::string& output,
                        const TWork& work);
 
+// The patch from `original` to `modified` (CreatePatch) written straight
+// into a patcher at `output` made from `stub`: the patch is made under a
+// temporary name beside `output` and removed once the patcher is whole (or
+// when anything fails). Returns what the patch holds.
+TPatchSummary CreatePatchProgram(const std::string& stub, const std::string& original, const std::string& modified,
+                                 const std::string& output, const TPatchCreateOptions& options, const TWork& work);
+
 }  // namespace qov

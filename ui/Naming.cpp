@@ -28,13 +28,27 @@ std::string NewArchiveBeside(const std::string& archive, const std::function<boo
     return name;
 }
 
-bool IsPatchName(std::string_view path)
+namespace {
+
+// Whether the extension of `path` is `lower`, in any letter case.
+bool HasExtension(std::string_view path, std::string_view lower)
 {
     const std::string_view extension = ExtensionOf(FileNameOf(path));
-    constexpr std::string_view kPatch = "qovpatch";
-    return extension.size() == kPatch.size()
-           && std::equal(extension.begin(), extension.end(), kPatch.begin(),
+    return extension.size() == lower.size()
+           && std::equal(extension.begin(), extension.end(), lower.begin(),
                          [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
+}
+
+}  // namespace
+
+bool IsPatchName(std::string_view path)
+{
+    return HasExtension(path, "qovpatch");
+}
+
+bool IsProgramName(std::string_view path)
+{
+    return HasExtension(path, "exe");
 }
 
 std::string PatchBeside(const std::string& beside, const std::string& archive)

@@ -25,6 +25,9 @@ std::string NewArchiveBeside(const std::string& archive, const std::function<boo
 // Whether `path` names a patch (a .qovpatch, in any letter case).
 bool IsPatchName(std::string_view path);
 
+// Whether `path` names a Windows program (a .exe, in any letter case).
+bool IsProgramName(std::string_view path);
+
 // "<archive's stem>.qovpatch" in the folder that holds `beside` (a file or
 // a folder, a last separator or not).
 std::string PatchBeside(const std::string& beside, const std::string& archive);

@@ -207,6 +207,11 @@ std::string PackedText(const TPackPlan& plan, const std::string& archive);
 std::string PackFailedText(const std::string& reason);
 // Patches: the file dialogs' filter, the questions and titles on the way.
 inline const std::string kPatchFilter = "QOV 补丁 (*.qovpatch)|*.qovpatch|所有文件 (*.*)|*.*";
+// Where a patch is saved: as a patch, or as a patcher for players (*.exe).
+inline const std::string kPatchSaveFilter =
+    "QOV 补丁 (*.qovpatch)|*.qovpatch|补丁程序，玩家无需本工具 (*.exe)|*.exe|所有文件 (*.*)|*.*";
+inline const std::string kTextNoPatcherStub =
+    "没有找到补丁程序的模板 qov-patcher.exe（应与本程序在同一文件夹），无法制作补丁程序。";
 inline const std::string kTextModifiedIsArchive =
     "补丁从当前的资源文件做到修改后的内容。修改后的内容是一个资源文件吗？\n"
     "是：选择修改后的资源文件\n否：选择导出后修改过的工作文件夹";

@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "archive/CarriedPatch.h"
 #include "archive/EntryPath.h"
 #include "archive/Compare.h"
 #include "archive/Edit.h"
@@ -14,7 +15,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Paths.h"
 #include "platform/SourceTree.h"
-#include "archive/Export.h"
+#include "platform/System.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "content/ExportConvert.h"
@@ -958,20 +959,27 @@ void TForm1::MakePatchClick()
                 : dialogs_.SelectDirectory(kTextChooseWorkingFolder, view_.Text(TControl::Edit2));
         if (!modified)
             return;
-        const auto target = dialogs_.SaveFile(kPatchFilter, PatchBeside(*modified, state_.LoadedArchive));
+        const auto target = dialogs_.SaveFile(kPatchSaveFilter, PatchBeside(*modified, state_.LoadedArchive));
         if (!target)
             return;
         // The save dialog asks before a file is replaced, but an archive the
         // patch is made from is never one of them.
         if (SameExistingFile(*target, state_.LoadedArchive) || SameExistingFile(*target, *modified))
             return dialogs_.ShowWarning(PatchNotMadeText(kTextPatchOverArchive));
+        // Saved as a program, it is the players' patcher carrying the patch,
+        // made from the stub installed beside this program.
+        std::optional<std::string> stub;
+        if (IsProgramName(*target) && !(stub = FindPatcherStub(ExecutablePath())))
+            return dialogs_.ShowWarning(PatchNotMadeText(kTextNoPatcherStub));
         RunLongTask([&](TTask& task) {
             task.Failed = PatchNotMadeText;
             task.FailureWarns = true;
             TPatchCreateOptions options;
             options.Encoding = codec_->Name();
+            const TWork work = task.Work(state_.EntryCount);
             const TPatchSummary summary =
-                CreatePatch(state_.LoadedArchive, *modified, *target, options, task.Work(state_.EntryCount));
+                stub ? CreatePatchProgram(*stub, state_.LoadedArchive, *modified, *target, options, work)
+                     : CreatePatch(state_.LoadedArchive, *modified, *target, options, work);
             return TEnding::Message(PatchMadeText(*target, summary));
         });
     });

@@ -52,6 +52,28 @@ TEST(CarriedPatch, IsFoundWhereItWasWrittenAndAStubCarriesOnlyOne)
     EXPECT_EQ(test::ReadFile(dir / "other.exe"), stub + patch + Trailer(stub.size(), patch.size()));
 }
 
+// A patcher made straight from two archives leaves nothing else beside it,
+// whether it is made or the patch fails.
+TEST(CarriedPatch, APatcherMadeFromTwoArchivesLeavesNoPatchBehind)
+{
+    const test::TempDir dir;
+    test::MakeDir(dir / "out");
+    test::WriteFile(dir / "stub.exe", "MZ stub");
+    test::ResetPatches();
+    const TPatchSummary summary =
+        CreatePatchProgram(dir / "stub.exe", dir / "old.qov", dir / "new.qov", dir / "out/fix.exe", {"GBK"}, {});
+    EXPECT_EQ(summary.MadeAgainst, test::Patches().Summary.MadeAgainst);
+    EXPECT_EQ(test::Patches().Functions(), std::vector<std::string>{"CreatePatch"});
+    EXPECT_EQ(test::Patches().Calls[0].Encoding, "GBK");
+    EXPECT_EQ(test::PathsBelow(dir / "out"), std::vector<std::string>{"fix.exe"});
+    EXPECT_EQ(test::ReadFile(dir / "out/fix.exe"), "MZ stuba patch" + Trailer(7, 7));
+
+    test::Patches().Damaged = TProblem{TReason::NotAnArchive, dir / "new.qov"};
+    EXPECT_THROW(CreatePatchProgram(dir / "stub.exe", dir / "old.qov", dir / "new.qov", dir / "out/other.exe", {}, {}),
+                 ProblemError);
+    EXPECT_EQ(test::PathsBelow(dir / "out"), std::vector<std::string>{"fix.exe"});
+}
+
 // A trailer that does not add up is no patch: the program carries none.
 TEST(CarriedPatch, ATrailerThatDoesNotAddUpIsNone)
 {

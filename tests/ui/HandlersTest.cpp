@@ -2277,6 +2277,8 @@ TEST_F(PatchHandlers, MakePatchAsksWhatWasModifiedAndSavesThePatch)
         {"the save cancelled", false, dir / "work", std::nullopt, false},
         {"saved over the analysed archive", true, dir / "mod.qov", dir / "good.qov", false},
         {"saved over the modified archive", true, dir / "mod.qov", dir / "mod.qov", false},
+        // (No stub beside the tests' program.)
+        {"saved as a patcher without its stub", true, dir / "mod.qov", dir / "fix.EXE", false},
     };
     view.edit2 = dir / "out";
     Analyse(dir / "good.qov");
@@ -2301,11 +2303,13 @@ TEST_F(PatchHandlers, MakePatchAsksWhatWasModifiedAndSavesThePatch)
         }
         if (c.modified) {
             EXPECT_EQ(dialogs.shown.at(2).text, PatchBeside(*c.modified, dir / "good.qov"));
+            EXPECT_EQ(dialogs.shown.at(2).caption, kPatchSaveFilter);
         }
         if (!c.made) {
             EXPECT_TRUE(test::Patches().Calls.empty());
             if (c.target) {
-                EXPECT_EQ(dialogs.shown.back().text, PatchNotMadeText(kTextPatchOverArchive));
+                EXPECT_EQ(dialogs.shown.back().text,
+                          PatchNotMadeText(IsProgramName(*c.target) ? kTextNoPatcherStub : kTextPatchOverArchive));
             }
             continue;
         }
