@@ -108,10 +108,10 @@ inline const TDesignedMenuItem kTreeMenu[] = {
     {TCommand::ExportSelected, &kMenuExportSelected, nullptr},
     {TCommand::ExportConverted, &kMenuExportConverted, nullptr},
     {TCommand::PackLike, &kMenuPackLike, nullptr},
+    {TCommand::Compare, &kMenuCompare, nullptr},
     {TCommand::MakePatch, &kMenuMakePatch, nullptr},
     {TCommand::ApplyPatch, &kMenuApplyPatch, nullptr},
     {TCommand::Restore, &kMenuRestore, nullptr},
-    {TCommand::Compare, &kMenuCompare, nullptr},
     {TCommand::Encoding, &kMenuEncoding, nullptr},
 };
 

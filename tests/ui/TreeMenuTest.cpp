@@ -127,7 +127,8 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
                                   QStringLiteral("添加文件…"), QStringLiteral("删除\tDelete"),
                                   QStringLiteral("重命名\tF2"),
                                   QStringLiteral("导出选中项"), QStringLiteral("导出为常用格式…"),
-                                  QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("文件名编码")}));
+                                  QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("制作补丁…"),
+                                  QStringLiteral("应用补丁…"), QStringLiteral("还原"), QStringLiteral("文件名编码")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"a", "a/1.txt", "a/x", "a/x/2.txt"}));
