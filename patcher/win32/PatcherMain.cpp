@@ -124,6 +124,16 @@ public:
         case WM_DPICHANGED:
             LayOut(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
             return 0;
+        case WM_ACTIVATE:
+            // As a dialog does: the control that had the focus gets it back
+            // when the window is active again (after a message box, say).
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                if (const HWND focused = ::GetFocus(); focused && ::IsChild(window_, focused))
+                    lastFocus_ = focused;
+            } else {
+                Refocus();
+            }
+            return 0;
         case WM_CLOSE:
             // During work a close stops it; the window goes once it has.
             if (busy_)
@@ -231,7 +241,15 @@ private:
         }
         SetText(kArchive, chosen);
         CommandsChanged();
-        ::SetFocus(controls_[summary_ ? kApply : kQuit]);
+        lastFocus_ = controls_[summary_ ? kApply : kQuit];
+    }
+
+    // The focus to the control that last had it, or the first button on.
+    void Refocus()
+    {
+        if (!lastFocus_ || !::IsWindowEnabled(lastFocus_))
+            lastFocus_ = controls_[::IsWindowEnabled(controls_[kApply]) ? kApply : kQuit];
+        ::SetFocus(lastFocus_);
     }
 
     void CommandsChanged()
@@ -284,9 +302,11 @@ private:
         return work;
     }
 
+    // The buttons off while the work runs, and on again however it ends,
+    // the focus back where it was (turning the focused button off lost it).
     class TBusy {
     public:
-        explicit TBusy(TPatcherWindow& window) : window_(window)
+        explicit TBusy(TPatcherWindow& window) : window_(window), focused_(::GetFocus())
         {
             window_.busy_ = true;
             window_.CommandsChanged();
@@ -295,10 +315,14 @@ private:
         {
             window_.busy_ = false;
             window_.CommandsChanged();
+            if (focused_ && ::IsChild(window_.window_, focused_))
+                window_.lastFocus_ = focused_;
+            window_.Refocus();
         }
 
     private:
         TPatcherWindow& window_;
+        HWND focused_;
     };
 
     void Apply()
@@ -371,6 +395,7 @@ private:
     std::optional<TPatchSummary> summary_;
     TWin32Dialogs dialogs_;
     HWND controls_[kCount] = {};
+    HWND lastFocus_ = nullptr;  // the control with the focus, kept while the window is inactive
     HFONT font_ = nullptr;
     bool busy_ = false;
     bool stopping_ = false;
