@@ -157,6 +157,14 @@ private:
     {
         if (message.message == WM_QUIT)
             return false;
+        // The summary, a text of many lines, would keep Tab for itself: it
+        // moves on from there as from any control.
+        if (window_ && message.hwnd == controls_[kSummary] && message.wParam == VK_TAB
+            && (message.message == WM_KEYDOWN || message.message == WM_CHAR)) {
+            if (message.message == WM_KEYDOWN)
+                ::SetFocus(::GetNextDlgTabItem(window_, controls_[kSummary], ::GetKeyState(VK_SHIFT) < 0));
+            return true;
+        }
         if (!window_ || !::IsDialogMessageW(window_, &message)) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
@@ -174,12 +182,13 @@ private:
             ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                            suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         } else {
-            // In the middle of the work area of its screen.
+            // Where the main window stands as designed, inside the work area.
             const SIZE frame = FrameSize(Scaled(kClientWidth, d), Scaled(kClientHeight, d), kStyle, 0, dpi);
             const RECT area = WorkAreaOf(window_);
-            ::SetWindowPos(window_, nullptr, area.left + (area.right - area.left - frame.cx) / 2,
-                           area.top + (area.bottom - area.top - frame.cy) / 2, frame.cx, frame.cy,
-                           SWP_NOZORDER | SWP_NOACTIVATE);
+            const TPlace place = PlaceInside({Scaled(kDesignedWindow.Left, d), Scaled(kDesignedWindow.Top, d), int(frame.cx),
+                                              int(frame.cy)},
+                                             {int(area.left), int(area.top), int(area.right), int(area.bottom)});
+            ::SetWindowPos(window_, nullptr, place.X, place.Y, place.Width, place.Height, SWP_NOZORDER | SWP_NOACTIVATE);
         }
         for (int i = 0; i < kCount; ++i) {
             const TPatcherControl& c = kControls[i];
@@ -363,6 +372,8 @@ private:
             }
         }
         exit_ = PatcherExitOf(result);
+        if (result.Outcome != TPatchApplyResult::TOutcome::Conflicts)  // done: the bar at its end
+            ::SendMessageW(controls_[kProgress], PBM_SETPOS, WPARAM(::SendMessageW(controls_[kProgress], PBM_GETRANGE, FALSE, 0)), 0);
         SetText(kStatus, exit_ == kPatcherApplied ? kPatcherDone : kPatcherNotApplied);
         const std::string text = PatchAppliedText(archive, result);
         exit_ == kPatcherApplied ? dialogs_.ShowMessage(text) : dialogs_.ShowWarning(text);
