@@ -103,8 +103,9 @@ void WritePatchProgram(const std::string& stub, const std::string& patch, const 
     file.Commit();
 }
 
-TPatchSummary CreatePatchProgram(const std::string& stub, const std::string& original, const std::string& modified,
-                                 const std::string& output, const TPatchCreateOptions& options, const TWork& work)
+std::optional<TPatchSummary> CreatePatchProgram(
+    const std::string& stub, const std::string& output,
+    const std::function<std::optional<TPatchSummary>(const std::string& patch)>& make, const TWork& work)
 {
     // Beside the patcher, under a name a later run knows for a left-over.
     const std::string folder = output.substr(0, output.size() - FileNameOf(output).size());
@@ -113,8 +114,9 @@ TPatchSummary CreatePatchProgram(const std::string& stub, const std::string& ori
         const std::string& Path;
         ~TRemove() { RemoveFileQuietly(Path); }
     } remove{patch};
-    const TPatchSummary summary = CreatePatch(original, modified, patch, options, work);
-    WritePatchProgram(stub, patch, output, work);
+    std::optional<TPatchSummary> summary = make(patch);
+    if (summary)
+        WritePatchProgram(stub, patch, output, work);
     return summary;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/Work.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,11 +43,13 @@ std::optional<std::string> FindPatcherStub(const std::string& program);
 void WritePatchProgram(const std::string& stub, const std::string& patch, const std::string& output,
                        const TWork& work);
 
-// The patch from `original` to `modified` (CreatePatch) written straight
-// into a patcher at `output` made from `stub`: the patch is made under a
-// temporary name beside `output` and removed once the patcher is whole (or
-// when anything fails). Returns what the patch holds.
-TPatchSummary CreatePatchProgram(const std::string& stub, const std::string& original, const std::string& modified,
-                                 const std::string& output, const TPatchCreateOptions& options, const TWork& work);
+// A patch written straight into a patcher at `output` made from `stub`:
+// `make` writes the patch (CreatePatch, from an archive or a working
+// folder) at the path it is given, a temporary name beside `output`, which
+// is removed once the patcher is whole, or when anything fails. Returns
+// what the patch holds; nothing, and nothing written, when `make` made none.
+std::optional<TPatchSummary> CreatePatchProgram(
+    const std::string& stub, const std::string& output,
+    const std::function<std::optional<TPatchSummary>(const std::string& patch)>& make, const TWork& work);
 
 }  // namespace qov

@@ -616,7 +616,11 @@ std::string PatchAppliedText(const std::string& archive, const TPatchApplyResult
         written += "\n原来的资源文件保留为：\n" + EscapeControls(result.Backup, false);
     switch (result.Outcome) {
     case TOutcome::Applied: return written;
-    case TOutcome::AppliedSkipping: return conflicts(written + "\n以下条目没有修补：");
+    case TOutcome::AppliedSkipping:
+        if (result.Written.empty())  // what was left to apply was there already
+            return conflicts("补丁的其余部分已经应用过了，资源文件没有改动：\n" + EscapeControls(archive, false)
+                             + "\n以下条目没有修补：");
+        return conflicts(written + "\n以下条目没有修补：");
     case TOutcome::AlreadyApplied:
         return "这个补丁已经应用过了，资源文件没有改动：\n" + EscapeControls(archive, false);
     case TOutcome::Conflicts: break;

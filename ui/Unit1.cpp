@@ -20,6 +20,7 @@
 #include "platform/Unicode.h"
 #include "content/ExportConvert.h"
 #include "content/EntryConvert.h"
+#include "content/PatchFolder.h"
 #include "content/WorkingFolder.h"
 #include "ui/EntryPreview.h"
 #include "ui/Naming.h"
@@ -953,10 +954,10 @@ void TForm1::MakePatchClick()
             return dialogs_.ShowMessage(kTextAnalyseFirst);
         // From the analysed archive to a modified one, or to the folder it
         // was exported into and edited in.
+        const bool fromFolder = !dialogs_.Ask(kTextModifiedIsArchive, kCaptionNotice);
         const std::optional<std::string> modified =
-            dialogs_.Ask(kTextModifiedIsArchive, kCaptionNotice)
-                ? dialogs_.OpenFile(kOpenFilter, kTextChooseModifiedArchive)
-                : dialogs_.SelectDirectory(kTextChooseWorkingFolder, view_.Text(TControl::Edit2));
+            fromFolder ? dialogs_.SelectDirectory(kTextChooseWorkingFolder, view_.Text(TControl::Edit2))
+                       : dialogs_.OpenFile(kOpenFilter, kTextChooseModifiedArchive);
         if (!modified)
             return;
         const auto target = dialogs_.SaveFile(kPatchSaveFilter, PatchBeside(*modified, state_.LoadedArchive));
@@ -974,13 +975,29 @@ void TForm1::MakePatchClick()
         RunLongTask([&](TTask& task) {
             task.Failed = PatchNotMadeText;
             task.FailureWarns = true;
-            TPatchCreateOptions options;
-            options.Encoding = codec_->Name();
             const TWork work = task.Work(state_.EntryCount);
-            const TPatchSummary summary =
-                stub ? CreatePatchProgram(*stub, state_.LoadedArchive, *modified, *target, options, work)
-                     : CreatePatch(state_.LoadedArchive, *modified, *target, options, work);
-            return TEnding::Message(PatchMadeText(*target, summary));
+            // The patch at `path`. A working folder is read by the working
+            // folder's rule, and what it refuses is said as a pack's.
+            std::string refused;
+            const auto make = [&](const std::string& path) -> std::optional<TPatchSummary> {
+                if (!fromFolder) {
+                    TPatchCreateOptions options;
+                    options.Encoding = codec_->Name();
+                    return CreatePatch(state_.LoadedArchive, *modified, path, options, work);
+                }
+                const auto review = [&](const TPackPlan& plan) {
+                    if (plan.Refused() == 0)
+                        return true;
+                    refused = PackRefusedText(plan);
+                    return false;
+                };
+                return CreatePatchFromFolder(state_, *modified, path, *codec_, review, work);
+            };
+            const std::optional<TPatchSummary> summary = stub ? CreatePatchProgram(*stub, *target, make, work)
+                                                              : make(*target);
+            if (!summary)
+                return TEnding::Warning(PatchNotMadeText(refused));
+            return TEnding::Message(PatchMadeText(*target, *summary));
         });
     });
 }
@@ -1046,8 +1063,7 @@ void TForm1::ApplyPatchTo(const std::string& given, const std::string& patch)
             result = ApplyPatch(archive, source, options, task.Work(entries));
         }
         const std::string text = PatchAppliedText(archive, result);
-        if (result.Outcome == TPatchApplyResult::TOutcome::AlreadyApplied
-            || result.Outcome == TPatchApplyResult::TOutcome::Conflicts)
+        if (result.Written.empty())  // already applied, conflicts, or nothing left to apply
             return TEnding::MessageAfter(text);
         // Written: the window shows what the archive holds now.
         task.Failed = [](const std::string& error) { return error; };

@@ -60,17 +60,26 @@ TEST(CarriedPatch, APatcherMadeFromTwoArchivesLeavesNoPatchBehind)
     test::MakeDir(dir / "out");
     test::WriteFile(dir / "stub.exe", "MZ stub");
     test::ResetPatches();
-    const TPatchSummary summary =
-        CreatePatchProgram(dir / "stub.exe", dir / "old.qov", dir / "new.qov", dir / "out/fix.exe", {"GBK"}, {});
-    EXPECT_EQ(summary.MadeAgainst, test::Patches().Summary.MadeAgainst);
+    const auto make = [&](const std::string& patch) -> std::optional<TPatchSummary> {
+        return CreatePatch(dir / "old.qov", dir / "new.qov", patch, {"GBK"}, {});
+    };
+    const auto summary = CreatePatchProgram(dir / "stub.exe", dir / "out/fix.exe", make, {});
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->MadeAgainst, test::Patches().Summary.MadeAgainst);
     EXPECT_EQ(test::Patches().Functions(), std::vector<std::string>{"CreatePatch"});
     EXPECT_EQ(test::Patches().Calls[0].Encoding, "GBK");
     EXPECT_EQ(test::PathsBelow(dir / "out"), std::vector<std::string>{"fix.exe"});
     EXPECT_EQ(test::ReadFile(dir / "out/fix.exe"), "MZ stuba patch" + Trailer(7, 7));
 
+    // A patch refused (by a folder's review, say): nothing written.
+    const auto none = [&](const std::string& patch) -> std::optional<TPatchSummary> {
+        test::WriteFile(patch, "half");
+        return std::nullopt;
+    };
+    EXPECT_FALSE(CreatePatchProgram(dir / "stub.exe", dir / "out/other.exe", none, {}));
+    EXPECT_EQ(test::PathsBelow(dir / "out"), std::vector<std::string>{"fix.exe"});
     test::Patches().Damaged = TProblem{TReason::NotAnArchive, dir / "new.qov"};
-    EXPECT_THROW(CreatePatchProgram(dir / "stub.exe", dir / "old.qov", dir / "new.qov", dir / "out/other.exe", {}, {}),
-                 ProblemError);
+    EXPECT_THROW(CreatePatchProgram(dir / "stub.exe", dir / "out/other.exe", make, {}), ProblemError);
     EXPECT_EQ(test::PathsBelow(dir / "out"), std::vector<std::string>{"fix.exe"});
 }
 

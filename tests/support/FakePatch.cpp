@@ -1,5 +1,7 @@
 #include "tests/support/FakePatch.h"
 
+#include "archive/Analysis.h"
+#include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 
 #include <filesystem>
@@ -42,6 +44,16 @@ TPatchSummary CreatePatch(const std::string& original, const std::string& modifi
                           const TPatchCreateOptions& options, const TWork&)
 {
     Patches().Calls.push_back({"CreatePatch", original, modified, output, false, options.Encoding});
+    if (Patches().Damaged)
+        throw ProblemError(*Patches().Damaged);
+    test::WriteFile(output, "a patch");
+    return Patches().Summary;
+}
+
+TPatchSummary CreatePatch(const TArchiveState& original, const TPatchModified& modified, const std::string& output,
+                          const TextCodec& codec, const TWork&)
+{
+    Patches().Calls.push_back({"CreatePatch", original.LoadedArchive, modified.Path, output, false, codec.Name()});
     if (Patches().Damaged)
         throw ProblemError(*Patches().Damaged);
     test::WriteFile(output, "a patch");

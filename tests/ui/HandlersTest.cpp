@@ -2248,8 +2248,14 @@ protected:
                         BuildArchive(9, {Entry("a\\b.txt", "bee"), Entry("c.txt", "SEA"), Entry("d.txt", "new")}));
         test::WriteFile(dir / "fix.qovpatch", "a patch");
         using TChange = TPatchSummary::TChange;
-        test::Patches().Summary = {1, "good.qov", 100, 2, 3,
-                                   {{TChange::TKind::Changed, "c.txt", 3}, {TChange::TKind::Added, "d.txt", 3}}, 6};
+        TPatchSummary& summary = test::Patches().Summary;
+        summary.Version = 1;
+        summary.MadeAgainst = "good.qov";
+        summary.OriginalSize = 100;
+        summary.OriginalEntries = 2;
+        summary.ResultEntries = 3;
+        summary.Changes = {{TChange::TKind::Changed, "c.txt", 3}, {TChange::TKind::Added, "d.txt", 3}};
+        summary.DataBytes = 6;
         test::Patches().Result = dir / "patched.qov";
     }
     Lines Entries() const { return TreeLines(view.Tree()); }
