@@ -136,8 +136,25 @@ done
   || fail "opening a .qov did not show the window with it analysed"
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installed-open.png"
 wineserver -k
-wine reg delete 'HKLM\Software\Classes\.qov' /f >/dev/null 2>&1
-wine reg delete 'HKLM\Software\Classes\QovUnpacker.qov' /f >/dev/null 2>&1
+# A .qovpatch opened the same way: the window asks for the archive to patch,
+# naming the one the patch was made against.
+wine reg copy 'HKCU\Software\Classes\.qovpatch' 'HKLM\Software\Classes\.qovpatch' /s /f >/dev/null 2>&1
+wine reg copy 'HKCU\Software\Classes\QovUnpacker.qovpatch' 'HKLM\Software\Classes\QovUnpacker.qovpatch' /s /f >/dev/null 2>&1
+printf 'bye' > "$work/src/a.txt"
+wine "$udir/qov.exe" pack -q "$work/src" "$work/game2.qov"
+wine "$udir/qov.exe" patch create -q "$work/game.qov" "$work/game2.qov" "$work/fix.qovpatch"
+wine start /unix "$work/fix.qovpatch"
+asked='^选择要应用补丁的资源文件（game\.qov）$'
+for _ in $(seq 300); do
+  xdotool search --name "$asked" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool search --name "$asked" >/dev/null 2>&1 || fail "opening a .qovpatch did not ask for the archive to patch"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installed-open-patch.png"
+wineserver -k
+for key in .qov QovUnpacker.qov .qovpatch QovUnpacker.qovpatch; do
+  wine reg delete "HKLM\\Software\\Classes\\$key" /f >/dev/null 2>&1
+done
 
 # Installed again over itself: in place, one entry, and the folder stays on
 # the PATH once.
