@@ -100,6 +100,10 @@ void WritePatchProgram(const std::string& stub, const std::string& patch, const 
     PutLittleEndian(trailer + 24, uint64_t(patchSize));
     file.Stream().Write(trailer, sizeof trailer);
     work.CheckStop();
+    // Closed first: the output may take the stub's own name, which Windows
+    // does not let go to another file while it is open.
+    stubFile.Close();
+    patchFile.Close();
     file.Commit();
 }
 

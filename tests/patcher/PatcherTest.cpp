@@ -210,7 +210,7 @@ TEST(Patcher, ApplySilentlyExitsAsTheCommandDoes)
         EXPECT_EQ(ApplySilently(program, carried, ""), c.exit);
         if (c.outcome) {
             ASSERT_EQ(test::Patches().Functions(), (std::vector<std::string>{"ReadPatchSummary", "ApplyPatch"}));
-            EXPECT_EQ(test::Patches().Calls[1].Archive, dir / "data.qov");
+            EXPECT_EQ(test::Patches().Calls[1].Archive, PathBelow(dir.Path(), "data.qov"));
             EXPECT_EQ(test::Patches().Calls[1].Other, program);
         }
         std::filesystem::remove(std::string(dir / "data.qov.bak"));
