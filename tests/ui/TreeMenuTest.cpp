@@ -1,4 +1,5 @@
 #include "archive/Analysis.h"
+#include "archive/Patch.h"
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
@@ -619,6 +620,23 @@ TEST_F(TreeMenu, APatchMadeAppliedAndRestoredThroughTheWindow)
     ASSERT_EQ(dialogs.Messages().size(), 1u) << (dialogs.shown.empty() ? "" : dialogs.shown.back().text);
     EXPECT_EQ(dialogs.Messages()[0].rfind("补丁已保存", 0), 0u) << dialogs.Messages()[0];
     ASSERT_TRUE(test::Exists(dir / "fix.qovpatch"));
+    // The same from the folder the archive was exported into and edited in.
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    test::WriteFile(dir / "out/a/1.txt", "ONE");
+    test::WriteFile(dir / "out/new.txt", "n");
+    dialogs.shown.clear();
+    dialogs.confirmAnswers = {false};  // a working folder
+    dialogs.directoryAnswers = {dir / "out"};
+    dialogs.saveAnswers = {dir / "folder.qovpatch"};
+    form->Form().Run(TCommand::MakePatch);
+    ASSERT_EQ(dialogs.Messages().size(), 1u) << (dialogs.shown.empty() ? "" : dialogs.shown.back().text);
+    const auto kinds = [](const TPatchSummary& summary) {
+        std::vector<std::pair<int, std::string>> changes;
+        for (const auto& change : summary.Changes)
+            changes.emplace_back(int(change.Kind), change.Name);
+        return changes;
+    };
+    EXPECT_EQ(kinds(ReadPatchSummary({dir / "folder.qovpatch"}, {})), kinds(ReadPatchSummary({dir / "fix.qovpatch"}, {})));
 
     test::MakeDir(dir / "game");
     test::WriteFile(dir / "game/a.qov", original);
