@@ -282,6 +282,6 @@ for language in en_US.UTF-8:"QOV Unpacker" zh_CN.UTF-8:"$title"; do
   grep -qF -- "${button//&/}" <<< "$text" || fail "the licence page (${language%%:*}) asks for another button than $button: $text"
   wineserver -k
 done
-echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH," \
+echo "installer: installed, opened a .qov and a .qovpatch through their associations, uninstalled without a trace; kept a long PATH," \
   "another program's association and the machine's PATH, replaced an install in another folder, installed for" \
   "every user; the licence page names its button"
