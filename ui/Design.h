@@ -73,7 +73,6 @@ inline constexpr TCommandRule kCommandRules[] = {
     {TCommand::Replace, false, true},         {TCommand::ExportSelected, false, false},
     {TCommand::PackLike, false, true},        {TCommand::Encoding, false, false},
     {TCommand::ExportConverted, false, false}, {TCommand::OpenWith, false, true},
-    {TCommand::ExportConverted, false, false},
     {TCommand::AddFiles, false, true},        {TCommand::Remove, false, true},
     {TCommand::Rename, false, true},
     {TCommand::MakePatch, false, true},
