@@ -100,6 +100,7 @@ struct PatchCreateOptions {
     std::string original;
     std::string modified;
     std::string patch;
+    std::string exe;  // the players' patcher to write, carrying the patch
     std::string encoding = "GBK";
     bool quiet = false;
 };

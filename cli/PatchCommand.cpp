@@ -1,3 +1,4 @@
+#include "archive/CarriedPatch.h"
 #include "archive/Patch.h"
 #include "cli/Commands.h"
 #include "cli/Words.h"
@@ -5,6 +6,7 @@
 #include "platform/Directories.h"
 #include "platform/Interrupt.h"
 #include "platform/PlatformError.h"
+#include "platform/System.h"
 #include "platform/TextCodec.h"
 
 #include <ostream>
@@ -76,31 +78,49 @@ ExitCode PatchCreateCommand(const PatchCreateOptions& options, Io& io)
     }
     if (io.handleInterrupts)
         CatchInterrupts();
+    // The players' patcher is made from the stub installed with qov.
+    std::optional<std::string> stub;
+    if (!options.exe.empty() && !(stub = FindPatcherStub(ExecutablePath()))) {
+        io.err << "qov: " << kPatcherStubName << " is not installed beside qov (nor in ../lib/qov/), so no patcher "
+               << "can be made; nothing written\n";
+        return ExitCode::Failed;
+    }
     ProgressLine progress(io, !options.quiet, 0, 0);
     TPatchSummary summary;
+    const std::string& written = options.patch.empty() ? options.exe : options.patch;
     bool reviewed = true;
     const bool done = RunCommandWork(
         [&] {
-            if (!original) {
-                summary = CreatePatch(options.original, options.modified, options.patch, {options.encoding},
-                                      CommandWork(progress));
-                return;
-            }
-            const auto review = [&](const TPackPlan& plan) {
-                progress.Finish();
-                return reviewed = ReportPackProblems(plan, "nothing written", io);
+            const TWork work = CommandWork(progress);
+            // The patch itself, written at `path`; nothing when the folder's
+            // review refused it.
+            const auto make = [&](const std::string& path) -> std::optional<TPatchSummary> {
+                if (!original)
+                    return CreatePatch(options.original, options.modified, path, {options.encoding}, work);
+                const auto review = [&](const TPackPlan& plan) {
+                    progress.Finish();
+                    return reviewed = ReportPackProblems(plan, "nothing written", io);
+                };
+                return CreatePatchFromFolder(original->state, options.modified, path, *original->codec, review, work);
             };
-            std::optional<TPatchSummary> made = CreatePatchFromFolder(
-                original->state, options.modified, options.patch, *original->codec, review, CommandWork(progress));
+            std::optional<TPatchSummary> made;
+            if (options.patch.empty())
+                made = CreatePatchProgram(*stub, options.exe, make, work);
+            else if ((made = make(options.patch)) && stub)
+                WritePatchProgram(*stub, options.patch, options.exe, work);
             if (made)
                 summary = std::move(*made);
         },
-        [&](const TWorkEnded& ended) { SayEnded(ended, progress, options.patch, io); });
+        [&](const TWorkEnded& ended) { SayEnded(ended, progress, written, io); });
     if (!done || !reviewed)
         return ExitCode::Failed;
     progress.Finish();
-    io.out << PrintablePath(options.patch) << ": " << Counts(summary) << "; " << FormatBytes(summary.DataBytes)
-           << " of data, " << FormatBytes(summary.PatchBytes) << " in all\n";
+    const std::string said = Counts(summary) + "; " + FormatBytes(summary.DataBytes) + " of data";
+    if (!options.patch.empty())
+        io.out << PrintablePath(options.patch) << ": " << said << ", " << FormatBytes(summary.PatchBytes)
+               << " in all\n";
+    if (!options.exe.empty())
+        io.out << PrintablePath(options.exe) << ": the players' patcher, " << said << "\n";
     return ExitCode::Ok;
 }
 

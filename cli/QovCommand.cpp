@@ -338,8 +338,20 @@ Command DefinePatch(CLI::App& app, PatchOptions& o)
     create->add_option("ORIGINAL", o.create.original, "the .qov file as players have it")->required();
     create->add_option("MODIFIED", o.create.modified, "the modified .qov file, or a working folder made from\n"
                                                       "ORIGINAL by extract (--convert, or both)")->required();
-    create->add_option("PATCH", o.create.patch, "the patch to write (replaced when it exists)")->required();
+    create->add_option("--exe", o.create.exe, "also, or instead of PATCH, write OUT.exe: the players' patcher for\n"
+                                             "Windows carrying the patch (made from qov-patcher.exe installed\n"
+                                             "beside qov, or in ../lib/qov/)")
+        ->type_name("OUT.exe");
+    create->add_option("PATCH", o.create.patch, "the patch to write (replaced when it exists)");
+    create->callback([&o] {
+        if (o.create.patch.empty() && o.create.exe.empty())
+            throw CLI::RequiredError("PATCH (or --exe OUT.exe)");
+    });
     create->footer("Example: qov patch create data.qov data-translated.qov translation.qovpatch\n"
+                   "         qov patch create --exe translation.exe data.qov data-translated.qov\n"
+                   "The patcher applies its patch to the archive beside it (by the original's name) or one\n"
+                   "the player picks, in a window; 'translation.exe /S [ARCHIVE]' without one, with the\n"
+                   "exit status of 'qov patch apply'.\n"
                    "Exit status: 0 written, 2 refused or failed (nothing written).");
     CLI::App* apply = command->add_subcommand("apply", "Apply PATCH to ARCHIVE: in place, the original kept beside it\n"
                                                     "as ARCHIVE.bak (ARCHIVE.bak2... when that is taken)");

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qov {
 
@@ -11,6 +12,10 @@ uint64_t CurrentProcessId();
 // Whether no process of number `id` runs now: false when one does, or
 // when the system cannot tell.
 bool ProcessGone(uint64_t id);
+
+// The full path of this process's own program file (UTF-8); empty when the
+// system does not tell.
+std::string ExecutablePath();
 
 // The processors this process may run on (those its affinity allows, as
 // taskset or a job object sets it), at least 1.

@@ -21,7 +21,7 @@ fi
 version=$(sed -n 's/.*kQovVersion = "\(.*\)".*/\1/p' "$dir/generated/qov/Version.h")
 # (qov-setup-path.exe, the installer's PATH helper, goes into the installer
 # only.)
-for exe in qov.exe qov-unpacker.exe qov-setup-path.exe; do
+for exe in qov.exe qov-unpacker.exe qov-patcher.exe qov-setup-path.exe; do
   [ -f "$dir/$exe" ] || { echo "package-windows: no $dir/$exe" >&2; exit 1; }
   # Nothing but the system's own DLLs may be needed beside them.
   if x86_64-w64-mingw32-objdump -p "$dir/$exe" | grep 'DLL Name' | grep -qiE 'libstdc|libgcc|libwinpthread'; then
@@ -33,7 +33,8 @@ done
 name=qov-$version-windows-x64
 stage=$dir/$name
 rm -rf "$stage" && mkdir -p "$stage"
-cp "$dir/qov.exe" "$dir/qov-unpacker.exe" "$stage/"
+# (qov-patcher.exe beside qov.exe: what `qov patch create --exe` puts a patch into.)
+cp "$dir/qov.exe" "$dir/qov-unpacker.exe" "$dir/qov-patcher.exe" "$stage/"
 # Windows' Notepad reads UTF-8 with a byte order mark without doubt.
 crlf() { printf '\xef\xbb\xbf' > "$2"; sed 's/$/\r/' "$1" >> "$2"; }
 # Its list of features is docs/features.md's.

@@ -26,7 +26,7 @@ done
 
 desktop=$stage/share/applications/qov-unpacker.desktop
 for line in 'Name=QOV Unpacker' 'Name[zh_CN]=QOV资源文件解包器' 'Exec=qov-unpacker %F' \
-            'Icon=qov-unpacker' 'MimeType=application/x-qov;'; do
+            'Icon=qov-unpacker' 'MimeType=application/x-qov;application/x-qovpatch;'; do
   grep -qxF "$line" "$desktop" || { echo "desktop file lacks: $line" >&2; status=1; }
 done
 
@@ -34,5 +34,6 @@ done
 if command -v update-mime-database >/dev/null; then
   update-mime-database "$stage/share/mime" 2>/dev/null
   grep -q 'application/x-qov:\*\.qov' "$stage/share/mime/globs2" || { echo "no *.qov glob" >&2; status=1; }
+  grep -q 'application/x-qovpatch:\*\.qovpatch' "$stage/share/mime/globs2" || { echo "no *.qovpatch glob" >&2; status=1; }
 fi
 exit $status

@@ -53,16 +53,19 @@ inline const TDesignedControl kDesignedControls[] = {
 // The window's commands: its Analyse and Export buttons, and the tree's menu.
 enum class TCommand {
     Analyse, Export, Preview, Find, FindNext, Compare, Replace, ExportSelected, ExportConverted, PackLike, Encoding,
-    OpenWith, AddFiles, Remove, Rename
+    OpenWith, AddFiles, Remove, Rename,
+    MakePatch, ApplyPatch, Restore
 };
 
 // Which commands are on, by the window's state: each is off while long work
-// runs unless it may be used then, and some need an analysed archive shown
-// in the tree. Both windows read this table, and nothing else.
+// runs unless it may be used then, some need an analysed archive shown in
+// the tree, and 还原 a backup of it left by a patch. Both windows read this
+// table, and nothing else.
 struct TCommandRule {
     TCommand Command;
     bool DuringWork;    // on while long work runs
     bool NeedsArchive;  // on only once an archive is analysed and shown
+    bool NeedsBackup = false;  // on only while the archive shown has a backup beside it
 };
 inline constexpr TCommandRule kCommandRules[] = {
     {TCommand::Analyse, false, false},        {TCommand::Export, false, false},
@@ -71,15 +74,17 @@ inline constexpr TCommandRule kCommandRules[] = {
     {TCommand::Replace, false, true},         {TCommand::ExportSelected, false, false},
     {TCommand::PackLike, false, true},        {TCommand::Encoding, false, false},
     {TCommand::ExportConverted, false, false}, {TCommand::OpenWith, false, true},
-    {TCommand::ExportConverted, false, false},
     {TCommand::AddFiles, false, true},        {TCommand::Remove, false, true},
     {TCommand::Rename, false, true},
+    {TCommand::MakePatch, false, true},
+    {TCommand::ApplyPatch, false, true},      {TCommand::Restore, false, true, true},
 };
-constexpr bool CommandOn(TCommand command, bool working, bool archiveShown)
+constexpr bool CommandOn(TCommand command, bool working, bool archiveShown, bool backupThere = false)
 {
     for (const TCommandRule& rule : kCommandRules)
         if (rule.Command == command)
-            return (rule.DuringWork || !working) && (archiveShown || !rule.NeedsArchive);
+            return (rule.DuringWork || !working) && (archiveShown || !rule.NeedsArchive)
+                   && (backupThere || !rule.NeedsBackup);
     return false;
 }
 
@@ -104,6 +109,9 @@ inline const TDesignedMenuItem kTreeMenu[] = {
     {TCommand::ExportConverted, &kMenuExportConverted, nullptr},
     {TCommand::PackLike, &kMenuPackLike, nullptr},
     {TCommand::Compare, &kMenuCompare, nullptr},
+    {TCommand::MakePatch, &kMenuMakePatch, nullptr},
+    {TCommand::ApplyPatch, &kMenuApplyPatch, nullptr},
+    {TCommand::Restore, &kMenuRestore, nullptr},
     {TCommand::Encoding, &kMenuEncoding, nullptr},
 };
 

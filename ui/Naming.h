@@ -22,6 +22,16 @@ std::string_view ExtensionOf(std::string_view name);
 // `taken` says the name is taken (a file there already, the archive itself).
 std::string NewArchiveBeside(const std::string& archive, const std::function<bool(const std::string&)>& taken);
 
+// Whether `path` names a patch (a .qovpatch, in any letter case).
+bool IsPatchName(std::string_view path);
+
+// Whether `path` names a Windows program (a .exe, in any letter case).
+bool IsProgramName(std::string_view path);
+
+// "<archive's stem>.qovpatch" in the folder that holds `beside` (a file or
+// a folder, a last separator or not).
+std::string PatchBeside(const std::string& beside, const std::string& archive);
+
 // The folder below the export folder that one of several archives is
 // exported into: its stem, made unique among those in `used` (as this
 // system compares names), and a name this system can store.

@@ -551,6 +551,127 @@ std::string PackFailedText(const std::string& reason)
     return reason + "\n打包已停止，没有写出新的资源文件。";
 }
 
+namespace {
+
+// A patch's entries, the first kReportedEntries by name, each line made by `line`.
+template <class Item, class Line>
+void AppendNamed(std::string& text, const std::vector<Item>& items, Line&& line)
+{
+    size_t shown = 0;
+    for (const Item& item : items) {
+        if (shown++ == size_t(kReportedEntries))
+            break;
+        text += "\n  ";
+        text += line(item);
+    }
+    if (items.size() > size_t(kReportedEntries))
+        text += "\n  ……另有 " + GroupedNumber(items.size() - size_t(kReportedEntries)) + " 个";
+}
+
+}  // namespace
+
+std::string PatchSummaryText(const TPatchSummary& summary)
+{
+    using TKind = TPatchSummary::TChange::TKind;
+    int64_t counts[3] = {};
+    for (const TPatchSummary::TChange& change : summary.Changes)
+        ++counts[int(change.Kind)];
+    std::string text = "制作自：“" + EscapeControls(summary.MadeAgainst, false) + "”（"
+                       + ByteSizeText(uint64_t(std::max<int64_t>(summary.OriginalSize, 0))) + "，"
+                       + GroupedNumber(uint64_t(std::max(summary.OriginalEntries, 0))) + " 个条目）";
+    text += "\n修改 " + GroupedNumber(uint64_t(counts[int(TKind::Changed)])) + " 个条目，新增 "
+            + GroupedNumber(uint64_t(counts[int(TKind::Added)])) + " 个，删除 "
+            + GroupedNumber(uint64_t(counts[int(TKind::Removed)])) + " 个；补丁携带的数据共 "
+            + ByteSizeText(uint64_t(std::max<int64_t>(summary.DataBytes, 0)));
+    AppendNamed(text, summary.Changes, [](const TPatchSummary::TChange& change) {
+        const char* kind = change.Kind == TKind::Added ? "[新] " : change.Kind == TKind::Changed ? "[改] " : "[删] ";
+        return kind + ShownName(change.Name);
+    });
+    return text;
+}
+
+std::string PatchMadeText(const std::string& patch, const TPatchSummary& summary)
+{
+    return "补丁已保存：\n" + EscapeControls(patch, false) + "\n" + PatchSummaryText(summary);
+}
+
+std::string PatchNotMadeText(const std::string& reason)
+{
+    return reason + "\n补丁没有做成，没有写出文件。";
+}
+
+std::string PatchAppliedText(const std::string& archive, const TPatchApplyResult& result)
+{
+    using TOutcome = TPatchApplyResult::TOutcome;
+    const auto conflicts = [&](std::string text) {
+        AppendNamed(text, result.Conflicts, [](const TPatchConflict& conflict) {
+            return ShownName(conflict.Name)
+                   + (conflict.Kind == TPatchConflict::TKind::Missing ? "：资源文件中没有这个条目"
+                                                                      : "：内容与制作补丁时的不同");
+        });
+        return text;
+    };
+    std::string written = "补丁已应用：\n" + EscapeControls(result.Written, false);
+    if (!result.Backup.empty())
+        written += "\n原来的资源文件保留为：\n" + EscapeControls(result.Backup, false);
+    switch (result.Outcome) {
+    case TOutcome::Applied: return written;
+    case TOutcome::AppliedSkipping:
+        if (result.Written.empty())  // what was left to apply was there already
+            return conflicts("补丁的其余部分已经应用过了，资源文件没有改动：\n" + EscapeControls(archive, false)
+                             + "\n以下条目没有修补：");
+        return conflicts(written + "\n以下条目没有修补：");
+    case TOutcome::AlreadyApplied:
+        return "这个补丁已经应用过了，资源文件没有改动：\n" + EscapeControls(archive, false);
+    case TOutcome::Conflicts: break;
+    }
+    return conflicts("资源文件与制作补丁时的原文件不同，补丁没有应用，资源文件没有改动：\n"
+                     + EscapeControls(archive, false) + "\n以下条目与补丁所依据的不同：");
+}
+
+std::string PatchNotAppliedText(const std::string& reason)
+{
+    return reason + "\n补丁没有应用，资源文件没有改动。";
+}
+
+std::string ApplyToAnalysedText(const std::string& summary, const std::string& archive)
+{
+    return summary + "\n\n是否将补丁应用到当前分析的资源文件？\n" + EscapeControls(archive, false)
+           + "\n否：选择其他资源文件";
+}
+
+std::string ApplyPatchQuestionText(const std::string& summary, const std::string& archive)
+{
+    return summary + "\n\n是否将补丁应用到：\n" + EscapeControls(archive, false) + "\n原来的资源文件会保留为备份。";
+}
+
+std::string ChooseArchiveForPatchTitle(const std::string& madeAgainst)
+{
+    return "选择要应用补丁的资源文件（" + EscapeControls(madeAgainst, false) + "）";
+}
+
+std::string RestoreQuestionText(const std::string& archive, const std::string& backup)
+{
+    return "是否用备份还原资源文件？\n" + EscapeControls(backup, false) + "\n将替换\n" + EscapeControls(archive, false)
+           + "\n修补后的资源文件不会保留。";
+}
+
+std::string PatcherNotBesideText(const std::string& madeAgainst)
+{
+    return "补丁程序旁边没有“" + EscapeControls(madeAgainst, false) + "”，请选择要修补的资源文件。";
+}
+
+std::string RestoreFailedText(const std::string& reason)
+{
+    return reason + "\n没有还原，资源文件没有改动。";
+}
+
+std::string RestoredText(const std::string& archive, const std::string& backup)
+{
+    return "已用备份还原资源文件：\n" + EscapeControls(archive, false) + "\n用的备份是：\n"
+           + EscapeControls(backup, false);
+}
+
 bool TBatchExport::Failed() const
 {
     return Stopped || !NotReached.empty()

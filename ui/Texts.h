@@ -17,6 +17,8 @@ struct TProblem;
 class TPackPlan;
 struct TConversion;
 struct TConvertedFile;
+struct TPatchSummary;
+struct TPatchApplyResult;
 
 // What became of one archive of several exported at once.
 struct TArchiveExport {
@@ -69,6 +71,9 @@ inline const std::string kTextChooseFileToOpen = "请先在列表中选中要打
 inline const std::string kMenuAddFiles = "添加文件…";
 inline const std::string kMenuRemove = "删除";
 inline const std::string kMenuRename = "重命名";
+inline const std::string kMenuMakePatch = "制作补丁…";
+inline const std::string kMenuApplyPatch = "应用补丁…";
+inline const std::string kMenuRestore = "还原";
 // The marks a comparison leaves in front of a node's text: an entry new in
 // the archive shown, or one whose content changed.
 inline const std::u16string kMarkAdded = u"[新] ";
@@ -200,6 +205,62 @@ std::string PackRefusedText(const TPackPlan& plan);
 std::string PackedText(const TPackPlan& plan, const std::string& archive);
 // Why a pack stopped; nothing was written.
 std::string PackFailedText(const std::string& reason);
+// Patches: the file dialogs' filter, the questions and titles on the way.
+inline const std::string kPatchFilter = "QOV 补丁 (*.qovpatch)|*.qovpatch|所有文件 (*.*)|*.*";
+// Where a patch is saved: as a patch, or as a patcher for players (*.exe).
+inline const std::string kPatchSaveFilter =
+    "QOV 补丁 (*.qovpatch)|*.qovpatch|补丁程序，玩家无需本工具 (*.exe)|*.exe|所有文件 (*.*)|*.*";
+inline const std::string kTextNoPatcherStub =
+    "没有找到补丁程序的模板 qov-patcher.exe（应与本程序在同一文件夹），无法制作补丁程序。";
+inline const std::string kTextModifiedIsArchive =
+    "补丁从当前的资源文件做到修改后的内容。修改后的内容是一个资源文件吗？\n"
+    "是：选择修改后的资源文件\n否：选择导出后修改过的工作文件夹";
+inline const std::string kTextChooseModifiedArchive = "选择修改后的资源文件";
+inline const std::string kTextChooseWorkingFolder = "请选择修改过的工作文件夹";
+inline const std::string kTextChoosePatch = "选择要应用的补丁";
+inline const std::string kTextSkipConflicts = "是否跳过这些条目，只应用补丁的其余部分？";
+inline const std::string kTextPatchOverArchive = "补丁不能保存在资源文件本身的位置。";
+inline const std::string kTextNoBackup = "没有找到这个资源文件的备份，无法还原。";
+// What a patch holds, as the window and the patcher tell it before it is
+// applied: what it was made against, how many entries it adds, changes and
+// removes (the first of them by name), and the data it carries.
+std::string PatchSummaryText(const TPatchSummary& summary);
+// "patch saved", with what it holds.
+std::string PatchMadeText(const std::string& patch, const TPatchSummary& summary);
+// Why a patch was not made; nothing was written.
+std::string PatchNotMadeText(const std::string& reason);
+// What applying a patch to `archive` came to: written (where, and where
+// the original was kept), already applied, or not applied for the entries
+// named (the first kReportedEntries, each with what differs), or applied
+// without them.
+std::string PatchAppliedText(const std::string& archive, const TPatchApplyResult& result);
+// Why a patch was not applied (a damaged patch, an archive that cannot be
+// read); the archive is as it was.
+std::string PatchNotAppliedText(const std::string& reason);
+// Whether to apply the patch (`summary` says what it holds) to the archive
+// analysed (Yes), or to another (No).
+std::string ApplyToAnalysedText(const std::string& summary, const std::string& archive);
+// Whether to apply the patch, whose summary `summary` is, to `archive` (OK or Cancel).
+std::string ApplyPatchQuestionText(const std::string& summary, const std::string& archive);
+// The open dialog's title for the archive a patch is applied to, named by
+// the file it was made against.
+std::string ChooseArchiveForPatchTitle(const std::string& madeAgainst);
+// Whether to put `backup` back in place of `archive` (OK or Cancel).
+std::string RestoreQuestionText(const std::string& archive, const std::string& backup);
+std::string RestoredText(const std::string& archive, const std::string& backup);
+// Why the backup was not put back; the archive is as it was.
+std::string RestoreFailedText(const std::string& reason);
+// The players' patcher: its title, its buttons and what its status line says.
+inline const std::string kPatcherTitle = "QOV 补丁程序";
+inline const std::string kPatcherApply = "应用补丁";
+inline const std::string kPatcherQuit = "退出";
+inline const std::string kPatcherNoPatch = "这个程序中没有补丁，或者补丁已损坏，无法应用。";
+inline const std::string kPatcherApplying = "正在检查并应用补丁……";
+inline const std::string kPatcherDone = "补丁已应用。";
+inline const std::string kPatcherNotApplied = "补丁没有应用。";
+inline const std::string kPatcherRestored = "已用备份还原。";
+// The archive the patch was made against is not beside the patcher.
+std::string PatcherNotBesideText(const std::string& madeAgainst);
 // One summary of several archives exported at once: what failed first, each
 // failure once with its reason, then what each folder made holds.
 std::string ExportedArchivesText(const TBatchExport& batch);

@@ -1,22 +1,26 @@
 #include "ui/Unit1.h"
 
+#include "archive/CarriedPatch.h"
 #include "archive/EntryPath.h"
 #include "archive/Compare.h"
 #include "archive/Edit.h"
 #include "archive/Export.h"
 #include "archive/OutputSize.h"
 #include "archive/PackPlan.h"
+#include "archive/Patch.h"
 #include "archive/Replace.h"
 #include "platform/Dialogs.h"
+#include "platform/FileStream.h"
 #include "platform/Directories.h"
 #include "platform/PlatformError.h"
 #include "platform/Paths.h"
 #include "platform/SourceTree.h"
-#include "archive/Export.h"
+#include "platform/System.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "content/ExportConvert.h"
 #include "content/EntryConvert.h"
+#include "content/PatchFolder.h"
 #include "content/WorkingFolder.h"
 #include "ui/EntryPreview.h"
 #include "ui/Naming.h"
@@ -199,12 +203,15 @@ void TForm1::Run(TCommand command, const std::string& codePage)
     case TCommand::AddFiles: return AddFilesClick();
     case TCommand::Remove: return RemoveClick();
     case TCommand::Rename: return RenameClick();
+    case TCommand::MakePatch: return MakePatchClick();
+    case TCommand::ApplyPatch: return ApplyPatchClick();
+    case TCommand::Restore: return RestoreClick();
     }
 }
 
 bool TForm1::CommandOn(TCommand command) const
 {
-    return qov::CommandOn(command, busy_, treeBuilt_ && !state_.LoadedArchive.empty());
+    return qov::CommandOn(command, busy_, treeBuilt_ && !state_.LoadedArchive.empty(), !backup_.empty());
 }
 
 // ---- The designed handlers ------------------------------------------------
@@ -308,6 +315,7 @@ void TForm1::Analyse(const std::string& path)
 TForm1::TEnding TForm1::AnalyseShown(const std::string& path, TTask& task)
 {
     lastAnalysis_ = AnalyseArchive(path, state_);
+    LookForBackup();
     if (!lastAnalysis_.Succeeded())
         return TEnding::MessageAfter(NotQovText(lastAnalysis_));
     // The tree shown was the archive before, whose entries are gone: it
@@ -413,6 +421,8 @@ void TForm1::EncodingClick(const std::string& name)
 void TForm1::OpenAtStart(const std::vector<std::string>& paths)
 {
     if (paths.size() == 1) {
+        if (IsPatchName(paths.front()))
+            return PatchOpened(paths.front());
         view_.SetText(TControl::Edit1, paths.front());
         return Button3Click();
     }
@@ -450,6 +460,8 @@ void TForm1::FilesDropped(const std::vector<std::string>& paths, bool onEdit2)
         // A folder dropped on the export box is the export folder; anything
         // else dropped is the archive.
         const std::string& path = paths.front();
+        if (IsPatchName(path) && ExistingFile(path))
+            return PatchOpened(path);
         if (onEdit2 && DirectoryExists(path))
             view_.SetText(TControl::Edit2, path);
         else
@@ -917,6 +929,191 @@ void TForm1::NodeTextEdited(TNodeId node, const std::string& text)
             const size_t renamed =
                 RenameEntries(state_, *codec_, from, to, archive, task.Work(int64_t(state_.EntryList.size())));
             return AnalyseEdited(archive, task, first, up, EditedText(TEditKind::Rename, renamed, archive));
+        });
+    });
+}
+
+// ---- Patches ---------------------------------------------------------------
+
+namespace {
+
+// Whether two paths name one existing file, however they were written.
+bool SameExistingFile(const std::string& a, const std::string& b)
+{
+    try {
+        return FileStream(a, FileMode::OpenRead).Stat().Identity == FileStream(b, FileMode::OpenRead).Stat().Identity;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void TForm1::LookForBackup()
+{
+    try {
+        backup_ = state_.LoadedArchive.empty() ? std::string() : FindBackup(state_.LoadedArchive);
+    } catch (...) {
+        backup_.clear();  // what cannot be looked at is no backup to restore
+    }
+}
+
+void TForm1::MakePatchClick()
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        // From the analysed archive to a modified one, or to the folder it
+        // was exported into and edited in.
+        const bool fromFolder = !dialogs_.Ask(kTextModifiedIsArchive, kCaptionNotice);
+        const std::optional<std::string> modified =
+            fromFolder ? dialogs_.SelectDirectory(kTextChooseWorkingFolder, view_.Text(TControl::Edit2))
+                       : dialogs_.OpenFile(kOpenFilter, kTextChooseModifiedArchive);
+        if (!modified)
+            return;
+        const auto target = dialogs_.SaveFile(kPatchSaveFilter, PatchBeside(*modified, state_.LoadedArchive));
+        if (!target)
+            return;
+        // The save dialog asks before a file is replaced, but an archive the
+        // patch is made from is never one of them.
+        if (SameExistingFile(*target, state_.LoadedArchive) || SameExistingFile(*target, *modified))
+            return dialogs_.ShowWarning(PatchNotMadeText(kTextPatchOverArchive));
+        // Saved as a program, it is the players' patcher carrying the patch,
+        // made from the stub installed beside this program.
+        std::optional<std::string> stub;
+        if (IsProgramName(*target) && !(stub = FindPatcherStub(ExecutablePath())))
+            return dialogs_.ShowWarning(PatchNotMadeText(kTextNoPatcherStub));
+        RunLongTask([&](TTask& task) {
+            task.Failed = PatchNotMadeText;
+            task.FailureWarns = true;
+            const TWork work = task.Work(state_.EntryCount);
+            // The patch at `path`. A working folder is read by the working
+            // folder's rule, and what it refuses is said as a pack's.
+            std::string refused;
+            const auto make = [&](const std::string& path) -> std::optional<TPatchSummary> {
+                if (!fromFolder) {
+                    TPatchCreateOptions options;
+                    options.Encoding = codec_->Name();
+                    return CreatePatch(state_.LoadedArchive, *modified, path, options, work);
+                }
+                const auto review = [&](const TPackPlan& plan) {
+                    if (plan.Refused() == 0)
+                        return true;
+                    refused = PackRefusedText(plan);
+                    return false;
+                };
+                return CreatePatchFromFolder(state_, *modified, path, *codec_, review, work);
+            };
+            const std::optional<TPatchSummary> summary = stub ? CreatePatchProgram(*stub, *target, make, work)
+                                                              : make(*target);
+            if (!summary)
+                return TEnding::Warning(PatchNotMadeText(refused));
+            return TEnding::Message(PatchMadeText(*target, *summary));
+        });
+    });
+}
+
+void TForm1::ApplyPatchClick()
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        const auto patch = dialogs_.OpenFile(kPatchFilter, kTextChoosePatch);
+        if (!patch)
+            return;
+        ApplyPatchTo(state_.LoadedArchive, *patch);
+    });
+}
+
+void TForm1::PatchOpened(const std::string& patch)
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        ApplyPatchTo({}, patch);
+    });
+}
+
+void TForm1::ApplyPatchTo(const std::string& given, const std::string& patch)
+{
+    RunLongTask([&](TTask& task) {
+        task.Failed = PatchNotAppliedText;
+        task.FailureWarns = true;
+        // The patch is checked whole before anything is asked.
+        const TPatchSource source{patch};
+        const TPatchSummary summary = ReadPatchSummary(source, task.Breathing());
+        const std::string said = PatchSummaryText(summary);
+        // Which archive: the one given; else the analysed one, or another
+        // the user picks, starting beside the patch.
+        std::string archive = given;
+        bool asked = false;
+        if (archive.empty() && AnalysedStillNamed()
+            && dialogs_.Ask(ApplyToAnalysedText(said, state_.LoadedArchive), kCaptionNotice)) {
+            archive = state_.LoadedArchive;
+            asked = true;
+        }
+        if (archive.empty()) {
+            const std::string folder = patch.substr(0, patch.size() - FileNameOf(patch).size());
+            const auto chosen = dialogs_.OpenFile(kOpenFilter, ChooseArchiveForPatchTitle(summary.MadeAgainst), folder);
+            if (!chosen)
+                return TEnding();
+            archive = *chosen;
+        }
+        if (!asked && !dialogs_.Confirm(ApplyPatchQuestionText(said, archive), kCaptionNotice))
+            return TEnding();
+        const int64_t entries = std::max<int64_t>(summary.ResultEntries, 1);
+        TPatchApplyResult result = ApplyPatch(archive, source, {}, task.Work(entries));
+        if (result.Outcome == TPatchApplyResult::TOutcome::Conflicts) {
+            // Nothing written: the user may have the rest applied all the same.
+            if (!dialogs_.Ask(PatchAppliedText(archive, result) + "\n" + kTextSkipConflicts, kCaptionNotice))
+                return TEnding();
+            TPatchApplyOptions options;
+            options.SkipConflicts = true;
+            result = ApplyPatch(archive, source, options, task.Work(entries));
+        }
+        const std::string text = PatchAppliedText(archive, result);
+        if (result.Written.empty())  // already applied, conflicts, or nothing left to apply
+            return TEnding::MessageAfter(text);
+        // Written: the window shows what the archive holds now.
+        task.Failed = [](const std::string& error) { return error; };
+        task.FailureWarns = false;
+        view_.SetText(TControl::Edit1, result.Written);
+        const TEnding analysed = AnalyseShown(result.Written, task);
+        if (!lastAnalysis_.Succeeded())
+            return analysed;
+        return TEnding::MessageAfter(text);
+    });
+}
+
+void TForm1::RestoreClick()
+{
+    Guarded([&] {
+        if (busy_)
+            return;
+        if (!AnalysedStillNamed())
+            return dialogs_.ShowMessage(kTextAnalyseFirst);
+        LookForBackup();
+        view_.CommandsChanged();
+        if (backup_.empty())
+            return dialogs_.ShowMessage(kTextNoBackup);
+        const std::string archive = state_.LoadedArchive;
+        const std::string backup = backup_;
+        if (!dialogs_.Confirm(RestoreQuestionText(archive, backup), kCaptionNotice))
+            return;
+        RunLongTask([&](TTask& task) {
+            task.Failed = RestoreFailedText;
+            task.FailureWarns = true;
+            RestoreBackup(archive, backup);
+            task.Failed = [](const std::string& error) { return error; };
+            task.FailureWarns = false;
+            const TEnding analysed = AnalyseShown(archive, task);
+            if (!lastAnalysis_.Succeeded())
+                return analysed;
+            return TEnding::MessageAfter(RestoredText(archive, backup));
         });
     });
 }

@@ -124,7 +124,7 @@ public:
     // or no node, leaves it showing the last one.
     void TreeSelectionChanged();
     // The archives named when the program was started, once the window is
-    // shown: one is analysed; several are exported one after another, as
+    // shown: one is analysed (a patch, .qovpatch, is opened instead); several are exported one after another, as
     // when dropped, into the export folder (asked for first when the box is
     // empty; none chosen, nothing done).
     void OpenAtStart(const std::vector<std::string>& paths);
@@ -161,6 +161,22 @@ public:
     // alone, or dropped before an archive is shown, are opened as
     // FilesDropped opens them.
     void FilesDroppedOnNode(const std::vector<std::string>& paths, TNodeId node);
+    // The tree's "make a patch": from the analysed archive to a modified
+    // archive or a working folder (the user says which), saved where the
+    // user says.
+    void MakePatchClick();
+    // The tree's "apply a patch": a patch picked from disk applied to the
+    // analysed archive in place, its original kept beside it, and the
+    // archive analysed again; the conflicts, if any, named (and, if the
+    // user wishes, the rest applied without them).
+    void ApplyPatchClick();
+    // The tree's "restore": the backup a patch left put back in place of
+    // the analysed archive, after a question, and the archive analysed again.
+    void RestoreClick();
+    // A patch opened (named at start-up, dropped on the window): what it
+    // holds is said, and it is applied to the analysed archive or to one the
+    // user picks, as the user says.
+    void PatchOpened(const std::string& patch);
     // A step of the find box: the next (or previous) file whose path holds
     // `text` is chosen and shown; with an empty text, the next marked node
     // of the last comparison. What the box says: where it is among the
@@ -267,6 +283,10 @@ private:
     // of entry `entry` (`up` levels above it) chosen; what it ends with.
     TEnding AnalyseEdited(const std::string& archive, TTask& task, std::optional<int32_t> entry, size_t up,
                           std::string said);
+    // Applies `patch` to `archive` in place and analyses what it wrote.
+    void ApplyPatchTo(const std::string& archive, const std::string& patch);
+    // Looks again whether the analysed archive has a backup beside it.
+    void LookForBackup();
     // FindStep's step itself.
     std::string Find(const std::string& text, bool forward);
 
@@ -280,6 +300,7 @@ private:
     std::unique_ptr<TPreviewDecoder> decoder_;  // the preview's pictures, made at the first
     bool previewOpen_ = false;  // the preview window is shown
     bool treeBuilt_ = false;  // the tree shows an archive (not the introductory text)
+    std::string backup_;      // the analysed archive's backup (FindBackup) as last looked for
     std::chrono::milliseconds yieldInterval_{30};
     std::chrono::steady_clock::time_point lastYield_;
     AnalysisResult lastAnalysis_;  // what AnalyseShown last found

@@ -22,6 +22,7 @@ SetCompressor /SOLID lzma
 
 !define PRODUCT "QOV Unpacker"
 !define PROGID "QovUnpacker.qov"
+!define PATCH_PROGID "QovUnpacker.qovpatch"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QovUnpacker"
 !define CLASSES "Software\Classes"
 ; Where the window keeps its settings (platform/win32/Settings.cpp), for
@@ -68,6 +69,8 @@ LangString ProductName ${LANG_ENGLISH} "QOV Unpacker"
 LangString ProductName ${LANG_SIMPCHINESE} "QOV资源文件解包器"
 LangString FileType ${LANG_ENGLISH} "QOV 资源文件"
 LangString FileType ${LANG_SIMPCHINESE} "QOV 资源文件"
+LangString PatchFileType ${LANG_ENGLISH} "QOV 补丁"
+LangString PatchFileType ${LANG_SIMPCHINESE} "QOV 补丁"
 LangString SectionProgram ${LANG_ENGLISH} "The program"
 LangString SectionProgram ${LANG_SIMPCHINESE} "程序"
 LangString SectionPath ${LANG_ENGLISH} "Add qov.exe's folder to the PATH"
@@ -209,6 +212,43 @@ Function un.onInit
   Call un.ChooseScope
 FunctionEnd
 
+; A file type of ours for EXT, opened with the window. The type EXT opened
+; with before (another program's) is kept under PREVIOUS in the uninstall
+; key, to be given back on uninstall.
+!macro Associate EXT TYPE_ID TYPE_NAME PREVIOUS
+  ReadRegStr $0 SHCTX "${CLASSES}\${EXT}" ""
+  ${If} $0 != "${TYPE_ID}"
+    ${If} $0 == ""
+      DeleteRegValue SHCTX "${UNINSTALL_KEY}" "${PREVIOUS}"
+    ${Else}
+      WriteRegStr SHCTX "${UNINSTALL_KEY}" "${PREVIOUS}" "$0"
+    ${EndIf}
+  ${EndIf}
+  WriteRegStr SHCTX "${CLASSES}\${TYPE_ID}" "" "${TYPE_NAME}"
+  WriteRegStr SHCTX "${CLASSES}\${TYPE_ID}\DefaultIcon" "" "$INSTDIR\qov-unpacker.exe,0"
+  WriteRegStr SHCTX "${CLASSES}\${TYPE_ID}\shell\open\command" "" '"$INSTDIR\qov-unpacker.exe" "%1"'
+  WriteRegStr SHCTX "${CLASSES}\${EXT}" "" "${TYPE_ID}"
+  WriteRegStr SHCTX "${CLASSES}\${EXT}\OpenWithProgids" "${TYPE_ID}" ""
+!macroend
+
+; The association, only while EXT is still ours: given back to the type it
+; opened with before, if any. (A key holding anything else stays.)
+!macro Unassociate EXT TYPE_ID PREVIOUS
+  ReadRegStr $0 SHCTX "${CLASSES}\${EXT}" ""
+  ${If} $0 == "${TYPE_ID}"
+    ReadRegStr $1 SHCTX "${UNINSTALL_KEY}" "${PREVIOUS}"
+    ${If} $1 != ""
+      WriteRegStr SHCTX "${CLASSES}\${EXT}" "" "$1"
+    ${Else}
+      DeleteRegValue SHCTX "${CLASSES}\${EXT}" ""
+    ${EndIf}
+  ${EndIf}
+  DeleteRegValue SHCTX "${CLASSES}\${EXT}\OpenWithProgids" "${TYPE_ID}"
+  DeleteRegKey /ifempty SHCTX "${CLASSES}\${EXT}\OpenWithProgids"
+  DeleteRegKey /ifempty SHCTX "${CLASSES}\${EXT}"
+  DeleteRegKey SHCTX "${CLASSES}\${TYPE_ID}"
+!macroend
+
 Section "$(SectionProgram)" SectionProgram
   SectionIn RO
   Call RemoveEarlierCopy
@@ -223,6 +263,8 @@ Section "$(SectionProgram)" SectionProgram
   SetOutPath "$INSTDIR"
   File "${STAGE}\qov-unpacker.exe"
   File "${STAGE}\qov.exe"
+  ; The players' patcher that `qov patch create --exe` puts a patch into.
+  File "${STAGE}\qov-patcher.exe"
   File "${STAGE}\README.txt"
   File "${STAGE}\LICENSE.txt"
   File "${STAGE}\THIRD-PARTY-NOTICES.txt"
@@ -232,24 +274,13 @@ Section "$(SectionProgram)" SectionProgram
   StrCpy $ShortcutName "$(ProductName)"
   CreateShortcut "$SMPROGRAMS\$ShortcutName.lnk" "$INSTDIR\qov-unpacker.exe"
 
-  ; .qov files open with the window; it is offered under "Open with" too.
-  ; The type .qov opened with before (another program's) is kept, to be
-  ; given back on uninstall.
-  ReadRegStr $0 SHCTX "${CLASSES}\.qov" ""
-  ${If} $0 != "${PROGID}"
-    ${If} $0 == ""
-      DeleteRegValue SHCTX "${UNINSTALL_KEY}" "PreviousQovType"
-    ${Else}
-      WriteRegStr SHCTX "${UNINSTALL_KEY}" "PreviousQovType" "$0"
-    ${EndIf}
-  ${EndIf}
-  WriteRegStr SHCTX "${CLASSES}\${PROGID}" "" "$(FileType)"
-  WriteRegStr SHCTX "${CLASSES}\${PROGID}\DefaultIcon" "" "$INSTDIR\qov-unpacker.exe,0"
-  WriteRegStr SHCTX "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\qov-unpacker.exe" "%1"'
-  WriteRegStr SHCTX "${CLASSES}\.qov" "" "${PROGID}"
-  WriteRegStr SHCTX "${CLASSES}\.qov\OpenWithProgids" "${PROGID}" ""
+  ; .qov and .qovpatch files open with the window; it is offered under
+  ; "Open with" too.
+  !insertmacro Associate ".qov" "${PROGID}" "$(FileType)" "PreviousQovType"
+  !insertmacro Associate ".qovpatch" "${PATCH_PROGID}" "$(PatchFileType)" "PreviousQovpatchType"
   WriteRegStr SHCTX "${CLASSES}\Applications\qov-unpacker.exe\shell\open\command" "" '"$INSTDIR\qov-unpacker.exe" "%1"'
   WriteRegStr SHCTX "${CLASSES}\Applications\qov-unpacker.exe\SupportedTypes" ".qov" ""
+  WriteRegStr SHCTX "${CLASSES}\Applications\qov-unpacker.exe\SupportedTypes" ".qovpatch" ""
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 
   ; Add/Remove Programs.
@@ -321,26 +352,14 @@ Section "Uninstall"
   StrCpy $R2 $INSTDIR
   Call un.TakeOffPath
 
-  ; The association, only while .qov is still ours: given back to the type
-  ; it opened with before, if any. (A key holding anything else stays.)
-  ReadRegStr $0 SHCTX "${CLASSES}\.qov" ""
-  ${If} $0 == "${PROGID}"
-    ReadRegStr $1 SHCTX "${UNINSTALL_KEY}" "PreviousQovType"
-    ${If} $1 != ""
-      WriteRegStr SHCTX "${CLASSES}\.qov" "" "$1"
-    ${Else}
-      DeleteRegValue SHCTX "${CLASSES}\.qov" ""
-    ${EndIf}
-  ${EndIf}
-  DeleteRegValue SHCTX "${CLASSES}\.qov\OpenWithProgids" "${PROGID}"
-  DeleteRegKey /ifempty SHCTX "${CLASSES}\.qov\OpenWithProgids"
-  DeleteRegKey /ifempty SHCTX "${CLASSES}\.qov"
-  DeleteRegKey SHCTX "${CLASSES}\${PROGID}"
+  !insertmacro Unassociate ".qov" "${PROGID}" "PreviousQovType"
+  !insertmacro Unassociate ".qovpatch" "${PATCH_PROGID}" "PreviousQovpatchType"
   DeleteRegKey SHCTX "${CLASSES}\Applications\qov-unpacker.exe"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 
   Delete "$INSTDIR\qov-unpacker.exe"
   Delete "$INSTDIR\qov.exe"
+  Delete "$INSTDIR\qov-patcher.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"

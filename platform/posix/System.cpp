@@ -27,6 +27,16 @@ bool ProcessGone(uint64_t id)
     return ::kill(pid_t(id), 0) != 0 && errno == ESRCH;
 }
 
+std::string ExecutablePath()
+{
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || size_t(length) >= path.size())
+        return {};
+    path.resize(size_t(length));
+    return path;
+}
+
 int64_t PhysicalMemoryBytes()
 {
     const long pages = ::sysconf(_SC_PHYS_PAGES);

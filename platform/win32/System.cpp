@@ -26,6 +26,22 @@ bool ProcessGone(uint64_t id)
     return ended;
 }
 
+std::string ExecutablePath()
+{
+    // Long paths too: the buffer grows till the name fits.
+    for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+        std::wstring path(size, L'\0');
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), size);
+        if (length == 0)
+            return {};
+        if (length < size) {
+            path.resize(length);
+            return win32::Narrow(path);
+        }
+    }
+    return {};
+}
+
 int64_t PhysicalMemoryBytes()
 {
     MEMORYSTATUSEX status{};

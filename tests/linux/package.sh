@@ -4,9 +4,12 @@
 # a desktop, man and bash look for, the programs' libraries all found on
 # this system, the installed qov naming the package's version; then lintian
 # (no error or warning) and AppStream's check of the installed tree.
-# Usage: tests/linux/package.sh PACKAGE.deb
+# With PATCHER (the Windows build's qov-patcher.exe), the package must carry
+# that very stub in /usr/lib/qov/, where qov looks for it.
+# Usage: tests/linux/package.sh PACKAGE.deb [PATCHER]
 set -euo pipefail
 deb=$(realpath "$1")
+patcher=${2:-}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "package: $*" >&2; exit 1; }
@@ -34,6 +37,9 @@ for f in usr/bin/qov usr/bin/qov-unpacker \
          $share/doc/qov-unpacker/copyright $share/doc/qov-unpacker/changelog.gz; do
   [ -f "$root/$f" ] || fail "not in the package: $f"
 done
+if [ -n "$patcher" ]; then
+  cmp -s "$root/usr/lib/qov/qov-patcher.exe" "$patcher" || fail "the package does not carry $patcher in /usr/lib/qov/"
+fi
 # Nothing but /usr, as a package of the system.
 outside=$(dpkg-deb --contents "$deb" | awk '{print $6}' | grep -vE '^\./(usr/.*)?$' || true)
 [ -z "$outside" ] || fail "outside /usr: $outside"

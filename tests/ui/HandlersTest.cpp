@@ -7,9 +7,11 @@
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/FakePatch.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TreeLines.h"
+#include "ui/Naming.h"
 #include "ui/Preview.h"
 #include "ui/Texts.h"
 #include "platform/PlatformError.h"
@@ -210,6 +212,7 @@ class Handlers : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        test::ResetPatches();
         form = std::make_unique<TForm1>(view, dialogs);
         view.form = form.get();
         form->SetYieldInterval(std::chrono::milliseconds(0));
@@ -1814,6 +1817,7 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
         {TCommand::AddFiles, [&] { EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::OpenFile}); }},
         {TCommand::Remove, [&] { EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::Ask}); }},
         {TCommand::Rename, [&] { EXPECT_EQ(view.edited, std::vector<TNodeId>{*view.current}); }},
+        {TCommand::ApplyPatch, [&] { EXPECT_EQ(dialogs.Kinds(), std::vector<Kind>{Kind::OpenFile}); }},
         {TCommand::Encoding,
          [&] {
              EXPECT_EQ(form->EncodingName(), "BIG5");
@@ -1852,7 +1856,8 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
     view.edit2 = dir / "out";
     // Before an analysis, the commands that need an archive shown are off.
     for (const TCommand command : {TCommand::Compare, TCommand::Replace, TCommand::PackLike, TCommand::OpenWith,
-                                   TCommand::AddFiles, TCommand::Remove, TCommand::Rename}) {
+                                   TCommand::AddFiles, TCommand::Remove, TCommand::Rename,
+                                   TCommand::MakePatch, TCommand::ApplyPatch, TCommand::Restore}) {
         SCOPED_TRACE(int(command));
         ASSERT_FALSE(form->CommandOn(command));
         run(command);
@@ -2245,6 +2250,296 @@ TEST_F(Handlers, TheTemporaryFoldersOfWindowsGoneAreRemovedOnceOursIsMade)
         expected.insert("qov-unpacker-2147483646-link");
     EXPECT_EQ(left, expected);
     EXPECT_EQ(test::FilesBelow(dir / "elsewhere"), (std::map<std::string, std::string>{{"kept.txt", "kept"}}));
+}
+
+// ---- Patches ----------------------------------------------------------------
+
+class PatchHandlers : public Handlers {
+protected:
+    void SetUp() override
+    {
+        Handlers::SetUp();
+        // What a patch of good.qov gives: c.txt changed, d.txt added.
+        test::WriteFile(dir / "patched.qov",
+                        BuildArchive(9, {Entry("a\\b.txt", "bee"), Entry("c.txt", "SEA"), Entry("d.txt", "new")}));
+        test::WriteFile(dir / "fix.qovpatch", "a patch");
+        using TChange = TPatchSummary::TChange;
+        TPatchSummary& summary = test::Patches().Summary;
+        summary.Version = 1;
+        summary.MadeAgainst = "good.qov";
+        summary.OriginalSize = 100;
+        summary.OriginalEntries = 2;
+        summary.ResultEntries = 3;
+        summary.Changes = {{TChange::TKind::Changed, "c.txt", 3}, {TChange::TKind::Added, "d.txt", 3}};
+        summary.DataBytes = 6;
+        test::Patches().Result = dir / "patched.qov";
+    }
+    Lines Entries() const { return TreeLines(view.Tree()); }
+};
+
+// 制作补丁…: from the analysed archive to a modified archive or a working
+// folder, as the user says, saved where the user says (beside the modified
+// one is offered); the save refused over an archive it is made from; a
+// failure said in a warning, and nothing made when a dialog is cancelled.
+TEST_F(PatchHandlers, MakePatchAsksWhatWasModifiedAndSavesThePatch)
+{
+    test::WriteFile(dir / "mod.qov", test::ReadFile(dir / "patched.qov"));
+    test::MakeDir(dir / "work");
+    struct Case {
+        const char* name;
+        bool archive;                        // the answer to "is it an archive?"
+        std::optional<std::string> modified;  // the file or folder chosen
+        std::optional<std::string> target;    // where it is saved
+        bool made;
+    };
+    const Case cases[] = {
+        {"a modified archive", true, dir / "mod.qov", dir / "fix.qovpatch", true},
+        {"a working folder", false, dir / "work", dir / "work.qovpatch", true},
+        {"the choice cancelled", true, std::nullopt, std::nullopt, false},
+        {"the save cancelled", false, dir / "work", std::nullopt, false},
+        {"saved over the analysed archive", true, dir / "mod.qov", dir / "good.qov", false},
+        {"saved over the modified archive", true, dir / "mod.qov", dir / "mod.qov", false},
+        // (No stub beside the tests' program.)
+        {"saved as a patcher without its stub", true, dir / "mod.qov", dir / "fix.EXE", false},
+    };
+    view.edit2 = dir / "out";
+    Analyse(dir / "good.qov");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        test::Patches().Calls.clear();
+        dialogs.confirmAnswers = {c.archive};
+        (c.archive ? dialogs.fileAnswers : dialogs.directoryAnswers) = {c.modified};
+        dialogs.saveAnswers = {c.target};
+        form->Run(TCommand::MakePatch);
+        const Kind chooser = c.archive ? Kind::OpenFile : Kind::SelectDirectory;
+        std::vector<Kind> kinds = {Kind::Ask, chooser};
+        if (c.modified)
+            kinds.push_back(Kind::SaveFile);
+        if (c.target)
+            kinds.push_back(c.made ? Kind::Message : Kind::Warning);
+        EXPECT_EQ(dialogs.Kinds(), kinds);
+        EXPECT_EQ(dialogs.shown.at(0).text, kTextModifiedIsArchive);
+        if (!c.archive) {
+            EXPECT_EQ(dialogs.directoryStarts.back(), dir / "out");
+        }
+        if (c.modified) {
+            EXPECT_EQ(dialogs.shown.at(2).text, PatchBeside(*c.modified, dir / "good.qov"));
+            EXPECT_EQ(dialogs.shown.at(2).caption, kPatchSaveFilter);
+        }
+        if (!c.made) {
+            EXPECT_TRUE(test::Patches().Calls.empty());
+            if (c.target) {
+                EXPECT_EQ(dialogs.shown.back().text,
+                          PatchNotMadeText(IsProgramName(*c.target) ? kTextNoPatcherStub : kTextPatchOverArchive));
+            }
+            continue;
+        }
+        ASSERT_EQ(test::Patches().Functions(), Lines{"CreatePatch"});
+        const auto& call = test::Patches().Calls[0];
+        EXPECT_EQ(call.Archive, dir / "good.qov");
+        EXPECT_EQ(call.Other, *c.modified);
+        EXPECT_EQ(call.Output, *c.target);
+        EXPECT_EQ(call.Encoding, "GBK");
+        EXPECT_EQ(dialogs.shown.back().text, PatchMadeText(*c.target, test::Patches().Summary));
+    }
+    EXPECT_EQ(test::ReadFile(dir / "good.qov"), BuildArchive(9, {Entry("a\\b.txt", "bee"), Entry("c.txt", "sea")}));
+
+    // One the library refuses is said so, in a warning.
+    dialogs.shown.clear();
+    test::Patches().Damaged = TProblem{TReason::NotAnArchive, dir / "mod.qov"};
+    dialogs.confirmAnswers = {true};
+    dialogs.fileAnswers = {dir / "mod.qov"};
+    dialogs.saveAnswers = {dir / "fix.qovpatch"};
+    form->Run(TCommand::MakePatch);
+    ASSERT_EQ(dialogs.Texts(Kind::Warning).size(), 1u);
+    EXPECT_EQ(dialogs.Texts(Kind::Warning)[0],
+              PatchNotMadeText(ProblemText(TProblem{TReason::NotAnArchive, dir / "mod.qov"})));
+}
+
+// 应用补丁… on the analysed archive: what the patch holds asked about, the
+// patch applied with the bar as progress, the archive analysed again, the
+// result naming the backup; 还原 is on then, asks, puts the backup back and
+// analyses again, and is off once no backup is left.
+TEST_F(PatchHandlers, ApplyPatchAppliesAnalysesAgainAndRestoreGivesTheOriginalBack)
+{
+    const std::string original = test::ReadFile(dir / "good.qov");
+    Analyse(dir / "good.qov");
+    const Lines before = Entries();
+    EXPECT_FALSE(form->CommandOn(TCommand::Restore));
+    dialogs.shown.clear();
+
+    // Cancelled at the question: nothing applied.
+    dialogs.fileAnswers = {dir / "fix.qovpatch"};
+    dialogs.confirmAnswers = {false};
+    form->Run(TCommand::ApplyPatch);
+    EXPECT_EQ(dialogs.Kinds(), (std::vector<Kind>{Kind::OpenFile, Kind::Confirm}));
+    EXPECT_EQ(dialogs.shown[0].text, kPatchFilter);
+    EXPECT_EQ(dialogs.shown[1].text,
+              ApplyPatchQuestionText(PatchSummaryText(test::Patches().Summary), dir / "good.qov"));
+    EXPECT_EQ(test::Patches().Functions(), Lines{"ReadPatchSummary"});
+
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {dir / "fix.qovpatch"};
+    dialogs.confirmAnswers = {true};
+    form->Run(TCommand::ApplyPatch);
+    EXPECT_EQ(test::Patches().Functions(), (Lines{"ReadPatchSummary", "ReadPatchSummary", "ApplyPatch"}));
+    EXPECT_EQ(test::Patches().Calls.back().Archive, dir / "good.qov");
+    EXPECT_EQ(test::Patches().Calls.back().Other, dir / "fix.qovpatch");
+    EXPECT_FALSE(test::Patches().Calls.back().SkipConflicts);
+    EXPECT_EQ(test::ReadFile(dir / "good.qov.bak"), original);
+    ASSERT_EQ(dialogs.Kinds(), (std::vector<Kind>{Kind::OpenFile, Kind::Confirm, Kind::Message}));
+    const std::string said = dialogs.Messages()[0];
+    EXPECT_NE(said.find(dir / "good.qov.bak"), std::string::npos) << said;
+    EXPECT_EQ(said.rfind("补丁已应用", 0), 0u) << said;
+    EXPECT_EQ(Entries(), (Lines{"good.qov", "  a", "    b.txt", "  c.txt", "  d.txt"}));
+    EXPECT_EQ(view.edit1, dir / "good.qov");
+    EXPECT_TRUE(form->CommandOn(TCommand::Restore));
+
+    // 还原: asked first, then the original back and shown.
+    dialogs.shown.clear();
+    dialogs.confirmAnswers = {false};
+    form->Run(TCommand::Restore);
+    EXPECT_EQ(dialogs.Texts(Kind::Confirm), Lines{RestoreQuestionText(dir / "good.qov", dir / "good.qov.bak")});
+    EXPECT_TRUE(test::Exists(dir / "good.qov.bak"));
+    dialogs.shown.clear();
+    dialogs.confirmAnswers = {true};
+    form->Run(TCommand::Restore);
+    EXPECT_EQ(test::Patches().Functions().back(), "RestoreBackup");
+    EXPECT_EQ(test::ReadFile(dir / "good.qov"), original);
+    EXPECT_EQ(dialogs.Messages(), Lines{RestoredText(dir / "good.qov", dir / "good.qov.bak")});
+    EXPECT_EQ(Entries(), before);
+    EXPECT_FALSE(form->CommandOn(TCommand::Restore));
+
+    // A backup gone since the window looked: said, and 还原 is off.
+    test::WriteFile(dir / "good.qov.bak", original);
+    Analyse(dir / "good.qov");
+    ASSERT_TRUE(form->CommandOn(TCommand::Restore));
+    std::filesystem::remove(std::string(dir / "good.qov.bak"));
+    dialogs.shown.clear();
+    form->RestoreClick();
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextNoBackup});
+    EXPECT_FALSE(form->CommandOn(TCommand::Restore));
+}
+
+// What does not apply: conflicts are named, nothing written, and the rest
+// applied only when the user says so; an applied patch says so; a damaged
+// patch is refused in a warning before anything is asked.
+TEST_F(PatchHandlers, ApplyPatchNamesConflictsAndAppliesTheRestOnlyWhenAsked)
+{
+    using TOutcome = TPatchApplyResult::TOutcome;
+    test::Patches().Conflicts = {{"c.txt", TPatchConflict::TKind::Differs}, {"gone.txt", TPatchConflict::TKind::Missing}};
+    const std::string original = test::ReadFile(dir / "good.qov");
+    struct Case {
+        const char* name;
+        std::deque<TOutcome> outcomes;
+        std::deque<bool> answers;  // the question, then whether to skip the conflicts
+        std::vector<bool> skips;   // each ApplyPatch's SkipConflicts
+        std::vector<Kind> after;   // the boxes after the first question
+        bool written;
+    };
+    const Case cases[] = {
+        {"conflicts, kept as they are", {TOutcome::Conflicts}, {true, false}, {false}, {Kind::Ask}, false},
+        {"conflicts, the rest applied",
+         {TOutcome::Conflicts, TOutcome::AppliedSkipping},
+         {true, true},
+         {false, true},
+         {Kind::Ask, Kind::Message},
+         true},
+        {"already applied", {TOutcome::AlreadyApplied}, {true}, {false}, {Kind::Message}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(dir / "good.qov", original);
+        std::filesystem::remove(std::string(dir / "good.qov.bak"));
+        Analyse(dir / "good.qov");
+        dialogs.shown.clear();
+        test::Patches().Calls.clear();
+        test::Patches().Outcomes = c.outcomes;
+        dialogs.fileAnswers = {dir / "fix.qovpatch"};
+        dialogs.confirmAnswers = c.answers;
+        form->Run(TCommand::ApplyPatch);
+        std::vector<Kind> kinds = {Kind::OpenFile, Kind::Confirm};
+        kinds.insert(kinds.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(dialogs.Kinds(), kinds);
+        std::vector<bool> skips;
+        for (const auto& call : test::Patches().Calls)
+            if (call.Function == "ApplyPatch")
+                skips.push_back(call.SkipConflicts);
+        EXPECT_EQ(skips, c.skips);
+        const std::string last = dialogs.shown.empty() ? std::string() : dialogs.shown.back().text;
+        if (c.outcomes.front() == TOutcome::Conflicts) {
+            const std::string asked = dialogs.Texts(Kind::Ask).at(0);
+            EXPECT_NE(asked.find("c.txt：内容与制作补丁时的不同"), std::string::npos) << asked;
+            EXPECT_NE(asked.find("gone.txt：资源文件中没有这个条目"), std::string::npos) << asked;
+            EXPECT_NE(asked.find(kTextSkipConflicts), std::string::npos) << asked;
+        }
+        if (c.written) {
+            EXPECT_NE(last.find("以下条目没有修补：\n  c.txt"), std::string::npos) << last;
+            EXPECT_EQ(Entries().back(), "  d.txt");
+        } else {
+            EXPECT_EQ(test::ReadFile(dir / "good.qov"), original);
+            EXPECT_FALSE(test::Exists(dir / "good.qov.bak"));
+        }
+        if (c.outcomes.front() == TOutcome::AlreadyApplied) {
+            EXPECT_EQ(last.rfind("这个补丁已经应用过了", 0), 0u) << last;
+        }
+    }
+
+    // Damaged: refused, in a warning, before anything is asked.
+    Analyse(dir / "good.qov");
+    dialogs.shown.clear();
+    test::Patches().Damaged = TProblem{TReason::NotAnArchive, dir / "fix.qovpatch"};
+    dialogs.fileAnswers = {dir / "fix.qovpatch"};
+    form->Run(TCommand::ApplyPatch);
+    EXPECT_EQ(dialogs.Kinds(), (std::vector<Kind>{Kind::OpenFile, Kind::Warning}));
+    EXPECT_EQ(dialogs.Texts(Kind::Warning),
+              Lines{PatchNotAppliedText(ProblemText(TProblem{TReason::NotAnArchive, dir / "fix.qovpatch"}))});
+    EXPECT_FALSE(form->Busy());
+}
+
+// A patch opened (on the command line, as the association starts the
+// window, or dropped): what it holds said, and applied to the analysed
+// archive, or to one the user picks beside the patch, which is then shown.
+TEST_F(PatchHandlers, APatchOpenedIsAppliedToTheArchiveTheUserSays)
+{
+    test::MakeDir(dir / "game");
+    const std::string game = dir / "game/good.qov";
+    test::WriteFile(game, test::ReadFile(dir / "good.qov"));
+    const std::string summary = PatchSummaryText(test::Patches().Summary);
+
+    // Nothing analysed: an archive picked, named by what the patch was made
+    // against, starting beside the patch; asked once more, then applied.
+    dialogs.fileAnswers = {game};
+    dialogs.confirmAnswers = {true};
+    form->OpenAtStart({dir / "fix.QOVPATCH"});
+    EXPECT_EQ(dialogs.Kinds(), (std::vector<Kind>{Kind::OpenFile, Kind::Confirm, Kind::Message}));
+    EXPECT_EQ(dialogs.shown[0].caption, ChooseArchiveForPatchTitle("good.qov"));
+    EXPECT_EQ(dialogs.shown[0].start, dir.Path() + "/");
+    EXPECT_EQ(dialogs.shown[1].text, ApplyPatchQuestionText(summary, game));
+    EXPECT_EQ(test::Patches().Calls.back().Archive, game);
+    EXPECT_EQ(view.edit1, game);
+    EXPECT_EQ(form->State().LoadedArchive, game);
+    EXPECT_TRUE(form->CommandOn(TCommand::Restore));
+
+    // The analysed archive offered: Yes applies to it without more questions...
+    Analyse(dir / "good.qov");
+    dialogs.shown.clear();
+    dialogs.confirmAnswers = {true};
+    form->FilesDropped({dir / "fix.qovpatch"}, false);
+    EXPECT_EQ(dialogs.Kinds(), (std::vector<Kind>{Kind::Ask, Kind::Message}));
+    EXPECT_EQ(dialogs.Texts(Kind::Ask), Lines{ApplyToAnalysedText(summary, dir / "good.qov")});
+    EXPECT_EQ(test::Patches().Calls.back().Archive, dir / "good.qov");
+    EXPECT_EQ(view.edit1, dir / "good.qov");  // not the patch: it is no archive
+
+    // ...No picks another, and a cancelled pick does nothing.
+    dialogs.shown.clear();
+    test::Patches().Calls.clear();
+    dialogs.confirmAnswers = {false};
+    dialogs.fileAnswers = {std::nullopt};
+    form->OpenAtStart({dir / "fix.qovpatch"});
+    EXPECT_EQ(dialogs.Kinds(), (std::vector<Kind>{Kind::Ask, Kind::OpenFile}));
+    EXPECT_EQ(test::Patches().Functions(), Lines{"ReadPatchSummary"});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "archive/Analysis.h"
+#include "archive/Patch.h"
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
@@ -127,7 +128,8 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
                                   QStringLiteral("添加文件…"), QStringLiteral("删除\tDelete"),
                                   QStringLiteral("重命名\tF2"),
                                   QStringLiteral("导出选中项"), QStringLiteral("导出为常用格式…"),
-                                  QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("文件名编码")}));
+                                  QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("制作补丁…"),
+                                  QStringLiteral("应用补丁…"), QStringLiteral("还原"), QStringLiteral("文件名编码")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"a", "a/1.txt", "a/x", "a/x/2.txt"}));
@@ -596,6 +598,86 @@ TEST_F(TreeMenu, APictureOverTheCheckerboardFittedOrPixelForPixel)
     EXPECT_EQ(shown.pixelColor(middle), QColor(Qt::blue));
     EXPECT_NE(shown.pixelColor(middle + QPoint(0, 2)), QColor(Qt::blue));
     EXPECT_NE(shown.pixelColor(middle + QPoint(1, 0)), QColor(Qt::blue));
+}
+
+// A patch round trip through the window, on the real patch functions: made
+// from the analysed archive to a modified one, applied to a copy (which is
+// analysed again and shows the new entry), applied again (said so, nothing
+// written), put back by 还原; and a copy whose patched entry differs named,
+// left as it was when the rest is not wanted.
+TEST_F(TreeMenu, APatchMadeAppliedAndRestoredThroughTheWindow)
+{
+    WriteArchive(dir / "a.qov", 1, {Entry("a\\1.txt", "1"), Entry("top.txt", "t")});
+    WriteArchive(dir / "mod.qov", 1, {Entry("a\\1.txt", "ONE"), Entry("top.txt", "t"), Entry("new.txt", "n")});
+    WriteArchive(dir / "other.qov", 1, {Entry("a\\1.txt", "uno"), Entry("top.txt", "t")});
+    const std::string original = test::ReadFile(dir / "a.qov");
+    Analyse(dir / "a.qov");
+    dialogs.shown.clear();
+    dialogs.confirmAnswers = {true};  // an archive was modified
+    dialogs.fileAnswers = {dir / "mod.qov"};
+    dialogs.saveAnswers = {dir / "fix.qovpatch"};
+    form->Form().Run(TCommand::MakePatch);
+    ASSERT_EQ(dialogs.Messages().size(), 1u) << (dialogs.shown.empty() ? "" : dialogs.shown.back().text);
+    EXPECT_EQ(dialogs.Messages()[0].rfind("补丁已保存", 0), 0u) << dialogs.Messages()[0];
+    ASSERT_TRUE(test::Exists(dir / "fix.qovpatch"));
+    // The same from the folder the archive was exported into and edited in.
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    test::WriteFile(dir / "out/a/1.txt", "ONE");
+    test::WriteFile(dir / "out/new.txt", "n");
+    dialogs.shown.clear();
+    dialogs.confirmAnswers = {false};  // a working folder
+    dialogs.directoryAnswers = {dir / "out"};
+    dialogs.saveAnswers = {dir / "folder.qovpatch"};
+    form->Form().Run(TCommand::MakePatch);
+    ASSERT_EQ(dialogs.Messages().size(), 1u) << (dialogs.shown.empty() ? "" : dialogs.shown.back().text);
+    const auto kinds = [](const TPatchSummary& summary) {
+        std::vector<std::pair<int, std::string>> changes;
+        for (const auto& change : summary.Changes)
+            changes.emplace_back(int(change.Kind), change.Name);
+        return changes;
+    };
+    EXPECT_EQ(kinds(ReadPatchSummary({dir / "folder.qovpatch"}, {})), kinds(ReadPatchSummary({dir / "fix.qovpatch"}, {})));
+
+    test::MakeDir(dir / "game");
+    test::WriteFile(dir / "game/a.qov", original);
+    Analyse(dir / "game/a.qov");
+    EXPECT_FALSE(Node({"a.qov", "new.txt"}).isValid());
+    const auto apply = [&] {
+        dialogs.shown.clear();
+        dialogs.fileAnswers = {dir / "fix.qovpatch"};
+        form->Form().Run(TCommand::ApplyPatch);
+    };
+    dialogs.confirmAnswers = {true};
+    apply();
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].rfind("补丁已应用", 0), 0u) << dialogs.Messages()[0];
+    EXPECT_EQ(test::ReadFile(dir / "game/a.qov.bak"), original);
+    EXPECT_TRUE(Node({"a.qov", "new.txt"}).isValid());
+    EXPECT_TRUE(form->Form().CommandOn(TCommand::Restore));
+
+    const std::string patched = test::ReadFile(dir / "game/a.qov");
+    dialogs.confirmAnswers = {true};
+    apply();
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].rfind("这个补丁已经应用过了", 0), 0u) << dialogs.Messages()[0];
+    EXPECT_EQ(test::ReadFile(dir / "game/a.qov"), patched);
+    EXPECT_FALSE(test::Exists(dir / "game/a.qov.bak2"));
+
+    dialogs.shown.clear();
+    dialogs.confirmAnswers = {true};
+    form->Form().Run(TCommand::Restore);
+    EXPECT_EQ(test::ReadFile(dir / "game/a.qov"), original);
+    EXPECT_FALSE(Node({"a.qov", "new.txt"}).isValid());
+    EXPECT_FALSE(form->Form().CommandOn(TCommand::Restore));
+
+    Analyse(dir / "other.qov");
+    dialogs.confirmAnswers = {true, false};  // apply, then not without the entry that differs
+    apply();
+    const std::vector<std::string> asked = dialogs.Texts(test::FakeDialogs::Kind::Ask);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(ShownName("a/1.txt") + "：内容与制作补丁时的不同"), std::string::npos) << asked[0];
+    EXPECT_TRUE(dialogs.Messages().empty());
+    EXPECT_FALSE(test::Exists(dir / "other.qov.bak"));
 }
 
 }  // namespace

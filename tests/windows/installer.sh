@@ -99,7 +99,7 @@ local_app=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
 appdata=$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')
 dir="$local_app\\Programs\\QOV Unpacker"
 udir=$(unix "$dir")
-for f in qov-unpacker.exe qov.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt uninstall.exe; do
+for f in qov-unpacker.exe qov.exe qov-patcher.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt uninstall.exe; do
   [ -f "$udir/$f" ] || fail "$f is not installed in $udir"
 done
 shortcut=$(find "$(unix "$appdata\\Microsoft\\Windows\\Start Menu\\Programs")" -name '*.lnk' | head -1)
@@ -116,6 +116,12 @@ iconv -f UTF-16 -t UTF-8 "$work/type.reg" | tr -d '\r' | grep -qx '@="QOV 资源
 command=$(reg_default 'HKCU\Software\Classes\QovUnpacker.qov\shell\open\command')
 [ "$command" = "\"$dir\\qov-unpacker.exe\" \"%1\"" ] || fail "the open command is $command"
 reg_exists 'HKCU\Software\Classes\Applications\qov-unpacker.exe\shell\open\command' || fail "not offered under Open with"
+# .qovpatch the same way, a type of its own.
+[ "$(reg_default 'HKCU\Software\Classes\.qovpatch')" = QovUnpacker.qovpatch ] || fail ".qovpatch is not associated"
+wine regedit /E "$work/patch-type.reg" 'HKEY_CURRENT_USER\Software\Classes\QovUnpacker.qovpatch'
+iconv -f UTF-16 -t UTF-8 "$work/patch-type.reg" | tr -d '\r' | grep -qx '@="QOV 补丁"' || fail "the patch type has no description"
+command=$(reg_default 'HKCU\Software\Classes\QovUnpacker.qovpatch\shell\open\command')
+[ "$command" = "\"$dir\\qov-unpacker.exe\" \"%1\"" ] || fail "the patch's open command is $command"
 for v in DisplayName DisplayVersion Publisher DisplayIcon EstimatedSize UninstallString QuietUninstallString; do
   [ -n "$(reg_value "$uninst" "$v")" ] || fail "the Add/Remove Programs entry has no $v"
 done
@@ -143,8 +149,25 @@ done
   || fail "opening a .qov did not show the window with it analysed"
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installed-open.png"
 wineserver -k
-wine reg delete 'HKLM\Software\Classes\.qov' /f >/dev/null 2>&1
-wine reg delete 'HKLM\Software\Classes\QovUnpacker.qov' /f >/dev/null 2>&1
+# A .qovpatch opened the same way: the window asks for the archive to patch,
+# naming the one the patch was made against.
+wine reg copy 'HKCU\Software\Classes\.qovpatch' 'HKLM\Software\Classes\.qovpatch' /s /f >/dev/null 2>&1
+wine reg copy 'HKCU\Software\Classes\QovUnpacker.qovpatch' 'HKLM\Software\Classes\QovUnpacker.qovpatch' /s /f >/dev/null 2>&1
+printf 'bye' > "$work/src/a.txt"
+wine "$udir/qov.exe" pack -q "$work/src" "$work/game2.qov"
+wine "$udir/qov.exe" patch create -q "$work/game.qov" "$work/game2.qov" "$work/fix.qovpatch"
+wine start /unix "$work/fix.qovpatch"
+asked='^选择要应用补丁的资源文件（game\.qov）$'
+for _ in $(seq 300); do
+  xdotool search --name "$asked" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool search --name "$asked" >/dev/null 2>&1 || fail "opening a .qovpatch did not ask for the archive to patch"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installed-open-patch.png"
+wineserver -k
+for key in .qov QovUnpacker.qov .qovpatch QovUnpacker.qovpatch; do
+  wine reg delete "HKLM\\Software\\Classes\\$key" /f >/dev/null 2>&1
+done
 
 # Installed again over itself: in place, one entry, and the folder stays on
 # the PATH once.
@@ -164,6 +187,7 @@ wineserver --wait
 reg_exists "$settings" && fail "the window's settings are left"
 [ -z "$shortcut" ] || [ ! -e "$shortcut" ] || fail "the shortcut is left"
 for key in 'HKCU\Software\Classes\.qov' 'HKCU\Software\Classes\QovUnpacker.qov' \
+           'HKCU\Software\Classes\.qovpatch' 'HKCU\Software\Classes\QovUnpacker.qovpatch' \
            'HKCU\Software\Classes\Applications\qov-unpacker.exe' "$uninst"; do
   reg_exists "$key" && fail "$key is left"
 done
@@ -176,7 +200,9 @@ wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Classes\.qov' /ve /d Other.Archive /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Classes\.qov' /v 'Content Type' /d application/x-other /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Classes\.qov\OpenWithProgids' /v Other.Archive /d '' /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Classes\.qovpatch' /ve /d Other.Patch /f >/dev/null 2>&1
 reg_export 'HKEY_CURRENT_USER\Software\Classes\.qov' "$work/qov-before.reg"
+reg_export 'HKEY_CURRENT_USER\Software\Classes\.qovpatch' "$work/qovpatch-before.reg"
 wine "$setup" /S /PATH
 wineserver --wait
 [ "$(reg_value 'HKCU\Environment' Path)" = "$dir" ] || fail "/PATH did not make a PATH of $dir"
@@ -189,7 +215,10 @@ rm -r "$(dirname "$udir")/Another Tool"
 wine reg query 'HKCU\Environment' /v Path >/dev/null 2>&1 && fail "the PATH value made by the install is left"
 reg_export 'HKEY_CURRENT_USER\Software\Classes\.qov' "$work/qov-after.reg"
 cmp -s "$work/qov-before.reg" "$work/qov-after.reg" || fail "the other program's .qov association was not given back"
+reg_export 'HKEY_CURRENT_USER\Software\Classes\.qovpatch' "$work/qovpatch-after.reg"
+cmp -s "$work/qovpatch-before.reg" "$work/qovpatch-after.reg" || fail "the other program's .qovpatch association was not given back"
 wine reg delete 'HKCU\Software\Classes\.qov' /f >/dev/null 2>&1
+wine reg delete 'HKCU\Software\Classes\.qovpatch' /f >/dev/null 2>&1
 
 # A second install in another folder: the first copy removed by its own
 # uninstaller, one Add/Remove entry, the PATH naming the second folder once.
@@ -306,7 +335,7 @@ for language in en_US.UTF-8:"QOV Unpacker" zh_CN.UTF-8:"$title"; do
   fi
   wineserver -k 2>/dev/null || true
 done
-echo "installer: installed, opened a .qov through its association, uninstalled without a trace; kept a long PATH," \
+echo "installer: installed, opened a .qov and a .qovpatch through their associations, uninstalled without a trace; kept a long PATH," \
   "another program's association, another program's folder and the machine's PATH, replaced an install in another" \
   "folder keeping the settings, made a desktop shortcut when asked, installed for every user; the licence page names" \
   "its button; screenshots of its pages in $build"
