@@ -9,6 +9,16 @@
 namespace qov {
 namespace {
 
+// A name in quotes, as the command prints one. (Built up, as GCC 12 takes
+// "\"" + std::string for an overlapping copy and warns.)
+std::string Quoted(const std::string& name)
+{
+    std::string quoted = "\"";
+    quoted += name;
+    quoted += "\"";
+    return quoted;
+}
+
 using test::Entry;
 using test::Qov;
 
@@ -73,9 +83,9 @@ TEST(PatchCommand, ApplySaysWhatCameOfItInItsExitStatus)
         {"to another file", kOriginal, {"-o", "out.qov"}, kExitOk, "out.qov: written\n", true},
         {"applied already", kModified, {}, kExitOk, "the patch is applied already; nothing written", false},
         {"an entry changed by an update", {Entry("text\\a.txt", "a"), Entry("text\\b.txt", "b updated"), Entry("c.dds", "c")},
-         {}, kExitIncomplete, "\"" + test::Shown("text/b.txt") + "\" holds neither what the patch was made against", false},
+         {}, kExitIncomplete, Quoted(test::Shown("text/b.txt")) + " holds neither what the patch was made against", false},
         {"an entry missing", {Entry("text\\a.txt", "a"), Entry("c.dds", "c")}, {}, kExitIncomplete,
-         "\"" + test::Shown("text/b.txt") + "\" is not in the archive", false},
+         Quoted(test::Shown("text/b.txt")) + " is not in the archive", false},
         {"skipping it", {Entry("text\\a.txt", "a"), Entry("c.dds", "c")}, {"--skip-conflicts"}, kExitIncomplete,
          "is not in the archive; left out", true},
     };

@@ -6,6 +6,7 @@
 #include "platform/System.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -41,9 +42,12 @@ TEST(LeftTemporaries, OnlyFilesOfRunsThatAreGoneAndOpenNowhereAreRemoved)
     file.Commit();
     ::CloseHandle(open);
     const std::string kept = dead.substr(dead.find(".qovtmp"));
-    EXPECT_EQ(test::PathsBelow(dir.Path()),
-              (std::vector<std::string>{kept + "1.old", kept + "2.txt", kept + "3", kept + "4", kept + "5",
-                                        ours.substr(ours.find(".qovtmp")), "a.qov", "second name"}));
+    // Sorted, as the listing is: where this run's own file falls depends on
+    // its process number.
+    std::vector<std::string> left{kept + "1.old", kept + "2.txt", kept + "3", kept + "4", kept + "5",
+                                  ours.substr(ours.find(".qovtmp")), "a.qov", "second name"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(test::PathsBelow(dir.Path()), left);
     EXPECT_EQ(test::ReadFile(archive), "new");
 }
 
