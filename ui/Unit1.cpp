@@ -11,6 +11,7 @@
 #include "platform/Directories.h"
 #include "platform/PlatformError.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/SourceTree.h"
 #include "archive/Export.h"
 #include "platform/TextCodec.h"
@@ -28,6 +29,17 @@
 namespace qov {
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr char kLanguageSetting[] = "Language";
+
+}  // namespace
+
+void UseRememberedLanguage()
+{
+    SetLanguage(LanguageOfCode(ReadSetting(kLanguageSetting).value_or(std::string())));
+}
 
 TTreeNodes IntroductoryNodes()
 {
@@ -179,7 +191,7 @@ const std::string& TForm1::EncodingName() const
     return codec_->Name();
 }
 
-void TForm1::Run(TCommand command, const std::string& codePage)
+void TForm1::Run(TCommand command, const std::string& choice)
 {
     if (!CommandOn(command))
         return;
@@ -194,11 +206,12 @@ void TForm1::Run(TCommand command, const std::string& codePage)
     case TCommand::ExportSelected: return ExportSelectedClick();
     case TCommand::ExportConverted: return ExportConvertedClick();
     case TCommand::PackLike: return PackLikeClick();
-    case TCommand::Encoding: return EncodingClick(codePage);
+    case TCommand::Encoding: return EncodingClick(choice);
     case TCommand::OpenWith: return OpenWithClick();
     case TCommand::AddFiles: return AddFilesClick();
     case TCommand::Remove: return RemoveClick();
     case TCommand::Rename: return RenameClick();
+    case TCommand::Language: return LanguageClick(choice);
     }
 }
 
@@ -407,6 +420,26 @@ void TForm1::EncodingClick(const std::string& name)
                 RebuildTree(task);
             return TEnding();
         });
+    });
+}
+
+void TForm1::LanguageClick(const std::string& code)
+{
+    Guarded([&] {
+        const TLanguage chosen = LanguageOfCode(code);
+        if (busy_ || chosen == Language())
+            return;
+        SetLanguage(chosen);
+        WriteSetting(kLanguageSetting, LanguageCode(chosen));
+        dialogs_.SetTitle(kTitle);
+        view_.SetCaption(kTitle);
+        // Until the first analysis the tree holds the introductory text.
+        if (!treeBuilt_)
+            ShowNodes(IntroductoryNodes(), false);
+        view_.LanguageChanged();
+        // The preview shown says again what it shows, in the new language.
+        if (previewOpen_)
+            Preview(false, true);
     });
 }
 
