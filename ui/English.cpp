@@ -17,7 +17,7 @@ struct TEnglish {
 };
 
 const TEnglish kEnglish[] = {
-    {&kTitle, "QOV Archive Unpacker"},
+    {&kTitle, "QOV Unpacker"},
     {&kTextWhichFile, "Which file do you want to analyse?"},
     {&kTextNotQov, "This is not a valid QOV file!"},
     {&kTextAnalysed, "Analysis finished"},

@@ -49,6 +49,7 @@ public:
     const std::string& In(TLanguage language) const;
     const std::string& Get() const { return In(Language()); }
     operator const std::string&() const { return Get(); }
+    operator std::string_view() const { return Get(); }
 
     friend std::string operator+(const TText& a, const std::string& b) { return a.Get() + b; }
     friend std::string operator+(const std::string& a, const TText& b) { return a + b.Get(); }

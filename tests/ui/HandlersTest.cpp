@@ -755,10 +755,10 @@ TEST_F(Handlers, ChoosingALanguageSpeaksItAtOnceAndAtTheNextStart)
     form->Run(TCommand::Language, "en");
     EXPECT_EQ(Language(), TLanguage::English);
     EXPECT_EQ(view.languageChanges, 1);
-    EXPECT_EQ(view.captions, Lines{"QOV Archive Unpacker"});
-    EXPECT_EQ(dialogs.title, "QOV Archive Unpacker");
+    EXPECT_EQ(view.captions, Lines{"QOV Unpacker"});
+    EXPECT_EQ(dialogs.title, "QOV Unpacker");
     // The introductory text, shown until the first analysis, is given again.
-    EXPECT_EQ(TreeLines(view.Tree()).at(0), "QOV Archive Unpacker");
+    EXPECT_EQ(TreeLines(view.Tree()).at(0), "QOV Unpacker");
     EXPECT_EQ(TreeLines(view.Tree()).at(2), "This tool opens most of this game's resource archives.");
     // The language already spoken: nothing to do.
     form->Run(TCommand::Language, "en");

@@ -455,7 +455,7 @@ TEST_F(TreeMenu, TheLanguageChosenIsSpokenAtOnceEverywhere)
 
     language("en")->trigger();
     EXPECT_TRUE(language("en")->isChecked());
-    EXPECT_EQ(form->windowTitle(), "QOV Archive Unpacker");
+    EXPECT_EQ(form->windowTitle(), "QOV Unpacker");
     EXPECT_EQ(form->Label2->text(), "Export folder:");
     EXPECT_GE(form->Label2->width(), form->Label2->sizeHint().width());
     EXPECT_EQ(form->Button3->text(), "Analyse");

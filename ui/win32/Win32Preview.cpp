@@ -40,14 +40,14 @@ bool Shown(HWND control)
 
 void TWin32Preview::SetTexts()
 {
-    ::SetWindowTextW(window_, win32::Wide(kPreviewTitle.Get()).c_str());
-    ::SetWindowTextW(fit_, win32::Wide(kPreviewFit.Get()).c_str());
+    ::SetWindowTextW(window_, win32::Wide(kPreviewTitle).c_str());
+    ::SetWindowTextW(fit_, win32::Wide(kPreviewFit).c_str());
 }
 
 TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
 {
     RegisterObjectClass<TWin32Preview>(instance, kPreviewClass, TClassIcon::Ours);
-    window_ = ::CreateWindowExW(0, kPreviewClass, win32::Wide(kPreviewTitle.Get()).c_str(),
+    window_ = ::CreateWindowExW(0, kPreviewClass, win32::Wide(kPreviewTitle).c_str(),
                                 WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, kDesign.Width, kDesign.Height,
                                 owner, nullptr, instance, this);
     dpi_ = DpiOf(window_);
@@ -59,8 +59,8 @@ TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
         return control;
     };
     summary_ = make(0, L"STATIC", L"", WS_VISIBLE | SS_NOPREFIX | SS_EDITCONTROL, font_);
-    asText_ = make(0, L"BUTTON", win32::Wide(kPreviewAsText.Get()), WS_TABSTOP | BS_PUSHBUTTON, font_);
-    fit_ = make(0, L"BUTTON", win32::Wide(kPreviewFit.Get()), WS_TABSTOP | BS_AUTOCHECKBOX, font_);
+    asText_ = make(0, L"BUTTON", win32::Wide(kPreviewAsText), WS_TABSTOP | BS_PUSHBUTTON, font_);
+    fit_ = make(0, L"BUTTON", win32::Wide(kPreviewFit), WS_TABSTOP | BS_AUTOCHECKBOX, font_);
     ::SendMessageW(fit_, BM_SETCHECK, RememberedPreviewFit() ? BST_CHECKED : BST_UNCHECKED, 0);
     encoding_ = make(0, WC_COMBOBOXW, L"", WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, font_);
     for (const std::string& name : PreviewEncodings())
