@@ -34,7 +34,8 @@ void SetLanguage(TLanguage language);
 std::string LanguageCode(TLanguage language);
 TLanguage LanguageOfCode(const std::string& code);
 
-// One text of the window. Declared once, with its Chinese; where a
+// One text of the window. Declared once, with its Chinese, at namespace
+// scope (so that every text is known before main() runs); where a
 // std::string is wanted it gives the text in the current language, the
 // Chinese when the English table has nothing for it.
 class TText {

@@ -236,6 +236,8 @@ void TQtForm1::LanguageChanged()
 {
     SetTexts();
     TApplication::UseChineseStandardTexts(Language() == TLanguage::Chinese);
+    // A comparison's marks in front of the nodes' names.
+    TreeView1->viewport()->update();
     // The find box is made again in the new language, where it stood.
     if (FindBox) {
         const bool shown = FindBox->isVisible();
