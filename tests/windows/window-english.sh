@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Win32 window in English, under Wine and Xvfb, from the keyboard: the
 # language chosen in the tree's menu (语言 / Language, English) renames the
-# window at once, and the next start, at 144 dpi, speaks English from the
-# first; its confirmation box too. Leaves screenshots in the build folder:
-# the window and its menu at 96 dpi (window-english.png,
-# window-english-menu.png), the preview (preview-english.png), and both at
-# 144 dpi (window-english-144dpi.png, window-english-menu-144dpi.png).
+# window and the open preview at once, and the next start, at 144 dpi,
+# speaks English from the first; its confirmation box too. Leaves screenshots in the build folder:
+# the window with its preview beside it just after the choice
+# (preview-english.png) and with its menu at 96 dpi (window-english.png,
+# window-english-menu.png), and the window and its menu at 144 dpi
+# (window-english-144dpi.png, window-english-menu-144dpi.png).
 # Usage: tests/windows/window-english.sh WINDOWS_BUILD
 set -euo pipefail
 build=$(realpath "$1")
@@ -70,6 +71,18 @@ key() { xdotool key --delay 50 "$@"; sleep 0.3; }
 # Without a window manager, the X focus is handed to a window as one would.
 focus_on() { xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$1\$" | head -1)"; sleep 0.3; }
 winpath() { echo "Z:${1//\//\\}"; }
+click_tree_line() {  # DISTANCE: from the top of the main window's client area to the line's middle
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool search --onlyvisible --name "^$title\$" getwindowgeometry --shell | sed -n 1,6p)"
+  local pointer
+  pointer=$(xdotool getmouselocation --shell | sed -n 1,2p | tr '\n' ' ')
+  xdotool mousemove $((X + 80)) $((Y + $1)) click 1
+  sleep 0.5
+  # Back where it was: without a window manager the keys go to the window
+  # under the pointer.
+  eval "$pointer"
+  xdotool mousemove "$X" "$Y"
+}
 # Started with the archive: its analysis says so in a box, answered.
 start() {  # TITLE
   wine "$build/qov-unpacker.exe" "$(winpath "$work/a.qov")" &
@@ -99,19 +112,20 @@ forget_settings
 dpi 96
 
 english="QOV Unpacker"
-start QOV资源文件解包器
-# The menu's last line is the language's; its second language English.
+title=QOV资源文件解包器
+start "$title"
+key Home Down Return                  # readme.txt previewed, in Chinese
+wait_for 预览 1
+click_tree_line 162                   # readme.txt again: the keys are the tree's
+# The menu's last line is the language's; its second language English. The
+# window and the open preview speak it at once.
 key shift+F10 Up Right Down Return
 wait_for "$english" 1
-key Home Down
-shot window-english
-key Return                            # readme.txt previewed
 wait_for Preview 1
+title=$english
 shot preview-english
-focus_on Preview
-key Escape
-wait_gone Preview 1
-focus_on "$english"
+click_tree_line 162                   # the keys are the tree's, the preview stays
+shot window-english
 key shift+F10
 shot_menu window-english-menu
 key Escape
