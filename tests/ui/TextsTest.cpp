@@ -5,12 +5,14 @@
 #include "archive/Skips.h"
 #include "platform/PlatformError.h"
 #include "platform/Problem.h"
+#include "tests/support/TestSupport.h"
 #include "ui/Design.h"
 #include "ui/Texts.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace qov {
@@ -80,6 +82,21 @@ TEST(Texts, EveryTextHasAnEnglishWithItsValuesAndItsEnding)
         }
         EXPECT_EQ(Values(english), Values(text->Chinese())) << english;
         EXPECT_EQ(EndRole(english), EndRole(text->Chinese())) << english;
+    }
+}
+
+// A text declared in the Chinese table as a plain string would have no
+// English and escape the test above: every text there is a TText.
+TEST(Texts, TheChineseTableDeclaresEveryTextAsOne)
+{
+    std::istringstream header(test::ReadFile(std::string(QOV_SOURCE_DIR) + "/ui/Texts.h"));
+    int number = 0;
+    for (std::string line; std::getline(header, line);) {
+        ++number;
+        for (const char* plain : {"inline const std::string k", "inline const std::u16string k", "const char* k",
+                                  "const char k", "std::string_view k"}) {
+            EXPECT_EQ(line.find(plain), std::string::npos) << "ui/Texts.h:" << number << ": " << line;
+        }
     }
 }
 
