@@ -12,7 +12,8 @@
 //     {&kTextNew, "New text"},
 // A message with values in it takes them as {0}, {1}... in its pattern,
 // filled by Fill(), so that each language puts them where it needs them.
-// tests/ui/TextsTest.cpp fails for a text with no English.
+// tests/ui/TextsTest.cpp fails for a text with no English, and for one
+// declared here as a plain std::string (write TText in its place).
 
 #include <cstdint>
 #include <exception>
