@@ -279,11 +279,14 @@ const TEnglish kEnglish[] = {
                                      "folder's disk ({1})."},
     {&kProblemOutputIsInput, "{0} is the \"{1}\" being read (or inside it), so it cannot be written there."},
     {&kPatchNotAPatch, "This is not a patch file."},
-    {&kPatchNewerVersion, "This patch is of a newer version that this program cannot read; please update the program."},
-    {&kPatchNameLandsNowhere, "The patch is damaged or not to be trusted: its name \"{0}\" holds \"..\" or has no file name."},
+    {&kPatchNewerVersion, "This patch is of a newer version that this program cannot read; please update the "
+                          "program."},
+    {&kPatchNameLandsNowhere, "The patch is damaged or not to be trusted: its name \"{0}\" holds \"..\" or has no "
+                              "file name."},
     {&kPatchDataChanged, "The patch file changed while it was read."},
     {&kPatchDamaged, "The patch is damaged or incomplete; nothing was changed."},
-    {&kPatchEntryLandsNowhere, "The name of the entry \"{0}\" holds \"..\" or has no file name, so a patch cannot carry it."},
+    {&kPatchEntryLandsNowhere, "The name of the entry \"{0}\" holds \"..\" or has no file name, so a patch cannot "
+                               "carry it."},
     {&kProblemUnexpected, "An unexpected error occurred."},
     {&kOutOfMemory, "Out of memory."},
 

@@ -257,8 +257,10 @@ std::string PreviewSummary(const TPreview& preview)
     std::string text = Fill(words::kPreviewSummary, {ShownName(preview.Name),
                                                      ByteSizeText(uint64_t(std::max<int64_t>(preview.Size, 0))),
                                                      GroupedNumber(uint64_t(std::max<int64_t>(preview.Offset, 0))), key});
-    if (preview.Truncated)
-        text += "\n" + Fill(words::kPreviewTruncated, {GroupedNumber(preview.Data.size())});
+    if (preview.Truncated) {
+        text += '\n';
+        text += Fill(words::kPreviewTruncated, {GroupedNumber(preview.Data.size())});
+    }
     return text;
 }
 

@@ -610,10 +610,12 @@ std::string NodeTooltip(const TTreeNodes& nodes, TNodeId node)
     }
     std::string text = EscapeControls(path, false);
     if (nodes.ChildCount(node) == 0 && parts.size() > 1) {
-        text += "\n" + Fill(words::kTipFileSize, {GroupedNumber(nodes.BytesBelow(node))});
+        text += '\n';
+        text += Fill(words::kTipFileSize, {GroupedNumber(nodes.BytesBelow(node))});
         return text;
     }
-    text += "\n" + Fill(words::kTipFolder, {GroupedNumber(nodes.EntriesBelow(node)), GroupedNumber(nodes.BytesBelow(node))});
+    text += '\n';
+    text += Fill(words::kTipFolder, {GroupedNumber(nodes.EntriesBelow(node)), GroupedNumber(nodes.BytesBelow(node))});
     return text;
 }
 
