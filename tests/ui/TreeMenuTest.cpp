@@ -460,7 +460,8 @@ TEST_F(TreeMenu, TheLanguageChosenIsSpokenAtOnceEverywhere)
     EXPECT_GE(form->Label2->width(), form->Label2->sizeHint().width());
     EXPECT_EQ(form->Button3->text(), "Analyse");
     EXPECT_EQ(form->Button4->text(), "Export");
-    EXPECT_EQ(menuTexts(), QStringList({"Preview", "Open With Another Program\tShift+Enter", "Find…\tCtrl+F", "Find Next\tF3", "Replace…", "Export Selected",
+    EXPECT_EQ(menuTexts(), QStringList({"Preview", "Open With Another Program\tShift+Enter", "Find…\tCtrl+F", "Find Next\tF3", "Replace…",
+                                        "Add Files…", "Remove\tDelete", "Rename\tF2", "Export Selected",
                                         "Export in Common Formats…", "Pack Like the Original…", "Compare…",
                                         "File Name Encoding", "语言 / Language"}));
     EXPECT_EQ(form->Preview->windowTitle(), "Preview");
