@@ -15,7 +15,9 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     qov::ReuseFreedBlocks();
 
+    qov::UseRememberedLanguage();
     qov::TApplication app(argc, argv);
+    qov::TApplication::UseChineseStandardTexts(qov::Language() == qov::TLanguage::Chinese);
     // The title names the program and captions its message boxes. (Not the
     // display name: Qt would append that to every other window's caption.)
     qov::TApplication::setApplicationName(QString::fromStdString(qov::kTitle));

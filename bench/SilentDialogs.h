@@ -10,6 +10,7 @@ namespace qov::bench {
 
 class SilentDialogs final : public TDialogs {
 public:
+    void SetTitle(const std::string&) override {}
     void ShowMessage(const std::string&) override {}
     void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
     void ShowWarning(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }

@@ -13,6 +13,9 @@ class TDialogs {
 public:
     virtual ~TDialogs() = default;
 
+    // The application's title, which captions the boxes below, from now on
+    // (its language was changed).
+    virtual void SetTitle(const std::string& title) = 0;
     // A modal box with the text and an OK button; the caption is the
     // application's title.
     virtual void ShowMessage(const std::string& text) = 0;

@@ -31,15 +31,21 @@ struct TDesignedControl {
     TDesignKind Kind;
     int Left, Top, Width, Height;
     TDesignFont Font;
-    const std::string* Caption;  // nullptr: none
+    const TText* Caption;  // nullptr: none
     TControl Control;            // TControl::None for the labels, which take no focus
+    int EnglishWidth = 0;        // its width for the English caption, when that is wider
 };
+// A control's width for the captions of `language`.
+inline int WidthIn(const TDesignedControl& control, TLanguage language)
+{
+    return language == TLanguage::English && control.EnglishWidth > control.Width ? control.EnglishWidth : control.Width;
+}
 
 // The labels, then the focusable controls in tab order (Edit1, Button1,
 // TreeView1, Edit2, Button2, Button3, Button4, ProgressBar1).
 inline const TDesignedControl kDesignedControls[] = {
-    {"Label1", TDesignKind::Label, 16, 8, 70, 14, TDesignFont::Caption, &kLabel1, TControl::None},
-    {"Label2", TDesignKind::Label, 16, 48, 70, 14, TDesignFont::Caption, &kLabel2, TControl::None},
+    {"Label1", TDesignKind::Label, 16, 8, 70, 14, TDesignFont::Caption, &kLabel1, TControl::None, 160},
+    {"Label2", TDesignKind::Label, 16, 48, 70, 14, TDesignFont::Caption, &kLabel2, TControl::None, 160},
     {"Edit1", TDesignKind::Edit, 16, 24, 473, 21, TDesignFont::Window, nullptr, TControl::Edit1},
     {"Button1", TDesignKind::Button, 496, 24, 41, 21, TDesignFont::Window, &kButtonBrowse, TControl::Button1},
     {"TreeView1", TDesignKind::Tree, 16, 136, 521, 177, TDesignFont::Window, nullptr, TControl::TreeView1},
@@ -54,7 +60,7 @@ inline const TDesignedControl kDesignedControls[] = {
 enum class TCommand {
     Analyse, Export, Preview, Find, FindNext, Compare, Replace, ExportSelected, ExportConverted, PackLike, Encoding,
     OpenWith, AddFiles, Remove, Rename,
-    MakePatch, ApplyPatch, Restore
+    MakePatch, ApplyPatch, Restore, Language
 };
 
 // Which commands are on, by the window's state: each is off while long work
@@ -78,6 +84,7 @@ inline constexpr TCommandRule kCommandRules[] = {
     {TCommand::Rename, false, true},
     {TCommand::MakePatch, false, true},
     {TCommand::ApplyPatch, false, true},      {TCommand::Restore, false, true, true},
+    {TCommand::Language, false, false},
 };
 constexpr bool CommandOn(TCommand command, bool working, bool archiveShown, bool backupThere = false)
 {
@@ -89,11 +96,11 @@ constexpr bool CommandOn(TCommand command, bool working, bool archiveShown, bool
 }
 
 // The tree's menu, in its order: each command, its shortcut shown beside it,
-// and the submenu of the code pages the names can be read with
-// (TextCodec::KnownNames).
+// the submenu of the code pages the names can be read with
+// (TextCodec::KnownNames), and that of the languages (kLanguages).
 struct TDesignedMenuItem {
     TCommand Command;
-    const std::string* Caption;
+    const TText* Caption;
     const char* Shortcut;  // nullptr: none
 };
 inline const TDesignedMenuItem kTreeMenu[] = {
@@ -113,6 +120,17 @@ inline const TDesignedMenuItem kTreeMenu[] = {
     {TCommand::ApplyPatch, &kMenuApplyPatch, nullptr},
     {TCommand::Restore, &kMenuRestore, nullptr},
     {TCommand::Encoding, &kMenuEncoding, nullptr},
+    {TCommand::Language, &kMenuLanguage, nullptr},
+};
+
+// The languages the window speaks, as its language submenu lists them.
+struct TDesignedLanguage {
+    TLanguage Language;
+    const TText* Caption;
+};
+inline const TDesignedLanguage kLanguages[] = {
+    {TLanguage::Chinese, &kLanguageChinese},
+    {TLanguage::English, &kLanguageEnglish},
 };
 
 // The preview window, as first opened: its size (beside the main window,

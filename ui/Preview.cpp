@@ -247,17 +247,20 @@ std::string HexLine(std::string_view data, size_t line)
 
 std::string ImageSizeText(const std::string& format, int width, int height)
 {
-    return "图片：" + format + "，" + std::to_string(width) + " × " + std::to_string(height) + " 像素";
+    return Fill(words::kPreviewImageSize, {format, std::to_string(width), std::to_string(height)});
 }
 
 std::string PreviewSummary(const TPreview& preview)
 {
     char key[8];
     std::snprintf(key, sizeof key, "0x%02X", preview.Key & 0xFF);
-    std::string text = ShownName(preview.Name) + "\n大小：" + ByteSizeText(uint64_t(std::max<int64_t>(preview.Size, 0)))
-        + "　位置：" + GroupedNumber(uint64_t(std::max<int64_t>(preview.Offset, 0))) + "　密钥：" + key;
-    if (preview.Truncated)
-        text += "\n只显示了开头的 " + GroupedNumber(preview.Data.size()) + " 字节。";
+    std::string text = Fill(words::kPreviewSummary, {ShownName(preview.Name),
+                                                     ByteSizeText(uint64_t(std::max<int64_t>(preview.Size, 0))),
+                                                     GroupedNumber(uint64_t(std::max<int64_t>(preview.Offset, 0))), key});
+    if (preview.Truncated) {
+        text += '\n';
+        text += Fill(words::kPreviewTruncated, {GroupedNumber(preview.Data.size())});
+    }
     return text;
 }
 

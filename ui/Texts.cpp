@@ -13,23 +13,112 @@
 #include "ui/Naming.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <cstdio>
 #include <new>
+#include <ostream>
 
 namespace qov {
+
+using namespace words;
+
 namespace {
+
+std::atomic<TLanguage> language{TLanguage::Chinese};
+
+std::vector<const TText*>& Registered()
+{
+    static std::vector<const TText*> texts;
+    return texts;
+}
+
+}  // namespace
+
+TLanguage Language()
+{
+    return language.load(std::memory_order_relaxed);
+}
+
+void SetLanguage(TLanguage chosen)
+{
+    language.store(chosen, std::memory_order_relaxed);
+}
+
+std::string LanguageCode(TLanguage l)
+{
+    return l == TLanguage::English ? "en" : "zh";
+}
+
+TLanguage LanguageOfCode(const std::string& code)
+{
+    return code == "en" ? TLanguage::English : TLanguage::Chinese;
+}
+
+TText::TText(const char* chinese) : chinese_(chinese)
+{
+    // Made before main() runs, one after another: the list is whole, and
+    // only read, by the time anything asks for it.
+    Registered().push_back(this);
+}
+
+const std::string& TText::In(TLanguage l) const
+{
+    if (l == TLanguage::English) {
+        const std::string& english = English();
+        if (!english.empty())
+            return english;
+    }
+    return chinese_;
+}
+
+std::ostream& operator<<(std::ostream& out, const TText& text)
+{
+    return out << text.Get();
+}
+
+const std::vector<const TText*>& AllTexts()
+{
+    return Registered();
+}
+
+std::string Fill(const TText& pattern, std::initializer_list<std::string_view> values)
+{
+    const std::string& text = pattern;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9' && text[i + 2] == '}') {
+            const size_t n = size_t(text[i + 1] - '0');
+            if (n < values.size())
+                out += values.begin()[n];
+            i += 2;
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+namespace {
+
+// `line` on a line of its own after `text`.
+void AddLine(std::string& text, const std::string& line)
+{
+    text += '\n';
+    text += line;
+}
 
 std::string DamageText(ArchiveDamage damage)
 {
     switch (damage) {
     case ArchiveDamage::None: break;
-    case ArchiveDamage::ShortHeader: return "文件头不完整：文件短于16个字节。";
-    case ArchiveDamage::CountTooLarge: return "文件已损坏：条目数超出了文件长度所能容纳的数量。";
-    case ArchiveDamage::DirectoryBelowZero: return "文件已损坏：目录位置小于零。";
-    case ArchiveDamage::DirectoryPastEnd: return "文件已损坏：目录表超出了文件末尾。";
-    case ArchiveDamage::NamesPastEnd: return "文件已损坏：文件名记录超出了文件末尾。";
-    case ArchiveDamage::CountBeyondMemory: return "条目数太多，本机内存不足以载入。";
+    case ArchiveDamage::ShortHeader: return kDamageShortHeader;
+    case ArchiveDamage::CountTooLarge: return kDamageCountTooLarge;
+    case ArchiveDamage::DirectoryBelowZero: return kDamageDirectoryBelowZero;
+    case ArchiveDamage::DirectoryPastEnd: return kDamageDirectoryPastEnd;
+    case ArchiveDamage::NamesPastEnd: return kDamageNamesPastEnd;
+    case ArchiveDamage::CountBeyondMemory: return kDamageCountBeyondMemory;
     }
     return {};
 }
@@ -37,18 +126,18 @@ std::string DamageText(ArchiveDamage damage)
 std::string SkipText(SkipReason reason)
 {
     switch (reason) {
-    case SkipReason::ParentComponent: return "名称含有“..”，会写到导出目录之外";
-    case SkipReason::NoFileName: return "名称中没有文件名";
-    case SkipReason::DataOutsideFile: return "数据超出了资源文件的范围";
-    case SkipReason::DataEndsEarly: return "资源文件在数据结束之前就结束了";
-    case SkipReason::WouldOverwriteArchive: return "会覆盖正在读取的资源文件本身";
-    case SkipReason::NameTooLong: return "路径中的名称太长，文件系统无法保存";
-    case SkipReason::FileInTheWay: return "需要建立文件夹的位置已有同名文件";
-    case SkipReason::FolderInTheWay: return "要写入文件的位置已有同名文件夹";
-    case SkipReason::SymbolicLinkInPath: return "路径经过符号链接，不会跟随";
-    case SkipReason::NotCreated: return "文件系统拒绝建立该文件或其文件夹";
-    case SkipReason::AlreadyExists: return "文件已存在，保留未动";
-    case SkipReason::NameNotAllowed: return "名称含有本系统不允许的字符或设备名";
+    case SkipReason::ParentComponent: return kSkipParentComponent;
+    case SkipReason::NoFileName: return kSkipNoFileName;
+    case SkipReason::DataOutsideFile: return kSkipDataOutsideFile;
+    case SkipReason::DataEndsEarly: return kSkipDataEndsEarly;
+    case SkipReason::WouldOverwriteArchive: return kSkipWouldOverwriteArchive;
+    case SkipReason::NameTooLong: return kSkipNameTooLong;
+    case SkipReason::FileInTheWay: return kSkipFileInTheWay;
+    case SkipReason::FolderInTheWay: return kSkipFolderInTheWay;
+    case SkipReason::SymbolicLinkInPath: return kSkipSymbolicLinkInPath;
+    case SkipReason::NotCreated: return kSkipNotCreated;
+    case SkipReason::AlreadyExists: return kSkipAlreadyExists;
+    case SkipReason::NameNotAllowed: return kSkipNameNotAllowed;
     }
     return {};
 }
@@ -57,61 +146,60 @@ std::string EntryDamageText(EntryDamage damage)
 {
     switch (damage) {
     case EntryDamage::None: break;
-    case EntryDamage::NegativeOffset: return "数据位置小于零";
-    case EntryDamage::NegativeSize: return "数据大小小于零";
+    case EntryDamage::NegativeOffset: return kEntryNegativeOffset;
+    case EntryDamage::NegativeSize: return kEntryNegativeSize;
     case EntryDamage::PastEnd: break;
     }
-    return "数据超出了资源文件的范围";
+    return kEntryPastEnd;
 }
 
 std::string RefusalText(const TNameRefusal& refusal)
 {
     switch (refusal.Kind) {
-    case TNameRefusal::ControlCharacter: return "名称含有控制字符，Windows 不允许";
-    case TNameRefusal::ForbiddenCharacter:
-        return std::string("名称含有“") + refusal.Character + "”，Windows 不允许在名称中使用";
-    case TNameRefusal::LastDotOrSpace: return "名称以点或空格结尾，Windows 会把它去掉";
-    case TNameRefusal::DeviceName: return "名称是 Windows 的设备名";
+    case TNameRefusal::ControlCharacter: return kRefusalControlCharacter;
+    case TNameRefusal::ForbiddenCharacter: return Fill(kRefusalForbiddenCharacter, {std::string(1, refusal.Character)});
+    case TNameRefusal::LastDotOrSpace: return kRefusalLastDotOrSpace;
+    case TNameRefusal::DeviceName: return kRefusalDeviceName;
     }
-    return "名称不被允许";
+    return kRefusalOther;
 }
 
 std::string Verb(FileOperation operation)
 {
     switch (operation) {
-    case FileOperation::Open: return "无法打开文件";
-    case FileOperation::Create: return "无法创建文件";
-    case FileOperation::Read: return "无法读取文件";
-    case FileOperation::Write: return "无法写入文件";
-    case FileOperation::Rename: return "无法重命名文件";
-    case FileOperation::Remove: return "无法删除文件";
+    case FileOperation::Open: return kCannotOpen;
+    case FileOperation::Create: return kCannotCreate;
+    case FileOperation::Read: return kCannotRead;
+    case FileOperation::Write: return kCannotWrite;
+    case FileOperation::Rename: return kCannotRename;
+    case FileOperation::Remove: return kCannotRemove;
     }
-    return "文件出错";
+    return kFileTrouble;
 }
 
-// The reason of a file's trouble, in Chinese whatever the system's language.
+// The reason of a file's trouble, in the window's language whatever the system's.
 std::string ReasonOf(const PlatformError& e)
 {
     switch (e.Kind()) {
-    case ErrorKind::NotFound: return "找不到该文件或其所在的文件夹。";
-    case ErrorKind::AccessDenied: return "没有访问权限。";
-    case ErrorKind::IsAFolder: return "这是一个文件夹，不是文件。";
-    case ErrorKind::NotAFolder: return "路径中的某一部分不是文件夹。";
-    case ErrorKind::NoSpace: return "磁盘空间不足（或文件超出了大小限制）。";
-    case ErrorKind::ReadOnly: return "文件系统是只读的。";
-    case ErrorKind::NameTooLong: return "文件名太长。";
-    case ErrorKind::IoError: return "读写设备时出错。";
-    case ErrorKind::HardLinks: return "该文件还有其他硬链接，替换后它们仍会指向旧文件，因此没有替换。请另存为其他文件名。";
-    case ErrorKind::Changed: return "该文件已被其他程序替换或改动。";
-    case ErrorKind::ChangedWhileRead: return "文件在读取时被改动了。";
-    case ErrorKind::NotRegularFile: return "这不是一个普通文件。";
-    case ErrorKind::DanglingLink: return "这个符号链接指向不存在的位置。";
-    case ErrorKind::SymbolicLink: return "路径经过符号链接，不会跟随。";
-    case ErrorKind::Exists: return "已有同名的文件。";
-    case ErrorKind::InvalidName: return "文件系统不接受这个名称。";
+    case ErrorKind::NotFound: return kErrorNotFound;
+    case ErrorKind::AccessDenied: return kErrorAccessDenied;
+    case ErrorKind::IsAFolder: return kErrorIsAFolder;
+    case ErrorKind::NotAFolder: return kErrorNotAFolder;
+    case ErrorKind::NoSpace: return kErrorNoSpace;
+    case ErrorKind::ReadOnly: return kErrorReadOnly;
+    case ErrorKind::NameTooLong: return kErrorNameTooLong;
+    case ErrorKind::IoError: return kErrorIoError;
+    case ErrorKind::HardLinks: return kErrorHardLinks;
+    case ErrorKind::Changed: return kErrorChanged;
+    case ErrorKind::ChangedWhileRead: return kErrorChangedWhileRead;
+    case ErrorKind::NotRegularFile: return kErrorNotRegularFile;
+    case ErrorKind::DanglingLink: return kErrorDanglingLink;
+    case ErrorKind::SymbolicLink: return kErrorSymbolicLink;
+    case ErrorKind::Exists: return kErrorExists;
+    case ErrorKind::InvalidName: return kErrorInvalidName;
     case ErrorKind::Other: break;
     }
-    return e.Code() != 0 ? "出现了意外的系统错误（错误代码 " + std::to_string(e.Code()) + "）。" : "出现了意外的系统错误。";
+    return e.Code() != 0 ? Fill(kErrorSystemCode, {std::to_string(e.Code())}) : std::string(kErrorSystem);
 }
 
 // What more a skipped entry's reason has to say, or nothing: the file
@@ -120,9 +208,10 @@ std::string SkipDetailText(const TSkipDetail& detail)
 {
     if (detail.Trouble) {
         std::string reason = ReasonOf(*detail.Trouble);
-        if (reason.ends_with("。"))
-            reason.resize(reason.size() - std::string_view("。").size());
-        return "“" + EscapeControls(detail.Trouble->Path(), false) + "”：" + reason;
+        const std::string& stop = kFullStop;
+        if (reason.ends_with(stop))
+            reason.resize(reason.size() - stop.size());
+        return Fill(kNamed, {EscapeControls(detail.Trouble->Path(), false), reason});
     }
     if (detail.Refusal)
         return RefusalText(*detail.Refusal);
@@ -134,13 +223,14 @@ std::string SkipDetailText(const TSkipDetail& detail)
 // "……另有 3 个未列出。", past the first of a list.
 std::string NotListedText(size_t count)
 {
-    return "\n……另有 " + std::to_string(count) + " 个未列出。";
+    std::string text(1, '\n');
+    return text += Fill(kNotListed, {std::to_string(count)});
 }
 
 // The lines naming what an export left out, at most kReportedEntries of them.
 std::string SkippedLines(const ExportReport& report)
 {
-    std::string text = "有 " + std::to_string(report.SkippedCount) + " 个条目没有导出：";
+    std::string text = Fill(kSkippedCount, {std::to_string(report.SkippedCount)});
     const size_t shown = std::min<size_t>(report.Skipped.size(), kReportedEntries);
     for (size_t i = 0; i < shown; ++i) {
         text += '\n';
@@ -155,13 +245,13 @@ std::string SkippedLines(const ExportReport& report)
 // written as they were.
 std::string ConversionLines(const ExportReport& report)
 {
-    std::string text = "有 " + std::to_string(report.Converted) + " 个条目转换成了常用格式。";
+    std::string text = Fill(kConvertedCount, {std::to_string(report.Converted)});
     if (report.NotConvertedCount == 0)
         return text;
-    text += "\n有 " + std::to_string(report.NotConvertedCount) + " 个条目无法转换，按原样导出：";
+    AddLine(text, Fill(kNotConvertedCount, {std::to_string(report.NotConvertedCount)}));
     const size_t shown = std::min<size_t>(report.NotConverted.size(), kReportedEntries);
     for (size_t i = 0; i < shown; ++i)
-        text += "\n“" + ShownName(report.NotConverted[i].Name) + "”：" + ProblemText(report.NotConverted[i].Problem);
+        AddLine(text, Fill(kNamed, {ShownName(report.NotConverted[i].Name), ProblemText(report.NotConverted[i].Problem)}));
     if (size_t(report.NotConvertedCount) > shown)
         text += NotListedText(size_t(report.NotConvertedCount) - shown);
     return text;
@@ -171,10 +261,7 @@ std::string ConversionLines(const ExportReport& report)
 
 std::vector<std::string> IntroductoryText()
 {
-    return {
-        kTitle, "", "本工具可以解开这款游戏的大部分资源包。", "", "使用中如有疑问，欢迎到作者的网页上留言。",
-        "",     "", "",                                   "", "—— 本工具作者",
-    };
+    return {kTitle, "", kIntro1, "", kIntro2, "", "", "", "", kIntro3};
 }
 
 std::string GroupedNumber(uint64_t value)
@@ -191,7 +278,7 @@ std::string GroupedNumber(uint64_t value)
 
 std::string ByteSizeText(uint64_t bytes)
 {
-    std::string text = GroupedNumber(bytes) + " 字节";
+    std::string text = Fill(kBytes, {GroupedNumber(bytes)});
     static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};
     uint64_t unit = 1024;
     for (size_t i = 0; i < std::size(kUnits) && bytes >= 1024; ++i, unit *= 1024) {
@@ -217,24 +304,24 @@ std::string AnalysedText(const AnalysisResult& result, int32_t entries)
     // analysis must not pass over in silence.
     if (result.DamagedEntries == 0)
         return kTextAnalysed;
-    return kTextAnalysed + "\n共 " + std::to_string(std::max(entries, 0)) + " 个条目，其中 "
-           + std::to_string(result.DamagedEntries) + " 个的数据超出了文件范围，导出时将跳过它们。";
+    return kTextAnalysed + "\n"
+           + Fill(kAnalysedDamaged, {std::to_string(std::max(entries, 0)), std::to_string(result.DamagedEntries)});
 }
 
 std::string FormatNotReadText(const std::string& format)
 {
-    return format.empty() ? "无法读出这张图片" : "不支持的格式：" + EscapeControls(format, false);
+    return format.empty() ? std::string(kPictureNotRead) : Fill(kFormatNotRead, {EscapeControls(format, false)});
 }
 
 std::string PictureText(const TProblem& p)
 {
     switch (p.Reason) {
     case TReason::PictureTooLarge:
-        return "图片太大（" + GroupedNumber(uint64_t(std::max<int64_t>(p.Width, 0))) + " × "
-               + GroupedNumber(uint64_t(std::max<int64_t>(p.Height, 0))) + " 像素）";
+        return Fill(kPictureTooLarge, {GroupedNumber(uint64_t(std::max<int64_t>(p.Width, 0))),
+                                       GroupedNumber(uint64_t(std::max<int64_t>(p.Height, 0)))});
     case TReason::PictureUnsupported: return FormatNotReadText(p.Text);
-    case TReason::PictureNotEncoded: return "图片无法写成 PNG";
-    default: return "图片已损坏或不完整";
+    case TReason::PictureNotEncoded: return kPictureNotEncoded;
+    default: return kPictureDamaged;
     }
 }
 
@@ -242,31 +329,29 @@ std::string PreviewPictureText(const TProblem& p)
 {
     // The preview speaks of the picture it holds ("这张图片……"); a format
     // not read is named as it is. One too large is left unshown on purpose.
-    const std::string words = p.Reason == TReason::PictureUnsupported ? PictureText(p) : "这张" + PictureText(p);
-    return words + (p.Reason == TReason::PictureTooLarge ? "，不予显示；" : "，") + "下面显示的是它的字节。";
+    const std::string what = p.Reason == TReason::PictureUnsupported ? PictureText(p) : Fill(kThisPicture, {PictureText(p)});
+    return Fill(p.Reason == TReason::PictureTooLarge ? kPreviewTooLargeShowsBytes : kPreviewShowsBytes, {what});
 }
 
 std::string TooLargeImageFileText(int64_t bytes)
 {
-    return "这张图片太大（" + GroupedNumber(uint64_t(bytes)) + " 字节），不予显示；下面显示的是它的开头。";
+    return Fill(kTooLargeImageFile, {GroupedNumber(uint64_t(bytes))});
 }
 
 std::string ExportedText(const ExportReport& report, bool converted)
 {
     std::string text = kTextExported;
     if (converted)
-        text += "\n" + ConversionLines(report);
+        AddLine(text, ConversionLines(report));
     if (report.SkippedCount > 0)
-        text += "\n" + SkippedLines(report);
+        AddLine(text, SkippedLines(report));
     return text;
 }
 
 std::string ExportFailedText(const std::string& error, const ExportReport& report)
 {
     std::string text = error;
-    text += "\n导出已停止，已处理 ";
-    text += std::to_string(report.Handled);
-    text += " 个条目。";
+    AddLine(text, Fill(kExportStopped, {std::to_string(report.Handled)}));
     if (report.SkippedCount > 0) {
         text += '\n';
         text += SkippedLines(report);
@@ -277,55 +362,54 @@ std::string ExportFailedText(const std::string& error, const ExportReport& repor
 std::string ExportAnywayText(const TProblem& problem, const std::string& archive)
 {
     const std::string which =
-        archive.empty() ? std::string() : "“" + EscapeControls(std::string(FileNameOf(archive)), false) + "”：";
+        archive.empty() ? std::string() : Fill(kNamed, {EscapeControls(std::string(FileNameOf(archive)), false), ""});
     return which + ProblemText(problem) + "\n" + kTextExportAnyway;
 }
 
 std::string ArchiveChangedText()
 {
-    return kTextAnalyseFirst + "\n资源文件在分析之后已经改变。";
+    return kTextAnalyseFirst + "\n" + kArchiveChanged;
 }
 
 std::string FindPositionText(size_t position, size_t count)
 {
-    return "第 " + GroupedNumber(position) + " 个，共 " + GroupedNumber(count) + " 个";
+    return Fill(kFindPosition, {GroupedNumber(position), GroupedNumber(count)});
 }
 
 std::string ComparedText(const std::string& older, int32_t added, int32_t changed, int32_t removed,
                          const std::vector<std::string>& removedNames, size_t damaged, size_t overlapping)
 {
-    std::string text = "比较完毕。较早的资源文件：\n" + EscapeControls(older, false) + "\n";
+    std::string text = kCompared + "\n" + EscapeControls(older, false) + "\n";
     if (added == 0 && changed == 0 && removed == 0 && damaged == 0 && overlapping == 0)
-        return text + "两个资源文件的条目和内容完全相同。";
-    text += "新增 " + GroupedNumber(uint64_t(added)) + " 个，改动 " + GroupedNumber(uint64_t(changed)) + " 个，删除 "
-            + GroupedNumber(uint64_t(removed)) + " 个。";
+        return text + kComparedSame;
+    text += Fill(kComparedCounts, {GroupedNumber(uint64_t(added)), GroupedNumber(uint64_t(changed)),
+                                   GroupedNumber(uint64_t(removed))});
     if (damaged > 0)
-        text += "\n另有 " + GroupedNumber(damaged) + " 个条目的数据超出了资源文件的范围，无法比较。";
+        AddLine(text, Fill(kComparedDamaged, {GroupedNumber(damaged)}));
     if (overlapping > 0)
-        text += "\n另有 " + GroupedNumber(overlapping)
-                + " 个条目的数据与其他条目重叠，且在两个资源文件中的位置各不相同，逐一比较的工作量过大，没有比较。";
+        AddLine(text, Fill(kComparedOverlapping, {GroupedNumber(overlapping)}));
     if (added > 0 || changed > 0)
-        text += "\n列表中新增的条目标有“[新]”，改动的标有“[改]”；查找框为空时，按 F3 逐个查看。";
+        AddLine(text, kComparedMarks);
     if (removed > 0) {
-        text += "\n删除的条目：";
+        AddLine(text, kComparedRemoved);
         for (const std::string& name : removedNames) {
             text += '\n';
             text += ShownName(name);
         }
         if (size_t(removed) > removedNames.size())
-            text += "\n……另有 " + GroupedNumber(uint64_t(removed) - removedNames.size()) + " 个";
+            AddLine(text, Fill(kComparedMoreRemoved, {GroupedNumber(uint64_t(removed) - removedNames.size())}));
     }
     return text;
 }
 
 std::string NotComparedText(const std::string& older, const std::string& reason)
 {
-    return "无法与这个文件比较：\n" + EscapeControls(older, false) + "\n" + reason;
+    return kNotCompared + "\n" + EscapeControls(older, false) + "\n" + reason;
 }
 
 std::string ReplacedText(const std::string& archive, const std::vector<TConvertedFile>& converted)
 {
-    return "替换完毕，已重新分析资源文件：\n" + EscapeControls(archive, false) + ConvertedText(converted);
+    return kReplaced + "\n" + EscapeControls(archive, false) + ConvertedText(converted);
 }
 
 std::string ConversionText(const TConversion& what)
@@ -333,10 +417,10 @@ std::string ConversionText(const TConversion& what)
     const std::string size = std::to_string(what.Width) + " × " + std::to_string(what.Height);
     switch (what.Kind) {
     case TConversion::TKind::Dds:
-        return what.Format + " DDS，" + size + "，" + std::to_string(what.Levels) + " 级 mipmap";
+        return Fill(kConvertedDds, {what.Format, size, std::to_string(what.Levels)});
     case TConversion::TKind::Tga:
-        return std::to_string(what.Bits) + " 位 TGA，" + size + (what.RunLength ? "，行程编码" : "");
-    case TConversion::TKind::Text: return what.Format + " 编码的文本";
+        return Fill(what.RunLength ? kConvertedTgaRunLength : kConvertedTga, {std::to_string(what.Bits), size});
+    case TConversion::TKind::Text: return Fill(kConvertedText, {what.Format});
     }
     return {};
 }
@@ -345,9 +429,9 @@ std::string ConvertedText(const std::vector<TConvertedFile>& converted)
 {
     if (converted.empty())
         return {};
-    std::string text = "\n已转换为条目原来的格式：";
+    std::string text = "\n" + kConvertedInto;
     for (size_t i = 0; i < converted.size() && i < size_t(kReportedEntries); ++i)
-        text += "\n“" + EscapeControls(converted[i].Path, false) + "” → " + ConversionText(converted[i].What);
+        AddLine(text, Fill(kQuoted, {EscapeControls(converted[i].Path, false)}) + " → " + ConversionText(converted[i].What));
     if (converted.size() > size_t(kReportedEntries))
         text += NotListedText(converted.size() - size_t(kReportedEntries));
     return text;
@@ -355,26 +439,28 @@ std::string ConvertedText(const std::vector<TConvertedFile>& converted)
 
 std::string ReplaceTitle(std::string_view name)
 {
-    return "替换 " + std::string(name);
+    return Fill(kReplaceTitle, {name});
 }
 
 std::string ReplaceFilter(std::string_view name)
 {
-    static const std::string every = "所有文件 (*.*)|*.*";
+    const std::string every = kKindEvery + "|*.*";
     // What the kinds of file an archive holds are called; any other is
     // "XYZ 文件". An extension of other characters than letters, digits,
     // '_' and '-' (a name is untrusted: '|' or ';' would break the filter)
     // gives no filter of its own.
     struct TKind {
         std::string_view Extension;
-        const char* Name;
+        const TText* Kind;
+        std::string_view Named;  // how the kind names the format
     };
-    static constexpr TKind kinds[] = {
-        {"dds", "DDS 纹理"},  {"tga", "TGA 图片"},   {"png", "PNG 图片"},    {"jpg", "JPEG 图片"},
-        {"jpeg", "JPEG 图片"}, {"gif", "GIF 图片"},   {"bmp", "BMP 图片"},    {"webp", "WebP 图片"},
-        {"psd", "PSD 图片"},  {"txt", "文本文件"},   {"ini", "配置文件"},    {"xml", "XML 文件"},
-        {"json", "JSON 文件"}, {"csv", "CSV 表格"},   {"lua", "Lua 脚本"},    {"wav", "WAV 音频"},
-        {"ogg", "OGG 音频"},  {"mp3", "MP3 音频"},
+    static const TKind kinds[] = {
+        {"dds", &kKindTexture, "DDS"},  {"tga", &kKindPicture, "TGA"},  {"png", &kKindPicture, "PNG"},
+        {"jpg", &kKindPicture, "JPEG"}, {"jpeg", &kKindPicture, "JPEG"}, {"gif", &kKindPicture, "GIF"},
+        {"bmp", &kKindPicture, "BMP"},  {"webp", &kKindPicture, "WebP"}, {"psd", &kKindPicture, "PSD"},
+        {"txt", &kKindText, ""},         {"ini", &kKindSettings, ""},     {"xml", &kKindFile, "XML"},
+        {"json", &kKindFile, "JSON"},   {"csv", &kKindTable, "CSV"},     {"lua", &kKindScript, "Lua"},
+        {"wav", &kKindSound, "WAV"},    {"ogg", &kKindSound, "OGG"},     {"mp3", &kKindSound, "MP3"},
     };
     const std::string_view extension = ExtensionOf(name);
     const auto plain = [](char c) {
@@ -387,10 +473,10 @@ std::string ReplaceFilter(std::string_view name)
         c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
     for (char& c : upper)
         c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    std::string kind = upper + " 文件";
+    std::string kind = Fill(kKindFile, {upper});
     for (const TKind& k : kinds)
         if (k.Extension == lower)
-            kind = k.Name;
+            kind = Fill(*k.Kind, {k.Named});
     // Each spelling, for the systems whose dialogs tell letter case apart.
     std::string patterns = "*." + lower;
     for (const std::string& other : {upper, std::string(extension)})
@@ -416,48 +502,47 @@ std::string ReplaceFilter(std::string_view name)
         if (e == lower && std::string(extension) != lower && std::string(extension) != up)
             spelled += ";*." + std::string(extension);
     }
-    return "可用于该条目的文件 (" + shown + ")|" + spelled + "|PNG 图片 (*.png)|*.png;*.PNG|" + own + every;
+    return kKindUsable + " (" + shown + ")|" + spelled + "|" + Fill(kKindPicture, {"PNG"}) + " (*.png)|*.png;*.PNG|" + own
+           + every;
 }
 
 std::string WriteBackText(const std::string& name)
 {
-    return "已修改 " + name + "，是否写回资源文件？";
+    return Fill(kWriteBack, {name});
 }
 
 std::string RunsAsProgramText(const std::string& name)
 {
-    return name + " 是程序、脚本或快捷方式，系统会运行它而不是打开它：资源文件中的内容不可信，所以没有打开。\n"
-                  "需要时请用“导出选中项”导出后自行处理。";
+    return Fill(kRunsAsProgram, {name});
 }
 
 std::string NotOpenedText(const std::string& name, const std::string& file)
 {
-    return "系统中没有能打开 " + name + " 的程序。\n它已导出为：" + file;
+    return Fill(kNotOpened, {name, file});
 }
 
 std::string WriteBackElsewhereText(const std::string& name, const std::string& archive)
 {
-    return "已修改 " + name + "，但它来自资源文件 " + archive + "，窗口中现在是另一个资源文件，没有写回。\n"
-           "请重新分析 " + archive + " 后再打开它。";
+    return Fill(kWriteBackElsewhere, {name, archive});
 }
 
 std::string ReplaceFailedText(const std::string& reason)
 {
-    return "没有替换，资源文件保持原样。\n" + reason;
+    return kReplaceFailed + "\n" + reason;
 }
 
 namespace {
 
-std::string ProblemLines(const TPackPlan& plan, bool refusals, const char* verb = "打包");
+std::string ProblemLines(const TPackPlan& plan, bool refusals, const TText& verb = kVerbPack);
 
-const char* EditVerb(TEditKind kind)
+const TText& EditVerb(TEditKind kind)
 {
     switch (kind) {
-    case TEditKind::Add: return "添加";
-    case TEditKind::Remove: return "删除";
-    case TEditKind::Rename: return "重命名";
+    case TEditKind::Add: return kVerbAdd;
+    case TEditKind::Remove: return kVerbRemove;
+    case TEditKind::Rename: return kVerbRename;
     }
-    return "修改";
+    return kVerbEdit;
 }
 
 // The first names, each on its line, then how many more there are.
@@ -465,7 +550,7 @@ std::string NameLines(const std::vector<std::string>& names)
 {
     std::string text;
     for (size_t i = 0; i < names.size() && i < size_t(kReportedEntries); ++i)
-        text += "\n“" + ShownName(names[i]) + "”";
+        AddLine(text, Fill(kQuoted, {ShownName(names[i])}));
     if (names.size() > size_t(kReportedEntries))
         text += NotListedText(names.size() - size_t(kReportedEntries));
     return text;
@@ -475,42 +560,41 @@ std::string NameLines(const std::vector<std::string>& names)
 
 std::string RemoveQuestionText(const std::vector<std::string>& names, size_t entries)
 {
-    return "是否从资源文件中删除下列各项？共 " + GroupedNumber(entries) + " 个条目，删除后无法恢复。" + NameLines(names);
+    return Fill(kRemoveQuestion, {GroupedNumber(entries)}) + NameLines(names);
 }
 
 std::string ReplaceQuestionText(const std::vector<std::string>& names)
 {
-    return "资源文件中已有下列 " + GroupedNumber(names.size()) + " 个同名条目，是否用新的文件替换它们？" + NameLines(names);
+    return Fill(kReplaceQuestion, {GroupedNumber(names.size())}) + NameLines(names);
 }
 
 std::string EditedText(TEditKind kind, size_t entries, const std::string& archive,
                        const std::vector<const TPackPlan*>& walked)
 {
-    std::string text = std::string(EditVerb(kind)) + "完毕（" + GroupedNumber(entries) + " 个条目），已重新分析资源文件：\n"
-                       + EscapeControls(archive, false);
+    std::string text = Fill(kEdited, {EditVerb(kind).Get(), GroupedNumber(entries)}) + "\n" + EscapeControls(archive, false);
     for (const TPackPlan* plan : walked) {
-        const std::string left = ProblemLines(*plan, false, "添加");
+        const std::string left = ProblemLines(*plan, false, kVerbAdd);
         if (!left.empty())
-            text += "\n以下文件没有添加：" + left;
+            AddLine(text, kAddLeftOut + left);
     }
     return text;
 }
 
 std::string AddRefusedText(const TPackPlan& plan)
 {
-    return "以下文件无法放进资源文件：" + ProblemLines(plan, true);
+    return kAddRefused + ProblemLines(plan, true);
 }
 
 std::string EditFailedText(TEditKind kind, const std::string& reason)
 {
-    return std::string("没有") + EditVerb(kind) + "，资源文件保持原样。\n" + reason;
+    return Fill(kEditFailed, {EditVerb(kind).Get()}) + "\n" + reason;
 }
 
 namespace {
 
 // The problems a pack met, the first kReportedEntries of them.
-// `verb`: what was not done to the links left out ("打包", "添加").
-std::string ProblemLines(const TPackPlan& plan, bool refusals, const char* verb)
+// `verb`: what was not done to the links left out (kVerbPack, kVerbAdd).
+std::string ProblemLines(const TPackPlan& plan, bool refusals, const TText& verb)
 {
     std::string text;
     size_t shown = 0, all = 0;
@@ -519,14 +603,14 @@ std::string ProblemLines(const TPackPlan& plan, bool refusals, const char* verb)
             continue;
         ++all;
         if (shown++ < size_t(kReportedEntries))
-            text += "\n“" + EscapeControls(p.Problem.Path, false) + "”：" + ProblemText(p.Problem);
+            AddLine(text, Fill(kNamed, {EscapeControls(p.Problem.Path, false), ProblemText(p.Problem)}));
     }
     if (refusals && plan.Refused() > all)
         all = plan.Refused();
     if (all > size_t(kReportedEntries))
         text += NotListedText(all - size_t(kReportedEntries));
     if (!refusals && plan.LinksLeftOut() > 0)
-        text += "\n有 " + std::to_string(plan.LinksLeftOut()) + " 个符号链接没有" + verb + "。";
+        AddLine(text, Fill(kLinksLeftOut, {std::to_string(plan.LinksLeftOut()), verb.Get()}));
     return text;
 }
 
@@ -534,21 +618,21 @@ std::string ProblemLines(const TPackPlan& plan, bool refusals, const char* verb)
 
 std::string PackRefusedText(const TPackPlan& plan)
 {
-    return "没有打包：以下文件无法放进资源文件。" + ProblemLines(plan, true);
+    return kPackRefused + ProblemLines(plan, true);
 }
 
 std::string PackedText(const TPackPlan& plan, const std::string& archive)
 {
-    std::string text = "打包完毕：\n" + EscapeControls(archive, false) + ConvertedText(plan.Converted());
+    std::string text = kPacked + "\n" + EscapeControls(archive, false) + ConvertedText(plan.Converted());
     const std::string left = ProblemLines(plan, false);
     if (!left.empty())
-        text += "\n以下文件没有打包：" + left;
+        AddLine(text, kPackLeftOut + left);
     return text + "\n" + kTextAnalyseNew;
 }
 
 std::string PackFailedText(const std::string& reason)
 {
-    return reason + "\n打包已停止，没有写出新的资源文件。";
+    return reason + "\n" + kPackStopped;
 }
 
 namespace {
@@ -565,7 +649,7 @@ void AppendNamed(std::string& text, const std::vector<Item>& items, Line&& line)
         text += line(item);
     }
     if (items.size() > size_t(kReportedEntries))
-        text += "\n  ……另有 " + GroupedNumber(items.size() - size_t(kReportedEntries)) + " 个";
+        text += "\n  " + Fill(kPatchMoreNamed, {GroupedNumber(items.size() - size_t(kReportedEntries))});
 }
 
 }  // namespace
@@ -576,28 +660,31 @@ std::string PatchSummaryText(const TPatchSummary& summary)
     int64_t counts[3] = {};
     for (const TPatchSummary::TChange& change : summary.Changes)
         ++counts[int(change.Kind)];
-    std::string text = "制作自：“" + EscapeControls(summary.MadeAgainst, false) + "”（"
-                       + ByteSizeText(uint64_t(std::max<int64_t>(summary.OriginalSize, 0))) + "，"
-                       + GroupedNumber(uint64_t(std::max(summary.OriginalEntries, 0))) + " 个条目）";
-    text += "\n修改 " + GroupedNumber(uint64_t(counts[int(TKind::Changed)])) + " 个条目，新增 "
-            + GroupedNumber(uint64_t(counts[int(TKind::Added)])) + " 个，删除 "
-            + GroupedNumber(uint64_t(counts[int(TKind::Removed)])) + " 个；补丁携带的数据共 "
-            + ByteSizeText(uint64_t(std::max<int64_t>(summary.DataBytes, 0)));
+    std::string text = Fill(kPatchMadeAgainst, {EscapeControls(summary.MadeAgainst, false),
+                                                ByteSizeText(uint64_t(std::max<int64_t>(summary.OriginalSize, 0))),
+                                                GroupedNumber(uint64_t(std::max(summary.OriginalEntries, 0)))});
+    text += "\n"
+            + Fill(kPatchCounts, {GroupedNumber(uint64_t(counts[int(TKind::Changed)])),
+                                  GroupedNumber(uint64_t(counts[int(TKind::Added)])),
+                                  GroupedNumber(uint64_t(counts[int(TKind::Removed)])),
+                                  ByteSizeText(uint64_t(std::max<int64_t>(summary.DataBytes, 0)))});
     AppendNamed(text, summary.Changes, [](const TPatchSummary::TChange& change) {
-        const char* kind = change.Kind == TKind::Added ? "[新] " : change.Kind == TKind::Changed ? "[改] " : "[删] ";
-        return kind + ShownName(change.Name);
+        const TText& mark = change.Kind == TKind::Added     ? kMarkAdded
+                            : change.Kind == TKind::Changed ? kMarkChanged
+                                                            : kPatchMarkRemoved;
+        return mark + ShownName(change.Name);
     });
     return text;
 }
 
 std::string PatchMadeText(const std::string& patch, const TPatchSummary& summary)
 {
-    return "补丁已保存：\n" + EscapeControls(patch, false) + "\n" + PatchSummaryText(summary);
+    return kPatchSaved + "\n" + EscapeControls(patch, false) + "\n" + PatchSummaryText(summary);
 }
 
 std::string PatchNotMadeText(const std::string& reason)
 {
-    return reason + "\n补丁没有做成，没有写出文件。";
+    return reason + "\n" + kPatchNotMade;
 }
 
 std::string PatchAppliedText(const std::string& archive, const TPatchApplyResult& result)
@@ -605,70 +692,67 @@ std::string PatchAppliedText(const std::string& archive, const TPatchApplyResult
     using TOutcome = TPatchApplyResult::TOutcome;
     const auto conflicts = [&](std::string text) {
         AppendNamed(text, result.Conflicts, [](const TPatchConflict& conflict) {
-            return ShownName(conflict.Name)
-                   + (conflict.Kind == TPatchConflict::TKind::Missing ? "：资源文件中没有这个条目"
-                                                                      : "：内容与制作补丁时的不同");
+            return Fill(conflict.Kind == TPatchConflict::TKind::Missing ? kPatchEntryMissing : kPatchEntryDiffers,
+                        {ShownName(conflict.Name)});
         });
         return text;
     };
-    std::string written = "补丁已应用：\n" + EscapeControls(result.Written, false);
+    std::string written = kPatchApplied + "\n" + EscapeControls(result.Written, false);
     if (!result.Backup.empty())
-        written += "\n原来的资源文件保留为：\n" + EscapeControls(result.Backup, false);
+        written += "\n" + kPatchOriginalKept + "\n" + EscapeControls(result.Backup, false);
     switch (result.Outcome) {
     case TOutcome::Applied: return written;
     case TOutcome::AppliedSkipping:
         if (result.Written.empty())  // what was left to apply was there already
-            return conflicts("补丁的其余部分已经应用过了，资源文件没有改动：\n" + EscapeControls(archive, false)
-                             + "\n以下条目没有修补：");
-        return conflicts(written + "\n以下条目没有修补：");
-    case TOutcome::AlreadyApplied:
-        return "这个补丁已经应用过了，资源文件没有改动：\n" + EscapeControls(archive, false);
+            return conflicts(kPatchRestAppliedAlready + "\n" + EscapeControls(archive, false) + "\n"
+                             + kPatchNotPatched);
+        return conflicts(written + "\n" + kPatchNotPatched);
+    case TOutcome::AlreadyApplied: return kPatchAppliedAlready + "\n" + EscapeControls(archive, false);
     case TOutcome::Conflicts: break;
     }
-    return conflicts("资源文件与制作补丁时的原文件不同，补丁没有应用，资源文件没有改动：\n"
-                     + EscapeControls(archive, false) + "\n以下条目与补丁所依据的不同：");
+    return conflicts(kPatchConflicts + "\n" + EscapeControls(archive, false) + "\n" + kPatchConflictsNamed);
 }
 
 std::string PatchNotAppliedText(const std::string& reason)
 {
-    return reason + "\n补丁没有应用，资源文件没有改动。";
+    return reason + "\n" + kPatchNotApplied;
 }
 
 std::string ApplyToAnalysedText(const std::string& summary, const std::string& archive)
 {
-    return summary + "\n\n是否将补丁应用到当前分析的资源文件？\n" + EscapeControls(archive, false)
-           + "\n否：选择其他资源文件";
+    return summary + "\n\n" + kPatchApplyToAnalysed + "\n" + EscapeControls(archive, false) + "\n"
+           + kPatchApplyToOther;
 }
 
 std::string ApplyPatchQuestionText(const std::string& summary, const std::string& archive)
 {
-    return summary + "\n\n是否将补丁应用到：\n" + EscapeControls(archive, false) + "\n原来的资源文件会保留为备份。";
+    return summary + "\n\n" + kPatchApplyTo + "\n" + EscapeControls(archive, false) + "\n" + kPatchBackupKept;
 }
 
 std::string ChooseArchiveForPatchTitle(const std::string& madeAgainst)
 {
-    return "选择要应用补丁的资源文件（" + EscapeControls(madeAgainst, false) + "）";
+    return Fill(kPatchChooseArchive, {EscapeControls(madeAgainst, false)});
 }
 
 std::string RestoreQuestionText(const std::string& archive, const std::string& backup)
 {
-    return "是否用备份还原资源文件？\n" + EscapeControls(backup, false) + "\n将替换\n" + EscapeControls(archive, false)
-           + "\n修补后的资源文件不会保留。";
+    return kRestoreQuestion + "\n" + EscapeControls(backup, false) + "\n" + kRestoreReplaces + "\n"
+           + EscapeControls(archive, false) + "\n" + kRestorePatchedLost;
 }
 
 std::string PatcherNotBesideText(const std::string& madeAgainst)
 {
-    return "补丁程序旁边没有“" + EscapeControls(madeAgainst, false) + "”，请选择要修补的资源文件。";
+    return Fill(kPatcherNotBeside, {EscapeControls(madeAgainst, false)});
 }
 
 std::string RestoreFailedText(const std::string& reason)
 {
-    return reason + "\n没有还原，资源文件没有改动。";
+    return reason + "\n" + kRestoreFailed;
 }
 
 std::string RestoredText(const std::string& archive, const std::string& backup)
 {
-    return "已用备份还原资源文件：\n" + EscapeControls(archive, false) + "\n用的备份是：\n"
+    return kRestored + "\n" + EscapeControls(archive, false) + "\n" + kRestoredFrom + "\n"
            + EscapeControls(backup, false);
 }
 
@@ -686,7 +770,7 @@ std::string NotQovReason(const AnalysisResult& result)
 std::string ExportedArchivesText(const TBatchExport& batch)
 {
     const auto quoted = [](const std::string& archive) {
-        return "“" + EscapeControls(std::string(FileNameOf(archive)), false) + "”";
+        return Fill(kQuoted, {EscapeControls(std::string(FileNameOf(archive)), false)});
     };
     std::string text;
     size_t failed = 0;
@@ -698,22 +782,22 @@ std::string ExportedArchivesText(const TBatchExport& batch)
         // One line each: the reason's own line breaks go.
         std::string reason = e.Failure;
         std::replace(reason.begin(), reason.end(), '\n', ' ');
-        failures += "\n" + quoted(e.Archive) + "：" + reason;
+        AddLine(failures, Fill(kNamed, {EscapeControls(std::string(FileNameOf(e.Archive)), false), reason}));
     }
     if (batch.Stopped) {
-        text = "导出已停止。";
+        text = kBatchStopped;
         if (failed > 0)
             text += failures;
     } else if (failed > 0) {
-        text = "有 " + std::to_string(failed) + " 个资源文件导出失败：" + failures;
+        text = Fill(kBatchFailed, {std::to_string(failed)}) + failures;
     } else {
         text = kTextExported;
     }
     if (!batch.NotReached.empty()) {
-        text += "\n没有导出：";
+        AddLine(text, kBatchNotReached);
         for (size_t i = 0; i < batch.NotReached.size(); ++i)
-            text += (i > 0 ? "、" : "") + quoted(batch.NotReached[i]);
-        text += "。";
+            text += (i > 0 ? kListSeparator.Get() : std::string()) + quoted(batch.NotReached[i]);
+        text += kFullStop;
     }
     // What each folder made holds; a folder never made is never named.
     for (const TArchiveExport& e : batch.Archives) {
@@ -721,15 +805,15 @@ std::string ExportedArchivesText(const TBatchExport& batch)
             continue;
         text += "\n\n" + EscapeControls(std::string(FileNameOf(e.Archive)), false) + " → "
                 + EscapeControls(e.Folder, false) + "\n";
-        text += "导出 " + GroupedNumber(uint64_t(std::max(e.Written, 0))) + " 个文件";
+        text += Fill(kBatchWritten, {GroupedNumber(uint64_t(std::max(e.Written, 0)))});
         if (e.Skipped > 0) {
-            text += "，跳过 " + GroupedNumber(uint64_t(e.Skipped)) + " 个：";
+            text += Fill(kBatchSkipped, {GroupedNumber(uint64_t(e.Skipped))});
             for (const std::string& line : e.SkipLines)
-                text += "\n" + line;
+                AddLine(text, line);
             if (size_t(e.Skipped) > e.SkipLines.size())
                 text += NotListedText(size_t(e.Skipped) - e.SkipLines.size());
         } else {
-            text += "。";
+            text += kFullStop;
         }
     }
     return text;
@@ -737,7 +821,7 @@ std::string ExportedArchivesText(const TBatchExport& batch)
 
 std::string BatchTitle(size_t current, size_t count, const std::string& archive)
 {
-    return kTitle + " - 正在导出第 " + std::to_string(current) + " 个，共 " + std::to_string(count) + " 个："
+    return kTitle + Fill(kBatchTitle, {std::to_string(current), std::to_string(count)})
            + EscapeControls(std::string(FileNameOf(archive)), false);
 }
 
@@ -749,13 +833,14 @@ std::string ShownName(std::string_view name)
 std::string SkipLine(const SkippedEntry& s)
 {
     const std::string detail = SkipDetailText(s.Detail);
-    return "“" + ShownName(s.Name) + "”：" + SkipText(s.Reason) + (detail.empty() ? "" : "（" + detail + "）");
+    return detail.empty() ? Fill(kNamed, {ShownName(s.Name), SkipText(s.Reason)})
+                          : Fill(kNamedDetail, {ShownName(s.Name), SkipText(s.Reason), detail});
 }
 
 std::string ProblemText(const ProblemError& error)
 {
     if (const auto* file = dynamic_cast<const PlatformError*>(&error))
-        return Verb(file->Operation()) + "“" + EscapeControls(file->Path(), false) + "”。\n" + ReasonOf(*file);
+        return Fill(kFileProblem, {Verb(file->Operation()), EscapeControls(file->Path(), false), ReasonOf(*file)});
     return ProblemText(error.Problem());
 }
 
@@ -764,115 +849,106 @@ namespace {
 // "“NAME”：" for a problem that names an entry's name, nothing otherwise.
 std::string NamedText(const TProblem& p)
 {
-    return p.Name.empty() ? std::string() : "“" + ShownName(p.Name) + "”：";
+    return p.Name.empty() ? std::string() : Fill(kNamed, {ShownName(p.Name), ""});
 }
 
 }  // namespace
 
 std::string ProblemText(const TProblem& p)
 {
-    const std::string quoted = "“" + EscapeControls(p.Path, false) + "”";
-    const std::string entry = "第 " + GroupedNumber(uint64_t(std::max<int64_t>(p.Index, 0))) + " 个条目";
+    const std::string quoted = Fill(kQuoted, {EscapeControls(p.Path, false)});
+    const std::string entry = Fill(kEntryNumber, {GroupedNumber(uint64_t(std::max<int64_t>(p.Index, 0)))});
+    const auto number = [](int64_t n) { return std::to_string(n); };
     switch (p.Reason) {
-    case TReason::FileSystem: return quoted + "出现了问题。";
+    case TReason::FileSystem: return Fill(kProblemFileSystem, {quoted});
     case TReason::ArchiveChanged: return ArchiveChangedText();
     case TReason::NotAnArchive:
-        return p.Detail == 0 ? kTextNotQov : DamageText(ArchiveDamage(p.Detail));
-    case TReason::EntryDamaged:
-        return entry + "已损坏（" + EntryDamageText(EntryDamage(p.Detail)) + "）；含有损坏条目的资源文件无法重新写出。";
-    case TReason::TooManyEntries: return "条目太多，一个资源文件容纳不下。";
-    case TReason::NameTooLong: return entry + "的名称超过了 255 个字节。";
-    case TReason::ArchiveTooLarge:
-        return "新的资源文件将有 " + GroupedNumber(uint64_t(p.Number)) + " 字节，超出了资源文件所能容纳的大小（2 GiB）。";
-    case TReason::FileTooLarge: return quoted + "太大，一个条目最多只能有 2 GiB。";
-    case TReason::NothingToReplace: return "没有要替换的条目。";
-    case TReason::EntryNotInArchive: return entry + "不在资源文件中。";
-    case TReason::ReplacedTwice: return entry + "被指定替换了两次。";
-    case TReason::NothingToEdit: return "没有要添加、删除或重命名的条目。";
-    case TReason::EntryNotFound: return "资源文件中没有“" + ShownName(p.Name) + "”。";
+        return p.Detail == 0 ? std::string(kTextNotQov) : DamageText(ArchiveDamage(p.Detail));
+    case TReason::EntryDamaged: return Fill(kProblemEntryDamaged, {entry, EntryDamageText(EntryDamage(p.Detail))});
+    case TReason::TooManyEntries: return kProblemTooManyEntries;
+    case TReason::NameTooLong: return Fill(kProblemNameTooLong, {entry});
+    case TReason::ArchiveTooLarge: return Fill(kProblemArchiveTooLarge, {GroupedNumber(uint64_t(p.Number))});
+    case TReason::FileTooLarge: return Fill(kProblemFileTooLarge, {quoted});
+    case TReason::NothingToReplace: return kProblemNothingToReplace;
+    case TReason::EntryNotInArchive: return Fill(kProblemEntryNotInArchive, {entry});
+    case TReason::ReplacedTwice: return Fill(kProblemReplacedTwice, {entry});
+    case TReason::NothingToEdit: return kProblemNothingToEdit;
+    case TReason::EntryNotFound: return Fill(kProblemEntryNotFound, {ShownName(p.Name)});
     case TReason::NameLandsNowhere: {
-        const std::string name = "“" + ShownName(p.Name) + "”";
+        const std::string name = Fill(kQuoted, {ShownName(p.Name)});
         switch (EntryPathProblem(p.Detail)) {
-        case EntryPathProblem::ParentComponent: return name + "含有“..”，会落到导出目录之外。";
-        case EntryPathProblem::NoFileName: return name + "不是文件名（为空，或以分隔符或“.”结尾）。";
+        case EntryPathProblem::ParentComponent: return Fill(kProblemNameParentComponent, {name});
+        case EntryPathProblem::NoFileName: return Fill(kProblemNameNoFileName, {name});
         case EntryPathProblem::NameNotAllowed:
-            return name + "：" + RefusalText(TNameRefusal{TNameRefusal::TKind(p.Number), char(p.Character)}) + "。";
+            return Fill(kProblemNameNotAllowed,
+                        {name, RefusalText(TNameRefusal{TNameRefusal::TKind(p.Number), char(p.Character)})});
         case EntryPathProblem::None: break;
         }
-        return name + "不能作为条目名称。";
+        return Fill(kProblemNameNoEntryName, {name});
     }
     case TReason::NameTaken: {
-        const std::string name = "“" + ShownName(p.Name) + "”";
+        const std::string name = Fill(kQuoted, {ShownName(p.Name)});
         switch (TNameClash(p.Detail)) {
-        case TNameClash::Entry: return name + "已有条目（" + entry + "）。";
-        case TNameClash::Folder: return name + "是资源文件中的文件夹（" + entry + "在其中）。";
-        case TNameClash::FileInPath: return name + "需要的文件夹已是一个条目（" + entry + "）。";
+        case TNameClash::Entry: return Fill(kProblemNameTakenByEntry, {name, entry});
+        case TNameClash::Folder: return Fill(kProblemNameTakenByFolder, {name, entry});
+        case TNameClash::FileInPath: return Fill(kProblemNameTakenInPath, {name, entry});
         }
-        return name + "已被占用。";
+        return Fill(kProblemNameTaken, {name});
     }
-    case TReason::NameGivenTwice: return "有两个新名称都是“" + ShownName(p.Name) + "”。";
-    case TReason::RenamedTwice: return entry + "被两次重命名。";
-    case TReason::TemporaryName: return "名称与本程序的临时文件相同（可能是中断的运行留下的），没有打包；改名后即可打包。";
-    case TReason::NotARegularFile: return "不是普通文件，没有打包。";
-    case TReason::LinkLeadsNowhere: return "符号链接指向不存在的位置，没有打包。";
-    case TReason::LinkToAFolderItIsIn: return "符号链接指向它所在的文件夹，没有打包。";
-    case TReason::LinkToOutside: return "符号链接指向要打包的文件夹之外，没有打包。";
-    case TReason::NameNotUtf8: return "文件名不是有效的 UTF-8 文本。";
-    case TReason::NameHoldsBackslash: return "名称含有反斜杠，资源文件会把它当作文件夹分隔符。";
-    case TReason::NameNotInCodePage: return NamedText(p) + "名称无法用 " + p.Text + " 编码写入。";
+    case TReason::NameGivenTwice: return Fill(kProblemNameGivenTwice, {ShownName(p.Name)});
+    case TReason::RenamedTwice: return Fill(kProblemRenamedTwice, {entry});
+    case TReason::TemporaryName: return kProblemTemporaryName;
+    case TReason::NotARegularFile: return kProblemNotARegularFile;
+    case TReason::LinkLeadsNowhere: return kProblemLinkLeadsNowhere;
+    case TReason::LinkToAFolderItIsIn: return kProblemLinkToAFolderItIsIn;
+    case TReason::LinkToOutside: return kProblemLinkToOutside;
+    case TReason::NameNotUtf8: return kProblemNameNotUtf8;
+    case TReason::NameHoldsBackslash: return kProblemNameHoldsBackslash;
+    case TReason::NameNotInCodePage: return NamedText(p) + Fill(kProblemNameNotInCodePage, {p.Text});
     case TReason::NameTooLongInCodePage:
-        return NamedText(p) + "名称用 " + p.Text + " 编码有 " + std::to_string(p.Number)
-               + " 个字节，资源文件最多只能容纳 255 个。";
+        return NamedText(p) + Fill(kProblemNameTooLongInCodePage, {p.Text, number(p.Number)});
     case TReason::PictureDamaged:
     case TReason::PictureTooLarge:
     case TReason::PictureUnsupported:
-    case TReason::PictureNotEncoded: return PictureText(p) + "。";
-    case TReason::TextNotReadInCodePage: return "文本并非全部是 " + p.Text + " 编码。";
-    case TReason::TooLargeToConvert: return "超过 " + GroupedNumber(uint64_t(p.Number)) + " 字节，太大，无法转换。";
-    case TReason::ConvertedNameTaken: return "转换后的名称“" + ShownName(p.Text) + "”已是另一个条目的名称。";
+    case TReason::PictureNotEncoded: return PictureText(p) + kFullStop;
+    case TReason::TextNotReadInCodePage: return Fill(kProblemTextNotReadInCodePage, {p.Text});
+    case TReason::TooLargeToConvert: return Fill(kProblemTooLargeToConvert, {GroupedNumber(uint64_t(p.Number))});
+    case TReason::ConvertedNameTaken: return Fill(kProblemConvertedNameTaken, {ShownName(p.Text)});
     case TReason::PictureSizeDiffers:
-        return "图片是 " + std::to_string(p.Width) + " × " + std::to_string(p.Height) + " 像素，条目的图片是 "
-               + std::to_string(p.EntryWidth) + " × " + std::to_string(p.EntryHeight) + " 像素；请换成同样大小的图片。";
-    case TReason::PictureFormatNotWritten: return "条目是 " + p.Text + " 格式的图片，本程序不会写出这种格式。";
+        return Fill(kProblemPictureSizeDiffers,
+                    {number(p.Width), number(p.Height), number(p.EntryWidth), number(p.EntryHeight)});
+    case TReason::PictureFormatNotWritten: return Fill(kProblemPictureFormatNotWritten, {p.Text});
     case TReason::BothFormsEdited:
-        return "它和“" + ShownName(p.Text) + "”都与" + entry + "“" + ShownName(p.Name) + "”不同；请只在其中一个里修改。";
+        return Fill(kProblemBothFormsEdited, {ShownName(p.Text), Fill(kEntryNamed, {entry, ShownName(p.Name)})});
     case TReason::EntryToConvertDamaged:
-        return "它对应的" + entry + (p.Name.empty() ? "" : "“" + ShownName(p.Name) + "”")
-               + "已损坏（" + EntryDamageText(EntryDamage(p.Detail)) + "），读不出条目原来的格式，无法把文件转换成它"
-                 "（已是条目格式的文件会按原样放入）。";
+        return Fill(kProblemEntryToConvertDamaged, {p.Name.empty() ? entry : Fill(kEntryNamed, {entry, ShownName(p.Name)}),
+                                                    EntryDamageText(EntryDamage(p.Detail))});
     case TReason::TextNotInCodePage: {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", unsigned(p.Character));
-        return "第 " + std::to_string(p.Number) + " 行第 " + std::to_string(p.Detail) + " 列的字符 " + code + " 无法用 "
-               + p.Text + " 编码写入。";
+        return Fill(kProblemTextNotInCodePage, {number(p.Number), number(p.Detail), code, p.Text});
     }
     case TReason::TextNotUtf8: {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X", unsigned(p.Character));
-        return "第 " + std::to_string(p.Number) + " 行第 " + std::to_string(p.Detail) + " 列的字节 " + byte
-               + " 不是 UTF-8，文件也不是 " + p.Text + " 编码的文本。";
+        return Fill(kProblemTextNotUtf8, {number(p.Number), number(p.Detail), byte, p.Text});
     }
     case TReason::OutputBeyondArchive:
-        return "要导出的条目共有 " + ByteSizeText(uint64_t(p.Number)) + "，远远超过资源文件本身的大小（"
-               + ByteSizeText(uint64_t(p.Limit)) + "）：其中很多条目指向同一段数据。";
+        return Fill(kProblemOutputBeyondArchive, {ByteSizeText(uint64_t(p.Number)), ByteSizeText(uint64_t(p.Limit))});
     case TReason::OutputBeyondFreeSpace:
-        return "要导出的条目共有 " + ByteSizeText(uint64_t(p.Number)) + "，超过了导出目录所在磁盘的可用空间（"
-               + ByteSizeText(uint64_t(p.Limit)) + "）。";
+        return Fill(kProblemOutputBeyondFreeSpace, {ByteSizeText(uint64_t(p.Number)), ByteSizeText(uint64_t(p.Limit))});
     case TReason::PatchDamaged:
         switch (TPatchDamage(p.Detail)) {
-        case TPatchDamage::NotAPatch: return "这不是补丁文件。";
-        case TPatchDamage::NewerVersion: return "这是更新版本的补丁，本程序无法读取，请更新本程序。";
-        case TPatchDamage::NameLandsNowhere:
-            return "补丁已损坏或不可信：其中的名称“" + ShownName(p.Name) + "”含有“..”或没有文件名。";
-        case TPatchDamage::DataChanged: return "补丁文件在读取时被改动了。";
-        default: return "补丁已损坏或不完整，未作任何修改。";
+        case TPatchDamage::NotAPatch: return kPatchNotAPatch;
+        case TPatchDamage::NewerVersion: return kPatchNewerVersion;
+        case TPatchDamage::NameLandsNowhere: return Fill(kPatchNameLandsNowhere, {ShownName(p.Name)});
+        case TPatchDamage::DataChanged: return kPatchDataChanged;
+        default: return kPatchDamaged;
         }
-    case TReason::PatchEntryLandsNowhere:
-        return "条目“" + ShownName(p.Name) + "”的名称含有“..”或没有文件名，补丁无法携带它。";
-    case TReason::OutputIsInput:
-        return quoted + "就是正在读取的“" + EscapeControls(p.Text, false) + "”（或在其中），不能写入这里。";
+    case TReason::PatchEntryLandsNowhere: return Fill(kPatchEntryLandsNowhere, {ShownName(p.Name)});
+    case TReason::OutputIsInput: return Fill(kProblemOutputIsInput, {quoted, EscapeControls(p.Text, false)});
     }
-    return "出现了意外的错误。";
+    return kProblemUnexpected;
 }
 
 std::string DescribeError(std::exception_ptr error)
@@ -882,9 +958,9 @@ std::string DescribeError(std::exception_ptr error)
     } catch (const ProblemError& e) {
         return ProblemText(e);
     } catch (const std::bad_alloc&) {
-        return "内存不足。";
+        return kOutOfMemory;
     } catch (...) {
-        return "出现了意外的错误。";
+        return kProblemUnexpected;
     }
 }
 

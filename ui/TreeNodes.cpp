@@ -587,8 +587,8 @@ std::u16string ShownText(const TTreeNodes& nodes, TNodeId node)
     const std::u16string_view text = nodes.Text(node, scratch);
     switch (nodes.Mark(node)) {
     case TNodeMark::None: break;
-    case TNodeMark::Added: return kMarkAdded + DisplayText(text);
-    case TNodeMark::Changed: return kMarkChanged + DisplayText(text);
+    case TNodeMark::Added: return Utf8ToUtf16(kMarkAdded.Get()) + DisplayText(text);
+    case TNodeMark::Changed: return Utf8ToUtf16(kMarkChanged.Get()) + DisplayText(text);
     }
     return DisplayText(text);
 }
@@ -610,16 +610,12 @@ std::string NodeTooltip(const TTreeNodes& nodes, TNodeId node)
     }
     std::string text = EscapeControls(path, false);
     if (nodes.ChildCount(node) == 0 && parts.size() > 1) {
-        text += "\n大小：";
-        text += GroupedNumber(nodes.BytesBelow(node));
-        text += " 字节";
+        text += '\n';
+        text += Fill(words::kTipFileSize, {GroupedNumber(nodes.BytesBelow(node))});
         return text;
     }
-    text += "\n共 ";
-    text += GroupedNumber(nodes.EntriesBelow(node));
-    text += " 个条目，合计 ";
-    text += GroupedNumber(nodes.BytesBelow(node));
-    text += " 字节";
+    text += '\n';
+    text += Fill(words::kTipFolder, {GroupedNumber(nodes.EntriesBelow(node)), GroupedNumber(nodes.BytesBelow(node))});
     return text;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/Directories.h"
 #include "platform/PlatformError.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/SourceTree.h"
 #include "platform/System.h"
 #include "platform/TextCodec.h"
@@ -32,6 +33,17 @@
 namespace qov {
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr char kLanguageSetting[] = "Language";
+
+}  // namespace
+
+void UseRememberedLanguage()
+{
+    SetLanguage(LanguageOfCode(ReadSetting(kLanguageSetting).value_or(std::string())));
+}
 
 TTreeNodes IntroductoryNodes()
 {
@@ -183,7 +195,7 @@ const std::string& TForm1::EncodingName() const
     return codec_->Name();
 }
 
-void TForm1::Run(TCommand command, const std::string& codePage)
+void TForm1::Run(TCommand command, const std::string& choice)
 {
     if (!CommandOn(command))
         return;
@@ -198,7 +210,7 @@ void TForm1::Run(TCommand command, const std::string& codePage)
     case TCommand::ExportSelected: return ExportSelectedClick();
     case TCommand::ExportConverted: return ExportConvertedClick();
     case TCommand::PackLike: return PackLikeClick();
-    case TCommand::Encoding: return EncodingClick(codePage);
+    case TCommand::Encoding: return EncodingClick(choice);
     case TCommand::OpenWith: return OpenWithClick();
     case TCommand::AddFiles: return AddFilesClick();
     case TCommand::Remove: return RemoveClick();
@@ -206,6 +218,7 @@ void TForm1::Run(TCommand command, const std::string& codePage)
     case TCommand::MakePatch: return MakePatchClick();
     case TCommand::ApplyPatch: return ApplyPatchClick();
     case TCommand::Restore: return RestoreClick();
+    case TCommand::Language: return LanguageClick(choice);
     }
 }
 
@@ -415,6 +428,26 @@ void TForm1::EncodingClick(const std::string& name)
                 RebuildTree(task);
             return TEnding();
         });
+    });
+}
+
+void TForm1::LanguageClick(const std::string& code)
+{
+    Guarded([&] {
+        const TLanguage chosen = LanguageOfCode(code);
+        if (busy_ || chosen == Language())
+            return;
+        SetLanguage(chosen);
+        WriteSetting(kLanguageSetting, LanguageCode(chosen));
+        dialogs_.SetTitle(kTitle);
+        view_.SetCaption(kTitle);
+        // Until the first analysis the tree holds the introductory text.
+        if (!treeBuilt_)
+            ShowNodes(IntroductoryNodes(), false);
+        view_.LanguageChanged();
+        // The preview shown says again what it shows, in the new language.
+        if (previewOpen_)
+            Preview(false, true);
     });
 }
 

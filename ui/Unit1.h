@@ -83,7 +83,14 @@ public:
     // Lets the user edit `node`'s text in place in TreeView1; the text
     // given goes to TForm1::NodeTextEdited, none when the edit is cancelled.
     virtual void EditNodeText(TNodeId node) = 0;
+    // The language was changed (Language() says which now): every text the
+    // window shows of its own is given again, the menus' too.
+    virtual void LanguageChanged() = 0;
 };
+
+// The language the window speaks as remembered, made the current one; called
+// once at start-up, before the window is made.
+void UseRememberedLanguage();
 
 class TForm1 {
 public:
@@ -112,6 +119,9 @@ public:
     // textures as PNG and legacy-code-page texts as UTF-8.
     void ExportConvertedClick();
     void EncodingClick(const std::string& name);
+    // The language's submenu: the window speaks `code`'s language
+    // (LanguageCode) from now on, and at the next start.
+    void LanguageClick(const std::string& code);
     // A look inside the entry of the chosen file node, from the tree's menu.
     void PreviewClick();
     // A node double-clicked or Enter pressed on: a file's is previewed, a
@@ -189,8 +199,9 @@ public:
 
     // A command of the window, from its button, its menu item or its key:
     // its handler runs when the command is on (CommandOn), nothing happens
-    // when it is off. `codePage`: Encoding's, as its submenu names it.
-    void Run(TCommand command, const std::string& codePage = {});
+    // when it is off. `choice`: Encoding's code page, as its submenu names
+    // it, or Language's LanguageCode.
+    void Run(TCommand command, const std::string& choice = {});
     // 用其他程序打开 (Shift+Enter in the tree): the chosen file's entry,
     // converted as 导出为常用格式… converts it, written into a new folder of
     // ours and opened with the system's program for its type. Each save of

@@ -18,6 +18,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     // The shell's folder browser wants COM on this thread.
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
+    qov::UseRememberedLanguage();
     qov::TWin32Dialogs dialogs(nullptr, qov::kTitle);
     // An error that reaches a window procedure is shown, and the program goes on.
     qov::SetWindowErrorHandler([&](std::exception_ptr error) { dialogs.ShowError(qov::DescribeError(error)); });

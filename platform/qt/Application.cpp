@@ -17,8 +17,21 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     // The window speaks Chinese whatever the system's language: so do the
     // standard buttons and dialogs (确定, 取消, 打开 ...).
     auto* translator = new QTranslator(this);
-    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        translator_ = translator;
         installTranslator(translator);
+    }
+}
+
+void TApplication::UseChineseStandardTexts(bool chinese)
+{
+    auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance());
+    if (!app || !app->translator_)
+        return;
+    if (chinese)
+        installTranslator(app->translator_);
+    else
+        removeTranslator(app->translator_);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -15,6 +15,7 @@ public:
     // `title` captions the message and error boxes; `owner` owns them.
     TQtDialogs(QWidget* owner, std::string title) : owner_(owner), title_(std::move(title)) {}
     void SetOwner(QWidget* owner) { owner_ = owner; }
+    void SetTitle(const std::string& title) override { title_ = title; }
 
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;

@@ -12,6 +12,7 @@ public:
     // `title` captions the message and error boxes; `owner` owns them.
     TWin32Dialogs(HWND owner, std::string title) : owner_(owner), title_(std::move(title)) {}
     void SetOwner(HWND owner) { owner_ = owner; }
+    void SetTitle(const std::string& title) override { title_ = title; }
 
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;

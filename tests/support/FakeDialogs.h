@@ -22,6 +22,7 @@ public:
         std::string start = {};  // where the open dialog started
     };
 
+    void SetTitle(const std::string& title) override { this->title = title; }
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
     void ShowWarning(const std::string& text) override;
@@ -41,6 +42,8 @@ public:
     std::vector<Kind> Kinds() const;
 
     std::vector<Shown> shown;
+    // The title last given (SetTitle); empty until one is.
+    std::string title;
     // Answers of Confirm and Ask, in the order asked.
     std::deque<bool> confirmAnswers;
     // Answers of the file dialogs; nothing cancels.

@@ -164,6 +164,7 @@ public:
         current = was;
         return node;
     }
+    void LanguageChanged() override { ++languageChanges; }
 
     const TTreeNodes& Tree() const { return *shown; }
     // The node whose texts, top first, are `path`, as a user clicks it.
@@ -183,6 +184,7 @@ public:
 
     std::string edit1;
     std::string edit2;
+    int languageChanges = 0;
     int position = 0;
     int maximum = 0;
     std::optional<TNodeId> current;
@@ -732,6 +734,53 @@ TEST_F(Handlers, ChoosingAnEncodingDecodesTheNamesAgainForTreeAndExport)
     EXPECT_EQ(TreeLines(view.Tree()), (Lines{"tw.qov", "  許", "    功.txt"}));
     Export(dir / "out");
     EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"許", "許/功.txt"}));
+}
+
+TEST_F(Handlers, ChoosingALanguageSpeaksItAtOnceAndAtTheNextStart)
+{
+    const std::string config = dir / "config";
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = saved ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    struct TBack {
+        std::string Config;
+        bool Had;
+        ~TBack()
+        {
+            SetLanguage(TLanguage::Chinese);
+            if (Had)
+                ::setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+            else
+                ::unsetenv("XDG_CONFIG_HOME");
+        }
+    } back{savedConfig, saved != nullptr};
+
+    form->Run(TCommand::Language, "en");
+    EXPECT_EQ(Language(), TLanguage::English);
+    EXPECT_EQ(view.languageChanges, 1);
+    EXPECT_EQ(view.captions, Lines{"QOV Unpacker"});
+    EXPECT_EQ(dialogs.title, "QOV Unpacker");
+    // The introductory text, shown until the first analysis, is given again.
+    EXPECT_EQ(TreeLines(view.Tree()).at(0), "QOV Unpacker");
+    EXPECT_EQ(TreeLines(view.Tree()).at(2), "This tool opens most of this game's resource archives.");
+    // The language already spoken: nothing to do.
+    form->Run(TCommand::Language, "en");
+    EXPECT_EQ(view.languageChanges, 1);
+    // The next start speaks it too.
+    SetLanguage(TLanguage::Chinese);
+    UseRememberedLanguage();
+    EXPECT_EQ(Language(), TLanguage::English);
+
+    // An archive's tree stays as it is; messages come in the language chosen.
+    Analyse(dir / "good.qov");
+    EXPECT_EQ(dialogs.Messages(), Lines{"Analysis finished"});
+    form->Run(TCommand::Language, "zh");
+    EXPECT_EQ(Language(), TLanguage::Chinese);
+    EXPECT_EQ(TreeLines(view.Tree()).at(0), "good.qov");
+    EXPECT_EQ(view.captions.back(), "QOV资源文件解包器");
+    SetLanguage(TLanguage::English);
+    UseRememberedLanguage();
+    EXPECT_EQ(Language(), TLanguage::Chinese);
 }
 
 TEST_F(Handlers, PreviewShowsTheEntryAsTheExportWritesIt)

@@ -129,7 +129,8 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
                                   QStringLiteral("重命名\tF2"),
                                   QStringLiteral("导出选中项"), QStringLiteral("导出为常用格式…"),
                                   QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("制作补丁…"),
-                                  QStringLiteral("应用补丁…"), QStringLiteral("还原"), QStringLiteral("文件名编码")}));
+                                  QStringLiteral("应用补丁…"), QStringLiteral("还原"), QStringLiteral("文件名编码"),
+                                  QStringLiteral("语言 / Language")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"a", "a/1.txt", "a/x", "a/x/2.txt"}));
@@ -420,6 +421,72 @@ TEST_F(TreeMenu, PreviewNamesTheTextureFormatItDoesNotRead)
         QTest::qWait(100);  // laid out and painted
         preview->grab().save(QString::fromUtf8(shots) + "/preview-unsupported.png");
     }
+}
+
+// 语言 / Language: English at once in every text the window shows of its
+// own (title, labels, buttons, the menu, the preview, the find box), and
+// Chinese again. QOV_SHOTS names a folder to keep pictures of the English
+// window, its menu and the preview in.
+TEST_F(TreeMenu, TheLanguageChosenIsSpokenAtOnceEverywhere)
+{
+    struct TBack {
+        ~TBack() { SetLanguage(TLanguage::Chinese); }
+    } back;
+    WriteArchive(dir / "a.qov", 1, {Entry("t\\s.txt", "hello")});
+    Analyse(dir / "a.qov");
+    OpenMenuOn(Node({"a.qov", "t", "s.txt"}));
+    ClickInMenu(form->TreeMenu, form->PreviewAction);
+    ASSERT_NE(form->Preview, nullptr);
+    form->Form().Run(TCommand::Find);
+    ASSERT_NE(form->FindBox, nullptr);
+    const auto language = [&](const char* code) {
+        for (QAction* a : form->LanguageMenu->actions())
+            if (a->objectName() == QString("Language-") + code)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    const auto menuTexts = [&] {
+        QStringList texts;
+        for (const QAction* action : form->TreeMenu->actions())
+            texts << action->text();
+        return texts;
+    };
+    ASSERT_NE(language("en"), nullptr);
+    EXPECT_TRUE(language("zh")->isChecked());
+    const QStringList chinese = menuTexts();
+
+    language("en")->trigger();
+    EXPECT_TRUE(language("en")->isChecked());
+    EXPECT_EQ(form->windowTitle(), "QOV Unpacker");
+    EXPECT_EQ(form->Label2->text(), "Export folder:");
+    EXPECT_GE(form->Label2->width(), form->Label2->sizeHint().width());
+    EXPECT_EQ(form->Button3->text(), "Analyse");
+    EXPECT_EQ(form->Button4->text(), "Export");
+    EXPECT_EQ(menuTexts(), QStringList({"Preview", "Open With Another Program\tShift+Enter", "Find…\tCtrl+F", "Find Next\tF3", "Replace…",
+                                        "Add Files…", "Remove\tDelete", "Rename\tF2", "Export Selected",
+                                        "Export in Common Formats…", "Pack Like the Original…", "Compare…", "Make Patch…", "Apply Patch…", "Restore",
+                                        "File Name Encoding", "语言 / Language"}));
+    EXPECT_EQ(form->Preview->windowTitle(), "Preview");
+    EXPECT_EQ(form->Preview->Fit->text(), "Fit");
+    EXPECT_TRUE(form->Preview->findChild<QLabel*>("PreviewSummary")->text().contains("Size: 5 bytes"));
+    ASSERT_NE(form->FindBox, nullptr);
+    EXPECT_TRUE(form->FindBox->isVisible());
+    EXPECT_EQ(form->FindBox->windowTitle(), "Find");
+    if (const char* shots = std::getenv("QOV_SHOTS")) {
+        form->grab().save(QString::fromUtf8(shots) + "/english-window.png");
+        form->Preview->grab().save(QString::fromUtf8(shots) + "/english-preview.png");
+        form->FindBox->grab().save(QString::fromUtf8(shots) + "/english-find.png");
+        OpenMenuOn(Node({"a.qov", "t", "s.txt"}));
+        form->TreeMenu->grab().save(QString::fromUtf8(shots) + "/english-menu.png");
+        form->TreeMenu->hide();
+    }
+
+    language("zh")->trigger();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("QOV资源文件解包器"));
+    EXPECT_EQ(form->Label2->text(), QStringLiteral("导出目录："));
+    EXPECT_EQ(form->Label2->width(), 70);
+    EXPECT_EQ(menuTexts(), chinese);
+    EXPECT_EQ(form->Preview->windowTitle(), QStringLiteral("预览"));
 }
 
 TEST_F(TreeMenu, PreviewShowsImagesTextAndBytesInOneWindow)

@@ -1,6 +1,7 @@
 #include "ui/qt/QtForm1.h"
 
 #include "platform/TextCodec.h"
+#include "platform/qt/Application.h"
 #include "platform/qt/Fonts.h"
 #include "ui/Design.h"
 #include "ui/Texts.h"
@@ -11,6 +12,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDrag>
@@ -140,15 +142,13 @@ void TQtForm1::BuildTreeMenu()
     TreeMenu = new QMenu(this);
     TreeMenu->setObjectName("TreeMenu");
     for (const TDesignedMenuItem& item : kTreeMenu) {
-        QString caption = Q(*item.Caption);
-        if (item.Shortcut)
-            caption += "\t" + QString::fromLatin1(item.Shortcut);
-        if (item.Command == TCommand::Encoding) {
-            EncodingMenu = TreeMenu->addMenu(caption);
-            menuItems_[item.Command] = EncodingMenu->menuAction();
+        if (item.Command == TCommand::Encoding || item.Command == TCommand::Language) {
+            QMenu* submenu = TreeMenu->addMenu(QString());
+            (item.Command == TCommand::Encoding ? EncodingMenu : LanguageMenu) = submenu;
+            menuItems_[item.Command] = submenu->menuAction();
             continue;
         }
-        QAction* action = TreeMenu->addAction(caption);
+        QAction* action = TreeMenu->addAction(QString());
         menuItems_[item.Command] = action;
         connect(action, &QAction::triggered, this, [this, command = item.Command] { form_->Run(command); });
         switch (item.Command) {
@@ -175,6 +175,16 @@ void TQtForm1::BuildTreeMenu()
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, name] { form_->Run(TCommand::Encoding, name); });
     }
+    auto* languages = new QActionGroup(LanguageMenu);
+    for (const TDesignedLanguage& language : kLanguages) {
+        QAction* action = LanguageMenu->addAction(Q(*language.Caption));
+        action->setObjectName(QString::fromStdString("Language-" + LanguageCode(language.Language)));
+        action->setCheckable(true);
+        languages->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, code = LanguageCode(language.Language)] { form_->Run(TCommand::Language, code); });
+    }
+    SetTexts();
     // Double click or Enter on a file's node previews it; not "activated",
     // which some desktops give for a single click.
     connect(TreeView1, &QAbstractItemView::doubleClicked, this, [this] { form_->TreeNodeActivated(); });
@@ -198,6 +208,47 @@ void TQtForm1::BuildTreeMenu()
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { TreeMenu->popup(TreeView1->viewport()->mapToGlobal(pos)); });
+}
+
+void TQtForm1::SetTexts()
+{
+    for (const TDesignedControl& d : kDesignedControls) {
+        if (!d.Caption)
+            continue;
+        if (auto* w = findChild<QWidget*>(d.Name))
+            w->setGeometry(d.Left, d.Top, WidthIn(d, Language()), d.Height);
+        if (auto* label = findChild<QLabel*>(d.Name))
+            label->setText(Q(*d.Caption));
+        else if (auto* button = findChild<QPushButton*>(d.Name))
+            button->setText(Q(*d.Caption));
+    }
+    for (const TDesignedMenuItem& item : kTreeMenu) {
+        QString caption = Q(*item.Caption);
+        if (item.Shortcut)
+            caption += "\t" + QString::fromLatin1(item.Shortcut);
+        menuItems_[item.Command]->setText(caption);
+    }
+    for (QAction* action : LanguageMenu->actions())
+        action->setChecked(action->objectName() == QString::fromStdString("Language-" + LanguageCode(Language())));
+}
+
+void TQtForm1::LanguageChanged()
+{
+    SetTexts();
+    TApplication::UseChineseStandardTexts(Language() == TLanguage::Chinese);
+    // A comparison's marks in front of the nodes' names.
+    TreeView1->viewport()->update();
+    // The find box is made again in the new language, where it stood.
+    if (FindBox) {
+        const bool shown = FindBox->isVisible();
+        delete std::exchange(FindBox, nullptr);
+        if (shown)
+            OpenFindBox();
+    }
+    if (Preview) {
+        Preview->setWindowTitle(Q(kPreviewTitle));
+        Preview->Fit->setText(Q(kPreviewFit));
+    }
 }
 
 void TQtForm1::OpenArguments(const QStringList& arguments)
@@ -334,6 +385,7 @@ void TQtForm1::CommandsChanged()
     for (const auto& [command, action] : menuItems_)
         action->setEnabled(form_->CommandOn(command));
     EncodingMenu->setEnabled(form_->CommandOn(TCommand::Encoding));
+    LanguageMenu->setEnabled(form_->CommandOn(TCommand::Language));
 }
 
 TControl TQtForm1::Focused() const

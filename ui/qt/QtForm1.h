@@ -61,6 +61,7 @@ public:
     // The find box, once asked for (the menu or Ctrl+F).
     class TQtFindBox* FindBox = nullptr;
     QMenu* EncodingMenu;
+    QMenu* LanguageMenu;
     // The preview window, once a preview has been asked for.
     TQtPreview* Preview = nullptr;
 
@@ -98,6 +99,7 @@ public:
     TFileWatch& FileWatch() override;
     std::vector<TNodeId> ChosenNodes() const override;
     void EditNodeText(TNodeId node) override;
+    void LanguageChanged() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,6 +110,8 @@ protected:
 private:
     void BuildLayout();
     void BuildTreeMenu();
+    // The designed controls' and the tree menu's texts, in the current language.
+    void SetTexts();
     QWidget* WidgetOf(TControl control) const;
     // A node dragged out of the tree: its entries written, then dragged.
     void DragOut();

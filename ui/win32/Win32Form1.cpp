@@ -24,9 +24,10 @@ constexpr wchar_t kWindowClass[] = L"QovUnpackerForm1";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
 // Command numbers of the tree's menu: each item's TCommand after kCommandFirst,
-// the code pages after kEncodingFirst.
+// the code pages after kEncodingFirst, the languages after kLanguageFirst.
 constexpr int kCommandFirst = 200;
 constexpr int kEncodingFirst = 300;
+constexpr int kLanguageFirst = 400;
 
 // Posted to the window to analyse the archive named at start-up.
 constexpr UINT kOpenAtStart = WM_APP + 1;
@@ -136,7 +137,8 @@ void TWin32Form1::LayOut(UINT dpi, const RECT* suggested)
     }
     for (size_t i = 0; i < std::size(kDesignedControls); ++i) {
         const TDesignedControl& c = kDesignedControls[i];
-        ::MoveWindow(designed_[i], Scaled(c.Left, d), Scaled(c.Top, d), Scaled(c.Width, d), Scaled(c.Height, d), TRUE);
+        ::MoveWindow(designed_[i], Scaled(c.Left, d), Scaled(c.Top, d), Scaled(WidthIn(c, Language()), d),
+                     Scaled(c.Height, d), TRUE);
         ::SendMessageW(designed_[i], WM_SETFONT,
                        reinterpret_cast<WPARAM>(c.Font == TDesignFont::Caption ? captionFont : windowFont), TRUE);
     }
@@ -225,6 +227,26 @@ void TWin32Form1::EditNodeText(TNodeId node)
     editing_ = true;
     if (!TreeView_EditLabel(TreeView1, items_[size_t(node)]))
         editing_ = false;
+}
+
+void TWin32Form1::LanguageChanged()
+{
+    for (size_t i = 0; i < std::size(kDesignedControls); ++i)
+        if (kDesignedControls[i].Caption)
+            ::SetWindowTextW(designed_[i], W(*kDesignedControls[i].Caption).c_str());
+    // Where the English needs more room than the Chinese, the design says how much.
+    RECT frame{};
+    ::GetWindowRect(window_, &frame);
+    LayOut(DpiOf(window_), &frame);
+    // The find box is made again in the new language, where it stood.
+    if (findBox_) {
+        const bool shown = ::IsWindowVisible(findBox_->Window());
+        findBox_.reset();
+        if (shown)
+            OpenFindBox();
+    }
+    if (preview_)
+        preview_->SetTexts();
 }
 
 void TWin32Form1::SetCaption(const std::string& text)
@@ -446,6 +468,11 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
     }
     HMENU menu = ::CreatePopupMenu();
     HMENU encodings = ::CreatePopupMenu();
+    HMENU languages = ::CreatePopupMenu();
+    for (size_t i = 0; i < std::size(kLanguages); ++i) {
+        const UINT checked = kLanguages[i].Language == Language() ? MF_CHECKED : MF_UNCHECKED;
+        ::AppendMenuW(languages, MF_STRING | checked, UINT_PTR(kLanguageFirst + int(i)), W(*kLanguages[i].Caption).c_str());
+    }
     const auto state = [this](TCommand command) { return UINT(form_->CommandOn(command) ? MF_ENABLED : MF_GRAYED); };
     const auto& names = TextCodec::KnownNames();
     for (size_t i = 0; i < names.size(); ++i) {
@@ -457,15 +484,18 @@ void TWin32Form1::ShowTreeMenu(LPARAM at)
         if (item.Shortcut)
             text.append("\t").append(item.Shortcut);
         const std::wstring caption = W(text);
-        if (item.Command == TCommand::Encoding) {
-            ::AppendMenuW(menu, MF_POPUP | state(item.Command), reinterpret_cast<UINT_PTR>(encodings), caption.c_str());
+        if (item.Command == TCommand::Encoding || item.Command == TCommand::Language) {
+            HMENU submenu = item.Command == TCommand::Encoding ? encodings : languages;
+            ::AppendMenuW(menu, MF_POPUP | state(item.Command), reinterpret_cast<UINT_PTR>(submenu), caption.c_str());
             continue;
         }
         ::AppendMenuW(menu, MF_STRING | state(item.Command), UINT_PTR(kCommandFirst + int(item.Command)), caption.c_str());
     }
     const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, where.x, where.y, 0, window_, nullptr);
     ::DestroyMenu(menu);
-    if (chosen >= kEncodingFirst && chosen < kEncodingFirst + int(names.size()))
+    if (chosen >= kLanguageFirst && chosen < kLanguageFirst + int(std::size(kLanguages)))
+        form_->Run(TCommand::Language, LanguageCode(kLanguages[size_t(chosen - kLanguageFirst)].Language));
+    else if (chosen >= kEncodingFirst && chosen < kEncodingFirst + int(names.size()))
         form_->Run(TCommand::Encoding, names[size_t(chosen - kEncodingFirst)]);
     else if (chosen >= kCommandFirst && chosen < kEncodingFirst)
         form_->Run(TCommand(chosen - kCommandFirst));

@@ -38,6 +38,12 @@ bool Shown(HWND control)
 
 }  // namespace
 
+void TWin32Preview::SetTexts()
+{
+    ::SetWindowTextW(window_, win32::Wide(kPreviewTitle).c_str());
+    ::SetWindowTextW(fit_, win32::Wide(kPreviewFit).c_str());
+}
+
 TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
 {
     RegisterObjectClass<TWin32Preview>(instance, kPreviewClass, TClassIcon::Ours);

@@ -32,6 +32,9 @@ public:
     void Show(TPreview preview, bool inFront);
     // Told when the window is closed (hidden, to be shown again).
     std::function<void()> Closed;
+    // Its title and the fit box's text in the current language (the rest
+    // comes with the next Show).
+    void SetTexts();
 
 private:
     template <class T>
