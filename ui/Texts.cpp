@@ -318,6 +318,32 @@ std::string ComparedText(const std::string& older, int32_t added, int32_t change
     return text;
 }
 
+std::string RemovedNamesText(const std::vector<std::string>& removedNames)
+{
+    std::string text;
+    for (const std::string& name : removedNames) {
+        if (!text.empty())
+            text += '\n';
+        text += ShownName(name);
+    }
+    return text;
+}
+
+std::string NotSearchedText(const std::vector<std::string>& names)
+{
+    std::string text = "有 " + GroupedNumber(names.size()) + " 个条目的数据不完整（超出了资源文件的范围），没有在其中完整地查找：";
+    for (size_t i = 0; i < names.size() && i < size_t(kReportedEntries); ++i)
+        text += "\n" + ShownName(names[i]);
+    if (names.size() > size_t(kReportedEntries))
+        text += NotListedText(names.size() - size_t(kReportedEntries));
+    return text;
+}
+
+std::string CannotOpenFolderText(const std::string& folder)
+{
+    return "无法在文件管理器中打开导出目录：\n" + EscapeControls(folder, false);
+}
+
 std::string NotComparedText(const std::string& older, const std::string& reason)
 {
     return "无法与这个文件比较：\n" + EscapeControls(older, false) + "\n" + reason;

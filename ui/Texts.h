@@ -73,11 +73,19 @@ inline const std::string kMenuRename = "重命名";
 // the archive shown, or one whose content changed.
 inline const std::u16string kMarkAdded = u"[新] ";
 inline const std::u16string kMarkChanged = u"[改] ";
+// The mark of a file whose entry holds what 在内容中查找 looked for.
+inline const std::u16string kMarkFound = u"[含] ";
 inline const std::string kFindTitle = "查找";
 inline const std::string kFindLabel = "查找内容：";
 inline const std::string kFindNext = "下一个";
 inline const std::string kFindPrevious = "上一个";
 inline const std::string kTextFindNothing = "没有找到匹配的条目。";
+inline const std::string kFindInContent = "在内容中查找";
+inline const std::string kTextFindSearching = "正在内容中查找……";
+inline const std::string kTextFindWhenIdle = "当前的工作完成之后，才能在内容中查找。";
+inline const std::string kMenuOpenExportDir = "打开导出目录";
+inline const std::string kTextChooseOlder = "选择要比较的资源文件";
+inline const std::string kTextCopyDetails = "是否把全部名称复制到剪贴板？";
 inline const std::string kTextChooseFileToReplace = "请先在列表中选中要替换的文件。";
 inline const std::string kTextChoosePackDir = "请选择要打包的文件夹";
 inline const std::string kTextChooseToRemove = "请先在列表中选中要删除的文件或文件夹。";
@@ -145,6 +153,15 @@ std::string FindPositionText(size_t position, size_t count);
 // data overlapping others' past what a comparison reads.
 std::string ComparedText(const std::string& older, int32_t added, int32_t changed, int32_t removed,
                          const std::vector<std::string>& removedNames, size_t damaged, size_t overlapping);
+// Every entry a comparison found removed, one a line (as ShownName shows
+// it), for the box that shows them whole.
+std::string RemovedNamesText(const std::vector<std::string>& removedNames);
+// The entries a search in the content could not search whole (their data
+// outside the archive, or the archive ending before it): how many, the
+// first kReportedEntries by name (UTF-8).
+std::string NotSearchedText(const std::vector<std::string>& names);
+// Why the export folder could not be shown in the file manager.
+std::string CannotOpenFolderText(const std::string& folder);
 // Why the archive shown could not be compared with `older`.
 std::string NotComparedText(const std::string& older, const std::string& reason);
 // "replaced", and that the archive was analysed again, with the files

@@ -33,6 +33,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 namespace qov {
@@ -127,7 +128,7 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
                                   QStringLiteral("添加文件…"), QStringLiteral("删除\tDelete"),
                                   QStringLiteral("重命名\tF2"),
                                   QStringLiteral("导出选中项"), QStringLiteral("导出为常用格式…"),
-                                  QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("文件名编码")}));
+                                  QStringLiteral("打开导出目录"), QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("文件名编码")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
     EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"a", "a/1.txt", "a/x", "a/x/2.txt"}));
@@ -526,12 +527,11 @@ TEST_F(TreeMenu, ThePreviewStandsBesideAndFollowsTheTree)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
     EXPECT_FALSE(preview->frameGeometry().intersects(form->frameGeometry()));
     EXPECT_EQ(preview->Text->toPlainText(), "first");
-    ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
-
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
-    form->TreeView1->setFocus();
-    QTest::keyClick(form->TreeView1, Qt::Key_Down);  // d
+    // Enter leaves the keys in the tree: the arrows go on moving there.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), form.get());
+    EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);  // d
     EXPECT_EQ(preview->Text->toPlainText(), "first");
     QTest::keyClick(form->TreeView1, Qt::Key_Down);  // d/b.txt
     EXPECT_EQ(preview->Text->toPlainText(), "second");
@@ -596,6 +596,75 @@ TEST_F(TreeMenu, APictureOverTheCheckerboardFittedOrPixelForPixel)
     EXPECT_EQ(shown.pixelColor(middle), QColor(Qt::blue));
     EXPECT_NE(shown.pixelColor(middle + QPoint(0, 2)), QColor(Qt::blue));
     EXPECT_NE(shown.pixelColor(middle + QPoint(1, 0)), QColor(Qt::blue));
+}
+
+// 在内容中查找 in the find box: Enter searches the entries' data, the files
+// found marked in the tree and stepped through; the preview opens at the
+// place found, the line chosen in the text, the row in the hex dump; Escape
+// gives the keys back to the tree, the box standing clear of the window.
+TEST_F(TreeMenu, TheFindBoxFindsInTheContentAndThePreviewOpensThere)
+{
+    std::string bytes(64, '\x01');
+    bytes.replace(35, 4, "word");
+    WriteArchive(dir / "c.qov", 1, {Entry("a.txt", "one\ntwo\nthe word is here"), Entry("b.txt", "nothing"),
+                                    Entry("c.bin", bytes)});
+    Analyse(dir / "c.qov");
+    dialogs.shown.clear();
+    form->TreeView1->setFocus();
+    QTest::keyClick(form->TreeView1, Qt::Key_F, Qt::ControlModifier);
+    TQtFindBox* box = form->FindBox;
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_FALSE(box->frameGeometry().intersects(form->frameGeometry()));
+    EXPECT_EQ(box->InContent->text().toStdString(), kFindInContent);
+    EXPECT_FALSE(box->InContent->isChecked());
+    box->InContent->setChecked(true);
+    box->Text->setText("word");
+    QTest::keyClick(box->Text, Qt::Key_Return);
+    EXPECT_EQ(box->Status->text(), QStringLiteral("第 1 个，共 2 个"));
+    EXPECT_EQ(test::TreeLines(form->TreeModel()),
+              QStringList({"c.qov", QStringLiteral("  [含] a.txt"), "  b.txt", QStringLiteral("  [含] c.bin")}));
+    EXPECT_TRUE(dialogs.shown.empty());
+    const auto chosen = [this] { return form->TreeView1->currentIndex().data().toString(); };
+    EXPECT_EQ(chosen(), QStringLiteral("[含] a.txt"));
+
+    // Escape: the keys back in the tree, on the file found; Enter previews it there.
+    QTest::keyClick(box->Text, Qt::Key_Escape);
+    EXPECT_FALSE(box->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    TQtPreview* preview = form->Preview;
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewText");
+    const QTextCursor cursor = preview->Text->textCursor();
+    EXPECT_EQ(cursor.blockNumber(), 2);
+    EXPECT_EQ(cursor.selectedText(), "word");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
+    // F3 goes on to the next found; the preview follows, at its row.
+    QTest::keyClick(form->TreeView1, Qt::Key_F3);
+    EXPECT_EQ(chosen(), QStringLiteral("[含] c.bin"));
+    EXPECT_EQ(box->Status->text(), QStringLiteral("第 2 个，共 2 个"));
+    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewHex");
+    EXPECT_EQ(preview->Hex->currentIndex().row(), 2);
+}
+
+// 打开导出目录 is on only while the export box names a folder that is there,
+// as the menu opens.
+TEST_F(TreeMenu, OpenExportDirIsOnForAFolderThatIsThere)
+{
+    WriteArchive(dir / "o.qov", 1, {Entry("a.txt", "a")});
+    Analyse(dir / "o.qov");
+    dialogs.shown.clear();
+    const std::pair<std::string, bool> cases[] = {{dir / "out", true}, {"", false}, {dir / "nowhere", false}};
+    for (const auto& [folder, on] : cases) {
+        SCOPED_TRACE(folder);
+        form->Edit2->setText(QString::fromStdString(folder));
+        OpenMenuOn(Node({"o.qov", "a.txt"}));
+        EXPECT_EQ(form->OpenExportDirAction->isEnabled(), on);
+        form->TreeMenu->close();
+    }
 }
 
 }  // namespace
