@@ -32,6 +32,7 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <gtest/gtest.h>
@@ -606,8 +607,10 @@ TEST_F(TreeMenu, TheFindBoxFindsInTheContentAndThePreviewOpensThere)
 {
     std::string bytes(64, '\x01');
     bytes.replace(35, 4, "word");
-    WriteArchive(dir / "c.qov", 1, {Entry("a.txt", "one\ntwo\nthe word is here"), Entry("b.txt", "nothing"),
-                                    Entry("c.bin", bytes)});
+    std::string text;
+    for (int line = 1; line < 60; ++line)
+        text.append("line ").append(std::to_string(line)).append(line == 45 ? ": the word is here\n" : "\n");
+    WriteArchive(dir / "c.qov", 1, {Entry("a.txt", text), Entry("b.txt", "nothing"), Entry("c.bin", bytes)});
     Analyse(dir / "c.qov");
     dialogs.shown.clear();
     form->TreeView1->setFocus();
@@ -637,9 +640,18 @@ TEST_F(TreeMenu, TheFindBoxFindsInTheContentAndThePreviewOpensThere)
     TQtPreview* preview = form->Preview;
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewText");
+    // QOV_SHOTS names a folder for pictures of the window, the box and the
+    // preview, to be looked at.
+    if (const char* shots = std::getenv("QOV_SHOTS")) {
+        const QString folder = QString::fromUtf8(shots);
+        form->grab().save(folder + "/content-find-window.png");
+        box->grab().save(folder + "/content-find-box.png");
+        preview->grab().save(folder + "/content-find-preview.png");
+    }
     const QTextCursor cursor = preview->Text->textCursor();
-    EXPECT_EQ(cursor.blockNumber(), 2);
+    EXPECT_EQ(cursor.blockNumber(), 44);
     EXPECT_EQ(cursor.selectedText(), "word");
+    EXPECT_GT(preview->Text->verticalScrollBar()->value(), 0);  // scrolled to it
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
     // F3 goes on to the next found; the preview follows, at its row.

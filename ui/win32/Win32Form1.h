@@ -72,6 +72,7 @@ public:
     // The tree's label editing, begun here and nowhere else (a slow second
     // click on a chosen item does not begin it).
     void EditNodeText(TNodeId node) override;
+    bool OpenFolder(const std::string& path) override;
 
 private:
     template <class T>
