@@ -331,9 +331,10 @@ std::string RemovedNamesText(const std::vector<std::string>& removedNames)
 
 std::string NotSearchedText(const std::vector<std::string>& names)
 {
-    std::string text = "有 " + GroupedNumber(names.size()) + " 个条目的数据不完整（超出了资源文件的范围），没有在其中完整地查找：";
+    std::string text = "有 ";
+    text.append(GroupedNumber(names.size())).append(" 个条目的数据不完整（超出了资源文件的范围），没有在其中完整地查找：");
     for (size_t i = 0; i < names.size() && i < size_t(kReportedEntries); ++i)
-        text += "\n" + ShownName(names[i]);
+        text.append("\n").append(ShownName(names[i]));
     if (names.size() > size_t(kReportedEntries))
         text += NotListedText(names.size() - size_t(kReportedEntries));
     return text;
