@@ -1027,7 +1027,8 @@ bool TForm1::SearchContent(const std::string& text)
         constexpr size_t kPlaces = 16;
         const size_t workers = size_t(std::clamp(UsableProcessors(), 1, 8));
         try {
-            SearchEntries(state_, entries, needles, false, kPlaces, workers, work, [&](TSearchedEntry&& searched) {
+            // ASCII letters in either case, as the box finds names regardless of case.
+            SearchEntries(state_, entries, needles, true, kPlaces, workers, work, [&](TSearchedEntry&& searched) {
                 const TEntrySearch& s = searched.Search;
                 if (s.Read.Damage != EntryDamage::None || s.Read.EndsEarly)
                     unsearched.push_back(codec_->ToUtf8(state_.EntryList.NameText(size_t(searched.Index))));

@@ -172,8 +172,8 @@ public:
     // is among the matches, that nothing matches, or nothing for an empty
     // text and no marks.
     // `inContent` (在内容中查找): the files whose entry's data hold `text`
-    // instead, in the names' code page, UTF-8 or UTF-16LE, as `qov grep`
-    // finds it. The first step with a text searches every file of the
+    // instead, in the names' code page, UTF-8 or UTF-16LE, as `qov grep -i`
+    // finds it (ASCII letters in either case). The first step with a text searches every file of the
     // tree as long work (never while other work runs), marks those found
     // in the tree (in place of any marks before, till the tree is built
     // again), and the steps go through them; the preview of one opens at

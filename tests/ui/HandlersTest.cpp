@@ -2305,8 +2305,9 @@ TEST_F(Handlers, FindInContentMarksTheFilesHoldingTheText)
     // no text, F3 steps through the marks.
     EXPECT_EQ(form->FindStep("plain", true, false), "第 1 个，共 1 个");
     EXPECT_EQ(form->FindStep("", true, false), "第 2 个，共 3 个");
-    // Another text, another search; none found says so and leaves no marks.
-    EXPECT_EQ(form->FindStep("nothing", true, true), "第 1 个，共 1 个");
+    // Another text, another search (ASCII letters in either case); none
+    // found says so and leaves no marks.
+    EXPECT_EQ(form->FindStep("NoThing", true, true), "第 1 个，共 1 个");
     EXPECT_EQ(PathText(view.Tree(), *view.current), "c.qov\\text\\plain.txt");
     EXPECT_EQ(form->FindStep("absent", true, true), kTextFindNothing);
     EXPECT_FALSE(view.Tree().HasMarks());
