@@ -1007,9 +1007,9 @@ bool TForm1::SearchContent(const std::string& text)
         const std::vector<TNeedle> needles = MakeNeedles(
             text, *codec_, {TNeedleEncoding::CodePage, TNeedleEncoding::Utf8, TNeedleEncoding::Utf16Le});
         // The entries the tree's files stand for: what the preview shows and
-        // an export leaves there.
+        // an export leaves there (none for a text no encoding holds).
         std::vector<int32_t> entries;
-        for (size_t e = 0; e < tree_->EntryCount(); ++e)
+        for (size_t e = 0; e < tree_->EntryCount() && !needles.empty(); ++e)
             if (tree_->LastEntryAt(tree_->LeafOf(int32_t(e))) == int32_t(e))
                 entries.push_back(int32_t(e));
         std::vector<int32_t> found;

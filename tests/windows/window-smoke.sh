@@ -222,19 +222,19 @@ preview_next() {  # SHOT
 preview_next preview-png.png
 preview_next preview-jpeg.png
 preview_next preview-broken.png
-# While the preview is open it follows the tree: a click on the line above
-# (from the transparent picture to the broken JPEG's bytes). Under Wine
-# without a window manager the keys stay with the preview, so the mouse
-# chooses, and goes back to the middle of the screen.
+# While the preview is open it follows the tree. Enter left the keys in the
+# tree: Up goes to the line above (from the transparent picture to the
+# broken JPEG's bytes), and the preview shows it.
 key Down Return
 wait_for 预览 1
 sleep 1
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-clear.png"
-click_tree_line 240                   # the seventh line at 96 dpi: e-broken.jpg
+key Up                                # e-broken.jpg
+sleep 0.5
 xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 || fail "the preview closed when the tree's choice moved"
+wine "$build/qov-window-texts.exe" 预览 2>/dev/null | grep -q 'e-broken\.jpg' \
+  || fail "the keys did not stay in the tree after Enter: the preview shows $(wine "$build/qov-window-texts.exe" 预览 2>/dev/null | head -2)"
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-follow.png"
-# The keys are the tree's now: Enter brings the preview in front, to close it.
-key Return
 close_preview
 
 # Find and replace from the keyboard. Ctrl+F (from Edit2) opens the find
