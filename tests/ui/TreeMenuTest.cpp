@@ -660,6 +660,17 @@ TEST_F(TreeMenu, TheFindBoxFindsInTheContentAndThePreviewOpensThere)
     EXPECT_EQ(box->Status->text(), QStringLiteral("第 2 个，共 2 个"));
     EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewHex");
     EXPECT_EQ(preview->Hex->currentIndex().row(), 2);
+
+    // With the preview open, Escape from the box gives the keys to the
+    // main window's tree, not to the preview.
+    QTest::keyClick(form->TreeView1, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(box->isVisible());
+    QCoreApplication::processEvents();
+    QTest::keyClick(box->Text, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), form.get());
+    EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
 }
 
 // 打开导出目录 is on only while the export box names a folder that is there,
