@@ -2445,6 +2445,34 @@ TEST_F(Handlers, FindInContentNamesTheFilesItCouldNotSearch)
                                               xDamaged ? "  [含] z.txt" : "  z.txt"}));
 }
 
+// The search in the content reads the archive analysed, as the preview
+// does: with Edit1 naming another it asks for an analysis; replaced since,
+// it says so; either way nothing is marked.
+TEST_F(Handlers, FindInContentSearchesOnlyTheArchiveAnalysed)
+{
+    WriteArchive(dir / "a.qov", 1, {Entry("x.txt", "needle")});
+    WriteArchive(dir / "b.qov", 2, {Entry("y.txt", "needle"), Entry("z.txt", "needle")});
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"another named", [&] { view.edit1 = dir / "b.qov"; }, kTextAnalyseFirst},
+        {"replaced", [&] { test::RenameFile(dir / "b.qov", dir / "a.qov"); }, ArchiveChangedText()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Analyse(dir / "a.qov");
+        c.change();
+        dialogs.shown.clear();
+        EXPECT_EQ(form->FindStep("needle", true, true), "");
+        EXPECT_EQ(dialogs.Messages(), Lines{c.message});
+        EXPECT_FALSE(view.Tree().HasMarks());
+        EXPECT_TRUE(view.commandsEnabled);
+    }
+}
+
 // 打开导出目录 is on when the export box names a folder that is there, and
 // shows it in the file manager; one the system cannot show is said so.
 TEST_F(Handlers, OpenExportDirShowsTheFolderTheBoxNames)
