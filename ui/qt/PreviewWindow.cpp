@@ -26,6 +26,7 @@
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QStyle>
@@ -321,6 +322,8 @@ void TQtPreview::ShowText()
             cursor.setPosition(std::min(from + int(place->Length), end), QTextCursor::KeepAnchor);
             Text->setTextCursor(cursor);
             Text->centerCursor();
+            // Once more when laid out, as a window shown just now is only then.
+            QTimer::singleShot(0, Text, [text = Text] { text->centerCursor(); });
         }
     }
 }
@@ -334,6 +337,7 @@ void TQtPreview::ShowBytes()
         const QModelIndex at = hexModel_->index(int(*line), 0);
         Hex->setCurrentIndex(at);
         Hex->scrollTo(at, QAbstractItemView::PositionAtCenter);
+        QTimer::singleShot(0, Hex, [hex = Hex, at] { hex->scrollTo(at, QAbstractItemView::PositionAtCenter); });
     }
 }
 
