@@ -1,5 +1,6 @@
 #include "archive/ContentSearch.h"
 
+#include "archive/OrderedPool.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
 
@@ -245,6 +246,51 @@ TEntrySearch SearchEntry(const TArchiveState& state, int32_t index, const std::v
         return a.Offset != b.Offset ? a.Offset < b.Offset : a.Needle < b.Needle;
     });
     return search;
+}
+
+void SearchEntries(const TArchiveState& state, const std::vector<int32_t>& entries, const std::vector<TNeedle>& needles,
+                   bool ignoreCase, size_t mostMatches, size_t workers, const TWork& work,
+                   const std::function<void(TSearchedEntry&&)>& searched)
+{
+    using Pool = TOrderedPool<int32_t, TSearchedEntry>;
+    Pool pool(std::max<size_t>(workers, 1), [&](const int32_t& index, const std::function<bool()>& dropped) -> std::optional<TSearchedEntry> {
+        TWork own;
+        own.StopRequested = dropped;
+        try {
+            return TSearchedEntry{index, SearchEntry(state, index, needles, ignoreCase, mostMatches, own)};
+        } catch (const WorkStopped&) {
+            return std::nullopt;
+        }
+    });
+    int64_t done = 0;
+    int64_t bytes = 0;
+    const auto take = [&](TSearchedEntry&& entry) {
+        ++done;
+        bytes += std::max<int64_t>(state.EntryList[size_t(entry.Index)].Size, 0);
+        searched(std::move(entry));
+        return true;
+    };
+    const Pool::Patience patience = [&] {
+        work.Report(done, bytes);
+        work.Breathe();
+        return !work.Stopping();
+    };
+    const auto stopped = [&] {
+        pool.Stop([](TSearchedEntry&&) {});
+        throw WorkStopped();
+    };
+    for (const int32_t index : entries) {
+        while (pool.Full())
+            if (!pool.TakeBack(true, take, patience))
+                stopped();
+        pool.Give(index, std::max<int64_t>(state.EntryList[size_t(index)].Size, 0));
+        if (!pool.TakeBack(false, take, patience))
+            stopped();
+    }
+    while (pool.Taken() < pool.Given())
+        if (!pool.TakeBack(true, take, patience))
+            stopped();
+    work.Report(done, bytes);
 }
 
 std::vector<std::string> LinesOf(const TArchiveState& state, int32_t index, const std::vector<TNeedle>& needles,

@@ -9,6 +9,7 @@
 #include "platform/Work.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,23 @@ struct TEntrySearch {
 // The same exceptions as ReadEntryData.
 TEntrySearch SearchEntry(const TArchiveState& state, int32_t index, const std::vector<TNeedle>& needles,
                          bool ignoreCase, size_t mostMatches, const TWork& work);
+
+// One entry of several searched side by side (SearchEntries).
+struct TSearchedEntry {
+    int32_t Index = 0;
+    TEntrySearch Search;
+};
+
+// Searches the entries `entries` for the needles on `workers` threads, each
+// as SearchEntry does, and hands each one's outcome to `searched` on the
+// calling thread in the order given. `work`'s progress (entries and bytes
+// searched) and yields come on the calling thread while it waits; a stop it
+// asks for drops what is still being searched and raises WorkStopped. An
+// exception of one entry (the archive changed, a read failed) ends the
+// search there and is raised once the entries before it are handed over.
+void SearchEntries(const TArchiveState& state, const std::vector<int32_t>& entries, const std::vector<TNeedle>& needles,
+                   bool ignoreCase, size_t mostMatches, size_t workers, const TWork& work,
+                   const std::function<void(TSearchedEntry&&)>& searched);
 
 // The line of entry `index` holding each of `matches` (sorted by offset),
 // as bytes of the needle's encoding: from the end of the line before (or

@@ -12,6 +12,7 @@ class SilentDialogs final : public TDialogs {
 public:
     void SetTitle(const std::string&) override {}
     void ShowMessage(const std::string&) override {}
+    void ShowMessageDetails(const std::string&, const std::string&, const std::string&) override {}
     void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
     void ShowWarning(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
     bool Confirm(const std::string&, const std::string&) override { return true; }

@@ -239,6 +239,14 @@ if want find; then
     echo "  $archive.qov:"
     "$PWD/build/qov-find-bench" "$work/$archive.qov" 0 .txt 资源 "no such text" | sed 's/^/    /'
   done
+  # 在内容中查找: a text and an ASCII word (either case) in none of 1 GiB
+  # of 4,096 entries (first_ms: the search of them all), on all cores and
+  # on one.
+  [ -f "$work/gig.qov" ] || { echo "making the 1 GiB workload..." >&2; "$gen" gig "$work"; }
+  for cores in "" "taskset -c 0"; do
+    echo "  gig.qov, in the content${cores:+, one core}:"
+    $cores "$PWD/build/qov-find-bench" --content "$work/gig.qov" 勇者之剑 Excalibur | sed 's/^/    /'
+  done
 fi
 if want replace; then
   [ -f "$work/gig.qov" ] || { echo "making the 1 GiB workload..." >&2; "$gen" gig "$work"; }

@@ -19,6 +19,12 @@ public:
     // A modal box with the text and an OK button; the caption is the
     // application's title.
     virtual void ShowMessage(const std::string& text) = 0;
+    // The same with `details` (a long list, one item a line) below the text
+    // in a box of its own that scrolls, to be read whole and copied. Where
+    // the system's box has no such part, `copyQuestion` is asked below the
+    // text instead, and Yes puts the details on the clipboard.
+    virtual void ShowMessageDetails(const std::string& text, const std::string& details,
+                                    const std::string& copyQuestion) = 0;
     // A modal error box with the text, captioned with the application's title.
     virtual void ShowError(const std::string& text) = 0;
     // The same with the warning icon: what went wrong in work the user asked

@@ -60,13 +60,14 @@ inline const TDesignedControl kDesignedControls[] = {
 enum class TCommand {
     Analyse, Export, Preview, Find, FindNext, Compare, Replace, ExportSelected, ExportConverted, PackLike, Encoding,
     OpenWith, AddFiles, Remove, Rename,
-    MakePatch, ApplyPatch, Restore, Language
+    MakePatch, ApplyPatch, Restore, Language, OpenExportDir
 };
 
 // Which commands are on, by the window's state: each is off while long work
 // runs unless it may be used then, some need an analysed archive shown in
-// the tree, and 还原 a backup of it left by a patch. Both windows read this
-// table, and nothing else.
+// the tree, and 还原 a backup of it left by a patch. Both windows ask
+// TForm1::CommandOn, which reads this table (and for 打开导出目录, whether
+// the export folder box names a folder).
 struct TCommandRule {
     TCommand Command;
     bool DuringWork;    // on while long work runs
@@ -85,6 +86,7 @@ inline constexpr TCommandRule kCommandRules[] = {
     {TCommand::MakePatch, false, true},
     {TCommand::ApplyPatch, false, true},      {TCommand::Restore, false, true, true},
     {TCommand::Language, false, false},
+    {TCommand::OpenExportDir, true, false},
 };
 constexpr bool CommandOn(TCommand command, bool working, bool archiveShown, bool backupThere = false)
 {
@@ -114,6 +116,7 @@ inline const TDesignedMenuItem kTreeMenu[] = {
     {TCommand::Rename, &kMenuRename, "F2"},
     {TCommand::ExportSelected, &kMenuExportSelected, nullptr},
     {TCommand::ExportConverted, &kMenuExportConverted, nullptr},
+    {TCommand::OpenExportDir, &kMenuOpenExportDir, nullptr},
     {TCommand::PackLike, &kMenuPackLike, nullptr},
     {TCommand::Compare, &kMenuCompare, nullptr},
     {TCommand::MakePatch, &kMenuMakePatch, nullptr},
@@ -157,20 +160,22 @@ struct TDesignedPreview {
 };
 inline constexpr TDesignedPreview kDesignedPreview;
 
-// The find box: one row with the label and the text, one with what was
-// found and the two directions. In 96-dpi pixels, inside its client area.
+// The find box: one row with the label and the text, one with 在内容中查找
+// below the text, one with what was found and the two directions. In
+// 96-dpi pixels, inside its client area.
 struct TDesignedFindBox {
     int Width = 330;
-    int Height = 72;
+    int Height = 96;
     int FontHeight = 12;
     struct TRect {
         int Left, Top, Width, Height;
     };
     TRect Label{8, 11, 70, 16};
     TRect Text{80, 8, 242, 21};
-    TRect Status{8, 42, 150, 16};
-    TRect Previous{166, 38, 75, 25};
-    TRect Next{247, 38, 75, 25};
+    TRect InContent{80, 35, 242, 18};
+    TRect Status{8, 66, 150, 16};
+    TRect Previous{166, 62, 75, 25};
+    TRect Next{247, 62, 75, 25};
 };
 inline constexpr TDesignedFindBox kDesignedFindBox;
 

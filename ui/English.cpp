@@ -316,7 +316,7 @@ const TEnglish kEnglish[] = {
     {&kPatcherApply, "Apply Patch"},
     {&kPatcherQuit, "Quit"},
     {&kPatcherNoPatch, "This program holds no patch, or its patch is damaged; it cannot be applied."},
-    {&kPatcherApplying, "Checking and applying the patch……"},
+    {&kPatcherApplying, "Checking and applying the patch…"},
     {&kPatcherDone, "The patch is applied."},
     {&kPatcherNotApplied, "The patch was not applied."},
     {&kPatcherRestored, "Restored from the backup."},
@@ -349,6 +349,15 @@ const TEnglish kEnglish[] = {
     {&kRestoreFailed, "Nothing was restored; the archive was not changed."},
     {&kRestored, "The archive was restored from its backup:"},
     {&kRestoredFrom, "The backup used:"},
+    {&kMarkFound, "[Found] "},
+    {&kFindInContent, "Find in the content"},
+    {&kTextFindSearching, "Searching the content…"},
+    {&kTextFindWhenIdle, "The content can be searched once the work under way has finished."},
+    {&kMenuOpenExportDir, "Open Export Folder"},
+    {&kTextChooseOlder, "Choose the archive to compare with"},
+    {&kTextCopyDetails, "Copy all the names to the clipboard?"},
+    {&kNotSearched, "{0} entries' data are incomplete (they lie outside the archive) and were not searched whole:"},
+    {&kCannotOpenFolder, "The export folder could not be opened in the file manager:"},
 };
 
 }  // namespace

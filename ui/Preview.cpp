@@ -139,6 +139,31 @@ std::string PreviewText(std::string_view data, const std::string& encoding)
     return VisibleControls(OneLineEnding(DecodedText(data, encoding)));
 }
 
+std::optional<TTextPlace> MatchInText(const TPreview& preview, const std::string& encoding)
+{
+    if (!preview.Match || preview.Match->Offset < 0 || preview.Match->Offset >= int64_t(preview.Data.size()))
+        return std::nullopt;
+    // The text before the match, read as the whole is: its line ends
+    // counted, and what follows the last of them.
+    const std::string_view data(preview.Data);
+    const size_t at = size_t(preview.Match->Offset);
+    const std::string before = PreviewText(data.substr(0, at), encoding);
+    TTextPlace place;
+    place.Line = size_t(std::count(before.begin(), before.end(), '\n'));
+    const size_t lineStart = before.rfind('\n');
+    place.Column = Utf8ToUtf16(std::string_view(before).substr(lineStart == std::string::npos ? 0 : lineStart + 1)).size();
+    const size_t length = size_t(std::clamp<int64_t>(preview.Match->Length, 0, int64_t(data.size() - at)));
+    place.Length = Utf8ToUtf16(PreviewText(data.substr(at, length), encoding)).size();
+    return place;
+}
+
+std::optional<size_t> MatchInBytes(const TPreview& preview)
+{
+    if (!preview.Match || preview.Match->Offset < 0 || preview.Match->Offset >= int64_t(preview.Data.size()))
+        return std::nullopt;
+    return size_t(preview.Match->Offset) / kHexLineBytes;
+}
+
 std::string VisibleControls(std::string_view text)
 {
     std::string out;

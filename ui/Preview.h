@@ -17,6 +17,12 @@
 
 namespace qov {
 
+// Where a search in the entries' content found its text in this entry: the
+// first place, in bytes of the entry's data.
+struct TPreviewMatch {
+    int64_t Offset = 0;
+    int64_t Length = 0;
+};
 
 struct TPreview {
     std::string Name;          // the entry's name, UTF-8, as the archive holds it
@@ -38,6 +44,7 @@ struct TPreview {
     // tried. None and no pixels: the decode did not end.
     std::optional<TProblem> PictureProblem;
     bool Decoding = false;     // Image: the pixels are on their way; Data is not here
+    std::optional<TPreviewMatch> Match;  // the text found in it, shown first
 };
 
 // The most of an entry read for text and bytes.
@@ -74,6 +81,19 @@ std::string PreviewText(std::string_view data, const std::string& encoding);
 // for them (U+2400 to U+2421: ␀ for NUL, ␛ for ESC, ␡ for DEL...), so that
 // none cuts the text short or vanishes; tabs and line feeds kept.
 std::string VisibleControls(std::string_view text);
+// Where the match of `preview` lies in its Data read as text in `encoding`
+// (as PreviewText gives it): its line, counted from 0, and its column and
+// length in UTF-16 units, as the views count a line's characters. Nothing
+// when there is no match or it lies past what was read.
+struct TTextPlace {
+    size_t Line = 0;
+    size_t Column = 0;
+    size_t Length = 0;
+};
+std::optional<TTextPlace> MatchInText(const TPreview& preview, const std::string& encoding);
+// The line of the hex dump (HexLine) holding the match's first byte; nothing
+// when there is none or it lies past what was read.
+std::optional<size_t> MatchInBytes(const TPreview& preview);
 // Text and bytes are each shown as the other at the user's wish: what the
 // button that turns one into the other says while `showingText` or not.
 const std::string& TextBytesToggleCaption(bool showingText);

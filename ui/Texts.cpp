@@ -402,6 +402,32 @@ std::string ComparedText(const std::string& older, int32_t added, int32_t change
     return text;
 }
 
+std::string RemovedNamesText(const std::vector<std::string>& removedNames)
+{
+    std::string text;
+    for (const std::string& name : removedNames) {
+        if (!text.empty())
+            text += '\n';
+        text += ShownName(name);
+    }
+    return text;
+}
+
+std::string NotSearchedText(const std::vector<std::string>& names)
+{
+    std::string text = Fill(kNotSearched, {GroupedNumber(names.size())});
+    for (size_t i = 0; i < names.size() && i < size_t(kReportedEntries); ++i)
+        text.append("\n").append(ShownName(names[i]));
+    if (names.size() > size_t(kReportedEntries))
+        text += NotListedText(names.size() - size_t(kReportedEntries));
+    return text;
+}
+
+std::string CannotOpenFolderText(const std::string& folder)
+{
+    return kCannotOpenFolder + "\n" + EscapeControls(folder, false);
+}
+
 std::string NotComparedText(const std::string& older, const std::string& reason)
 {
     return kNotCompared + "\n" + EscapeControls(older, false) + "\n" + reason;

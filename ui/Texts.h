@@ -143,11 +143,19 @@ inline const TText kLanguageEnglish = "English";
 // the archive shown, or one whose content changed.
 inline const TText kMarkAdded = "[新] ";
 inline const TText kMarkChanged = "[改] ";
+// The mark of a file whose entry holds what 在内容中查找 looked for.
+inline const TText kMarkFound = "[含] ";
 inline const TText kFindTitle = "查找";
 inline const TText kFindLabel = "查找内容：";
 inline const TText kFindNext = "下一个";
 inline const TText kFindPrevious = "上一个";
 inline const TText kTextFindNothing = "没有找到匹配的条目。";
+inline const TText kFindInContent = "在内容中查找";
+inline const TText kTextFindSearching = "正在内容中查找……";
+inline const TText kTextFindWhenIdle = "当前的工作完成之后，才能在内容中查找。";
+inline const TText kMenuOpenExportDir = "打开导出目录";
+inline const TText kTextChooseOlder = "选择要比较的资源文件";
+inline const TText kTextCopyDetails = "是否把全部名称复制到剪贴板？";
 inline const TText kTextChooseFileToReplace = "请先在列表中选中要替换的文件。";
 inline const TText kTextChoosePackDir = "请选择要打包的文件夹";
 inline const TText kTextChooseToRemove = "请先在列表中选中要删除的文件或文件夹。";
@@ -215,6 +223,15 @@ std::string FindPositionText(size_t position, size_t count);
 // data overlapping others' past what a comparison reads.
 std::string ComparedText(const std::string& older, int32_t added, int32_t changed, int32_t removed,
                          const std::vector<std::string>& removedNames, size_t damaged, size_t overlapping);
+// Every entry a comparison found removed, one a line (as ShownName shows
+// it), for the box that shows them whole.
+std::string RemovedNamesText(const std::vector<std::string>& removedNames);
+// The entries a search in the content could not search whole (their data
+// outside the archive, or the archive ending before it): how many, the
+// first kReportedEntries by name (UTF-8).
+std::string NotSearchedText(const std::vector<std::string>& names);
+// Why the export folder could not be shown in the file manager.
+std::string CannotOpenFolderText(const std::string& folder);
 // Why the archive shown could not be compared with `older`.
 std::string NotComparedText(const std::string& older, const std::string& reason);
 // "replaced", and that the archive was analysed again, with the files
@@ -610,6 +627,10 @@ inline const TText kPatcherNotBeside = "补丁程序旁边没有“{0}”，请�
 inline const TText kRestoreFailed = "没有还原，资源文件没有改动。";
 inline const TText kRestored = "已用备份还原资源文件：";
 inline const TText kRestoredFrom = "用的备份是：";
+
+// 在内容中查找 and 打开导出目录.
+inline const TText kNotSearched = "有 {0} 个条目的数据不完整（超出了资源文件的范围），没有在其中完整地查找：";
+inline const TText kCannotOpenFolder = "无法在文件管理器中打开导出目录：";
 
 }  // namespace words
 

@@ -565,6 +565,15 @@ void MarkChanges(TTreeNodes& nodes, const TComparison& comparison)
     }
 }
 
+void MarkFound(TTreeNodes& nodes, const std::vector<int32_t>& entries)
+{
+    for (TNodeId node = 1; node <= TNodeId(nodes.Count()); ++node)
+        nodes.SetMark(node, TNodeMark::None);
+    for (const int32_t entry : entries)
+        if (entry >= 0 && size_t(entry) < nodes.EntryCount())
+            nodes.SetMark(nodes.LeafOf(entry), TNodeMark::Found);
+}
+
 std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node)
 {
     std::vector<std::u16string> path;
@@ -589,6 +598,7 @@ std::u16string ShownText(const TTreeNodes& nodes, TNodeId node)
     case TNodeMark::None: break;
     case TNodeMark::Added: return Utf8ToUtf16(kMarkAdded.Get()) + DisplayText(text);
     case TNodeMark::Changed: return Utf8ToUtf16(kMarkChanged.Get()) + DisplayText(text);
+    case TNodeMark::Found: return Utf8ToUtf16(kMarkFound.Get()) + DisplayText(text);
     }
     return DisplayText(text);
 }

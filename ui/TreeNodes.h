@@ -25,8 +25,9 @@ struct TComparison;
 
 using TNodeId = int32_t;
 
-// What a comparison with an older archive found at a node (MarkChanges).
-enum class TNodeMark : uint8_t { None, Added, Changed };
+// What a comparison with an older archive found at a node (MarkChanges), or
+// that a search in the entries' content found its text there (MarkFound).
+enum class TNodeMark : uint8_t { None, Added, Changed, Found };
 
 class TTreeNodes {
 public:
@@ -152,6 +153,9 @@ TTreeNodes BuildEntryNodes(const TArchiveState& state, const TextCodec& codec, c
 // node is new, Changed when any is new or changed. The marks set before are
 // cleared.
 void MarkChanges(TTreeNodes& nodes, const TComparison& comparison);
+// Marks Found the file nodes of `entries` (those a search in the content
+// found its text in). The marks set before are cleared.
+void MarkFound(TTreeNodes& nodes, const std::vector<int32_t>& entries);
 
 // The texts of `node` and the nodes above it, the top-level node's first.
 std::vector<std::u16string> PathOf(const TTreeNodes& nodes, TNodeId node);

@@ -4,6 +4,7 @@
 #include "archive/EntryPath.h"
 #include "archive/Compare.h"
 #include "archive/Edit.h"
+#include "archive/ContentSearch.h"
 #include "archive/Export.h"
 #include "archive/OutputSize.h"
 #include "archive/PackPlan.h"
@@ -99,11 +100,12 @@ struct TForm1::TEnding {
     enum class TBox { None, Message, Error, Warning } Box = TBox::None;
     std::string Text;
     bool CommandsFirst = false;
+    std::string Details;  // a message's long list, in a box of its own that scrolls
 
-    static TEnding Message(std::string text) { return {TBox::Message, std::move(text), false}; }
-    static TEnding MessageAfter(std::string text) { return {TBox::Message, std::move(text), true}; }
-    static TEnding Error(std::string text) { return {TBox::Error, std::move(text), true}; }
-    static TEnding Warning(std::string text) { return {TBox::Warning, std::move(text), true}; }
+    static TEnding Message(std::string text) { return {TBox::Message, std::move(text), false, {}}; }
+    static TEnding MessageAfter(std::string text) { return {TBox::Message, std::move(text), true, {}}; }
+    static TEnding Error(std::string text) { return {TBox::Error, std::move(text), true, {}}; }
+    static TEnding Warning(std::string text) { return {TBox::Warning, std::move(text), true, {}}; }
 };
 
 // What a long task's body has of the window.
@@ -160,7 +162,9 @@ void TForm1::RunLongTask(const std::function<TEnding(TTask&)>& task)
         return;
     if (ending.CommandsFirst)
         busy.End();
-    if (ending.Box == TEnding::TBox::Message)
+    if (ending.Box == TEnding::TBox::Message && !ending.Details.empty())
+        dialogs_.ShowMessageDetails(ending.Text, ending.Details, kTextCopyDetails);
+    else if (ending.Box == TEnding::TBox::Message)
         dialogs_.ShowMessage(ending.Text);
     else if (ending.Box == TEnding::TBox::Warning)
         dialogs_.ShowWarning(ending.Text);
@@ -219,11 +223,17 @@ void TForm1::Run(TCommand command, const std::string& choice)
     case TCommand::ApplyPatch: return ApplyPatchClick();
     case TCommand::Restore: return RestoreClick();
     case TCommand::Language: return LanguageClick(choice);
+    case TCommand::OpenExportDir: return OpenExportDirClick();
     }
 }
 
 bool TForm1::CommandOn(TCommand command) const
 {
+    if (command == TCommand::OpenExportDir) {
+        const std::string folder = view_.Text(TControl::Edit2);
+        if (folder.empty() || !DirectoryExists(folder))
+            return false;
+    }
     return qov::CommandOn(command, busy_, treeBuilt_ && !state_.LoadedArchive.empty(), !backup_.empty());
 }
 
@@ -351,6 +361,8 @@ void TForm1::ShowNodes(TTreeNodes nodes, bool built)
     treeBuilt_ = built;
     finder_.reset();
     found_ = false;
+    contentText_.reset();
+    contentMatches_.clear();
     view_.ShowTree(tree_);
 }
 
@@ -568,6 +580,9 @@ void TForm1::Preview(bool askForAFile, bool follow)
         previewOpen_ = true;
         // What an export leaves where the chosen entry lands.
         TPreview preview = AssemblePreview(state_, *codec_, *chosen);
+        // Found by a search in the content: shown at the place found.
+        if (const auto match = contentMatches_.find(*chosen); match != contentMatches_.end())
+            preview.Match = match->second;
         if (preview.Kind != TPreviewKind::Image)
             return view_.ShowPreview(std::move(preview), !follow);
         // The picture decodes off the window's thread; meanwhile the
@@ -711,7 +726,10 @@ void TForm1::CompareClick()
             return;
         if (!AnalysedStillNamed())
             return dialogs_.ShowMessage(kTextAnalyseFirst);
-        const auto older = dialogs_.OpenFile(kOpenFilter);
+        // From the folder of the archive shown, where its older copies usually are.
+        const std::string& newer = state_.LoadedArchive;
+        const auto older = dialogs_.OpenFile(kOpenFilter, kTextChooseOlder,
+                                             newer.substr(0, newer.size() - FileNameOf(newer).size()));
         if (!older)
             return;
         RunLongTask([&](TTask& task) {
@@ -725,15 +743,20 @@ void TForm1::CompareClick()
             TTreeNodes marked = *tree_;
             MarkChanges(marked, comparison);
             ShowNodes(std::move(marked), treeBuilt_);
+            // The first removed are named in the box, every one in its list.
             std::vector<std::string> removed;
             for (const TEntryChange& change : comparison.Changes)
-                if (change.Kind == TChangeKind::Removed && removed.size() < size_t(kReportedEntries))
+                if (change.Kind == TChangeKind::Removed)
                     removed.push_back(codec_->ToUtf8(olderState.EntryList.NameText(size_t(change.OldIndex))));
+            const std::string details = removed.size() > size_t(kReportedEntries) ? RemovedNamesText(removed) : "";
+            removed.resize(std::min(removed.size(), size_t(kReportedEntries)));
             const auto overlapping = size_t(std::count_if(comparison.Uncompared.begin(), comparison.Uncompared.end(),
                                                           [](const TUncompared& pair) { return pair.Overlapping; }));
-            return TEnding::MessageAfter(ComparedText(*older, comparison.Added, comparison.Changed, comparison.Removed,
-                                                      removed, comparison.Uncompared.size() - overlapping,
-                                                      overlapping));
+            TEnding ending = TEnding::MessageAfter(ComparedText(*older, comparison.Added, comparison.Changed,
+                                                               comparison.Removed, removed,
+                                                               comparison.Uncompared.size() - overlapping, overlapping));
+            ending.Details = details;
+            return ending;
         });
     });
 }
@@ -1151,7 +1174,7 @@ void TForm1::RestoreClick()
     });
 }
 
-std::string TForm1::FindStep(const std::string& text, bool forward)
+std::string TForm1::FindStep(const std::string& text, bool forward, bool inContent)
 {
     // On while long work runs too (kCommandRules), as the other handlers
     // are guarded: what it raises is shown, and it neither starts nor ends
@@ -1159,14 +1182,35 @@ std::string TForm1::FindStep(const std::string& text, bool forward)
     std::string said;
     Guarded([&] {
         if (CommandOn(TCommand::FindNext))
-            said = Find(text, forward);
+            said = Find(text, forward, inContent);
     });
     return said;
 }
 
-std::string TForm1::Find(const std::string& text, bool forward)
+std::string TForm1::Find(const std::string& text, bool forward, bool inContent)
 {
     found_ = false;
+    std::optional<TNodeId> from = view_.CurrentNode();
+    if (inContent && !text.empty()) {
+        if (!treeBuilt_)
+            return kTextFindNothing;
+        // Searched once per text; the steps after go through what it marked.
+        if (contentText_ != text) {
+            if (busy_)
+                return searching_ ? kTextFindSearching : kTextFindWhenIdle;
+            if (!SearchContent(text))
+                return {};
+            from.reset();  // from the first found
+        }
+        if (!tree_->HasMarks())
+            return kTextFindNothing;
+        if (!finder_)
+            finder_ = std::make_unique<TTreeFinder>(tree_);
+        const TTreeFinder::TStep step = finder_->NextMarked(from, forward);
+        view_.SelectNode(*step.Node);
+        found_ = true;
+        return FindPositionText(step.Position, step.Count);
+    }
     // With nothing to find, the marks of a comparison are stepped through.
     const bool marks = text.empty() && treeBuilt_ && tree_->HasMarks();
     if (text.empty() && !marks)
@@ -1175,8 +1219,7 @@ std::string TForm1::Find(const std::string& text, bool forward)
         return kTextFindNothing;
     if (!finder_)
         finder_ = std::make_unique<TTreeFinder>(tree_);
-    const TTreeFinder::TStep step =
-        marks ? finder_->NextMarked(view_.CurrentNode(), forward) : finder_->Next(text, view_.CurrentNode(), forward);
+    const TTreeFinder::TStep step = marks ? finder_->NextMarked(from, forward) : finder_->Next(text, from, forward);
     if (!step.Node)
         return kTextFindNothing;
     view_.SelectNode(*step.Node);
@@ -1184,8 +1227,70 @@ std::string TForm1::Find(const std::string& text, bool forward)
     return FindPositionText(step.Position, step.Count);
 }
 
+bool TForm1::SearchContent(const std::string& text)
+{
+    bool searched = false;
+    RunLongTask([&](TTask& task) {
+        if (!AnalysedStillNamed())
+            return TEnding::Message(kTextAnalyseFirst);
+        const std::vector<TNeedle> needles = MakeNeedles(
+            text, *codec_, {TNeedleEncoding::CodePage, TNeedleEncoding::Utf8, TNeedleEncoding::Utf16Le});
+        // The entries the tree's files stand for: what the preview shows and
+        // an export leaves there (none for a text no encoding holds).
+        std::vector<int32_t> entries;
+        for (size_t e = 0; e < tree_->EntryCount() && !needles.empty(); ++e)
+            if (tree_->LastEntryAt(tree_->LeafOf(int32_t(e))) == int32_t(e))
+                entries.push_back(int32_t(e));
+        std::vector<int32_t> found;
+        std::map<int32_t, TPreviewMatch> matches;
+        std::vector<std::string> unsearched;
+        searching_ = true;
+        searchStop_ = false;
+        struct TDone {
+            bool& Searching;
+            ~TDone() { Searching = false; }
+        } done{searching_};
+        TWork work = task.Work(int64_t(entries.size()));
+        work.StopRequested = [this] { return stopRequested_ || searchStop_; };
+        // A few places an entry: the first of them is the earliest.
+        constexpr size_t kPlaces = 16;
+        const size_t workers = size_t(std::clamp(UsableProcessors(), 1, 8));
+        try {
+            // ASCII letters in either case, as the box finds names regardless of case.
+            SearchEntries(state_, entries, needles, true, kPlaces, workers, work, [&](TSearchedEntry&& searched) {
+                const TEntrySearch& s = searched.Search;
+                if (s.Read.Damage != EntryDamage::None || s.Read.EndsEarly)
+                    unsearched.push_back(codec_->ToUtf8(state_.EntryList.NameText(size_t(searched.Index))));
+                if (s.Matches.empty())
+                    return;
+                found.push_back(searched.Index);
+                const TContentMatch& first = s.Matches.front();
+                matches[searched.Index] = {first.Offset, int64_t(needles[size_t(first.Needle)].Bytes.size())};
+            });
+        } catch (const ArchiveChangedError&) {
+            return TEnding::Message(ArchiveChangedText());
+        } catch (const WorkStopped&) {
+            if (stopRequested_)
+                throw;
+            return TEnding();  // the find box closed: nothing marked, nothing said
+        }
+        TTreeNodes marked = *tree_;
+        MarkFound(marked, found);
+        ShowNodes(std::move(marked), treeBuilt_);
+        contentText_ = text;
+        contentMatches_ = std::move(matches);
+        searched = true;
+        if (!unsearched.empty())
+            return TEnding::Warning(NotSearchedText(unsearched));
+        return TEnding();
+    });
+    return searched;
+}
+
 void TForm1::FindClosed()
 {
+    if (searching_)
+        searchStop_ = true;
     if (found_)
         view_.Focus(TControl::TreeView1);
 }
@@ -1329,6 +1434,15 @@ void TForm1::AskOfSavedFiles()
                 return;
             --i;  // saved again meanwhile: asked again
         }
+    });
+}
+
+void TForm1::OpenExportDirClick()
+{
+    Guarded([&] {
+        const std::string folder = view_.Text(TControl::Edit2);
+        if (!view_.OpenFolder(folder))
+            dialogs_.ShowWarning(CannotOpenFolderText(folder));
     });
 }
 

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,8 +54,9 @@ public:
     // Lets the window process its pending events once.
     virtual void ProcessEvents() = 0;
     // Shows the preview window (one, reused) with `preview` in it; with
-    // `inFront`, in front with the keyboard's focus, else where it stands
-    // and the focus left where it is.
+    // `inFront`, raised in front of the other windows, else where it
+    // stands. Either way the keyboard's focus is left where it is (in the
+    // tree): the preview takes it only when the user clicks it.
     virtual void ShowPreview(TPreview preview, bool inFront) = 0;
     // The picture of the preview shown has been decoded: `preview` takes
     // its place, the preview window left where it is.
@@ -86,6 +88,9 @@ public:
     // The language was changed (Language() says which now): every text the
     // window shows of its own is given again, the menus' too.
     virtual void LanguageChanged() = 0;
+    // Shows the folder `path` in the system's file manager; false when the
+    // system could not.
+    virtual bool OpenFolder(const std::string& path) = 0;
 };
 
 // The language the window speaks as remembered, made the current one; called
@@ -189,13 +194,24 @@ public:
     void PatchOpened(const std::string& patch);
     // A step of the find box: the next (or previous) file whose path holds
     // `text` is chosen and shown; with an empty text, the next marked node
-    // of the last comparison. What the box says: where it is among the
-    // matches, that nothing matches, or nothing for an empty text and no marks.
-    std::string FindStep(const std::string& text, bool forward);
+    // of the last comparison or content search. What the box says: where it
+    // is among the matches, that nothing matches, or nothing for an empty
+    // text and no marks.
+    // `inContent` (在内容中查找): the files whose entry's data hold `text`
+    // instead, in the names' code page, UTF-8 or UTF-16LE, as `qov grep -i`
+    // finds it (ASCII letters in either case). The first step with a text searches every file of the
+    // tree as long work (never while other work runs), marks those found
+    // in the tree (in place of any marks before, till the tree is built
+    // again), and the steps go through them; the preview of one opens at
+    // the first place found.
+    std::string FindStep(const std::string& text, bool forward, bool inContent = false);
     // The find box was closed: when its last step found a match, the
     // keyboard's focus goes to it in the tree (so Enter previews it), not
-    // back to where it was before.
+    // back to where it was before. A search in the content still running
+    // stops.
     void FindClosed();
+    // The tree's 打开导出目录: the folder Edit2 names, in the file manager.
+    void OpenExportDirClick();
 
     // A command of the window, from its button, its menu item or its key:
     // its handler runs when the command is on (CommandOn), nothing happens
@@ -299,7 +315,10 @@ private:
     // Looks again whether the analysed archive has a backup beside it.
     void LookForBackup();
     // FindStep's step itself.
-    std::string Find(const std::string& text, bool forward);
+    std::string Find(const std::string& text, bool forward, bool inContent);
+    // Searches the tree's files for `text` in their data and marks them;
+    // false when it did not end (stopped, failed, refused).
+    bool SearchContent(const std::string& text);
 
     TForm1View& view_;
     TDialogs& dialogs_;
@@ -308,6 +327,12 @@ private:
     std::shared_ptr<const TTreeNodes> tree_;  // what TreeView1 shows
     std::unique_ptr<TTreeFinder> finder_;     // for tree_, made at the first find
     bool found_ = false;                      // the find box's last step chose a node of tree_
+    // The text a search in the content last marked tree_'s nodes for, and
+    // by entry the first place it found in each.
+    std::optional<std::string> contentText_;
+    std::map<int32_t, TPreviewMatch> contentMatches_;
+    bool searching_ = false;    // a search in the content runs
+    bool searchStop_ = false;   // ...and the find box closed asks it to stop
     std::unique_ptr<TPreviewDecoder> decoder_;  // the preview's pictures, made at the first
     bool previewOpen_ = false;  // the preview window is shown
     bool treeBuilt_ = false;  // the tree shows an archive (not the introductory text)

@@ -48,6 +48,16 @@ void TQtDialogs::ShowMessage(const std::string& text)
     ShowBox(QMessageBox::NoIcon, Q(title_), Q(text), QMessageBox::Ok, owner_);
 }
 
+void TQtDialogs::ShowMessageDetails(const std::string& text, const std::string& details, const std::string&)
+{
+    QMessageBox box(QMessageBox::NoIcon, Q(title_), Q(text), QMessageBox::Ok, owner_);
+    box.setTextFormat(Qt::PlainText);
+    // Qt's own part for it: a button that shows the list, which scrolls
+    // and can be selected and copied.
+    box.setDetailedText(Q(details));
+    box.exec();
+}
+
 void TQtDialogs::ShowError(const std::string& text)
 {
     ShowBox(QMessageBox::Critical, Q(title_), Q(text), QMessageBox::Ok, owner_);

@@ -18,6 +18,8 @@ public:
     void SetTitle(const std::string& title) override { title_ = title; }
 
     void ShowMessage(const std::string& text) override;
+    void ShowMessageDetails(const std::string& text, const std::string& details,
+                            const std::string& copyQuestion) override;
     void ShowError(const std::string& text) override;
     void ShowWarning(const std::string& text) override;
     bool Confirm(const std::string& text, const std::string& caption) override;

@@ -4,6 +4,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -64,6 +65,36 @@ int Box(HWND owner, const std::string& text, const std::string& caption, UINT fl
 void TWin32Dialogs::ShowMessage(const std::string& text)
 {
     Box(owner_, text, title_, MB_OK);
+}
+
+void TWin32Dialogs::ShowMessageDetails(const std::string& text, const std::string& details,
+                                       const std::string& copyQuestion)
+{
+    // The system's box has no part that scrolls: the list goes on the
+    // clipboard when the user says so.
+    if (Box(owner_, text + "\n\n" + copyQuestion, title_, MB_YESNO) != IDYES)
+        return;
+    std::wstring lines;
+    for (const wchar_t c : win32::Wide(details)) {
+        if (c == L'\n')
+            lines += L'\r';
+        lines += c;
+    }
+    if (!::OpenClipboard(owner_))
+        return;
+    ::EmptyClipboard();
+    const size_t bytes = (lines.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* to = ::GlobalLock(memory)) {
+            std::memcpy(to, lines.c_str(), bytes);
+            ::GlobalUnlock(memory);
+            if (!::SetClipboardData(CF_UNICODETEXT, memory))
+                ::GlobalFree(memory);
+        } else {
+            ::GlobalFree(memory);
+        }
+    }
+    ::CloseClipboard();
 }
 
 void TWin32Dialogs::ShowError(const std::string& text)

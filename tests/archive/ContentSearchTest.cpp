@@ -1,8 +1,11 @@
+#include "archive/Analysis.h"
 #include "archive/ContentSearch.h"
+#include "archive/Writer.h"
 #include "platform/TextCodec.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace qov {
 namespace {
@@ -141,6 +144,63 @@ TEST(ContentSearch, PlacesBeyondTheMostAreSaidNotKept)
     std::vector<TContentMatch> got;
     EXPECT_TRUE(matcher.Feed(reinterpret_cast<const unsigned char*>(data.data()), data.size(), got, 10));
     EXPECT_EQ(got.size(), 10u);
+}
+
+// Entries searched side by side come back in the order given, each with
+// its places, whatever worker finished first; progress is told on the
+// caller's thread; a stop asked for raises WorkStopped, and an archive
+// changed since its analysis ends the search with its error once the
+// entries before are handed over.
+TEST(ContentSearch, EntriesSearchedSideBySideComeBackInOrder)
+{
+    test::TempDir dir;
+    std::vector<TPackEntry> entries;
+    for (int i = 0; i < 300; ++i) {
+        // Larger entries first, so that the later ones finish earlier.
+        std::string data(size_t(300 - i) * 512, 'x');
+        if (i % 7 == 0)
+            data.replace(size_t(i), 6, "needle");
+        entries.push_back(test::Entry(std::to_string(i), data));
+    }
+    const std::string path = dir / "s.qov";
+    WriteArchive(path, 1, entries);
+    TArchiveState state;
+    ASSERT_TRUE(AnalyseArchive(path, state).Succeeded());
+    const TextCodec gbk("GBK");
+    const std::vector<TNeedle> needles = MakeNeedles("needle", gbk, kAll);
+    std::vector<int32_t> order;
+    for (int32_t i = 299; i >= 0; i -= 2)  // any order, any subset
+        order.push_back(i);
+    const std::thread::id caller = std::this_thread::get_id();
+    TWork work;
+    int64_t reported = 0;
+    work.Progress = [&](int64_t done, int64_t) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        EXPECT_GE(done, reported);
+        reported = done;
+    };
+    std::vector<int32_t> handed;
+    SearchEntries(state, order, needles, false, 4, 4, work, [&](TSearchedEntry&& e) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        handed.push_back(e.Index);
+        const std::vector<TContentMatch> expected =
+            e.Index % 7 == 0 ? std::vector<TContentMatch>{{int64_t(e.Index), 0}} : std::vector<TContentMatch>{};
+        EXPECT_EQ(e.Search.Matches, expected) << e.Index;
+    });
+    EXPECT_EQ(handed, order);
+    EXPECT_EQ(reported, int64_t(order.size()));
+
+    // A stop: raised, not every entry handed over.
+    TWork stopping;
+    size_t count = 0;
+    stopping.StopRequested = [&] { return count >= 10; };
+    EXPECT_THROW(SearchEntries(state, order, needles, false, 4, 4, stopping, [&](TSearchedEntry&&) { ++count; }),
+                 WorkStopped);
+    EXPECT_LT(count, order.size());
+
+    // Changed since: its error, after the entries handed over before it.
+    test::WriteFile(path, BuildArchive(2, {test::Entry("other", "needle")}));
+    EXPECT_THROW(SearchEntries(state, order, needles, false, 4, 4, {}, [](TSearchedEntry&&) {}), ArchiveChangedError);
 }
 
 }  // namespace

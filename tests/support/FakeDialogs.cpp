@@ -36,6 +36,14 @@ void FakeDialogs::ShowMessage(const std::string& text)
         onShow(shown.back());
 }
 
+void FakeDialogs::ShowMessageDetails(const std::string& text, const std::string& details, const std::string&)
+{
+    ExpectNoEnglishSentence(text);
+    shown.push_back({Kind::Message, text, {}, {}, details});
+    if (onShow)
+        onShow(shown.back());
+}
+
 void FakeDialogs::ShowError(const std::string& text)
 {
     ExpectNoEnglishSentence(text);

@@ -20,10 +20,13 @@ public:
         std::string text;  // the message, or the prompt or filter of a dialog
         std::string caption;  // a question's caption, the open dialog's title
         std::string start = {};  // where the open dialog started
+        std::string details = {};  // a message's list shown whole
     };
 
     void SetTitle(const std::string& title) override { this->title = title; }
     void ShowMessage(const std::string& text) override;
+    void ShowMessageDetails(const std::string& text, const std::string& details,
+                            const std::string& copyQuestion) override;
     void ShowError(const std::string& text) override;
     void ShowWarning(const std::string& text) override;
     bool Confirm(const std::string& text, const std::string& caption) override;

@@ -165,6 +165,11 @@ public:
         return node;
     }
     void LanguageChanged() override { ++languageChanges; }
+    bool OpenFolder(const std::string& path) override
+    {
+        foldersOpened.push_back(path);
+        return openFolderWorks;
+    }
 
     const TTreeNodes& Tree() const { return *shown; }
     // The node whose texts, top first, are `path`, as a user clicks it.
@@ -198,6 +203,8 @@ public:
     std::vector<bool> findSteps;  // FindNext's directions
     std::vector<TNodeId> chosen;  // several nodes chosen; empty: the current one alone
     std::vector<TNodeId> edited;  // the nodes whose text was to be edited in place
+    std::vector<std::string> foldersOpened;
+    bool openFolderWorks = true;
     std::vector<TPreview> previews;
     std::vector<bool> previewsInFront;
     std::vector<std::string> captions;
@@ -2589,6 +2596,283 @@ TEST_F(PatchHandlers, APatchOpenedIsAppliedToTheArchiveTheUserSays)
     form->OpenAtStart({dir / "fix.qovpatch"});
     EXPECT_EQ(dialogs.Kinds(), (std::vector<Kind>{Kind::Ask, Kind::OpenFile}));
     EXPECT_EQ(test::Patches().Functions(), Lines{"ReadPatchSummary"});
+}
+
+// 在内容中查找: the files whose entry's data hold the text in the names'
+// code page, UTF-8 or UTF-16LE (at an odd offset too) are marked in the
+// tree, in place of a comparison's marks, and the steps go through them;
+// a file whose node stands for a later entry is marked by that entry's
+// data alone; the same text steps without searching again, another text
+// searches again, and an analysis clears the marks.
+TEST_F(Handlers, FindInContentMarksTheFilesHoldingTheText)
+{
+    const std::string gbk = "\xC4\xE3\xBA\xC3";  // 你好 in GBK
+    const std::string utf16(std::string("\x60\x4F\x7D\x59", 4));
+    WriteArchive(dir / "c.qov", 3,
+                 {Entry("text\\gbk.txt", "line one\nsay " + gbk + "!"), Entry("text\\plain.txt", "nothing here"),
+                  Entry("u8.txt", "\xE4\xBD\xA0\xE5\xA5\xBD"), Entry("wide.bin", std::string("\x01", 1) + utf16),
+                  Entry("twin.txt", gbk), Entry("twin.txt", "the later entry holds none")});
+    Analyse(dir / "c.qov");
+    // A comparison's marks before: the search's take their place.
+    WriteArchive(dir / "old.qov", 3, {Entry("u8.txt", "old")});
+    dialogs.fileAnswers = {dir / "old.qov"};
+    form->CompareClick();
+    ASSERT_TRUE(view.Tree().HasMarks());
+    dialogs.shown.clear();
+
+    view.current.reset();
+    EXPECT_EQ(form->FindStep("你好", true, true), "第 1 个，共 3 个");
+    EXPECT_EQ(ShownLines(view.Tree()), (Lines{"c.qov", "  text", "    [含] gbk.txt", "    plain.txt", "  [含] u8.txt",
+                                               "  [含] wide.bin", "  twin.txt"}));
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(view.maximum, 5);  // the entries the files stand for
+    EXPECT_FALSE(form->Busy());
+    struct Step {
+        bool forward;
+        std::string said;
+        std::string chosen;
+    };
+    const Step steps[] = {
+        {true, "第 2 个，共 3 个", "c.qov\\u8.txt"},
+        {true, "第 3 个，共 3 个", "c.qov\\wide.bin"},
+        {true, "第 1 个，共 3 个", "c.qov\\text\\gbk.txt"},
+        {false, "第 3 个，共 3 个", "c.qov\\wide.bin"},
+    };
+    EXPECT_EQ(PathText(view.Tree(), *view.current), "c.qov\\text\\gbk.txt");
+    const auto searched = view.shown;
+    for (const Step& s : steps) {
+        EXPECT_EQ(form->FindStep("你好", s.forward, true), s.said);
+        EXPECT_EQ(PathText(view.Tree(), *view.current), s.chosen);
+    }
+    EXPECT_EQ(view.shown, searched);  // not searched again
+    // Unticked, the text is looked for in the paths, the marks left; with
+    // no text, F3 steps through the marks.
+    EXPECT_EQ(form->FindStep("plain", true, false), "第 1 个，共 1 个");
+    EXPECT_EQ(form->FindStep("", true, false), "第 2 个，共 3 个");
+    // Another text, another search (ASCII letters in either case); none
+    // found says so and leaves no marks.
+    EXPECT_EQ(form->FindStep("NoThing", true, true), "第 1 个，共 1 个");
+    EXPECT_EQ(PathText(view.Tree(), *view.current), "c.qov\\text\\plain.txt");
+    EXPECT_EQ(form->FindStep("absent", true, true), kTextFindNothing);
+    EXPECT_FALSE(view.Tree().HasMarks());
+    EXPECT_EQ(form->FindStep("你好", true, true), "第 1 个，共 3 个");
+    Analyse(dir / "c.qov");
+    EXPECT_FALSE(view.Tree().HasMarks());
+    EXPECT_EQ(form->FindStep("", true, false), "");
+}
+
+// The preview of a file found opens at the first place found: the text's
+// line and column (in the code page it reads as, lines ended any way), the
+// hex dump's line; a file not found, or found before the tree was built
+// again, opens at the top.
+TEST_F(Handlers, ThePreviewOfAFileFoundOpensAtThePlaceFound)
+{
+    std::string bytes(100, '\x01');
+    bytes.replace(37, 6, "needle");
+    WriteArchive(dir / "p.qov", 3,
+                 {Entry("a.txt", "first\r\nsecond\rthird needle and needle"), Entry("b.bin", bytes),
+                  Entry("c.txt", "no match"), Entry("d.txt", "\xC4\xE3 needle")});
+    Analyse(dir / "p.qov");
+    ASSERT_EQ(form->FindStep("needle", true, true), "第 1 个，共 3 个");
+    struct Case {
+        Lines path;
+        std::optional<TTextPlace> text;
+        std::optional<size_t> hexLine;
+    };
+    const Case cases[] = {
+        {{"p.qov", "a.txt"}, TTextPlace{2, 6, 6}, 1},
+        {{"p.qov", "b.bin"}, TTextPlace{0, 37, 6}, 2},
+        {{"p.qov", "c.txt"}, std::nullopt, std::nullopt},
+        {{"p.qov", "d.txt"}, TTextPlace{0, 2, 6}, 0},  // one character for the GBK pair
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.back());
+        view.Choose(c.path);
+        form->TreeNodeActivated();
+        ASSERT_FALSE(view.previews.empty());
+        const TPreview& p = view.previews.back();
+        const auto text = MatchInText(p, "GBK");
+        ASSERT_EQ(text.has_value(), c.text.has_value());
+        if (text) {
+            EXPECT_EQ(text->Line, c.text->Line);
+            EXPECT_EQ(text->Column, c.text->Column);
+            EXPECT_EQ(text->Length, c.text->Length);
+        }
+        EXPECT_EQ(MatchInBytes(p), c.hexLine);
+    }
+    // The preview follows the tree to another file found, at its place.
+    view.Choose({"p.qov", "a.txt"});
+    form->TreeSelectionChanged();
+    ASSERT_TRUE(view.previews.back().Match);
+    EXPECT_EQ(view.previews.back().Match->Offset, 20);
+    // A match past what the preview read is no place in it.
+    TPreview cut = view.previews.back();
+    cut.Data.resize(10);
+    EXPECT_FALSE(MatchInText(cut, "GBK"));
+    EXPECT_FALSE(MatchInBytes(cut));
+    Analyse(dir / "p.qov");
+    view.Choose({"p.qov", "a.txt"});
+    form->TreeNodeActivated();
+    EXPECT_FALSE(view.previews.back().Match);
+}
+
+// The search in the content is long work: never started while other work
+// runs (the step says so), the commands off while it runs, a step asked
+// meanwhile says it is searching; closing the find box stops it with
+// nothing marked and nothing said; closing the window stops it and closes.
+// A file whose data lie outside the archive is named as not searched.
+TEST_F(Handlers, FindInContentIsLongWorkThatStops)
+{
+    std::vector<TPackEntry> entries;
+    std::string data(size_t(64) << 10, 'x');
+    data.append("needle");
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "f";
+        name.append(std::to_string(i)).append(".txt");
+        entries.push_back(Entry(name, data));
+    }
+    WriteArchive(dir / "many.qov", 3, entries);
+    Analyse(dir / "many.qov");
+    // During an export: refused.
+    std::vector<std::string> said;
+    view.onProcessEvents = [&] {
+        if (form->Busy() && said.empty())
+            said.push_back(form->FindStep("needle", true, true));
+    };
+    view.edit2 = dir / "out";
+    form->Button4Click();
+    EXPECT_EQ(said, Lines{kTextFindWhenIdle});
+    EXPECT_FALSE(view.Tree().HasMarks());
+    // During itself: a step says it searches; the box closed stops it.
+    said.clear();
+    view.onProcessEvents = [&] {
+        if (!form->Busy() || !said.empty())
+            return;
+        EXPECT_FALSE(view.commandsEnabled);
+        said.push_back(form->FindStep("needle", true, true));
+        form->FindClosed();
+    };
+    dialogs.shown.clear();
+    EXPECT_EQ(form->FindStep("needle", true, true), "");
+    EXPECT_EQ(said, Lines{kTextFindSearching});
+    EXPECT_FALSE(view.Tree().HasMarks());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(view.commandsEnabled);
+    view.onProcessEvents = nullptr;
+    EXPECT_EQ(form->FindStep("needle", true, true), "第 1 个，共 40 个");
+    // The window closed during it: stopped, and the window goes.
+    dialogs.confirmAnswers = {true};
+    view.onProcessEvents = [&] {
+        if (form->Busy() && !view.closed)
+            view.Close();
+    };
+    EXPECT_EQ(form->FindStep("other", true, true), "");
+    EXPECT_TRUE(view.closed);
+    EXPECT_FALSE(form->Busy());
+}
+
+TEST_F(Handlers, FindInContentNamesTheFilesItCouldNotSearch)
+{
+    std::string archive = BuildArchive(1, {Entry("x.txt", "needle"), Entry("z.txt", "needle too")});
+    test::Put32(archive, test::Get32(archive, 12) + 4 + 16, 0x7FFFFFF0);
+    test::WriteFile(dir / "bad.qov", archive);
+    Analyse(dir / "bad.qov");
+    dialogs.shown.clear();
+    const std::string said = form->FindStep("needle", true, true);
+    const Lines warnings = dialogs.Texts(Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    const bool xDamaged = warnings[0].find("x.txt") != std::string::npos;
+    EXPECT_EQ(warnings[0], "有 1 个条目的数据不完整（超出了资源文件的范围），没有在其中完整地查找：\n"
+                               + std::string(xDamaged ? "x.txt" : "z.txt"));
+    EXPECT_EQ(said, "第 1 个，共 1 个");
+    EXPECT_EQ(ShownLines(view.Tree()), (Lines{"bad.qov", xDamaged ? "  x.txt" : "  [含] x.txt",
+                                              xDamaged ? "  [含] z.txt" : "  z.txt"}));
+}
+
+// The search in the content reads the archive analysed, as the preview
+// does: with Edit1 naming another it asks for an analysis; replaced since,
+// it says so; either way nothing is marked.
+TEST_F(Handlers, FindInContentSearchesOnlyTheArchiveAnalysed)
+{
+    WriteArchive(dir / "a.qov", 1, {Entry("x.txt", "needle")});
+    WriteArchive(dir / "b.qov", 2, {Entry("y.txt", "needle"), Entry("z.txt", "needle")});
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"another named", [&] { view.edit1 = dir / "b.qov"; }, kTextAnalyseFirst},
+        {"replaced", [&] { test::RenameFile(dir / "b.qov", dir / "a.qov"); }, ArchiveChangedText()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Analyse(dir / "a.qov");
+        c.change();
+        dialogs.shown.clear();
+        EXPECT_EQ(form->FindStep("needle", true, true), "");
+        EXPECT_EQ(dialogs.Messages(), Lines{c.message});
+        EXPECT_FALSE(view.Tree().HasMarks());
+        EXPECT_TRUE(view.commandsEnabled);
+    }
+}
+
+// 打开导出目录 is on when the export box names a folder that is there, and
+// shows it in the file manager; one the system cannot show is said so.
+TEST_F(Handlers, OpenExportDirShowsTheFolderTheBoxNames)
+{
+    struct Case {
+        std::string folder;
+        bool on;
+    };
+    const Case cases[] = {
+        {"", false}, {dir / "nowhere", false}, {dir / "good.qov", false}, {dir / "out", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        view.edit2 = c.folder;
+        view.foldersOpened.clear();
+        EXPECT_EQ(form->CommandOn(TCommand::OpenExportDir), c.on);
+        form->Run(TCommand::OpenExportDir);
+        EXPECT_EQ(view.foldersOpened, c.on ? Lines{c.folder} : Lines{});
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+    view.openFolderWorks = false;
+    form->Run(TCommand::OpenExportDir);
+    EXPECT_EQ(dialogs.Texts(Kind::Warning), Lines{"无法在文件管理器中打开导出目录：\n" + dir / "out"});
+}
+
+// 比较…'s dialog asks for what it wants, from the folder of the archive
+// shown; every removed entry can be read in the box's list, not only the
+// first ones its text names.
+TEST_F(Handlers, CompareAsksFromTheArchivesFolderAndListsEveryRemovedEntry)
+{
+    test::MakeDir(dir / "game");
+    std::vector<TPackEntry> older;
+    for (int i = 0; i < kReportedEntries + 3; ++i)
+        older.push_back(Entry("gone\\" + std::to_string(i) + ".txt", "g"));
+    WriteArchive(dir / "old.qov", 1, older);
+    WriteArchive(dir / "game/new.qov", 1, {Entry("kept.txt", "k")});
+    WriteArchive(dir / "few.qov", 1, {Entry("kept.txt", "k"), Entry("one.txt", "1")});
+    Analyse(dir / "game/new.qov");
+    dialogs.shown.clear();
+    dialogs.fileAnswers = {dir / "old.qov", dir / "few.qov"};
+    form->CompareClick();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].kind, Kind::OpenFile);
+    EXPECT_EQ(dialogs.shown[0].caption, kTextChooseOlder);
+    EXPECT_EQ(dialogs.shown[0].start, dir / "game/");
+    std::string every;
+    for (int i = 0; i < kReportedEntries + 3; ++i) {
+        std::string name = "gone/";
+        name.append(std::to_string(i)).append(".txt");
+        every.append(i ? "\n" : "").append(test::Shown(name));
+    }
+    EXPECT_EQ(dialogs.shown[1].details, every);
+    // As many as the text names: no list besides.
+    form->CompareClick();
+    EXPECT_EQ(dialogs.shown.back().kind, Kind::Message);
+    EXPECT_EQ(dialogs.shown.back().details, "");
 }
 
 }  // namespace

@@ -33,7 +33,9 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 namespace qov {
@@ -128,7 +130,7 @@ TEST_F(TreeMenu, ExportsTheEntriesAtOrBelowTheChosenNode)
                                   QStringLiteral("添加文件…"), QStringLiteral("删除\tDelete"),
                                   QStringLiteral("重命名\tF2"),
                                   QStringLiteral("导出选中项"), QStringLiteral("导出为常用格式…"),
-                                  QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("制作补丁…"),
+                                  QStringLiteral("打开导出目录"), QStringLiteral("按原样打包…"), QStringLiteral("比较…"), QStringLiteral("制作补丁…"),
                                   QStringLiteral("应用补丁…"), QStringLiteral("还原"), QStringLiteral("文件名编码"),
                                   QStringLiteral("语言 / Language")}));
     ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
@@ -464,7 +466,7 @@ TEST_F(TreeMenu, TheLanguageChosenIsSpokenAtOnceEverywhere)
     EXPECT_EQ(form->Button4->text(), "Export");
     EXPECT_EQ(menuTexts(), QStringList({"Preview", "Open With Another Program\tShift+Enter", "Find…\tCtrl+F", "Find Next\tF3", "Replace…",
                                         "Add Files…", "Remove\tDelete", "Rename\tF2", "Export Selected",
-                                        "Export in Common Formats…", "Pack Like the Original…", "Compare…", "Make Patch…", "Apply Patch…", "Restore",
+                                        "Export in Common Formats…", "Open Export Folder", "Pack Like the Original…", "Compare…", "Make Patch…", "Apply Patch…", "Restore",
                                         "File Name Encoding", "语言 / Language"}));
     EXPECT_EQ(form->Preview->windowTitle(), "Preview");
     EXPECT_EQ(form->Preview->Fit->text(), "Fit");
@@ -595,12 +597,11 @@ TEST_F(TreeMenu, ThePreviewStandsBesideAndFollowsTheTree)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
     EXPECT_FALSE(preview->frameGeometry().intersects(form->frameGeometry()));
     EXPECT_EQ(preview->Text->toPlainText(), "first");
-    ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
-
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
-    form->TreeView1->setFocus();
-    QTest::keyClick(form->TreeView1, Qt::Key_Down);  // d
+    // Enter leaves the keys in the tree: the arrows go on moving there.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), form.get());
+    EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);  // d
     EXPECT_EQ(preview->Text->toPlainText(), "first");
     QTest::keyClick(form->TreeView1, Qt::Key_Down);  // d/b.txt
     EXPECT_EQ(preview->Text->toPlainText(), "second");
@@ -745,6 +746,97 @@ TEST_F(TreeMenu, APatchMadeAppliedAndRestoredThroughTheWindow)
     EXPECT_NE(asked[0].find(ShownName("a/1.txt") + "：内容与制作补丁时的不同"), std::string::npos) << asked[0];
     EXPECT_TRUE(dialogs.Messages().empty());
     EXPECT_FALSE(test::Exists(dir / "other.qov.bak"));
+}
+
+// 在内容中查找 in the find box: Enter searches the entries' data, the files
+// found marked in the tree and stepped through; the preview opens at the
+// place found, the line chosen in the text, the row in the hex dump; Escape
+// gives the keys back to the tree, the box standing clear of the window.
+TEST_F(TreeMenu, TheFindBoxFindsInTheContentAndThePreviewOpensThere)
+{
+    std::string bytes(64, '\x01');
+    bytes.replace(35, 4, "word");
+    std::string text;
+    for (int line = 1; line < 60; ++line)
+        text.append("line ").append(std::to_string(line)).append(line == 45 ? ": the word is here\n" : "\n");
+    WriteArchive(dir / "c.qov", 1, {Entry("a.txt", text), Entry("b.txt", "nothing"), Entry("c.bin", bytes)});
+    Analyse(dir / "c.qov");
+    dialogs.shown.clear();
+    form->TreeView1->setFocus();
+    QTest::keyClick(form->TreeView1, Qt::Key_F, Qt::ControlModifier);
+    TQtFindBox* box = form->FindBox;
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_FALSE(box->frameGeometry().intersects(form->frameGeometry()));
+    EXPECT_EQ(box->InContent->text().toStdString(), kFindInContent);
+    EXPECT_FALSE(box->InContent->isChecked());
+    box->InContent->setChecked(true);
+    box->Text->setText("word");
+    QTest::keyClick(box->Text, Qt::Key_Return);
+    EXPECT_EQ(box->Status->text(), QStringLiteral("第 1 个，共 2 个"));
+    EXPECT_EQ(test::TreeLines(form->TreeModel()),
+              QStringList({"c.qov", QStringLiteral("  [含] a.txt"), "  b.txt", QStringLiteral("  [含] c.bin")}));
+    EXPECT_TRUE(dialogs.shown.empty());
+    const auto chosen = [this] { return form->TreeView1->currentIndex().data().toString(); };
+    EXPECT_EQ(chosen(), QStringLiteral("[含] a.txt"));
+
+    // Escape: the keys back in the tree, on the file found; Enter previews it there.
+    QTest::keyClick(box->Text, Qt::Key_Escape);
+    EXPECT_FALSE(box->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    TQtPreview* preview = form->Preview;
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewText");
+    // QOV_SHOTS names a folder for pictures of the window, the box and the
+    // preview, to be looked at.
+    if (const char* shots = std::getenv("QOV_SHOTS")) {
+        const QString folder = QString::fromUtf8(shots);
+        form->grab().save(folder + "/content-find-window.png");
+        box->grab().save(folder + "/content-find-box.png");
+        preview->grab().save(folder + "/content-find-preview.png");
+    }
+    const QTextCursor cursor = preview->Text->textCursor();
+    EXPECT_EQ(cursor.blockNumber(), 44);
+    EXPECT_EQ(cursor.selectedText(), "word");
+    EXPECT_GT(preview->Text->verticalScrollBar()->value(), 0);  // scrolled to it
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
+    // F3 goes on to the next found; the preview follows, at its row.
+    QTest::keyClick(form->TreeView1, Qt::Key_F3);
+    EXPECT_EQ(chosen(), QStringLiteral("[含] c.bin"));
+    EXPECT_EQ(box->Status->text(), QStringLiteral("第 2 个，共 2 个"));
+    EXPECT_EQ(preview->Content->currentWidget()->objectName(), "PreviewHex");
+    EXPECT_EQ(preview->Hex->currentIndex().row(), 2);
+
+    // With the preview open, Escape from the box gives the keys to the
+    // main window's tree, not to the preview.
+    QTest::keyClick(form->TreeView1, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(box->isVisible());
+    QCoreApplication::processEvents();
+    QTest::keyClick(box->Text, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), form.get());
+    EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
+}
+
+// 打开导出目录 is on only while the export box names a folder that is there,
+// as the menu opens.
+TEST_F(TreeMenu, OpenExportDirIsOnForAFolderThatIsThere)
+{
+    WriteArchive(dir / "o.qov", 1, {Entry("a.txt", "a")});
+    Analyse(dir / "o.qov");
+    dialogs.shown.clear();
+    const std::pair<std::string, bool> cases[] = {{dir / "out", true}, {"", false}, {dir / "nowhere", false}};
+    for (const auto& [folder, on] : cases) {
+        SCOPED_TRACE(folder);
+        form->Edit2->setText(QString::fromStdString(folder));
+        OpenMenuOn(Node({"o.qov", "a.txt"}));
+        EXPECT_EQ(form->OpenExportDirAction->isEnabled(), on);
+        form->TreeMenu->close();
+    }
 }
 
 }  // namespace

@@ -328,6 +328,7 @@ struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     Qt::TextFormat format = Qt::AutoText;
+    QString details;
 };
 
 // Waits from the event loop for the next modal message box, notes what it
@@ -344,6 +345,7 @@ void AnswerNextBox(QObject* owner, QMessageBox::StandardButton press, BoxSeen& s
         seen.text = box->text();
         seen.icon = box->icon();
         seen.format = box->textFormat();
+        seen.details = box->detailedText();
         for (QAbstractButton* b : box->buttons())
             seen.buttons << b->text();
         seen.buttons.sort();
@@ -381,6 +383,14 @@ TEST(WindowBoxes, CloseConfirmationAndMessagesAreChineseBoxes)
     // The window's focus stays where it was (offscreen nothing is active
     // once the box has gone, so the window's own is what tells).
     EXPECT_EQ(form.focusWidget(), form.Button3);
+
+    // A long list goes in the box's details, whole, as text.
+    BoxSeen listed;
+    AnswerNextBox(&form, QMessageBox::Ok, listed);
+    dialogs.ShowMessageDetails("删除的条目：", "a/<b>1</b>.txt\nb/2.txt", kTextCopyDetails);
+    EXPECT_EQ(listed.text, QStringLiteral("删除的条目："));
+    EXPECT_EQ(listed.details, QStringLiteral("a/<b>1</b>.txt\nb/2.txt"));
+    EXPECT_EQ(listed.format, Qt::PlainText);
 
     BoxSeen again;
     AnswerNextBox(&form, QMessageBox::Ok, again);

@@ -21,7 +21,11 @@
 # preview taking no input while a message box is up (window-modal.png,
 # window-modal-144dpi.png), and an entry renamed in place with F2
 # (window-rename.png, window-rename-144dpi.png, the editor open); the
-# tree's menu at 144 dpi too (window-menu-144dpi.png).
+# tree's menu at 144 dpi too (window-menu-144dpi.png); and at both, a search in the entries'
+# content (在内容中查找): the find box and the files found marked in the tree
+# (window-content.png, window-content-144dpi.png), then the preview of the
+# first opened at the line found (preview-content.png,
+# preview-content-144dpi.png).
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
 build=$(realpath "$1")
@@ -79,6 +83,10 @@ convert -size 64x48 gradient:red-blue -quality 90 "$work/src/tex/d.jpg"
 # A picture with transparent pixels: drawn over a checkerboard.
 convert -size 64x48 xc:none -fill 'rgba(0,160,255,0.6)' -draw 'circle 40,24 40,6' -fill red -draw 'rectangle 4,4 16,16' \
   "$work/src/tex/f-clear.png"
+# A long text, to be found inside by a line far down.
+for n in $(seq 1 80); do
+  if [ "$n" = 61 ]; then echo "line $n: the needle is here"; else echo "line $n"; fi
+done > "$work/src/tex/z-story.txt"
 dpi 96
 # Where the preview was left in an earlier run is forgotten: it opens beside the window.
 forget_preview() {
@@ -166,7 +174,8 @@ click_tree_line() {  # DISTANCE: from the top of the main window's client area t
 }
 close_preview() {
   # The preview stands beside the window, not under the pointer: the
-  # pointer goes over it for the key, then back.
+  # pointer goes over it and clicks it (the keys stay in the tree until the
+  # preview is clicked) for the key, then back.
   local X Y WIDTH HEIGHT SCREEN WINDOW pointer
   pointer=$(xdotool getmouselocation --shell | sed -n 1,2p | tr '\n' ' ')
   # The window may exist a moment before it is shown.
@@ -174,7 +183,7 @@ close_preview() {
   X="" WIDTH=""
   eval "$(xdotool search --onlyvisible --name '^预览$' getwindowgeometry --shell 2>/dev/null | sed -n 1,6p)"
   [ -n "$X" ] || fail "the preview was never shown"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
   sleep 0.2
   key Escape
@@ -213,19 +222,19 @@ preview_next() {  # SHOT
 preview_next preview-png.png
 preview_next preview-jpeg.png
 preview_next preview-broken.png
-# While the preview is open it follows the tree: a click on the line above
-# (from the transparent picture to the broken JPEG's bytes). Under Wine
-# without a window manager the keys stay with the preview, so the mouse
-# chooses, and goes back to the middle of the screen.
+# While the preview is open it follows the tree. Enter left the keys in the
+# tree: Up goes to the line above (from the transparent picture to the
+# broken JPEG's bytes), and the preview shows it.
 key Down Return
 wait_for 预览 1
 sleep 1
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-clear.png"
-click_tree_line 240                   # the seventh line at 96 dpi: e-broken.jpg
+key Up                                # e-broken.jpg
+sleep 0.5
 xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 || fail "the preview closed when the tree's choice moved"
+wine "$build/qov-window-texts.exe" 预览 2>/dev/null | grep -q 'e-broken\.jpg' \
+  || fail "the keys did not stay in the tree after Enter: the preview shows $(wine "$build/qov-window-texts.exe" 预览 2>/dev/null | head -2)"
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-follow.png"
-# The keys are the tree's now: Enter brings the preview in front, to close it.
-key Return
 close_preview
 
 # Find and replace from the keyboard. Ctrl+F (from Edit2) opens the find
@@ -292,14 +301,14 @@ wait_gone "$title" 2
 [ "$(cat "$work/out/top.txt" 2>/dev/null)" = "replaced from the window" ] || fail "the export did not write the new top.txt"
 key shift+Tab shift+Tab shift+Tab shift+Tab   # back to the tree
 
-# 比较… (the menu's twelfth line) with the archive as it was before the
+# 比较… (the menu's thirteenth line) with the archive as it was before the
 # replacement: the tree marks top.txt changed, and a box says so. SHOT
 # keeps the screen with the box, SHOT's -marks twin the tree after it.
 compare_before() {  # SHOT
   key shift+F10
-  key Down Down Down Down Down Down Down Down Down Down Down Down Return
-  wait_re '^(Open|打开)$' 1
-  focus '^(Open|打开)$'
+  key Down Down Down Down Down Down Down Down Down Down Down Down Down Return
+  wait_re '^选择要比较的资源文件$' 1
+  focus '^选择要比较的资源文件$'
   type_text "$(winpath "$work/a-before.qov")"
   key Return
   wait_for "$title" 2                 # "比较完毕……改动 1 个……"
@@ -347,7 +356,7 @@ modal_check() {  # SHOT SCALE
   sleep 0.3
   type_text "42"
   [ "$(find_texts)" = "$found" ] || fail "the find box took keys under a message box: $(find_texts)"
-  xdotool mousemove $((X + 284 * $2 / 100)) $((Y + 50 * $2 / 100)) click 1   # 下一个
+  xdotool mousemove $((X + 284 * $2 / 100)) $((Y + 74 * $2 / 100)) click 1   # 下一个
   sleep 0.5
   [ "$(find_texts)" = "$found" ] || fail "the find box took a click under a message box: $(find_texts)"
   eval "$(xdotool search --onlyvisible --name '^预览$' getwindowgeometry --shell | sed -n 1,6p)"
@@ -404,6 +413,33 @@ rename_in_place() {  # SHOT NEW
 }
 rename_in_place window-rename b.txt
 
+# 在内容中查找: the text typed, Tab to the box, Space ticks it, Enter
+# searches the entries; the file found is marked [含] and chosen. Escape
+# leaves the keys on it, Enter previews it at the line found. SHOT keeps
+# the screen with the marks, its preview- twin the preview. Starts and ends
+# with the keys in the tree.
+content_find() {  # SHOT
+  local found
+  key ctrl+f
+  wait_re '^查找$' 1
+  focus '^查找$'
+  type_text "needle"
+  key Tab space Return
+  sleep 1
+  found=$(find_texts)
+  grep -qP '^0\tStatic\t第 1 个，共 1 个$' <<< "$found" || fail "the search in the content found no file: $found"
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-$1.png"
+  key Escape
+  for _ in $(seq 50); do xdotool search --onlyvisible --name '^查找$' >/dev/null 2>&1 || break; sleep 0.1; done
+  focus "^$title\$"
+  key Return
+  wait_re '^预览$' 1
+  sleep 1
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-$1.png"
+  close_preview
+}
+content_find content
+
 # The focus is back in the tree; under Wine the tree view keeps Alt+F4 to
 # itself, so ask from the next control (Edit2).
 key Tab
@@ -444,6 +480,7 @@ sleep 0.3
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-menu-144dpi.png"
 key Escape
 rename_in_place window-rename-144dpi c.txt
+content_find content-144dpi
 key Tab                               # off the tree, which keeps Alt+F4 under Wine
 w96=${size96%x*} h96=${size96#*x} w144=${size144%x*} h144=${size144#*x}
 [ $((w144 * 100 / w96)) -ge 140 ] && [ $((h144 * 100 / h96)) -ge 140 ] \

@@ -5,6 +5,7 @@
 #include "ui/Texts.h"
 #include "ui/TreeFind.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,8 @@ TQtFindBox::TQtFindBox(QWidget* owner, Step step, std::function<void()> closed)
     Next->setDefault(true);
     Next->setAutoDefault(true);
     Previous->setAutoDefault(false);
+    InContent = new QCheckBox(QString::fromStdString(kFindInContent), this);
+    InContent->setObjectName("FindInContent");
     Status = new QLabel(this);
     Status->setObjectName("FindStatus");
     Status->setTextFormat(Qt::PlainText);
@@ -39,12 +42,17 @@ TQtFindBox::TQtFindBox(QWidget* owner, Step step, std::function<void()> closed)
     const auto place = [](QWidget* w, const TDesignedFindBox::TRect& r) { w->setGeometry(r.Left, r.Top, r.Width, r.Height); };
     place(label, d.Label);
     place(Text, d.Text);
+    place(InContent, d.InContent);
     place(Status, d.Status);
     place(Previous, d.Previous);
     place(Next, d.Next);
     connect(Next, &QPushButton::clicked, this, [this] { Find(true); });
     connect(Previous, &QPushButton::clicked, this, [this] { Find(false); });
     connect(Text, &QLineEdit::textChanged, this, [this] { Status->clear(); });
+    connect(InContent, &QCheckBox::toggled, this, [this] { Status->clear(); });
+    setTabOrder(Text, InContent);
+    setTabOrder(InContent, Previous);
+    setTabOrder(Previous, Next);
 }
 
 void TQtFindBox::Open()
@@ -54,7 +62,12 @@ void TQtFindBox::Open()
         const QWidget* owner = parentWidget();
         const QRect frame = owner->frameGeometry();
         const QRect area = owner->screen()->availableGeometry();
-        const QSize extra = frameGeometry().size() - size();
+        // Before it is first shown the box has no frame yet: the main
+        // window's stands for it, so that its title bar is counted and does
+        // not come down over the main window's title.
+        QSize extra = frameGeometry().size() - size();
+        if (extra.isEmpty())
+            extra = owner->frameGeometry().size() - owner->size();
         const TPlace place = FindBoxPlace({frame.x(), frame.y(), frame.width(), frame.height()}, width() + extra.width(),
                                           height() + extra.height(),
                                           {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
@@ -70,12 +83,20 @@ void TQtFindBox::Open()
 
 void TQtFindBox::Find(bool forward)
 {
-    Status->setText(QString::fromStdString(step_(Text->text().toStdString(), forward)));
+    const bool inContent = InContent->isChecked();
+    // A search in the content may take a while; meanwhile the box says so.
+    if (inContent && !Text->text().isEmpty())
+        Status->setText(QString::fromStdString(kTextFindSearching));
+    Status->setText(QString::fromStdString(step_(Text->text().toStdString(), forward, inContent)));
 }
 
 void TQtFindBox::reject()
 {
     QDialog::reject();
+    // The keys go back to the main window, not to whichever window the
+    // window manager activates next (the preview, say).
+    if (QWidget* owner = parentWidget())
+        owner->activateWindow();
     if (closed_)
         closed_();
 }

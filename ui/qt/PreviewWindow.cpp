@@ -3,6 +3,7 @@
 #include "ui/Design.h"
 #include "ui/Texts.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,10 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QTextBlock>
+#include <QTimer>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -301,9 +306,26 @@ void TQtPreview::PlaceBesideOwner()
 
 void TQtPreview::ShowText()
 {
-    Text->setPlainText(QString::fromStdString(PreviewText(preview_.Data, Encoding->currentText().toStdString())));
+    const std::string encoding = Encoding->currentText().toStdString();
+    Text->setPlainText(QString::fromStdString(PreviewText(preview_.Data, encoding)));
     Content->setCurrentWidget(Text);
     AsText->setText(QString::fromStdString(TextBytesToggleCaption(true)));
+    // Found by a search in the content: the place found chosen, in view.
+    if (const auto place = MatchInText(preview_, encoding)) {
+        const QTextBlock line = Text->document()->findBlockByNumber(int(place->Line));
+        if (line.isValid()) {
+            // Positions in UTF-16 units, as the place counts them.
+            const int end = line.position() + line.length() - 1;
+            const int from = std::min(line.position() + int(place->Column), end);
+            QTextCursor cursor(Text->document());
+            cursor.setPosition(from);
+            cursor.setPosition(std::min(from + int(place->Length), end), QTextCursor::KeepAnchor);
+            Text->setTextCursor(cursor);
+            Text->centerCursor();
+            // Once more when laid out, as a window shown just now is only then.
+            QTimer::singleShot(0, Text, [text = Text] { text->centerCursor(); });
+        }
+    }
 }
 
 void TQtPreview::ShowBytes()
@@ -311,6 +333,12 @@ void TQtPreview::ShowBytes()
     hexModel_->SetData(&preview_.Data);
     Content->setCurrentWidget(Hex);
     AsText->setText(QString::fromStdString(TextBytesToggleCaption(false)));
+    if (const auto line = MatchInBytes(preview_)) {
+        const QModelIndex at = hexModel_->index(int(*line), 0);
+        Hex->setCurrentIndex(at);
+        Hex->scrollTo(at, QAbstractItemView::PositionAtCenter);
+        QTimer::singleShot(0, Hex, [hex = Hex, at] { hex->scrollTo(at, QAbstractItemView::PositionAtCenter); });
+    }
 }
 
 }  // namespace qov

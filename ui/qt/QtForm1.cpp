@@ -164,6 +164,7 @@ void TQtForm1::BuildTreeMenu()
         case TCommand::AddFiles: AddFilesAction = action; break;
         case TCommand::Remove: RemoveAction = action; break;
         case TCommand::Rename: RenameAction = action; break;
+        case TCommand::OpenExportDir: OpenExportDirAction = action; break;
         default: break;
         }
     }
@@ -205,6 +206,8 @@ void TQtForm1::BuildTreeMenu()
     treeModel_->Edited = [this](TNodeId node, const std::string& text) {
         QTimer::singleShot(0, this, [this, node, text] { form_->NodeTextEdited(node, text); });
     };
+    // Whether the export folder is there is asked as the menu opens.
+    connect(TreeMenu, &QMenu::aboutToShow, this, [this] { CommandsChanged(); });
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { TreeMenu->popup(TreeView1->viewport()->mapToGlobal(pos)); });
@@ -264,7 +267,10 @@ void TQtForm1::OpenFindBox()
 {
     if (!FindBox)
         FindBox = new TQtFindBox(
-            this, [this](const std::string& text, bool forward) { return form_->FindStep(text, forward); },
+            this,
+            [this](const std::string& text, bool forward, bool inContent) {
+                return form_->FindStep(text, forward, inContent);
+            },
             [this] { form_->FindClosed(); });
     FindBox->Open();
 }
@@ -418,12 +424,22 @@ void TQtForm1::ShowPreview(TPreview preview, bool inFront)
         };
     }
     Preview->Show(std::move(preview));
-    Preview->setAttribute(Qt::WA_ShowWithoutActivating, !inFront);
+    // The keys stay in the tree: the preview takes them when it is clicked.
+    const bool wasActive = isActiveWindow();
+    Preview->setAttribute(Qt::WA_ShowWithoutActivating, true);
     Preview->show();
-    if (inFront) {
+    if (inFront)
         Preview->raise();
-        Preview->activateWindow();
-    }
+    // Some platforms activate a window they show whatever it asks (the
+    // activation comes through the event loop): the main window asks for
+    // it back after that.
+    if (wasActive)
+        activateWindow();
+}
+
+bool TQtForm1::OpenFolder(const std::string& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
 }
 
 void TQtForm1::PreviewDecoded(TPreview preview)

@@ -58,6 +58,7 @@ public:
     QAction* AddFilesAction;
     QAction* RemoveAction;
     QAction* RenameAction;
+    QAction* OpenExportDirAction;
     // The find box, once asked for (the menu or Ctrl+F).
     class TQtFindBox* FindBox = nullptr;
     QMenu* EncodingMenu;
@@ -100,6 +101,7 @@ public:
     std::vector<TNodeId> ChosenNodes() const override;
     void EditNodeText(TNodeId node) override;
     void LanguageChanged() override;
+    bool OpenFolder(const std::string& path) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

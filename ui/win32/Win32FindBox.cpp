@@ -14,6 +14,7 @@ namespace {
 constexpr wchar_t kFindClass[] = L"QovUnpackerFind";
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr int kPreviousId = 101;
+constexpr int kInContentId = 102;
 
 }  // namespace
 
@@ -30,6 +31,7 @@ TWin32FindBox::TWin32FindBox(HINSTANCE instance, HWND owner, Step step, std::fun
     };
     label_ = make(L"STATIC", kFindLabel, SS_NOPREFIX, 0, 0);
     text_ = make(L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 0);
+    inContent_ = make(L"BUTTON", kFindInContent, WS_TABSTOP | BS_AUTOCHECKBOX, 0, kInContentId);
     previous_ = make(L"BUTTON", kFindPrevious, WS_TABSTOP | BS_PUSHBUTTON, 0, kPreviousId);
     next_ = make(L"BUTTON", kFindNext, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, IDOK);
     status_ = make(L"STATIC", "", SS_NOPREFIX, 0, 0);
@@ -69,6 +71,7 @@ void TWin32FindBox::LayOut(UINT dpi)
     };
     place(label_, design.Label);
     place(text_, design.Text);
+    place(inContent_, design.InContent);
     place(status_, design.Status);
     place(previous_, design.Previous);
     place(next_, design.Next);
@@ -87,7 +90,13 @@ void TWin32FindBox::Find(bool forward)
 {
     std::wstring text(size_t(::GetWindowTextLengthW(text_)) + 1, L'\0');
     text.resize(size_t(::GetWindowTextW(text_, text.data(), int(text.size()))));
-    ::SetWindowTextW(status_, win32::Wide(step_(win32::Narrow(text), forward)).c_str());
+    const bool inContent = ::SendMessageW(inContent_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    // A search in the content may take a while; meanwhile the box says so.
+    if (inContent && !text.empty()) {
+        ::SetWindowTextW(status_, win32::Wide(kTextFindSearching).c_str());
+        ::UpdateWindow(status_);
+    }
+    ::SetWindowTextW(status_, win32::Wide(step_(win32::Narrow(text), forward, inContent)).c_str());
 }
 
 void TWin32FindBox::Hide()
@@ -115,7 +124,7 @@ LRESULT TWin32FindBox::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             Hide();
             return 0;
         }
-        if (HIWORD(wParam) == EN_CHANGE)
+        if (HIWORD(wParam) == EN_CHANGE || LOWORD(wParam) == kInContentId)
             ::SetWindowTextW(status_, L"");
         break;
     case WM_DPICHANGED:

@@ -1,7 +1,7 @@
 #pragma once
 // The find box of the Win32 window: a small window of its own owned by the
 // main one (the designed controls stay as they are), with the text to find,
-// the two directions and what the last step found. Enter finds the next
+// the two directions, 在内容中查找 and what the last step found. Enter finds the next
 // match, Escape hides the box (and says so); F3 and Shift+F3 are the main
 // window's.
 
@@ -18,7 +18,8 @@ class TWin32FindBox {
 public:
     // `step` finds the next (forward) or previous match of a text and says
     // what it found.
-    using Step = std::function<std::string(const std::string& text, bool forward)>;
+    // `inContent`: 在内容中查找 is ticked.
+    using Step = std::function<std::string(const std::string& text, bool forward, bool inContent)>;
     // `closed` is called as the box is hidden (Escape, or its close button),
     // before its owner is active again.
     TWin32FindBox(HINSTANCE instance, HWND owner, Step step, std::function<void()> closed);
@@ -42,6 +43,7 @@ private:
     HWND window_ = nullptr;
     HWND label_ = nullptr;
     HWND text_ = nullptr;
+    HWND inContent_ = nullptr;
     HWND previous_ = nullptr;
     HWND next_ = nullptr;
     HWND status_ = nullptr;

@@ -259,7 +259,9 @@ void TWin32Form1::OpenFindBox()
     if (!findBox_)
         findBox_ = std::make_unique<TWin32FindBox>(
             instance_, window_,
-            [this](const std::string& text, bool forward) { return form_->FindStep(text, forward); },
+            [this](const std::string& text, bool forward, bool inContent) {
+                return form_->FindStep(text, forward, inContent);
+            },
             [this] { form_->FindClosed(); });
     findBox_->Open();
 }
@@ -270,6 +272,13 @@ void TWin32Form1::FindNext(bool forward)
         findBox_->Find(forward);
     else
         OpenFindBox();
+}
+
+bool TWin32Form1::OpenFolder(const std::string& path)
+{
+    // Above 32: the shell opened it.
+    return reinterpret_cast<INT_PTR>(::ShellExecuteW(window_, L"open", W(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL))
+           > 32;
 }
 
 void TWin32Form1::CommandsChanged()

@@ -73,6 +73,7 @@ public:
     // click on a chosen item does not begin it).
     void EditNodeText(TNodeId node) override;
     void LanguageChanged() override;
+    bool OpenFolder(const std::string& path) override;
 
 private:
     template <class T>

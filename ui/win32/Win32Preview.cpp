@@ -66,7 +66,8 @@ TWin32Preview::TWin32Preview(HINSTANCE instance, HWND owner)
     for (const std::string& name : PreviewEncodings())
         ::SendMessageW(encoding_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win32::Wide(name).c_str()));
     text_ = make(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                 WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+                 WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL
+                     | ES_NOHIDESEL,
                  font_);
     ::SendMessageW(text_, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
     // The hex dump: a list that asks for each line as it is shown.
@@ -258,22 +259,18 @@ void TWin32Preview::Show(TPreview preview, bool inFront)
     ::SetWindowTextW(summary_, EditText(summaryText_).c_str());
     PlaceBesideOwner();
     Layout();
+    // Laid out: the place found scrolled into the room it has now.
+    if (content.Shows == TPreviewContent::TShows::Text || content.Shows == TPreviewContent::TShows::Bytes)
+        ShowMatch();
     ::InvalidateRect(window_, nullptr, TRUE);
-    if (!inFront) {
-        // A picture decoded while the user went on elsewhere, or the tree's
-        // choice followed: shown where the window stands; the focus stays
-        // where it is unless it was here.
-        if (!::IsWindowVisible(window_))
-            ::ShowWindow(window_, SW_SHOWNOACTIVATE);
-        if (::GetForegroundWindow() == window_)
-            ::SetFocus(::IsWindowVisible(hex_) ? hex_ : window_);
-        return;
-    }
+    // Shown where it stands, or in front; the keys stay where they are (in
+    // the tree) unless they were here: the preview takes them when clicked.
     if (!::IsWindowVisible(window_))
-        ::ShowWindow(window_, SW_SHOWNORMAL);
-    ::SetForegroundWindow(window_);
-    // The keys scroll what is shown from the start.
-    ::SetFocus(::IsWindowVisible(text_) ? text_ : ::IsWindowVisible(hex_) ? hex_ : window_);
+        ::ShowWindow(window_, SW_SHOWNOACTIVATE);
+    if (inFront)
+        ::SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (::GetForegroundWindow() == window_)
+        ::SetFocus(::IsWindowVisible(hex_) ? hex_ : window_);
 }
 
 void TWin32Preview::ShowText()
@@ -286,6 +283,26 @@ void TWin32Preview::ShowText()
     ::ShowWindow(text_, SW_SHOW);
     showingText_ = true;
     ::SetWindowTextW(asText_, win32::Wide(TextBytesToggleCaption(true)).c_str());
+    textEncoding_ = encoding;
+    ShowMatch();
+}
+
+void TWin32Preview::ShowMatch()
+{
+    // Found by a search in the content: the place found chosen, in view.
+    if (showingText_) {
+        if (const auto place = MatchInText(preview_, textEncoding_)) {
+            const LRESULT start = ::SendMessageW(text_, EM_LINEINDEX, WPARAM(place->Line), 0);
+            if (start >= 0) {
+                const auto from = WPARAM(start + LRESULT(place->Column));
+                ::SendMessageW(text_, EM_SETSEL, from, LPARAM(from + place->Length));
+                ::SendMessageW(text_, EM_SCROLLCARET, 0, 0);
+            }
+        }
+    } else if (const auto line = MatchInBytes(preview_)) {
+        ListView_SetItemState(hex_, int(*line), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(hex_, int(*line), FALSE);
+    }
 }
 
 void TWin32Preview::ShowBytes()
@@ -295,6 +312,7 @@ void TWin32Preview::ShowBytes()
     ::ShowWindow(hex_, SW_SHOW);
     showingText_ = false;
     ::SetWindowTextW(asText_, win32::Wide(TextBytesToggleCaption(false)).c_str());
+    ShowMatch();
 }
 
 void TWin32Preview::Hide()

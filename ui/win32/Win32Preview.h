@@ -28,7 +28,7 @@ public:
 
     HWND Window() const { return window_; }
     // Shows `preview` instead of what was shown; with `inFront`, the window
-    // in front with the keyboard's focus too.
+    // in front. The keyboard's focus stays where it is.
     void Show(TPreview preview, bool inFront);
     // Told when the window is closed (hidden, to be shown again).
     std::function<void()> Closed;
@@ -46,6 +46,8 @@ private:
     void Hide();
     void ShowText();
     void ShowBytes();
+    // The place a search in the content found, chosen and in view.
+    void ShowMatch();
     // Where the window first opens: beside its owner, inside the work area.
     void PlaceBesideOwner();
     void PaintImage(HDC dc);
@@ -89,6 +91,7 @@ private:
     HFONT fixedFont_ = nullptr;
     UINT dpi_ = 96;
     bool showingText_ = false;
+    std::string textEncoding_;  // the code page the text shown is read in
     bool transparent_ = false;  // the image has pixels that are not opaque
     TPreview preview_;
     std::string summaryText_;
