@@ -43,7 +43,7 @@ struct TPatcherControl {
     DWORD Style;
     DWORD ExStyle;
     int Left, Top, Width, Height;
-    const std::string* Caption;
+    const TText* Caption;
 };
 const TPatcherControl kControls[kCount] = {
     {L"EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 12, 12, 436, 112, nullptr},
