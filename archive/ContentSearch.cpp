@@ -268,7 +268,9 @@ void SearchEntries(const TArchiveState& state, const std::vector<int32_t>& entri
         ++done;
         bytes += std::max<int64_t>(state.EntryList[size_t(entry.Index)].Size, 0);
         searched(std::move(entry));
-        return true;
+        // Asked after every entry handed over: when the workers keep ahead,
+        // the pool hands results back without ever waiting for one.
+        return !work.Stopping();
     };
     const Pool::Patience patience = [&] {
         work.Report(done, bytes);
