@@ -65,35 +65,49 @@ enum class TCommand {
 
 // Which commands are on, by the window's state: each is off while long work
 // runs unless it may be used then, some need an analysed archive shown in
-// the tree, and 还原 a backup of it left by a patch. Both windows ask
-// TForm1::CommandOn, which reads this table (and for 打开导出目录, whether
-// the export folder box names a folder).
+// the tree, and 还原 a backup of it left by a patch. The tree lets the user
+// choose several nodes (the Qt one; the Win32 one chooses one): 导出选中项,
+// 导出为常用格式… and 删除 take the entries of every node chosen, and the
+// commands that take one entry or one folder (用其他程序打开, 替换…, 添加文件…
+// into its folder, 重命名) are off while several are chosen, so that none
+// of them acts on one node of several as if it were all. 预览 looks at the
+// current node, as the open preview follows it, whatever else is chosen.
+// Both windows ask TForm1::CommandOn, which reads this table (and for
+// 打开导出目录, whether the export folder box names a folder).
 struct TCommandRule {
     TCommand Command;
     bool DuringWork;    // on while long work runs
     bool NeedsArchive;  // on only once an archive is analysed and shown
     bool NeedsBackup = false;  // on only while the archive shown has a backup beside it
+    bool OneNode = false;      // off while several nodes are chosen
 };
 inline constexpr TCommandRule kCommandRules[] = {
     {TCommand::Analyse, false, false},        {TCommand::Export, false, false},
     {TCommand::Preview, false, false},        {TCommand::Find, true, false},
     {TCommand::FindNext, true, false},        {TCommand::Compare, false, true},
-    {TCommand::Replace, false, true},         {TCommand::ExportSelected, false, false},
+    {TCommand::Replace, false, true, false, true}, {TCommand::ExportSelected, false, false},
     {TCommand::PackLike, false, true},        {TCommand::Encoding, false, false},
-    {TCommand::ExportConverted, false, false}, {TCommand::OpenWith, false, true},
-    {TCommand::AddFiles, false, true},        {TCommand::Remove, false, true},
-    {TCommand::Rename, false, true},
+    {TCommand::ExportConverted, false, false}, {TCommand::OpenWith, false, true, false, true},
+    {TCommand::AddFiles, false, true, false, true}, {TCommand::Remove, false, true},
+    {TCommand::Rename, false, true, false, true},
     {TCommand::MakePatch, false, true},
     {TCommand::ApplyPatch, false, true},      {TCommand::Restore, false, true, true},
     {TCommand::Language, false, false},
     {TCommand::OpenExportDir, true, false},
 };
-constexpr bool CommandOn(TCommand command, bool working, bool archiveShown, bool backupThere = false)
+// The window's state, as the rules read it.
+struct TCommandState {
+    bool Working = false;        // long work runs
+    bool ArchiveShown = false;   // an analysed archive is shown in the tree
+    bool BackupThere = false;    // ...with a backup beside it
+    bool SeveralChosen = false;  // more than one node is chosen in the tree
+};
+constexpr bool CommandOn(TCommand command, const TCommandState& state)
 {
     for (const TCommandRule& rule : kCommandRules)
         if (rule.Command == command)
-            return (rule.DuringWork || !working) && (archiveShown || !rule.NeedsArchive)
-                   && (backupThere || !rule.NeedsBackup);
+            return (rule.DuringWork || !state.Working) && (state.ArchiveShown || !rule.NeedsArchive)
+                   && (state.BackupThere || !rule.NeedsBackup) && (!state.SeveralChosen || !rule.OneNode);
     return false;
 }
 

@@ -183,6 +183,46 @@ std::vector<int32_t> TTreeNodes::EntriesAtOrBelow(TNodeId node) const
     return entries;
 }
 
+std::vector<int32_t> TTreeNodes::EntriesAtOrBelow(const std::vector<TNodeId>& nodes) const
+{
+    // One pass over the entries, each climbing from its leaf till a chosen
+    // node or the top, however many nodes are chosen.
+    std::vector<bool> chosen(nodes_.size(), false);
+    for (const TNodeId node : nodes)
+        if (node > kTop && size_t(node) < nodes_.size())
+            chosen[size_t(node)] = true;
+    std::vector<int32_t> entries;
+    for (size_t i = 0; i < leafOfEntry_.size(); ++i) {
+        TNodeId n = leafOfEntry_[i];
+        while (n > kTop && !chosen[size_t(n)])
+            n = nodes_[size_t(n)].parent;
+        if (n > kTop)
+            entries.push_back(int32_t(i));
+    }
+    return entries;
+}
+
+std::vector<TNodeId> TTreeNodes::Outermost(const std::vector<TNodeId>& nodes) const
+{
+    std::vector<bool> chosen(nodes_.size(), false);
+    for (const TNodeId node : nodes)
+        if (node > kTop && size_t(node) < nodes_.size())
+            chosen[size_t(node)] = true;
+    std::vector<bool> given(nodes_.size(), false);
+    std::vector<TNodeId> outermost;
+    for (const TNodeId node : nodes) {
+        if (node <= kTop || size_t(node) >= nodes_.size() || given[size_t(node)])
+            continue;  // outside the tree, or given already
+        given[size_t(node)] = true;
+        TNodeId above = nodes_[size_t(node)].parent;
+        while (above > kTop && !chosen[size_t(above)])
+            above = nodes_[size_t(above)].parent;
+        if (above == kTop)
+            outermost.push_back(node);
+    }
+    return outermost;
+}
+
 void TTreeNodes::SetMark(TNodeId node, TNodeMark mark)
 {
     if (marks_.empty() && mark == TNodeMark::None)

@@ -79,6 +79,14 @@ public:
     uint64_t BytesBelow(TNodeId node) const;
     // The entries a node stands for, at it or below it, in archive order.
     std::vector<int32_t> EntriesAtOrBelow(TNodeId node) const;
+    // The entries several nodes stand for together, in archive order: each
+    // once, however many of the nodes it lies at or below (a folder and a
+    // file inside it, the archive's own node and anything). Nodes outside
+    // the tree stand for nothing.
+    std::vector<int32_t> EntriesAtOrBelow(const std::vector<TNodeId>& nodes) const;
+    // Of several nodes, those that lie inside none of the others, each once,
+    // in the order given: what stands for them all.
+    std::vector<TNodeId> Outermost(const std::vector<TNodeId>& nodes) const;
     // The entries recorded, and the node each one was recorded at.
     size_t EntryCount() const { return leafOfEntry_.size(); }
     TNodeId LeafOf(int32_t entry) const { return leafOfEntry_[size_t(entry)]; }

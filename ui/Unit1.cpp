@@ -30,6 +30,7 @@
 #include "ui/Texts.h"
 
 #include <algorithm>
+#include <set>
 
 namespace qov {
 
@@ -234,7 +235,12 @@ bool TForm1::CommandOn(TCommand command) const
         if (folder.empty() || !DirectoryExists(folder))
             return false;
     }
-    return qov::CommandOn(command, busy_, treeBuilt_ && !state_.LoadedArchive.empty(), !backup_.empty());
+    TCommandState now;
+    now.Working = busy_;
+    now.ArchiveShown = treeBuilt_ && !state_.LoadedArchive.empty();
+    now.BackupThere = !backup_.empty();
+    now.SeveralChosen = now.ArchiveShown && view_.SeveralChosen();
+    return qov::CommandOn(command, now);
 }
 
 // ---- The designed handlers ------------------------------------------------
@@ -385,11 +391,11 @@ TForm1::TEnding TForm1::Export(bool selectedOnly, TTask& task, bool converted)
     std::vector<int32_t> selection;
     if (selectedOnly) {
         // Only the nodes of an analysed archive's tree stand for entries.
-        const auto node = view_.CurrentNode();
-        if (!node || !treeBuilt_)
+        const std::vector<TNodeId> nodes = view_.ChosenNodes();
+        if (nodes.empty() || !treeBuilt_)
             return TEnding::Message(kTextSelectFirst);
-        // Every entry that lands at the node or below it.
-        selection = tree_->EntriesAtOrBelow(*node);
+        // Every entry that lands at a chosen node or below one, once.
+        selection = tree_->EntriesAtOrBelow(nodes);
     }
     const bool all = !selectedOnly || selection.size() == state_.EntryList.size();
     ExportOptions options;
@@ -541,9 +547,15 @@ void TForm1::ExportArchives(const std::vector<std::string>& archives)
     });
 }
 
+std::optional<TNodeId> TForm1::OneNode() const
+{
+    const std::vector<TNodeId> nodes = view_.ChosenNodes();
+    return nodes.size() == 1 ? std::optional<TNodeId>(nodes.front()) : std::nullopt;
+}
+
 std::optional<int32_t> TForm1::ChosenEntry() const
 {
-    const auto node = view_.CurrentNode();
+    const auto node = OneNode();
     return node && treeBuilt_ ? tree_->LastEntryAt(*node) : std::nullopt;
 }
 
@@ -562,7 +574,9 @@ void TForm1::Preview(bool askForAFile, bool follow)
     Guarded([&] {
         if (busy_)
             return;
-        const std::optional<int32_t> chosen = ChosenEntry();
+        // The current node's, whatever else is chosen (kCommandRules).
+        const auto node = view_.CurrentNode();
+        const std::optional<int32_t> chosen = node && treeBuilt_ ? tree_->LastEntryAt(*node) : std::nullopt;
         if (!chosen) {
             if (askForAFile)
                 dialogs_.ShowMessage(kTextChooseFile);
@@ -817,7 +831,7 @@ void TForm1::AddFilesClick()
             return;
         if (!AnalysedStillNamed() || !treeBuilt_)
             return dialogs_.ShowMessage(kTextAnalyseFirst);
-        const auto node = view_.CurrentNode();
+        const auto node = OneNode();
         const std::string folder = node ? FolderOf(*node) : std::string();
         const std::vector<std::string> files = dialogs_.OpenFiles(kAddFilesFilter);
         if (!files.empty())
@@ -918,16 +932,12 @@ void TForm1::RemoveClick()
             return dialogs_.ShowMessage(kTextChooseToRemove);
         if (!AnalysedStillNamed())
             return dialogs_.ShowMessage(kTextAnalyseFirst);
-        std::vector<int32_t> entries;
+        // Named as the question names them: a node inside another chosen
+        // one goes with it, unnamed.
+        const std::vector<int32_t> entries = tree_->EntriesAtOrBelow(nodes);
         std::vector<std::string> names;
-        for (const TNodeId node : nodes) {
-            const std::vector<int32_t> below = tree_->EntriesAtOrBelow(node);
-            entries.insert(entries.end(), below.begin(), below.end());
-            names.push_back(Utf16ToUtf8(tree_->Parent(node) == TTreeNodes::kTop ? tree_->TextOf(node)
-                                                                                 : Utf8ToUtf16(NodePath(node))));
-        }
-        std::sort(entries.begin(), entries.end());
-        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+        for (const TNodeId node : tree_->Outermost(nodes))
+            names.push_back(tree_->Parent(node) == TTreeNodes::kTop ? Utf16ToUtf8(tree_->TextOf(node)) : NodePath(node));
         if (entries.empty())
             return dialogs_.ShowMessage(kTextChooseToRemove);
         if (!dialogs_.Ask(RemoveQuestionText(names, entries.size()), kCaptionNotice))
@@ -947,7 +957,7 @@ void TForm1::RenameClick()
     Guarded([&] {
         if (busy_)
             return;
-        const auto node = view_.CurrentNode();
+        const auto node = OneNode();
         // The archive's own node is no entry nor folder of it.
         if (!node || !treeBuilt_ || tree_->Parent(*node) == TTreeNodes::kTop)
             return dialogs_.ShowMessage(kTextChooseToRename);
@@ -1317,15 +1327,15 @@ std::vector<std::string> TForm1::DragOut()
 {
     std::vector<std::string> paths;
     Guarded([&] {
-        const auto node = view_.CurrentNode();
-        if (busy_ || !node || !treeBuilt_)
+        const std::vector<TNodeId> nodes = view_.ChosenNodes();
+        if (busy_ || nodes.empty() || !treeBuilt_)
             return;
         if (!AnalysedStillNamed())
             return dialogs_.ShowMessage(kTextAnalyseFirst);
         RunLongTask([&](TTask& task) {
             const auto kept = std::make_shared<ExportReport>();
             task.Failed = [kept](const std::string& error) { return ExportFailedText(error, *kept); };
-            const std::vector<int32_t> selection = tree_->EntriesAtOrBelow(*node);
+            const std::vector<int32_t> selection = tree_->EntriesAtOrBelow(nodes);
             if (selection.empty())
                 return TEnding();
             const std::string folder = outside_.NewFolder();
@@ -1335,11 +1345,32 @@ std::vector<std::string> TForm1::DragOut()
             // would lose it unnamed.
             if (kept->SkippedCount > 0)
                 return TEnding::Message(ExportedText(*kept));
-            size_t depth = 0;
-            for (TNodeId n = tree_->Parent(*node); n > TTreeNodes::kTop; n = tree_->Parent(n))
-                ++depth;
-            const std::string name = codec_->ToUtf8(state_.EntryList.NameText(size_t(selection.front())));
-            paths = DraggedPaths(folder, ParseEntryPath(name).Components, depth);
+            // Each outermost node's file or folder, found by the first of
+            // its entries (one that lands, with components to go by).
+            const std::vector<TNodeId> outermost = tree_->Outermost(nodes);
+            std::vector<bool> isOutermost(tree_->Count() + 1, false);
+            for (const TNodeId node : outermost)
+                isOutermost[size_t(node)] = true;
+            std::map<TNodeId, int32_t> first;  // by outermost node
+            for (const int32_t entry : selection) {
+                TNodeId n = tree_->LeafOf(entry);
+                while (n > TTreeNodes::kTop && !isOutermost[size_t(n)])
+                    n = tree_->Parent(n);
+                first.emplace(n, entry);
+            }
+            std::set<std::string> carried;
+            for (const TNodeId node : outermost) {
+                const auto sample = first.find(node);
+                if (sample == first.end())
+                    continue;  // nothing below it
+                size_t depth = 0;
+                for (TNodeId n = tree_->Parent(node); n > TTreeNodes::kTop; n = tree_->Parent(n))
+                    ++depth;
+                const std::string name = codec_->ToUtf8(state_.EntryList.NameText(size_t(sample->second)));
+                for (std::string& path : DraggedPaths(folder, ParseEntryPath(name).Components, depth))
+                    if (carried.insert(path).second)
+                        paths.push_back(std::move(path));
+            }
             return TEnding();
         });
     });

@@ -75,13 +75,19 @@ public:
     virtual bool OpenWithSystem(const std::string& path) = 0;
     // What tells the window that a file it gave another program was saved.
     virtual TFileWatch& FileWatch() = 0;
-    // The nodes chosen in TreeView1, the current one first: several where
-    // the tree lets the user choose several, else the current one alone.
+    // The nodes chosen in TreeView1: where the tree lets the user choose
+    // several, those drawn chosen, the current one first when it is among
+    // them (a current node the user took out of the choice is not chosen),
+    // or the current one alone when none is drawn chosen; else the current
+    // one alone.
     virtual std::vector<TNodeId> ChosenNodes() const
     {
         const std::optional<TNodeId> current = CurrentNode();
         return current ? std::vector<TNodeId>{*current} : std::vector<TNodeId>{};
     }
+    // More than one node chosen (ChosenNodes), as a tree counts it without
+    // listing them.
+    virtual bool SeveralChosen() const { return ChosenNodes().size() > 1; }
     // Lets the user edit `node`'s text in place in TreeView1; the text
     // given goes to TForm1::NodeTextEdited, none when the edit is cancelled.
     virtual void EditNodeText(TNodeId node) = 0;
@@ -117,17 +123,18 @@ public:
     bool FormCloseQuery();
 
     // The handlers of what was added to the design.
-    // The tree's commands: export what lies below the chosen node, and read
-    // the names with another code page.
+    // The tree's commands: export what lies at or below the chosen nodes,
+    // every entry once, in one run with one report; and read the names
+    // with another code page.
     void ExportSelectedClick();
-    // 导出为常用格式…: the chosen node's entries, as 导出选中项 exports them,
+    // 导出为常用格式…: the chosen nodes' entries, as 导出选中项 exports them,
     // textures as PNG and legacy-code-page texts as UTF-8.
     void ExportConvertedClick();
     void EncodingClick(const std::string& name);
     // The language's submenu: the window speaks `code`'s language
     // (LanguageCode) from now on, and at the next start.
     void LanguageClick(const std::string& code);
-    // A look inside the entry of the chosen file node, from the tree's menu.
+    // A look inside the entry of the current file node, from the tree's menu.
     void PreviewClick();
     // A node double-clicked or Enter pressed on: a file's is previewed, a
     // folder's (which the tree opens or closes) is left alone.
@@ -225,11 +232,12 @@ public:
     // archive as 替换… does (converted into the entry's own format) and
     // analyses it again.
     void OpenWithClick();
-    // A drag of the chosen node out of the tree begins: its entries are
+    // A drag of the chosen nodes out of the tree begins: their entries are
     // written, as 导出选中项 writes them, into a new folder of ours, as long
-    // work. The paths the drag carries: the node's file or folder there
-    // (what lies at the top for the archive's node). Empty when there is
-    // nothing to drag; what was not written is said, and nothing dragged.
+    // work. The paths the drag carries: each node's file or folder there
+    // (what lies at the top for the archive's node), a node inside another
+    // chosen one carried with it. Empty when there is nothing to drag; what
+    // was not written is said, and nothing dragged.
     std::vector<std::string> DragOut();
     // Our temporary folder: empty before the first drag or open, removed
     // with everything in it when the window goes.
@@ -273,7 +281,10 @@ private:
     void ExportArchives(const std::vector<std::string>& archives);
     // The analysed archive is still the one Edit1 names.
     bool AnalysedStillNamed() const;
-    // The entry of the chosen file node, when a file's node is chosen.
+    // The node the commands of one node act on (kCommandRules' OneNode):
+    // the one chosen; nothing when none or several are.
+    std::optional<TNodeId> OneNode() const;
+    // The entry of that node, when it is a file's.
     std::optional<int32_t> ChosenEntry() const;
     // `follow`: for the tree's selection, saying nothing of what cannot be
     // shown and leaving the focus where it is.

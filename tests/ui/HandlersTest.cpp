@@ -658,7 +658,10 @@ TEST_F(Handlers, ClosingDuringLongWorkStopsItAndCloses)
     }
 }
 
-TEST_F(Handlers, ExportSelectedTakesTheEntriesBelowTheChosenNode)
+// 导出选中项: the entries at or below every node chosen, each once (a folder
+// and a file inside it, the archive's node and anything), in one run that
+// says one report; the bar runs over the entries it writes.
+TEST_F(Handlers, ExportSelectedTakesTheEntriesBelowTheChosenNodes)
 {
     WriteArchive(dir / "a.qov", 1, {Entry("a\\1.txt", "1"), Entry("b\\3.txt", "3"), Entry("a\\x\\2.txt", "2"),
                                     Entry("top.txt", "t")});
@@ -673,24 +676,33 @@ TEST_F(Handlers, ExportSelectedTakesTheEntriesBelowTheChosenNode)
     dialogs.shown.clear();
     struct Case {
         const char* name;
-        std::optional<Lines> chosen;
+        std::vector<Lines> chosen;  // the current one first
         std::string message;
         Lines files;
         int maximum;
     };
+    const Lines everything = {"a", "a/1.txt", "a/x", "a/x/2.txt", "b", "b/3.txt", "top.txt"};
     const Case cases[] = {
-        {"nothing chosen", std::nullopt, kTextSelectFirst, {}, 4},
-        {"a folder", Lines{"a.qov", "a"}, kTextExported, {"a", "a/1.txt", "a/x", "a/x/2.txt"}, 2},
-        {"a file", Lines{"a.qov", "top.txt"}, kTextExported, {"top.txt"}, 1},
-        {"the archive's own node", Lines{"a.qov"}, kTextExported, {"a", "a/1.txt", "a/x", "a/x/2.txt", "b", "b/3.txt", "top.txt"}, 4},
+        {"nothing chosen", {}, kTextSelectFirst, {}, 4},
+        {"a folder", {{"a.qov", "a"}}, kTextExported, {"a", "a/1.txt", "a/x", "a/x/2.txt"}, 2},
+        {"a file", {{"a.qov", "top.txt"}}, kTextExported, {"top.txt"}, 1},
+        {"the archive's own node", {{"a.qov"}}, kTextExported, everything, 4},
+        {"two folders", {{"a.qov", "b"}, {"a.qov", "a", "x"}}, kTextExported, {"a", "a/x", "a/x/2.txt", "b", "b/3.txt"}, 2},
+        {"a folder, a file inside it and a file beside",
+         {{"a.qov", "a", "x", "2.txt"}, {"a.qov", "top.txt"}, {"a.qov", "a"}},
+         kTextExported, {"a", "a/1.txt", "a/x", "a/x/2.txt", "top.txt"}, 3},
+        {"the archive's own node and a folder", {{"a.qov", "b"}, {"a.qov"}}, kTextExported, everything, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir out;
         view.edit2 = out.Path();
         view.current = std::nullopt;
-        if (c.chosen)
-            view.Choose(*c.chosen);
+        view.chosen.clear();
+        for (auto node = c.chosen.rbegin(); node != c.chosen.rend(); ++node)
+            view.chosen.insert(view.chosen.begin(), view.NodeAt(*node));
+        if (!c.chosen.empty())
+            view.Choose(c.chosen.front());
         dialogs.shown.clear();
         form->ExportSelectedClick();
         EXPECT_EQ(dialogs.Messages(), Lines{c.message});
@@ -700,10 +712,10 @@ TEST_F(Handlers, ExportSelectedTakesTheEntriesBelowTheChosenNode)
     }
 }
 
-// 导出为常用格式…: the chosen node's entries, a texture as a PNG, a GBK text
+// 导出为常用格式…: the chosen nodes' entries, a texture as a PNG, a GBK text
 // as UTF-8, a picture that cannot be converted as it is, and the report
 // says which.
-TEST_F(Handlers, ExportConvertedConvertsTheEntriesBelowTheChosenNode)
+TEST_F(Handlers, ExportConvertedConvertsTheEntriesBelowTheChosenNodes)
 {
     const std::string bc1 = test::DdsHeader("DXT1", 4, 4) + std::string("\x00\xF8\x1F\x00\x00\x00\x00\x00", 8);
     WriteArchive(dir / "c.qov", 1, {Entry("tex\\a.dds", bc1), Entry("tex\\bad.dds", "DDS broken"),
@@ -715,12 +727,14 @@ TEST_F(Handlers, ExportConvertedConvertsTheEntriesBelowTheChosenNode)
     form->ExportConvertedClick();
     EXPECT_EQ(dialogs.Messages(), Lines{kTextSelectFirst});
 
+    // The folder and a file beside it, chosen together: one run, one report.
     view.Choose({"c.qov", "tex"});
+    view.chosen = {view.NodeAt({"c.qov", "tex"}), view.NodeAt({"c.qov", "top.dds"})};
     dialogs.shown.clear();
     form->ExportConvertedClick();
-    EXPECT_EQ(dialogs.Messages(), Lines{kTextExported + "\n有 2 个条目转换成了常用格式。\n有 1 个条目无法转换，按原样导出："
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextExported + "\n有 3 个条目转换成了常用格式。\n有 1 个条目无法转换，按原样导出："
                                         "\n“tex" + std::string(1, kNativeSeparator) + "bad.dds”：图片已损坏或不完整。"});
-    EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"tex", "tex/a.dds.png", "tex/bad.dds", "tex/s.txt"}));
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"tex", "tex/a.dds.png", "tex/bad.dds", "tex/s.txt", "top.dds.png"}));
     EXPECT_EQ(test::ReadFile(dir / "out/tex/s.txt"), "你好\r\n");
     EXPECT_EQ(test::ReadFile(dir / "out/tex/bad.dds"), "DDS broken");
     const TDecodedImage png = DecodeImage(test::ReadFile(dir / "out/tex/a.dds.png"), "PNG");
@@ -1969,6 +1983,54 @@ TEST_F(Handlers, EachCommandRunsItsHandlerAndDoesNothingWhenOff)
     EXPECT_FALSE(form->Busy());
 }
 
+// With several nodes chosen, 导出选中项 and 删除 take them all, 预览 looks at
+// the current one, and the commands of one node do nothing, on again once
+// one is chosen.
+TEST_F(Handlers, WithSeveralNodesChosenTheCommandsOfOneNodeAreOff)
+{
+    Analyse(dir / "good.qov");
+    view.edit2 = dir / "out";
+    const auto choose = [&](const std::vector<Lines>& nodes) {
+        view.chosen.clear();
+        for (const Lines& node : nodes)
+            view.chosen.push_back(view.NodeAt(node));
+        view.Choose(nodes.front());
+        dialogs.shown.clear();
+    };
+    const TCommand oneNode[] = {TCommand::OpenWith, TCommand::Replace, TCommand::AddFiles, TCommand::Rename};
+    choose({{"good.qov", "c.txt"}, {"good.qov", "a", "b.txt"}});
+    for (const TCommand command : oneNode) {
+        SCOPED_TRACE(int(command));
+        EXPECT_FALSE(form->CommandOn(command));
+        form->Run(command);
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_TRUE(view.openedWith.empty());
+        EXPECT_TRUE(view.edited.empty());
+    }
+    form->Run(TCommand::Preview);
+    ASSERT_EQ(view.previews.size(), 1u);
+    EXPECT_EQ(view.previews[0].Name, "c.txt");
+    form->Run(TCommand::ExportSelected);
+    EXPECT_EQ(dialogs.Messages(), Lines{kTextExported});
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (Lines{"a", "a/b.txt", "c.txt"}));
+    dialogs.shown.clear();
+    dialogs.confirmAnswers = {false};
+    form->Run(TCommand::Remove);
+    EXPECT_EQ(dialogs.Texts(Kind::Ask), Lines{RemoveQuestionText({"c.txt", "a/b.txt"}, 2)});
+
+    // The archive's own node and one inside it: named once, for everything.
+    choose({{"good.qov", "a"}, {"good.qov"}});
+    dialogs.confirmAnswers = {false};
+    form->Run(TCommand::Remove);
+    EXPECT_EQ(dialogs.Texts(Kind::Ask), Lines{RemoveQuestionText({"good.qov"}, 2)});
+
+    choose({{"good.qov", "c.txt"}});
+    for (const TCommand command : oneNode)
+        EXPECT_TRUE(form->CommandOn(command)) << int(command);
+    form->Run(TCommand::Rename);
+    EXPECT_EQ(view.edited, std::vector<TNodeId>{*view.current});
+}
+
 // The find box's steps go on while work runs (Find is on then): each finds
 // in the tree shown and chooses its node, and leaves the busy state, the
 // commands off and the work's own ending as they were; what a step raises
@@ -2188,22 +2250,30 @@ TEST_F(Handlers, DragOutWritesTheNodeIntoAFolderOfOurs)
     Analyse(dir / "d.qov");
     dialogs.shown.clear();
     struct Case {
-        Lines node;
+        std::vector<Lines> nodes;  // chosen, the current one first
         Lines carried;  // below the drag's own folder
         std::map<std::string, std::string> files;  // below the drag's own folder
     };
     const Case cases[] = {
-        {{"d.qov", "c.txt"}, {"c.txt"}, {{"c.txt", "sea"}}},
-        {{"d.qov", "a", "x"}, {"a/x"}, {{"a/x/y.bin", test::Pattern(700)}}},
-        {{"d.qov", "a"}, {"a"}, {{"a/b.txt", "BEE later"}, {"a/x/y.bin", test::Pattern(700)}}},
-        {{"d.qov"},
+        {{{"d.qov", "c.txt"}}, {"c.txt"}, {{"c.txt", "sea"}}},
+        {{{"d.qov", "a", "x"}}, {"a/x"}, {{"a/x/y.bin", test::Pattern(700)}}},
+        {{{"d.qov", "a"}}, {"a"}, {{"a/b.txt", "BEE later"}, {"a/x/y.bin", test::Pattern(700)}}},
+        {{{"d.qov"}},
          {"a", "c.txt"},
          {{"a/b.txt", "BEE later"}, {"a/x/y.bin", test::Pattern(700)}, {"c.txt", "sea"}}},
+        // Several chosen: each one's file or folder; one inside another goes with it.
+        {{{"d.qov", "c.txt"}, {"d.qov", "a", "x"}},
+         {"c.txt", "a/x"},
+         {{"a/x/y.bin", test::Pattern(700)}, {"c.txt", "sea"}}},
+        {{{"d.qov", "a", "b.txt"}, {"d.qov", "a"}}, {"a"}, {{"a/b.txt", "BEE later"}, {"a/x/y.bin", test::Pattern(700)}}},
     };
     std::set<std::string> folders;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.node.back());
-        view.Choose(c.node);
+        SCOPED_TRACE(c.nodes.size() == 1 ? c.nodes[0].back() : "several");
+        view.chosen.clear();
+        for (const Lines& node : c.nodes)
+            view.chosen.push_back(view.NodeAt(node));
+        view.Choose(c.nodes.front());
         const std::vector<std::string> carried = form->DragOut();
         ASSERT_FALSE(carried.empty());
         const std::string folder(carried[0].substr(0, carried[0].find('/', form->OutsideFolder().size() + 1)));
@@ -2217,7 +2287,10 @@ TEST_F(Handlers, DragOutWritesTheNodeIntoAFolderOfOurs)
         EXPECT_TRUE(dialogs.shown.empty());
         EXPECT_FALSE(form->Busy());
     }
-    EXPECT_EQ(view.maximum, 4);  // the progress of the last drag: every entry, twins too
+    view.chosen.clear();
+    view.Choose({"d.qov"});
+    ASSERT_FALSE(form->DragOut().empty());
+    EXPECT_EQ(view.maximum, 4);  // the progress of the drag: every entry, twins too
     // Let go on the window itself, what a drag carries opens nothing.
     view.edit2 = dir / "out";
     const std::vector<std::string> carried = form->DragOut();

@@ -221,6 +221,48 @@ TEST_F(TreeMenu, RenameInPlaceRemoveSeveralAndDropOnAFolder)
     EXPECT_EQ(names(), (std::vector<std::string>{"b\\3.txt", "b\\new.txt"}));
 }
 
+// Two folders and a file chosen with Ctrl and the mouse, the menu opened by
+// a right click on one of them: the commands of one node are off, and
+// 导出选中项 writes all three in one run with one report. Ctrl+click on a
+// chosen node takes it out, though it is current then: Delete asks of the
+// others alone. QOV_SHOTS names a folder to keep a picture of the menu in.
+TEST_F(TreeMenu, SeveralNodesChosenAreExportedTogether)
+{
+    WriteArchive(dir / "m.qov", 1, {Entry("a\\1.txt", "1"), Entry("b\\2.txt", "2"), Entry("c\\3.txt", "3"),
+                                    Entry("top.txt", "t")});
+    Analyse(dir / "m.qov");
+    dialogs.shown.clear();
+    QWidget* viewport = form->TreeView1->viewport();
+    const auto at = [&](const QStringList& node) { return form->TreeView1->visualRect(Node(node)).center(); };
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at({"m.qov", "a"}));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at({"m.qov", "c"}));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at({"m.qov", "top.txt"}));
+    // A right click on one of them keeps them all chosen.
+    QTest::mouseClick(viewport, Qt::RightButton, {}, at({"m.qov", "c"}));
+    OpenMenuAt(at({"m.qov", "c"}));
+    EXPECT_EQ(form->TreeView1->selectionModel()->selectedRows().size(), 3);
+    if (const char* shots = std::getenv("QOV_SHOTS"))
+        form->TreeMenu->grab().save(QString::fromUtf8(shots) + "/tree-menu-several.png");
+    for (QAction* oneNode : {form->OpenWithAction, form->ReplaceAction, form->AddFilesAction, form->RenameAction})
+        EXPECT_FALSE(oneNode->isEnabled()) << oneNode->text().toStdString();
+    for (QAction* several : {form->PreviewAction, form->ExportSelectedAction, form->ExportConvertedAction, form->RemoveAction})
+        EXPECT_TRUE(several->isEnabled()) << several->text().toStdString();
+    ClickInMenu(form->TreeMenu, form->ExportSelectedAction);
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{kTextExported});
+    EXPECT_EQ(test::PathsBelow(dir / "out"), (std::vector<std::string>{"a", "a/1.txt", "c", "c/3.txt", "top.txt"}));
+    EXPECT_EQ(form->ProgressBar1->maximum(), 3);
+
+    // top.txt taken out again; F2 is on once one node is left.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at({"m.qov", "top.txt"}));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at({"m.qov", "a"}));
+    ASSERT_EQ(form->TreeView1->currentIndex(), Node({"m.qov", "a"}));
+    EXPECT_TRUE(form->RenameAction->isEnabled());
+    dialogs.shown.clear();
+    dialogs.confirmAnswers = {false};
+    QTest::keyClick(form->TreeView1, Qt::Key_Delete);
+    EXPECT_EQ(dialogs.Texts(test::FakeDialogs::Kind::Ask), std::vector<std::string>{RemoveQuestionText({"c"}, 1)});
+}
+
 // 导出为常用格式… runs its handler on the chosen node: a GBK text comes out
 // as UTF-8, what lies beside the node is left alone. QOV_SHOTS names a
 // folder to keep a picture of the open menu in.

@@ -132,7 +132,7 @@ TEntryTreeView::TEntryTreeView(QWidget* parent) : QAbstractItemView(parent)
 {
     setItemDelegate(new TNameEditDelegate(this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Several nodes at once for 删除; the current one for everything else.
+    // Several nodes at once, for the commands that take several (kCommandRules).
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectRows);
     setTextElideMode(Qt::ElideRight);
@@ -478,18 +478,32 @@ bool TEntryTreeView::isIndexHidden(const QModelIndex& index) const
 
 std::vector<TNodeId> TEntryTreeView::ChosenNodes() const
 {
-    std::vector<TNodeId> nodes;
+    // The rows drawn chosen, the current one first when it is among them; a
+    // current row the user took out (Ctrl+click, or moved to with Ctrl and
+    // the arrows) is not chosen. With none drawn chosen, the current one.
     const TNodeId current = NodeOf(currentIndex());
-    if (current > TTreeNodes::kTop)
+    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    std::vector<TNodeId> nodes;
+    if (current > TTreeNodes::kTop && (selected.isEmpty() || selectionModel()->isSelected(currentIndex())))
         nodes.push_back(current);
-    if (!selectionModel())
-        return nodes;
-    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& index : selected) {
         const TNodeId node = NodeOf(index);
         if (node > TTreeNodes::kTop && node != current)
             nodes.push_back(node);
     }
     return nodes;
+}
+
+bool TEntryTreeView::SeveralChosen() const
+{
+    // Counted in the selection's ranges, never listed: a range is siblings.
+    if (!selectionModel())
+        return false;
+    int rows = 0;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        if ((rows += range.height()) > 1)
+            return true;
+    return false;
 }
 
 void TEntryTreeView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)

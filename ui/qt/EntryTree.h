@@ -70,8 +70,10 @@ public:
     // Inside a collapsed folder.
     bool isIndexHidden(const QModelIndex& index) const override;
     void reset() override;
-    // The nodes chosen, the current one first.
+    // The nodes chosen, as TForm1View::ChosenNodes says, and whether they
+    // are more than one.
     std::vector<TNodeId> ChosenNodes() const;
+    bool SeveralChosen() const;
 
     // A node dragged with the left button: called once the mouse has moved
     // far enough from where it was pressed on a node's row (that node

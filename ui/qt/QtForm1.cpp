@@ -192,6 +192,8 @@ void TQtForm1::BuildTreeMenu()
     // The preview, while open, shows what the tree chooses.
     connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { form_->TreeSelectionChanged(); });
+    // The commands of one node are off while several are chosen, and on again.
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { CommandsChanged(); });
     TreeView1->installEventFilter(this);
     TreeView1->DragStarted = [this] { DragOut(); };
     // Ctrl+F opens the find box, F3 and Shift+F3 step through its matches.
@@ -298,7 +300,7 @@ bool TQtForm1::eventFilter(QObject* watched, QEvent* event)
             form_->TreeNodeActivated();
             return true;
         }
-        // Delete removes the chosen nodes, F2 renames the current one in
+        // Delete removes the chosen nodes, F2 renames the one chosen in
         // place: in the tree alone, the boxes keep their keys.
         if (press->modifiers() == Qt::NoModifier && (press->key() == Qt::Key_Delete || press->key() == Qt::Key_F2)) {
             form_->Run(press->key() == Qt::Key_Delete ? TCommand::Remove : TCommand::Rename);
@@ -353,6 +355,11 @@ std::optional<TNodeId> TQtForm1::CurrentNode() const
 std::vector<TNodeId> TQtForm1::ChosenNodes() const
 {
     return TreeView1->ChosenNodes();
+}
+
+bool TQtForm1::SeveralChosen() const
+{
+    return TreeView1->SeveralChosen();
 }
 
 void TQtForm1::EditNodeText(TNodeId node)

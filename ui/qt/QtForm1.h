@@ -43,8 +43,8 @@ public:
     QPushButton* Button4;
     QProgressBar* ProgressBar1;
 
-    // The tree's context menu: export the selected node's entries, and the
-    // code page the names are decoded with.
+    // The tree's context menu, kTreeMenu: its commands, and the submenus of
+    // the code page the names are decoded with and of the language.
     QMenu* TreeMenu;
     QAction* ExportSelectedAction;
     QAction* ExportConvertedAction;
@@ -99,6 +99,7 @@ public:
     bool OpenWithSystem(const std::string& path) override;
     TFileWatch& FileWatch() override;
     std::vector<TNodeId> ChosenNodes() const override;
+    bool SeveralChosen() const override;
     void EditNodeText(TNodeId node) override;
     void LanguageChanged() override;
     bool OpenFolder(const std::string& path) override;
@@ -115,7 +116,7 @@ private:
     // The designed controls' and the tree menu's texts, in the current language.
     void SetTexts();
     QWidget* WidgetOf(TControl control) const;
-    // A node dragged out of the tree: its entries written, then dragged.
+    // The chosen nodes dragged out of the tree: their entries written, then dragged.
     void DragOut();
 
     QWidget* controls_[std::size(kFocusableControls) + 1] = {};  // by TControl
