@@ -1,4 +1,4 @@
-// qov-tree-bench [--widget] ARCHIVE
+// qov-tree-bench [--widget|--choose] ARCHIVE
 // Analyses ARCHIVE and builds its tree with the window's own code, in the
 // window's own view, and prints
 //   entries=N nodes=M analyse_ms=A tree_ms=T replace_ms=R close_ms=C peak_kib=P
@@ -7,6 +7,12 @@
 // close_ms closing the window with the big tree in it, after the big tree
 // was built a second time; peak_kib the most memory the process held. --widget builds the
 // same tree into a QTreeWidget instead, for comparison (tree_ms only).
+// --choose then chooses every row from the keyboard, as a user chooses
+// them all (Home, Shift+End), and adds
+//   chosen=K choose_ms=S entries_ms=E
+// choose_ms the key's work (the rows chosen, the menu's commands set for
+// the choice), entries_ms what 导出选中项 and 删除 read of it: the K nodes
+// chosen and the entries they stand for.
 
 #include "archive/Analysis.h"
 #include "bench/SilentDialogs.h"
@@ -16,6 +22,7 @@
 #include "ui/qt/QtForm1.h"
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTreeWidget>
@@ -79,8 +86,9 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool widget = args.contains("--widget");
-    if (args.size() != (widget ? 3 : 2)) {
-        std::fprintf(stderr, "usage: qov-tree-bench [--widget] ARCHIVE\n");
+    const bool choose = args.contains("--choose");
+    if (args.size() != (widget || choose ? 3 : 2) || (widget && choose)) {
+        std::fprintf(stderr, "usage: qov-tree-bench [--widget|--choose] ARCHIVE\n");
         return 2;
     }
     const std::string path = QFile::encodeName(args.last()).toStdString();
@@ -130,6 +138,30 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     const qint64 treeMs = clock.elapsed();
 
+    size_t chosen = 0;
+    qint64 chooseMs = 0;
+    qint64 entriesMs = 0;
+    if (choose) {
+        form.activateWindow();
+        form.TreeView1->setFocus();
+        form.TreeView1->setCurrentIndex(form.TreeModel().index(0, 0));
+        QCoreApplication::processEvents();
+        clock.restart();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ShiftModifier);
+        QApplication::sendEvent(form.TreeView1, &end);
+        QCoreApplication::processEvents();
+        chooseMs = clock.elapsed();
+        clock.restart();
+        const std::vector<TNodeId> nodes = form.ChosenNodes();
+        chosen = nodes.size();
+        const size_t entries = form.TreeModel().Nodes().EntriesAtOrBelow(nodes).size();
+        entriesMs = clock.elapsed();
+        if (entries != state.EntryList.size()) {
+            std::fprintf(stderr, "every row chosen stands for %zu entries of %zu\n", entries, state.EntryList.size());
+            return 1;
+        }
+    }
+
     qint64 replaceMs = 0;
     qint64 closeMs = 0;
     if (!widget) {
@@ -150,8 +182,12 @@ int main(int argc, char** argv)
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("entries=%zu nodes=%zu analyse_ms=%lld tree_ms=%lld replace_ms=%lld close_ms=%lld peak_kib=%ld\n",
+    std::printf("entries=%zu nodes=%zu analyse_ms=%lld tree_ms=%lld replace_ms=%lld close_ms=%lld peak_kib=%ld",
                 state.EntryList.size(), nodes, static_cast<long long>(analyseMs), static_cast<long long>(treeMs),
                 static_cast<long long>(replaceMs), static_cast<long long>(closeMs), usage.ru_maxrss);
+    if (choose)
+        std::printf(" chosen=%zu choose_ms=%lld entries_ms=%lld", chosen, static_cast<long long>(chooseMs),
+                    static_cast<long long>(entriesMs));
+    std::printf("\n");
     return 0;
 }

@@ -231,6 +231,11 @@ if want tree; then
         print v["analyse_ms"] + v["tree_ms"], $0 }' | sort -n | awk -v n="${#lines[@]}" 'NR == int((n + 1) / 2)')
     printf '  %-14s %s total_ms=%s\n' "$archive" "${median#* }" "${median%% *}"
   done
+  echo "  every row chosen (Home, Shift+End), and the entries they stand for, one run:"
+  for archive in folder1000000 million; do
+    printf '    %-14s %s\n' "$archive" \
+      "$(QT_QPA_PLATFORM=offscreen "$PWD/build/qov-tree-bench" --choose "$work/$archive.qov" 2>/dev/null | grep -o 'chosen=.*')"
+  done
 fi
 if want find; then
   echo

@@ -183,6 +183,52 @@ TEST(EntryTree, TheViewOpensAndClosesFoldersAsATreeViewDoes)
     view.grab();
 }
 
+// Shift chooses every row from where the choice began to where it ends,
+// rows scrolled out of sight too: by the keys (Shift+End, Shift+Home), and
+// by a click once the first is out of sight. Rows between that are siblings
+// one after another are one range of the selection.
+TEST(EntryTree, ShiftChoosesEveryRowBetweenInSightOrNot)
+{
+    const TextCodec codec("GBK");
+    TEntryTreeModel model;
+    TEntryTreeView view;
+    view.setModel(&model);
+    view.resize(300, 120);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i)
+        names.push_back("a\\" + std::to_string(i));
+    names.push_back("b\\x");
+    for (int i = 0; i < 30; ++i)
+        names.push_back("c" + std::to_string(i));
+    BuildEntryTree(StateWith("/s.qov", names), codec, model, view);
+    const int rows = 1 + 1 + 30 + 1 + 1 + 30;  // s.qov, a and its files, b and x, the files beside
+    const QModelIndex top = model.index(0, 0);
+    const QModelIndex lastRow = model.index(model.rowCount(top) - 1, 0, top);
+    ASSERT_GT(rows, view.verticalScrollBar()->pageStep() * 3);
+
+    view.setFocus();
+    view.setCurrentIndex(top);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view.currentIndex(), lastRow);
+    EXPECT_EQ(int(view.ChosenNodes().size()), rows);
+    EXPECT_TRUE(view.SeveralChosen());
+    // s.qov; a; a's files; b; x; the files beside (siblings of a and b).
+    EXPECT_EQ(view.selectionModel()->selection().size(), 6);
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(int(view.ChosenNodes().size()), 1);
+    EXPECT_FALSE(view.SeveralChosen());
+
+    // A click on the first row, the tree scrolled to its end, a Shift+click on the last.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(top).center());
+    view.scrollTo(lastRow);
+    ASSERT_TRUE(view.visualRect(top).bottom() < 0);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, view.visualRect(lastRow).center());
+    EXPECT_EQ(int(view.ChosenNodes().size()), rows);
+    EXPECT_EQ(view.ChosenNodes().front(), model.NodeOf(lastRow));
+}
+
 // Folders opened and closed in any order, and nodes shown inside closed
 // ones: the rows are always the nodes outside closed folders, in the
 // tree's order, one height apart.

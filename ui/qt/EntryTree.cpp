@@ -510,18 +510,39 @@ void TEntryTreeView::setSelection(const QRect& rect, QItemSelectionModel::Select
 {
     if (!selectionModel())
         return;
+    // The rect is in the viewport's coordinates, and may reach past it:
+    // from a row scrolled out of sight (Shift with a click or a key) to one
+    // in sight. Every row it spans is taken, not only those shown.
     const QRect r = rect.normalized();
-    int top = RowAt(std::max(r.top(), 0));
-    int bottom = RowAt(std::max(r.bottom(), 0));
-    if (bottom < 0)
-        bottom = rowCount_ - 1;
+    const int height = RowHeight();
+    const auto rowAt = [&](int y) {
+        return int64_t(FirstRow()) + (y >= 0 ? y / height : -((int64_t(-y) + height - 1) / height));
+    };
+    const int64_t top = std::max<int64_t>(rowAt(r.top()), 0);
+    const int64_t bottom = std::min<int64_t>(rowAt(r.bottom()), int64_t(rowCount_) - 1);
+    // Rows that are siblings one after another make one range, so a
+    // selection of a million rows holds a range for each folder in it.
+    // (A row after another with the same parent is its next sibling.)
+    const TTreeNodes& nodes = Nodes();
     QItemSelection selection;
-    if (top >= 0 && bottom >= top)
-        for (int row = top; row <= bottom; ++row) {
-            const QModelIndex index = IndexOfRow(row);
-            selection.select(index, index);
+    TNodeId first = TTreeNodes::kTop;
+    TNodeId last = TTreeNodes::kTop;
+    const auto range = [&] { selection.append(QItemSelectionRange(model_->IndexOf(first), model_->IndexOf(last))); };
+    for (int64_t row = top; row <= bottom; ++row) {
+        const TNodeId node = NodeAt(int(row));
+        if (last != TTreeNodes::kTop && nodes.Parent(node) == nodes.Parent(last)) {
+            last = node;
+            continue;
         }
-    selectionModel()->select(selection, command);
+        if (first != TTreeNodes::kTop)
+            range();
+        first = last = node;
+    }
+    if (first != TTreeNodes::kTop)
+        range();
+    // One column: a range is whole rows already, and widening each to its
+    // rows (Rows) costs the selection model a pass over all the others.
+    selectionModel()->select(selection, command & ~QItemSelectionModel::Rows);
 }
 
 QRegion TEntryTreeView::visualRegionForSelection(const QItemSelection& selection) const
