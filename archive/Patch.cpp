@@ -12,6 +12,7 @@
 #include "platform/OutputTree.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/SourceTree.h"
 #include "platform/System.h"
 #include "platform/TextCodec.h"
 #include "platform/Unicode.h"
@@ -913,11 +914,47 @@ std::string BackupName(const std::string& archive, int number)
     return archive + ".bak" + (number <= 1 ? std::string() : std::to_string(number));
 }
 
-// Anything at the name keeps it from being a backup's: a file, a folder, a
-// link (one that leads nowhere too).
-bool Taken(const std::string& path)
+// The highest number a backup takes: a name past it is none of ours, and an
+// archive whose backups reached it is not written in place.
+constexpr int kLastBackupNumber = 999999;
+
+// Which backup of the file named `file` the name `name` beside it is: 1 for
+// FILE.bak, N for FILE.bakN as BackupName writes it (N from 2 to
+// kLastBackupNumber, no leading zero); nothing for any other name.
+std::optional<int> BackupNumber(std::string_view name, std::string_view file)
 {
-    return StandingAt(path) != TStanding::Nothing;
+    const std::string stem = std::string(file) + ".bak";
+    if (name.size() < stem.size() || !SameName(name.substr(0, stem.size()), stem))
+        return std::nullopt;
+    const std::string_view digits = name.substr(stem.size());
+    if (digits.empty())
+        return 1;
+    if (digits.size() > 6 || digits[0] == '0')
+        return std::nullopt;
+    int number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    if (number < 2)
+        return std::nullopt;
+    return number;
+}
+
+// The numbers of every backup name of `replaced` that anything stands at
+// (a file, a folder, a link), from the folder's one listing, lowest first.
+std::vector<int> BackupNumbers(const std::string& replaced)
+{
+    const std::string_view file = FileNameOf(replaced);
+    const std::string folder = replaced.substr(0, replaced.size() - file.size());
+    std::vector<int> numbers;
+    for (const SourceItem& item : SourceFolder::Open(folder.empty() ? std::string(".") : folder)->List())
+        if (const std::optional<int> number = BackupNumber(item.Name, file))
+            numbers.push_back(*number);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 
 // The archive's backups stand beside the file it is: where a link at its
@@ -1061,7 +1098,9 @@ TPatchApplyResult ApplyPatch(const std::string& archivePath, const TPatchSource&
     }
 
     // In place, the archive replaced keeps its name only while it is the
-    // one read, and stays beside it under the first backup name free.
+    // one read, and stays beside it under the number after the highest
+    // backup name taken: the newest backup is always the highest, whatever
+    // went from below it.
     // An output that is the archive itself (another name of it) is in place too.
     const std::optional<ExistingFileInfo> named = options.Output.empty() ? std::nullopt : ExistingFile(options.Output);
     const bool inPlace = options.Output.empty() || (named && named->Identity == state.Identity.File);
@@ -1073,9 +1112,10 @@ TPatchApplyResult ApplyPatch(const std::string& archivePath, const TPatchSource&
     std::string backup;
     if (inPlace) {
         const std::string replaced = BackedUpFile(archivePath);
-        int number = 1;
-        while (Taken(BackupName(replaced, number)))
-            ++number;
+        const std::vector<int> taken = BackupNumbers(replaced);
+        const int number = taken.empty() ? 1 : taken.back() + 1;
+        if (number > kLastBackupNumber)
+            throw PlatformError(FileOperation::Create, BackupName(replaced, kLastBackupNumber), ErrorKind::Exists);
         backup = BackupName(replaced, number);
         write.KeepReplacedAs = FileNameOnly(backup);
     }
@@ -1114,13 +1154,14 @@ void RestoreBackup(const std::string& archive, const std::string& backup)
 
 std::string FindBackup(const std::string& archive)
 {
-    // Only a file of its own: a link there is none of ours.
+    // The highest-numbered that is a file of its own: a link or a folder
+    // there is none of ours.
     const std::string replaced = BackedUpFile(archive);
-    std::string newest;
-    for (int number = 1; Taken(BackupName(replaced, number)); ++number)
-        if (StandingAt(BackupName(replaced, number)) == TStanding::File)
-            newest = BackupName(replaced, number);
-    return newest;
+    const std::vector<int> numbers = BackupNumbers(replaced);
+    for (auto number = numbers.rbegin(); number != numbers.rend(); ++number)
+        if (StandingAt(BackupName(replaced, *number)) == TStanding::File)
+            return BackupName(replaced, *number);
+    return std::string();
 }
 
 }  // namespace qov

@@ -142,12 +142,16 @@ struct TPatchApplyResult {
 // Checks the patch, then every entry it changes or removes against its
 // digest, and writes the patched archive atomically. Entries the patch does
 // not touch are kept as the archive has them (a game update's own changes
-// stay). The backup is `ARCHIVE.bak`, or `ARCHIVE.bak2`... when anything
-// stands at that name: an earlier backup is never overwritten. When ARCHIVE
+// stay). The backup is `ARCHIVE.bak` when no backup name is taken, else
+// `ARCHIVE.bakN` with N one past the highest name taken (by anything: a
+// file, a folder, a link), gaps below it left: an earlier backup is never
+// overwritten and the newest is the highest. When ARCHIVE
 // is a symbolic link, the file it leads to is patched and the link stays;
 // the backup is that file's, beside it. Raises a ProblemError for a damaged
 // or hostile patch, or an archive that cannot be read (nothing written), a
-// PlatformError when a file cannot be read or written, WorkStopped when asked.
+// PlatformError when a file cannot be read or written, the archive's folder
+// cannot be listed or its backups reached `ARCHIVE.bak999999`, WorkStopped
+// when asked.
 TPatchApplyResult ApplyPatch(const std::string& archive, const TPatchSource& patch,
                              const TPatchApplyOptions& options, const TWork& work);
 
@@ -158,7 +162,9 @@ TPatchApplyResult ApplyPatch(const std::string& archive, const TPatchSource& pat
 void RestoreBackup(const std::string& archive, const std::string& backup);
 
 // The newest backup ApplyPatch left beside `archive` (beside the file a link
-// there leads to), or "" when none is there.
+// there leads to): the highest-numbered backup name in that folder's listing
+// that is a file (a link or a folder there is none of ours), or "" when none
+// is. Raises a PlatformError when the folder cannot be listed.
 std::string FindBackup(const std::string& archive);
 
 }  // namespace qov

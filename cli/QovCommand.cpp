@@ -354,7 +354,7 @@ Command DefinePatch(CLI::App& app, PatchOptions& o)
                    "exit status of 'qov patch apply'.\n"
                    "Exit status: 0 written, 2 refused or failed (nothing written).");
     CLI::App* apply = command->add_subcommand("apply", "Apply PATCH to ARCHIVE: in place, the original kept beside it\n"
-                                                    "as ARCHIVE.bak (ARCHIVE.bak2... when that is taken)");
+                                                    "as ARCHIVE.bak (ARCHIVE.bak2... past the highest there)");
     apply->add_option("-o,--output", o.apply.output, "write the patched archive here instead, ARCHIVE left as it is");
     apply->add_flag("--skip-conflicts", o.apply.skipConflicts, "write the rest when some entries differ from what\n"
                                                                  "the patch was made against, naming each left out");

@@ -296,6 +296,75 @@ TEST(Patch, TakesTheNextBackupNameWhateverStandsAtOne)
     }
 }
 
+// The newest backup is always the one found: a new one takes the number
+// after the highest name taken, whatever went below it, and finding picks
+// the highest-numbered file of ours. Put back, the one found before is
+// found again; nothing else in the folder changes.
+TEST(Patch, TheNewestBackupIsTheHighestWhateverWentBeforeIt)
+{
+    enum class Kind { File, Folder, Link, Dangling };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Kind>> there;  // names beside data.qov
+        std::string found;                                // before: "" or its suffix
+        std::string written;
+    };
+    const Case cases[] = {
+        {"none", {}, "", ".bak"},
+        {".bak only", {{".bak", Kind::File}}, ".bak", ".bak2"},
+        {".bak2 only (.bak deleted)", {{".bak2", Kind::File}}, ".bak2", ".bak3"},
+        {"a gap", {{".bak", Kind::File}, {".bak3", Kind::File}}, ".bak3", ".bak4"},
+        {"gaps", {{".bak2", Kind::File}, {".bak5", Kind::File}, {".bak12", Kind::File}}, ".bak12", ".bak13"},
+        {"a link at the highest", {{".bak", Kind::File}, {".bak2", Kind::Link}}, ".bak", ".bak3"},
+        {"a link leading nowhere at the highest", {{".bak2", Kind::File}, {".bak4", Kind::Dangling}}, ".bak2", ".bak5"},
+        {"a folder at a name", {{".bak", Kind::Folder}, {".bak2", Kind::File}}, ".bak2", ".bak3"},
+        {"a folder at the highest", {{".bak2", Kind::File}, {".bak3", Kind::Folder}}, ".bak2", ".bak4"},
+        {"names that are no backup's",
+         {{".bak1", Kind::File}, {".bak02", Kind::File}, {".bakx", Kind::File}, {".bak2.old", Kind::File},
+          {".bak1000000", Kind::File}, {".ba", Kind::File}},
+         "", ".bak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        const std::string original = test::ReadFile(f.original);
+        bool made = true;
+        for (const auto& [suffix, kind] : c.there) {
+            const std::string at = f.original + suffix;
+            switch (kind) {
+            case Kind::File: test::WriteFile(at, "backup " + suffix); break;
+            case Kind::Folder: test::MakeDir(at); break;
+            case Kind::Link: made = made && test::TryMakeSymlink(f.modified, at); break;
+            case Kind::Dangling: made = made && test::TryMakeSymlink(f.dir / "nowhere", at); break;
+            }
+        }
+        if (!made)
+            continue;  // no symbolic links here
+        const std::string foundBefore = c.found.empty() ? "" : f.original + c.found;
+        EXPECT_EQ(FindBackup(f.original), foundBefore);
+        auto before = test::Snapshot(f.dir.Path());
+
+        const TPatchApplyResult result = ApplyPatch(f.original, {f.patch}, {}, {});
+        EXPECT_EQ(result.Backup, f.original + c.written);
+        EXPECT_EQ(test::ReadFile(f.original + c.written), original);
+        EXPECT_EQ(ContentsOf(f.original), ContentsOf(f.modified));
+        EXPECT_EQ(FindBackup(f.original), result.Backup);
+        auto after = test::Snapshot(f.dir.Path());
+        after.erase("data.qov");
+        after.erase("data.qov" + c.written);
+        before.erase("data.qov");
+        EXPECT_EQ(after, before);
+
+        RestoreBackup(f.original, FindBackup(f.original));
+        EXPECT_EQ(test::ReadFile(f.original), original);
+        EXPECT_FALSE(test::Exists(f.original + c.written));
+        EXPECT_EQ(FindBackup(f.original), foundBefore);
+        after = test::Snapshot(f.dir.Path());
+        after.erase("data.qov");
+        EXPECT_EQ(after, before);
+    }
+}
+
 // An archive that is a symbolic link: the file it leads to is patched, its
 // backup beside it, found there and put back there, and the link stays.
 TEST(Patch, KeepsALinkedArchivesBackupBesideTheFileItLeadsTo)
