@@ -440,7 +440,9 @@ std::string ReplacedFilePath(const std::string& path)
     const DWORD attributes = ::GetFileAttributesW(win32::LongPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return path;
-    return win32::Narrow(FollowLinks(path));
+    // Where the link leads, as the system gives it (\\?\C:\...), and as
+    // the user writes it wherever it is shown: the backup beside it too.
+    return win32::Narrow(win32::ShownPath(FollowLinks(path)));
 }
 
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path)

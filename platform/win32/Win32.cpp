@@ -62,6 +62,20 @@ std::wstring LongPath(std::string_view utf8)
     return L"\\\\?\\" + absolute;
 }
 
+std::wstring ShownPath(std::wstring_view path)
+{
+    std::wstring shown;
+    if (path.starts_with(L"\\\\?\\UNC\\"))
+        shown = L"\\\\" + std::wstring(path.substr(8));
+    else if (path.size() > 6 && path.starts_with(L"\\\\?\\") && path[5] == L':' && path[6] == L'\\'
+             && ((path[4] >= L'A' && path[4] <= L'Z') || (path[4] >= L'a' && path[4] <= L'z')))
+        shown = path.substr(4);
+    else
+        return std::wstring(path);
+    // Read back by the system, the short form must name what the long one did.
+    return LongPath(Narrow(shown)) == path ? shown : std::wstring(path);
+}
+
 std::wstring Below(const std::wstring& folder, std::string_view name)
 {
     std::wstring out = folder;

@@ -20,6 +20,12 @@ std::string Narrow(std::wstring_view utf16);
 // A path as the system takes it, whatever its length: absolute, with
 // backslashes, in the \\?\ form (\\?\UNC\ for a network share).
 std::wstring LongPath(std::string_view utf8);
+// A path the system gave in the \\?\ form as the user writes it: C:\...,
+// and \\server\share\... for \\?\UNC\server\share\...; as it is when it
+// is in neither form, or when the system would not read the short form back
+// as the same path (a name with a last dot or space, a device's name, a ".."
+// component: the long form is the only one that names it).
+std::wstring ShownPath(std::wstring_view path);
 // `folder` (a LongPath) with `name` below it.
 std::wstring Below(const std::wstring& folder, std::string_view name);
 
