@@ -107,11 +107,11 @@ std::string Words(const TProblem& p)
     case TReason::NameGivenTwice: return "two new names land in this one place";
     case TReason::RenamedTwice: return "entry " + std::to_string(p.Index) + " is reached by two renames";
     case TReason::TemporaryName:
-        return "named like qov's temporary files (left by an interrupted run), left out; rename it to pack it";
+        return "named like qov's temporary files (left by an interrupted run), left out; rename it to include it";
     case TReason::NotARegularFile: return "not a regular file, left out";
     case TReason::LinkLeadsNowhere: return "a symbolic link that leads nowhere, left out";
     case TReason::LinkToAFolderItIsIn: return "a symbolic link to a folder it is in, left out";
-    case TReason::LinkToOutside: return "a symbolic link to outside the folder packed, left out";
+    case TReason::LinkToOutside: return "a symbolic link to outside the folder given, left out";
     case TReason::NameNotUtf8: return "the file name is not valid UTF-8";
     case TReason::NameHoldsBackslash:
         return "the name holds a backslash, which the archive would read as a folder separator";

@@ -32,12 +32,13 @@ enum class TReason {
     NameTaken,          // Detail: the TNameClash; Index: the entry it clashes with
     NameGivenTwice,     // two new names land in one place
     RenamedTwice,       // Index: an entry two renames reach
-    // A pack's walk of its folder (Path: as found below it). Files left out...
+    // The walk of a folder packed, added or compared (Path: as found below
+    // it). Files left out...
     TemporaryName,        // named like the temporary files of an interrupted run
     NotARegularFile,
     LinkLeadsNowhere,
     LinkToAFolderItIsIn,
-    LinkToOutside,        // to outside the folder packed
+    LinkToOutside,        // to outside the folder walked
     // ...and names the archive cannot hold, for which nothing is written.
     NameNotUtf8,
     NameHoldsBackslash,   // which the archive would read as a folder separator

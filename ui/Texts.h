@@ -553,11 +553,12 @@ inline const TText kProblemNameTakenInPath = "{0}需要的文件夹已是一个�
 inline const TText kProblemNameTaken = "{0}已被占用。";
 inline const TText kProblemNameGivenTwice = "有两个新名称都是“{0}”。";
 inline const TText kProblemRenamedTwice = "{0}被两次重命名。";
-inline const TText kProblemTemporaryName = "名称与本程序的临时文件相同（可能是中断的运行留下的），没有打包；改名后即可打包。";
-inline const TText kProblemNotARegularFile = "不是普通文件，没有打包。";
-inline const TText kProblemLinkLeadsNowhere = "符号链接指向不存在的位置，没有打包。";
-inline const TText kProblemLinkToAFolderItIsIn = "符号链接指向它所在的文件夹，没有打包。";
-inline const TText kProblemLinkToOutside = "符号链接指向要打包的文件夹之外，没有打包。";
+// Left out by the walk of a folder: packed, added (添加文件…, a drop) or compared.
+inline const TText kProblemTemporaryName = "名称与本程序的临时文件相同（可能是中断的运行留下的），没有加入；改名后即可加入。";
+inline const TText kProblemNotARegularFile = "不是普通文件，没有加入。";
+inline const TText kProblemLinkLeadsNowhere = "符号链接指向不存在的位置，没有加入。";
+inline const TText kProblemLinkToAFolderItIsIn = "符号链接指向它所在的文件夹，没有加入。";
+inline const TText kProblemLinkToOutside = "符号链接指向所选文件夹之外，没有加入。";
 inline const TText kProblemNameNotUtf8 = "文件名不是有效的 UTF-8 文本。";
 inline const TText kProblemNameHoldsBackslash = "名称含有反斜杠，资源文件会把它当作文件夹分隔符。";
 inline const TText kProblemNameNotInCodePage = "名称无法用 {0} 编码写入。";

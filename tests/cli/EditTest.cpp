@@ -294,6 +294,26 @@ TEST_F(Edit, RefusalsLeaveTheArchiveAsItWas)
                                         "new.txt"}));
 }
 
+// What the walk of a folder leaves out is said in words that fit whatever
+// walked it: a folder added is not "packed".
+TEST_F(Edit, WhatAWalkLeavesOutIsSaidAlikeWhenAddedOrPacked)
+{
+    test::WriteFile(dir / "folder/.qovtmp-1-2", "named like a run's temporary file");
+    const std::string said = ".qovtmp-1-2: named like qov's temporary files (left by an interrupted run), left out; "
+                             "rename it to include it\n";
+    const std::vector<std::pair<const char*, std::vector<std::string>>> walks = {
+        {"add --as", {"add", "-q", dir / "a.qov", "--as", "m", dir / "folder"}},
+        {"pack", {"pack", "-q", dir / "folder", dir / "packed.qov"}},
+    };
+    for (const auto& [what, args] : walks) {
+        SCOPED_TRACE(what);
+        const test::QovResult r = Qov(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(r.err.starts_with("qov: warning: ") && r.err.ends_with(said)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
 // Data whose place is unknown cannot be carried over; an entry whose data
 // lies outside the archive may still be removed, or given new data.
 TEST_F(Edit, ADamagedEntryIsRemovedOrGivenNewDataButNeverCarriedOver)

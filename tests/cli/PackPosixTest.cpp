@@ -59,8 +59,8 @@ TEST_F(PackPosix, FollowLinksPacksWhatTheyPointToInsideTheFolderOnly)
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Names(dir / "a.qov"), (std::vector<std::string>{"dir-link\\file.txt", "file-link.txt", "real\\file.txt",
                                                                "top.txt"}));
-    for (const char* why : {"out-link.txt: a symbolic link to outside the folder packed",
-                            "out-dir: a symbolic link to outside the folder packed",
+    for (const char* why : {"out-link.txt: a symbolic link to outside the folder given",
+                            "out-dir: a symbolic link to outside the folder given",
                             "real/up: a symbolic link to a folder it is in", "dangling: a symbolic link that leads nowhere"})
         EXPECT_NE(r.err.find(why), std::string::npos) << why << "\n" << r.err;
     test::MakeDir(dir / "out");

@@ -1470,14 +1470,17 @@ TEST_F(Handlers, AddRemoveAndRenameWriteTheArchiveAndShowTheResult)
 
     // A folder dropped on a folder's node goes below it by its own name; an
     // archive dropped alone is opened as any drop opens it.
-    // What the walk left out is said with what was added.
+    // What the walk left out is said with what was added, as added, not packed.
     const bool linked = test::TryMakeSymlink(dir / "new.txt", dir / "drop/link.txt");
+    test::WriteFile(dir / "drop/.qovtmp-1-2", "named like a run's temporary file");
     dialogs.shown.clear();
     form->FilesDroppedOnNode({dir / "drop"}, view.NodeAt({"e.qov", "a"}));
     EXPECT_EQ(names(), (Lines{"a\\b.txt", "a\\c.txt", "d.txt", "a\\new.txt", "a\\drop\\sub\\y.txt",
                               "a\\drop\\x.txt"}));
-    EXPECT_EQ(dialogs.Messages(), Lines{EditedText(TEditKind::Add, 2, e)
-                                        + (linked ? "\n以下文件没有添加：\n有 1 个符号链接没有添加。" : "")});
+    EXPECT_EQ(dialogs.Messages(),
+              Lines{EditedText(TEditKind::Add, 2, e) + "\n以下文件没有添加：\n“" + dir / "drop/.qovtmp-1-2"
+                    + "”：名称与本程序的临时文件相同（可能是中断的运行留下的），没有加入；改名后即可加入。"
+                    + (linked ? "\n有 1 个符号链接没有添加。" : "")});
     form->FilesDroppedOnNode({dir / "good.qov"}, view.NodeAt({"e.qov", "a"}));
     EXPECT_EQ(view.edit1, dir / "good.qov");
     view.edit1 = e;
