@@ -929,13 +929,15 @@ std::optional<int> BackupNumber(std::string_view name, std::string_view file)
     const std::string_view digits = name.substr(stem.size());
     if (digits.empty())
         return 1;
-    if (digits.size() > 6 || digits[0] == '0')
+    if (digits[0] == '0')
         return std::nullopt;
     int number = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9')
             return std::nullopt;
         number = number * 10 + (c - '0');
+        if (number > kLastBackupNumber)
+            return std::nullopt;
     }
     if (number < 2)
         return std::nullopt;

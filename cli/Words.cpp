@@ -38,6 +38,7 @@ std::string ReasonOf(const PlatformError& error)
     case ErrorKind::IsAFolder: return "Is a folder";
     case ErrorKind::NotAFolder: return "Not a directory";
     case ErrorKind::NotFound: return "No such file or directory";
+    case ErrorKind::Exists: return "File exists";
     default: return "unexpected trouble";
     }
 }

@@ -307,7 +307,7 @@ TEST(Patch, TheNewestBackupIsTheHighestWhateverWentBeforeIt)
         const char* what;
         std::vector<std::pair<std::string, Kind>> there;  // names beside data.qov
         std::string found;                                // before: "" or its suffix
-        std::string written;
+        std::string written;                              // "": refused
     };
     const Case cases[] = {
         {"none", {}, "", ".bak"},
@@ -323,6 +323,8 @@ TEST(Patch, TheNewestBackupIsTheHighestWhateverWentBeforeIt)
          {{".bak1", Kind::File}, {".bak02", Kind::File}, {".bakx", Kind::File}, {".bak2.old", Kind::File},
           {".bak1000000", Kind::File}, {".ba", Kind::File}},
          "", ".bak"},
+        // The last number taken: nothing is written in place.
+        {"the last backup number", {{".bak", Kind::File}, {".bak999999", Kind::File}}, ".bak999999", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,6 +345,11 @@ TEST(Patch, TheNewestBackupIsTheHighestWhateverWentBeforeIt)
         const std::string foundBefore = c.found.empty() ? "" : f.original + c.found;
         EXPECT_EQ(FindBackup(f.original), foundBefore);
         auto before = test::Snapshot(f.dir.Path());
+        if (c.written.empty()) {
+            EXPECT_THROW(ApplyPatch(f.original, {f.patch}, {}, {}), PlatformError);
+            EXPECT_EQ(test::Snapshot(f.dir.Path()), before);
+            continue;
+        }
 
         const TPatchApplyResult result = ApplyPatch(f.original, {f.patch}, {}, {});
         EXPECT_EQ(result.Backup, f.original + c.written);
