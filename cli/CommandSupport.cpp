@@ -282,7 +282,7 @@ bool RunCommandWork(const std::function<void()>& work, const std::function<void(
 // followed in one line, and the files the archive cannot take (names it
 // cannot hold, conversions refused: the first ones, then a count, then
 // `outcome`). False when one was refused.
-bool ReportPackProblems(const TPackPlan& plan, std::string_view outcome, Io& io)
+bool ReportPackProblems(const TPackPlan& plan, std::string_view outcome, Io& io, bool followable)
 {
     for (const TPackProblem& problem : plan.Problems()) {
         io.err << "qov: " << (problem.Refusal ? "" : "warning: ") << PrintablePath(problem.Problem.Path) << ": "
@@ -290,7 +290,7 @@ bool ReportPackProblems(const TPackPlan& plan, std::string_view outcome, Io& io)
     }
     if (const size_t links = plan.LinksLeftOut()) {
         io.err << "qov: warning: " << links << (links == 1 ? " symbolic link" : " symbolic links")
-               << " left out (--follow-links packs what they point to): ";
+               << " left out" << (followable ? " (--follow-links packs what they point to)" : "") << ": ";
         const auto& named = plan.LinksNamed();
         for (size_t i = 0; i < named.size(); ++i)
             io.err << (i ? ", " : "") << PrintablePath(named[i]);

@@ -166,8 +166,9 @@ class TPackPlan;
 // followed in one line, and the files the archive cannot take (names it
 // cannot hold, conversions refused: the first ones, then a count, then
 // "OUTCOME: N files cannot be put in the archive"). False when one was
-// refused.
-bool ReportPackProblems(const TPackPlan& plan, std::string_view outcome, Io& io);
+// refused. `followable`: the command has --follow-links, which the links'
+// line names.
+bool ReportPackProblems(const TPackPlan& plan, std::string_view outcome, Io& io, bool followable = false);
 
 // Runs `write`, which writes the archive at `archive` again to `output`
 // (replace, add, remove, rename), and says on standard error what ended it

@@ -56,7 +56,7 @@ ExitCode PackCommand(const PackOptions& options, Io& io)
         io.err << "qov: " << PrintablePath(Words(e)) << "\n";
         return ExitCode::Failed;
     }
-    const bool writable = ReportPackProblems(*plan, "nothing written", io);
+    const bool writable = ReportPackProblems(*plan, "nothing written", io, true);
     if (!writable)
         return ExitCode::Failed;
 

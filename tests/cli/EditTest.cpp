@@ -295,10 +295,13 @@ TEST_F(Edit, RefusalsLeaveTheArchiveAsItWas)
 }
 
 // What the walk of a folder leaves out is said in words that fit whatever
-// walked it: a folder added is not "packed".
+// walked it: a folder added is not "packed", and only pack offers to follow
+// the links left out.
 TEST_F(Edit, WhatAWalkLeavesOutIsSaidAlikeWhenAddedOrPacked)
 {
     test::WriteFile(dir / "folder/.qovtmp-1-2", "named like a run's temporary file");
+    const bool linked = test::TryMakeSymlink(dir / "new.txt", dir / "folder/link.txt");
+    const std::string links = "qov: warning: 1 symbolic link left out";
     const std::string said = ".qovtmp-1-2: named like qov's temporary files (left by an interrupted run), left out; "
                              "rename it to include it\n";
     const std::vector<std::pair<const char*, std::vector<std::string>>> walks = {
@@ -309,8 +312,12 @@ TEST_F(Edit, WhatAWalkLeavesOutIsSaidAlikeWhenAddedOrPacked)
         SCOPED_TRACE(what);
         const test::QovResult r = Qov(args);
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_TRUE(r.err.starts_with("qov: warning: ") && r.err.ends_with(said)) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        const size_t cut = r.err.find('\n') + 1;
+        const std::string first = r.err.substr(0, cut);
+        EXPECT_TRUE(first.starts_with("qov: warning: ") && first.ends_with(said)) << r.err;
+        const std::string rest = r.err.substr(cut);
+        const std::string hint = std::string(what) == "pack" ? " (--follow-links packs what they point to)" : "";
+        EXPECT_EQ(rest, linked ? links + hint + ": link.txt\n" : "");
     }
 }
 
