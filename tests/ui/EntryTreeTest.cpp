@@ -201,7 +201,7 @@ TEST(EntryTree, ShiftChoosesEveryRowBetweenInSightOrNot)
         names.push_back("a\\" + std::to_string(i));
     names.push_back("b\\x");
     for (int i = 0; i < 30; ++i)
-        names.push_back("c" + std::to_string(i));
+        names.push_back(std::string("c").append(std::to_string(i)));  // GCC 12 warns of "c" + ...
     BuildEntryTree(StateWith("/s.qov", names), codec, model, view);
     const int rows = 1 + 1 + 30 + 1 + 1 + 30;  // s.qov, a and its files, b and x, the files beside
     const QModelIndex top = model.index(0, 0);
