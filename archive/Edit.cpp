@@ -298,11 +298,12 @@ std::string Joined(const std::vector<std::string_view>& parts, char separator)
 
 }  // namespace
 
-TMeasuredFile MeasureFile(const std::string& path)
+TMeasuredFile MeasureFile(const std::string& path, TSizeless sizeless)
 {
     const auto tooLarge = [&] { return ProblemError({.Reason = TReason::FileTooLarge, .Path = path}); };
     const std::optional<ExistingFileInfo> file = ExistingFile(path);
-    if (file && file->Size > 0) {
+    // Opened as a regular file only, which never waits for a pipe.
+    if ((file && file->Size > 0) || sizeless == TSizeless::Refuse) {
         const FileStream::Status status = FileStream(path, FileMode::OpenRead).Stat();
         if (status.Size > kMaxPosition)
             throw tooLarge();
@@ -438,12 +439,12 @@ std::vector<size_t> NamesTaken(const TArchiveState& state, const TextCodec& code
     return taken;
 }
 
-std::unique_ptr<TPackSource> MeasuredFiles(const std::vector<std::string>& paths)
+std::unique_ptr<TPackSource> MeasuredFiles(const std::vector<std::string>& paths, TSizeless sizeless)
 {
     std::vector<TMeasuredFile> files;
     std::vector<std::string> names;
     for (const std::string& path : paths) {
-        files.push_back(MeasureFile(path));
+        files.push_back(MeasureFile(path, sizeless));
         names.emplace_back(FileNameOf(path));
     }
     return std::make_unique<FileSource>(std::move(files), std::move(names));

@@ -49,16 +49,21 @@ enum class TNameClash {
 
 // A file to become an entry's data, measured when the change was asked
 // for; when the system does not tell its size (one under /proc, a pipe),
-// read to its end then.
+// read to its end then, unless such files are refused.
 struct TMeasuredFile {
     std::string Path;
     int64_t Size = 0;
     int64_t ModifiedNs = 0;
     std::optional<std::string> Read;
 };
+// What becomes of a file that tells no size: read to its end (a pipe's
+// writer waited for, as a program reading one waits), or refused unless it
+// is a regular file (a PlatformError NotRegularFile), never waiting: for a
+// window, whose work a pipe without a writer would hold with no way to stop.
+enum class TSizeless { Read, Refuse };
 // Raises a ProblemError (FileTooLarge) for a file larger than an entry can
 // be, a PlatformError when it cannot be read.
-TMeasuredFile MeasureFile(const std::string& path);
+TMeasuredFile MeasureFile(const std::string& path, TSizeless sizeless = TSizeless::Read);
 
 // What one rewrite of an archive changes, by entry index.
 struct TRewrite {
@@ -123,7 +128,8 @@ std::vector<size_t> NamesTaken(const TArchiveState& state, const TextCodec& code
 // Files given by path as a source of data, each measured now (MeasureFile
 // raises what it raises); entry i's name is the decoded file name of path
 // i, its key 0.
-std::unique_ptr<TPackSource> MeasuredFiles(const std::vector<std::string>& paths);
+std::unique_ptr<TPackSource> MeasuredFiles(const std::vector<std::string>& paths,
+                                           TSizeless sizeless = TSizeless::Read);
 
 // Several sources as one, their entries one after another; each part must
 // outlive it.

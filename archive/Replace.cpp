@@ -22,19 +22,24 @@ std::optional<TConverted> ConvertFor(const TArchiveState& state, int32_t index, 
                                      const TEntryConverter& converter, const TWork& work)
 {
     std::string head;
+    std::optional<FileStream> opened;
     if (measured.Read) {
         head = measured.Read->substr(0, kGivenFileHeadBytes);
     } else {
-        FileStream file(measured.Path, FileMode::OpenRead);
+        // Opened once, as the regular file measured: one put at its name
+        // since is not read (a pipe there would be waited for).
+        opened.emplace(measured.Path, FileMode::OpenRead);
         head.resize(size_t(std::min<int64_t>(measured.Size, int64_t(kGivenFileHeadBytes))));
-        head.resize(file.ReadAt(0, head.data(), head.size()));
+        head.resize(opened->ReadAt(0, head.data(), head.size()));
     }
     if (measured.Size > kMaxGivenFile || !converter.MayConvert(head))
         return std::nullopt;
     std::optional<std::string> read;
     if (!measured.Read) {
-        read = ReadToEnd(measured.Path, size_t(kMaxGivenFile));
-        if (!read || int64_t(read->size()) != measured.Size)
+        // One byte more than measured tells a file that grew.
+        read.emplace(size_t(measured.Size) + 1, '\0');
+        read->resize(opened->ReadAt(0, read->data(), read->size()));
+        if (int64_t(read->size()) != measured.Size)
             throw FileReadError(FileOperation::Read, measured.Path, ErrorKind::ChangedWhileRead);
     }
     const std::string& file = measured.Read ? *measured.Read : *read;
@@ -46,7 +51,7 @@ std::optional<TConverted> ConvertFor(const TArchiveState& state, int32_t index, 
 
 std::vector<TConvertedFile> ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>& replacements,
                                            const std::string& output, const TWork& work,
-                                           const TEntryConverter* converter)
+                                           const TEntryConverter* converter, TSizeless sizeless)
 {
     if (replacements.empty())
         throw ProblemError({.Reason = TReason::NothingToReplace});
@@ -56,7 +61,7 @@ std::vector<TConvertedFile> ReplaceEntries(const TArchiveState& state, const std
             throw ProblemError({.Reason = TReason::EntryNotInArchive, .Index = r.Index});
         if (replaced.count(r.Index))
             throw ProblemError({.Reason = TReason::ReplacedTwice, .Index = r.Index});
-        replaced.emplace(r.Index, MeasureFile(r.Path));
+        replaced.emplace(r.Index, MeasureFile(r.Path, sizeless));
     }
     // Every conversion done, and each checked, before anything is written.
     std::vector<TConvertedFile> converted;

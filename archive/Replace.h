@@ -6,6 +6,7 @@
 // name key.
 
 #include "archive/Conversion.h"
+#include "archive/Edit.h"
 #include "archive/Entries.h"
 #include "archive/Writer.h"
 
@@ -40,9 +41,11 @@ struct TReplacement {
 // With a `converter`, a file not in its entry's format is converted into it
 // first (read whole, up to kMaxGivenFile), every one of them before
 // anything is written: a ProblemError from the converter leaves `output` as
-// it was. Returns the files converted, in the order given.
+// it was. Returns the files converted, in the order given. `sizeless` says
+// what becomes of a file that tells no size, as MeasureFile takes it.
 std::vector<TConvertedFile> ReplaceEntries(const TArchiveState& state, const std::vector<TReplacement>& replacements,
                                            const std::string& output, const TWork& work = {},
-                                           const TEntryConverter* converter = nullptr);
+                                           const TEntryConverter* converter = nullptr,
+                                           TSizeless sizeless = TSizeless::Read);
 
 }  // namespace qov

@@ -673,8 +673,10 @@ TForm1::TEnding TForm1::ReplaceAndAnalyse(int32_t index, const std::string& file
     task.FailureWarns = true;
     // A file not in the entry's format is made into it.
     const TFileConverter converter(*codec_);
-    const std::vector<TConvertedFile> converted = ReplaceEntries(
-        state_, {{index, file}}, target, task.Work(int64_t(state_.EntryList.size())), &converter);
+    // Only a regular file: a pipe would hold the work with no way to stop it.
+    const std::vector<TConvertedFile> converted =
+        ReplaceEntries(state_, {{index, file}}, target, task.Work(int64_t(state_.EntryList.size())), &converter,
+                       TSizeless::Refuse);
     task.Failed = [](const std::string& error) { return error; };
     task.FailureWarns = false;
     // The archive written, it is analysed again, the entry still
@@ -883,7 +885,7 @@ void TForm1::AddPaths(const std::vector<std::string>& paths, const std::string& 
             if (plans.back()->Refused() > 0)
                 return TEnding::Warning(EditFailedText(TEditKind::Add, AddRefusedText(*plans.back())));
         }
-        const std::unique_ptr<TPackSource> measured = MeasuredFiles(files);
+        const std::unique_ptr<TPackSource> measured = MeasuredFiles(files, TSizeless::Refuse);
         TJoinedSource data;
         data.Append(*measured);
         for (size_t i = 0; i < files.size(); ++i)

@@ -29,7 +29,11 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace qov {
 namespace {
@@ -1535,6 +1539,36 @@ TEST_F(Handlers, AddRemoveAndRenameWriteTheArchiveAndShowTheResult)
         EXPECT_EQ(dialogs.Texts(Kind::Warning), Lines{EditFailedText(TEditKind::Rename, c.said)});
         EXPECT_EQ(test::ReadFile(e), before);
         EXPECT_TRUE(view.commandsEnabled);
+    }
+}
+
+// A pipe dropped on the tree, or a link to one, is refused as no regular
+// file at once: read, it would hold the window's work until a writer came,
+// with no way to stop it. (A writer waits here to be let go by whichever
+// open comes first, so that a read of the pipe ends, and is seen.)
+TEST_F(Handlers, APipeDroppedOnTheTreeIsRefusedWithoutWaitingForAWriter)
+{
+    const std::string fifo = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(test::TryMakeSymlink(fifo, dir / "link.txt"));
+    Analyse(dir / "good.qov");
+    const std::string before = test::ReadFile(dir / "good.qov");
+    for (const std::string& dropped : {fifo, dir / "link.txt"}) {
+        SCOPED_TRACE(dropped);
+        std::thread writer([&] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        dialogs.shown.clear();
+        form->FilesDroppedOnNode({dropped}, view.NodeAt({"good.qov", "a"}));
+        const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer.join();
+        ::close(release);
+        ASSERT_EQ(dialogs.Texts(Kind::Warning).size(), 1u);
+        EXPECT_NE(dialogs.Texts(Kind::Warning)[0].find(std::string(words::kErrorNotRegularFile)), std::string::npos)
+            << dialogs.Texts(Kind::Warning)[0];
+        EXPECT_EQ(test::ReadFile(dir / "good.qov"), before);
     }
 }
 
