@@ -40,6 +40,12 @@ std::string TemporaryFilesFolder();
 // be made.
 std::string MakeTemporaryFolder(std::string_view stem);
 
+// Whether what stands at `path` itself (a link not followed) is a folder
+// of this user's own that no one else may change, as MakeTemporaryFolder
+// makes them: on Windows owned by the user (or, elevated, by who owns what
+// it makes), elsewhere by the user and open to no one else.
+bool FolderOfOurOwn(const std::string& path);
+
 // Removes `folder` and everything in it, saying nothing of what it could not
 // remove. A link (or a Windows junction) inside it is removed itself, never
 // followed: nothing outside `folder` is touched.

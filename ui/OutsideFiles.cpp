@@ -28,8 +28,11 @@ void RemoveLeftOutsideFolders(const std::string& folder) noexcept
                 process = process * 10 + uint64_t(item.Name[at] - '0');
             if (at == kStem.size() || at >= item.Name.size() || item.Name[at] != '-')
                 continue;
-            if (process != CurrentProcessId() && ProcessGone(process))
-                RemoveTreeQuietly(PathBelow(folder, item.Name));
+            // Only a folder of ours as we make them: one another user made
+            // under such a name, or one others may write in, stays.
+            const std::string path = PathBelow(folder, item.Name);
+            if (process != CurrentProcessId() && ProcessGone(process) && FolderOfOurOwn(path))
+                RemoveTreeQuietly(path);
         }
     } catch (...) {
         // What cannot be looked at is left as it is.

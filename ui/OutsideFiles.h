@@ -54,7 +54,8 @@ private:
 };
 
 // Removes the temporary folders of ours in `folder` that processes no longer
-// running left: folders (not links) named by our stem and a process number.
+// running left: folders (not links) named by our stem and a process number,
+// of this user's own and open to no one else (FolderOfOurOwn).
 void RemoveLeftOutsideFolders(const std::string& folder) noexcept;
 
 // An entry written for another program to open, and what the window last

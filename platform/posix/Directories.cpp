@@ -93,6 +93,13 @@ std::string MakeTemporaryFolder(std::string_view stem)
     return path;
 }
 
+bool FolderOfOurOwn(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+           && (st.st_mode & 077) == 0;
+}
+
 void RemoveTreeQuietly(const std::string& folder) noexcept
 {
     if (folder.empty())

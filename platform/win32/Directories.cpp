@@ -97,6 +97,17 @@ void RemoveBelow(const std::wstring& folder) noexcept
 
 }  // namespace
 
+bool FolderOfOurOwn(const std::string& path)
+{
+    win32::Handle folder(::CreateFileW(win32::LongPath(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    return folder.Valid() && ::GetFileInformationByHandle(folder.Get(), &info)
+           && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+           && win32::OwnedByUs(folder.Get());
+}
+
 void RemoveTreeQuietly(const std::string& folder) noexcept
 {
     if (folder.empty())

@@ -359,30 +359,6 @@ std::wstring FollowLinks(const std::string& path)
     return final.empty() ? wide : final;
 }
 
-// Whether `owner` is this process's user, or who owns the files it makes
-// (for an administrator's elevated process, the administrators).
-bool OwnedByUs(PSID owner)
-{
-    win32::Handle token;
-    {
-        HANDLE h = nullptr;
-        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &h))
-            return false;
-        token = win32::Handle(h);
-    }
-    const auto is = [&](TOKEN_INFORMATION_CLASS kind) {
-        DWORD size = 0;
-        ::GetTokenInformation(token.Get(), kind, nullptr, 0, &size);
-        std::vector<unsigned char> buffer(size);
-        if (size == 0 || !::GetTokenInformation(token.Get(), kind, buffer.data(), size, &size))
-            return false;
-        const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
-                                           : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
-        return ::EqualSid(owner, sid) != FALSE;
-    };
-    return is(TokenUser) || is(TokenOwner);
-}
-
 // Removes the file at `path` if it is one a run of this program left there
 // when it was killed: a plain file with no other name, ours, and open in no
 // process (opened here sharing nothing, which a file open anywhere refuses).
@@ -395,14 +371,7 @@ void RemoveLeftTemporary(const std::wstring& path)
     if (!file.Valid() || !::GetFileInformationByHandle(file.Get(), &info) || info.nNumberOfLinks != 1
         || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return;
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR security = nullptr;
-    if (::GetSecurityInfo(file.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                          &security) != ERROR_SUCCESS)
-        return;
-    const bool ours = owner && OwnedByUs(owner);
-    ::LocalFree(security);
-    if (!ours)
+    if (!win32::OwnedByUs(file.Get()))
         return;
     // Through the handle it was judged by: that very file goes.
     FILE_DISPOSITION_INFO dispose{};

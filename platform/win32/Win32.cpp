@@ -1,5 +1,7 @@
 #include "platform/win32/Win32.h"
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -115,6 +117,34 @@ FileStream::Status StatusOf(const BY_HANDLE_FILE_INFORMATION& info)
     status.ModifiedNs = NanosecondsSince1970(info.ftLastWriteTime);
     status.Links = info.nNumberOfLinks;
     return status;
+}
+
+bool OwnedByUs(HANDLE object)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (::GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                          &security) != ERROR_SUCCESS)
+        return false;
+    Handle token;
+    {
+        HANDLE h = nullptr;
+        if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &h))
+            token = Handle(h);
+    }
+    const auto is = [&](TOKEN_INFORMATION_CLASS kind) {
+        DWORD size = 0;
+        ::GetTokenInformation(token.Get(), kind, nullptr, 0, &size);
+        std::vector<unsigned char> buffer(size);
+        if (size == 0 || !::GetTokenInformation(token.Get(), kind, buffer.data(), size, &size))
+            return false;
+        const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                           : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+        return ::EqualSid(owner, sid) != FALSE;
+    };
+    const bool ours = owner && token.Valid() && (is(TokenUser) || is(TokenOwner));
+    ::LocalFree(security);
+    return ours;
 }
 
 }  // namespace qov::win32

@@ -49,6 +49,10 @@ std::optional<BY_HANDLE_FILE_INFORMATION> InformationAt(const std::wstring& path
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info);
 // What the file layer keeps of it.
 FileStream::Status StatusOf(const BY_HANDLE_FILE_INFORMATION& info);
+// Whether the file or folder open as `object` (with READ_CONTROL) is owned
+// by this process's user, or by who owns the files it makes (for an
+// administrator's elevated process, the administrators).
+bool OwnedByUs(HANDLE object);
 
 class Handle {
 public:

@@ -2389,19 +2389,24 @@ TEST_F(Handlers, DragOutLeavesNothingOutsideOurFolderWhateverTheNames)
 }
 
 // Our folders that windows which ended without closing left are removed
-// once ours is made; the folders of running windows, links and anything
-// else named like them stay.
+// once ours is made; the folders of running windows, links, folders others
+// may write in or another user's, and anything else named like them stay.
 TEST_F(Handlers, TheTemporaryFoldersOfWindowsGoneAreRemovedOnceOursIsMade)
 {
     const TemporaryFolderIn temporary(dir / "tmp");
     test::MakeDir(dir / "elsewhere");
     test::WriteFile(dir / "elsewhere/kept.txt", "kept");
     const std::string running = "qov-unpacker-" + std::to_string(CurrentProcessId()) + "-running";
-    for (const std::string& name : {std::string("qov-unpacker-2147483647-gone"), running,
+    const std::string shared = "qov-unpacker-2147483645-shared", theirs = "qov-unpacker-2147483644-theirs";
+    for (const std::string& name : {std::string("qov-unpacker-2147483647-gone"), running, shared, theirs,
                                     std::string("qov-unpacker-x-other"), std::string("qov-unpacker-2147483647")}) {
         test::MakeDir(dir / "tmp/" + name);
         test::WriteFile(dir / "tmp/" + name + "/f.txt", "f");
+        // As ours are made: for this user alone.
+        ::chmod((dir / "tmp/" + name).c_str(), name == shared ? 0777 : 0700);
     }
+    // Another user's, where this user may give it away (as root).
+    const bool given = ::chown((dir / "tmp/" + theirs).c_str(), 65534, 65534) == 0;
     const bool link = test::TryMakeSymlink(dir / "elsewhere", dir / "tmp/qov-unpacker-2147483646-link");
     Analyse(dir / "good.qov");
     view.Choose({"good.qov", "c.txt"});
@@ -2410,11 +2415,16 @@ TEST_F(Handlers, TheTemporaryFoldersOfWindowsGoneAreRemovedOnceOursIsMade)
     for (const std::string& path : test::PathsBelow(dir / "tmp"))
         if (path.find('/') == std::string::npos)
             left.insert(path);
-    std::set<std::string> expected = {running, "qov-unpacker-x-other", "qov-unpacker-2147483647",
+    std::set<std::string> expected = {running, shared, "qov-unpacker-x-other", "qov-unpacker-2147483647",
                                       std::string(FileNameOf(form->OutsideFolder()))};
     if (link)
         expected.insert("qov-unpacker-2147483646-link");
+    if (given)
+        expected.insert(theirs);
     EXPECT_EQ(left, expected);
+    EXPECT_EQ(test::ReadFile(dir / "tmp/" + shared + "/f.txt"), "f");
+    if (given)
+        EXPECT_EQ(test::ReadFile(dir / "tmp/" + theirs + "/f.txt"), "f");
     EXPECT_EQ(test::FilesBelow(dir / "elsewhere"), (std::map<std::string, std::string>{{"kept.txt", "kept"}}));
 }
 
