@@ -4,6 +4,8 @@
 
 #include "platform/Unicode.h"
 #include "tests/support/TestSupport.h"
+#include "platform/System.h"
+#include "ui/OutsideFiles.h"
 #include "ui/win32/Win32Outside.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,21 @@ TEST(Win32DragData, TheDropTargetReadsEachPathAndItsBytes)
 
 // A save heard of through ReadDirectoryChangesW, settled into one telling,
 // whether written in place or renamed over the file; none after StopAll.
+// A folder of ours that a window gone left goes, with all in it: this
+// user's own, as the system makes it; a running window's stays.
+TEST(Win32OutsideFolder, TheFolderOfAWindowGoneIsRemovedAndARunningOnesStays)
+{
+    test::TempDir dir;
+    const std::string gone = "qov-unpacker-2147483647-gone";
+    const std::string running = "qov-unpacker-" + std::to_string(CurrentProcessId()) + "-running";
+    for (const std::string& name : {gone, running}) {
+        test::MakeDir(dir / name);
+        test::WriteFile(dir / name + "/f.txt", "f");
+    }
+    RemoveLeftOutsideFolders(dir.Path());
+    EXPECT_EQ(test::FilesBelow(dir.Path()), (std::map<std::string, std::string>{{running + "/f.txt", "f"}}));
+}
+
 TEST(Win32FileWatch, TellsOfWritesAndOfFilesPutInThePlaceSettled)
 {
     test::TempDir dir;
