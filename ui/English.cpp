@@ -192,6 +192,8 @@ const TEnglish kEnglish[] = {
     {&kNotOpened, "No program on this system opens {0}.\nIt was exported as: {1}"},
     {&kWriteBackElsewhere, "{0} was changed, but it comes from the archive {1} and the window now shows another "
                            "archive, so it was not written back.\nAnalyse {1} again before opening it."},
+    {&kWriteBackGone, "{0} was changed, but the archive {1} no longer holds the entry it was opened from (renamed, "
+                      "removed, or another entry given the same name), so it was not written back."},
 
     {&kKindEvery, "All files (*.*)"},
     {&kKindFile, "{0} files"},

@@ -1,5 +1,6 @@
 #include "ui/OutsideFiles.h"
 
+#include "archive/Entries.h"
 #include "platform/Directories.h"
 #include "platform/Paths.h"
 #include "platform/SourceTree.h"
@@ -55,6 +56,34 @@ void TOutsideFolder::Remove() noexcept
 {
     RemoveTreeQuietly(path_);
     path_.clear();
+}
+
+TOpenedEntry OpenedEntry(const TArchiveState& state, int32_t index, std::string name, std::string file)
+{
+    TOpenedEntry opened;
+    opened.Archive = state.LoadedArchive;
+    opened.Index = index;
+    opened.Name = std::move(name);
+    opened.Seen = VersionOf(file);
+    opened.File = std::move(file);
+    opened.Stored = std::string(state.EntryList.NameText(size_t(index)));
+    for (size_t i = 0; i < state.EntryList.size(); ++i)
+        if (state.EntryList.NameText(i) == opened.Stored) {
+            opened.Occurrence += i < size_t(index) ? 1 : 0;
+            ++opened.Twins;
+        }
+    return opened;
+}
+
+std::optional<int32_t> EntryOfOpened(const TArchiveState& state, const TOpenedEntry& opened)
+{
+    std::vector<int32_t> named;
+    for (size_t i = 0; i < state.EntryList.size(); ++i)
+        if (state.EntryList.NameText(i) == opened.Stored)
+            named.push_back(int32_t(i));
+    if (int32_t(named.size()) != opened.Twins)
+        return std::nullopt;
+    return named[size_t(opened.Occurrence)];
 }
 
 std::optional<FileVersion> VersionOf(const std::string& path)

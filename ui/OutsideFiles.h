@@ -16,6 +16,8 @@
 
 namespace qov {
 
+struct TArchiveState;
+
 // Tells of changes to files (QFileSystemWatcher, ReadDirectoryChangesW, or
 // a test's own). Each call of `changed` comes on the window's thread, a
 // moment after the changes have settled, and says only that the file may
@@ -66,7 +68,22 @@ struct TOpenedEntry {
     std::string Name;     // the entry's name as shown (UTF-8)
     std::string File;     // where it was written, inside our folder
     std::optional<FileVersion> Seen;  // the file as last seen; nothing when it was not there
+    // Which entry it is, found again in the archive as edited since: its
+    // stored name, how many entries before it had that name, and how many
+    // had it in all.
+    std::string Stored;
+    int32_t Occurrence = 0;
+    int32_t Twins = 0;
 };
+
+// Entry `index` of `state`, written to `file` for another program.
+TOpenedEntry OpenedEntry(const TArchiveState& state, int32_t index, std::string name, std::string file);
+
+// The entry of `state` that `opened` was written from: the one of its
+// stored name, with as many of that name before it as then. Nothing when
+// none has that name any more (renamed, removed) or their number changed,
+// which leaves unknown which of them it is.
+std::optional<int32_t> EntryOfOpened(const TArchiveState& state, const TOpenedEntry& opened);
 
 // The file at `path` as it stands now; nothing when it is not there, or is
 // held by a program that lets no one read it meanwhile.

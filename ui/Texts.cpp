@@ -552,6 +552,11 @@ std::string WriteBackElsewhereText(const std::string& name, const std::string& a
     return Fill(kWriteBackElsewhere, {name, archive});
 }
 
+std::string WriteBackGoneText(const std::string& name, const std::string& archive)
+{
+    return Fill(kWriteBackGone, {name, archive});
+}
+
 std::string ReplaceFailedText(const std::string& reason)
 {
     return kReplaceFailed + "\n" + reason;

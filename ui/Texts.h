@@ -265,6 +265,10 @@ std::string NotOpenedText(const std::string& name, const std::string& file);
 // The entry `name` was saved, but the window shows another archive than
 // `archive`, the one it came from: nothing is written back.
 std::string WriteBackElsewhereText(const std::string& name, const std::string& archive);
+// The entry `name` was saved, but `archive` holds it no more, or not as one
+// the window can tell (renamed or removed since, or others given its name):
+// nothing is written back.
+std::string WriteBackGoneText(const std::string& name, const std::string& archive);
 // What the tree's 添加文件…, 删除 and 重命名 (and files dropped on it) do.
 enum class TEditKind { Add, Remove, Rename };
 // The question before entries are removed: the nodes chosen (their shown
@@ -487,6 +491,7 @@ inline const TText kRunsAsProgram = "{0} 是程序、脚本或快捷方式，系
 inline const TText kNotOpened = "系统中没有能打开 {0} 的程序。\n它已导出为：{1}";
 inline const TText kWriteBackElsewhere = "已修改 {0}，但它来自资源文件 {1}，窗口中现在是另一个资源文件，没有写回。\n"
                                          "请重新分析 {1} 后再打开它。";
+inline const TText kWriteBackGone = "已修改 {0}，但资源文件 {1} 中已找不到它打开时的那个条目（已重命名、删除，或有别的条目取了同样的名称），没有写回。";
 
 // The replace dialog's kinds of file, by the extension {0} (in capitals).
 inline const TText kKindEvery = "所有文件 (*.*)";

@@ -1418,7 +1418,7 @@ void TForm1::OpenWithClick()
         // not handed to it.
         if (RunsAsProgram(FileNameOf(file)))
             return dialogs_.ShowWarning(RunsAsProgramText(ShownName(name)));
-        opened_.push_back({state_.LoadedArchive, index, ShownName(name), file, VersionOf(file)});
+        opened_.push_back(OpenedEntry(state_, index, ShownName(name), file));
         view_.FileWatch().Watch(file, [this, opened = opened_.size() - 1] { OpenedFileChanged(opened); });
         if (!view_.OpenWithSystem(file))
             dialogs_.ShowWarning(NotOpenedText(ShownName(name), file));
@@ -1460,9 +1460,15 @@ void TForm1::AskOfSavedFiles()
                 dialogs_.ShowWarning(WriteBackElsewhereText(entry.Name, entry.Archive));
                 continue;
             }
+            // The archive may have been edited since: its entry, wherever it is now.
+            const std::optional<int32_t> index = EntryOfOpened(state_, entry);
+            if (!index) {
+                dialogs_.ShowWarning(WriteBackGoneText(entry.Name, entry.Archive));
+                continue;
+            }
             if (!dialogs_.Ask(WriteBackText(entry.Name), kCaptionNotice))
                 continue;
-            ReplaceShown(entry.Index, entry.File, entry.Archive);
+            ReplaceShown(*index, entry.File, entry.Archive);
             if (closeConfirmed_)
                 return;
             --i;  // saved again meanwhile: asked again

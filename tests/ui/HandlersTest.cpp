@@ -2,6 +2,7 @@
 // view that only remembers what it was told.
 
 #include "archive/Compare.h"
+#include "archive/EntryData.h"
 #include "archive/EntryPath.h"
 #include "archive/Writer.h"
 #include "platform/TextCodec.h"
@@ -2214,6 +2215,53 @@ TEST_F(Handlers, OpenWithWritesTheEntryAndWritesBackWhatIsSaved)
     EXPECT_TRUE(dialogs.Texts(Kind::Ask).empty());
     EXPECT_EQ(test::ReadFile(dir / "t.qov"), written);
     EXPECT_EQ(test::ReadFile(dir / "other.qov"), BuildArchive(2, {Entry("doc\\readme.txt", gbk)}));
+}
+
+// A file given another program goes back into the entry it was written
+// from, wherever the window's edits since have put that entry: not into
+// the one that took its place after an earlier entry was removed; an
+// entry renamed or removed meanwhile is said, and nothing is written.
+TEST_F(Handlers, OpenWithWritesBackIntoItsOwnEntryAfterTheArchiveWasEdited)
+{
+    const TemporaryFolderIn temporary(dir / "tmp");
+    const std::string t = dir / "t.qov";
+    WriteArchive(t, 5, {Entry("a.txt", "a"), Entry("doc\\x.bin", "old x"), Entry("z.bin", "zed")});
+    Analyse(t);
+    view.Choose({"t.qov", "doc", "x.bin"});
+    form->Run(TCommand::OpenWith);
+    ASSERT_EQ(view.openedWith.size(), 1u);
+    const std::string file = view.openedWith[0];
+    const auto entries = [&] {
+        TArchiveState state;
+        EXPECT_TRUE(AnalyseArchive(t, state).Succeeded());
+        std::map<std::string, std::string> all;
+        for (size_t i = 0; i < state.EntryList.size(); ++i)
+            all[std::string(state.EntryList.NameText(i))] = ReadEntryToConvert(state, int32_t(i), 1000, t);
+        return all;
+    };
+
+    // a.txt removed in the window: x.bin is entry 1 no more.
+    view.chosen = {view.NodeAt({"t.qov", "a.txt"})};
+    dialogs.confirmAnswers = {true};
+    form->RemoveClick();
+    view.chosen.clear();
+    dialogs.shown.clear();
+    SaveAs(file, "new x");
+    dialogs.confirmAnswers = {true};
+    view.watch.Saved(file);
+    EXPECT_EQ(dialogs.Texts(Kind::Ask), Lines{WriteBackText("doc/x.bin")});
+    EXPECT_EQ(entries(), (std::map<std::string, std::string>{{"doc\\x.bin", "new x"}, {"z.bin", "zed"}}));
+
+    // Renamed: nothing is written, and that is said.
+    view.Choose({"t.qov", "doc", "x.bin"});
+    form->NodeTextEdited(*view.current, "y.bin");
+    const std::string before = test::ReadFile(t);
+    dialogs.shown.clear();
+    SaveAs(file, "newer x");
+    view.watch.Saved(file);
+    EXPECT_TRUE(dialogs.Texts(Kind::Ask).empty());
+    EXPECT_EQ(dialogs.Texts(Kind::Warning), Lines{WriteBackGoneText("doc/x.bin", t)});
+    EXPECT_EQ(test::ReadFile(t), before);
 }
 
 // A save heard of while long work runs is asked of once the window is free;
