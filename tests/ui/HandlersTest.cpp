@@ -2471,8 +2471,9 @@ TEST_F(Handlers, TheTemporaryFoldersOfWindowsGoneAreRemovedOnceOursIsMade)
         expected.insert(theirs);
     EXPECT_EQ(left, expected);
     EXPECT_EQ(test::ReadFile(dir / "tmp/" + shared + "/f.txt"), "f");
-    if (given)
+    if (given) {
         EXPECT_EQ(test::ReadFile(dir / "tmp/" + theirs + "/f.txt"), "f");
+    }
     EXPECT_EQ(test::FilesBelow(dir / "elsewhere"), (std::map<std::string, std::string>{{"kept.txt", "kept"}}));
 }
 
