@@ -26,6 +26,7 @@ enum class ArchiveDamage {
     DirectoryPastEnd,    // D + 4 + 16 * N runs past the end of the file
     NamesPastEnd,        // the name records run past the end of the file
     CountBeyondMemory,   // the records would need more memory than the limit allows
+    CountBelowZero,      // a count below zero: read as no entries, it tells nothing of what the file holds
 };
 
 struct AnalysisResult {

@@ -325,6 +325,10 @@ void RewriteArchive(const TArchiveState& state, const TRewrite& rewrite, const s
     // name still holds the archive as it was read: one that another
     // program put there meanwhile stays. Told before the archive is opened
     // again, which then checks that its name still holds the one analysed.
+    // A count below zero is read as no entries, but tells nothing of what
+    // the file holds: written again, all of it would go.
+    if (state.EntryCount < 0)
+        throw NotAnArchiveError(state.LoadedArchive, {AnalysisOutcome::Damaged, ArchiveDamage::CountBelowZero});
     TWriteOptions write;
     const std::optional<ExistingFileInfo> there = ExistingFile(output);
     if (there && there->Identity == state.Identity.File)

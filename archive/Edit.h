@@ -84,11 +84,12 @@ struct TRewrite {
 
 // Writes `state`'s archive with `rewrite` to `output` (the archive itself,
 // a link to it, or another file), under a temporary name renamed into
-// place: a failure leaves `output` as it was. Raises ArchiveChangedError
-// when the archive is not the file analysed any more, a ProblemError
-// EntryDamaged when an entry kept has data outside it, what WriteArchive
-// raises otherwise (ArchiveChanged for kind Changed), WorkStopped when
-// `work` asked it to stop.
+// place: a failure leaves `output` as it was. Raises NotAnArchiveError
+// (CountBelowZero) for an archive whose entry count is below zero,
+// ArchiveChangedError when the archive is not the file analysed any more,
+// a ProblemError EntryDamaged when an entry kept has data outside it, what
+// WriteArchive raises otherwise (ArchiveChanged for kind Changed),
+// WorkStopped when `work` asked it to stop.
 void RewriteArchive(const TArchiveState& state, const TRewrite& rewrite, const std::string& output,
                     const TWork& work = {});
 

@@ -608,7 +608,7 @@ TPatchSummary CreatePatch(const std::string& original, const std::string& modifi
     const TextCodec codec(options.Encoding.empty() ? std::string_view("GBK") : std::string_view(options.Encoding));
     for (const TArchiveState* state : {&older, &newer})
         if (state->EntryCount < 0)
-            throw NotAnArchiveError(state->LoadedArchive, {AnalysisOutcome::Damaged, ArchiveDamage::CountTooLarge});
+            throw NotAnArchiveError(state->LoadedArchive, {AnalysisOutcome::Damaged, ArchiveDamage::CountBelowZero});
     const TComparison comparison = CompareArchives(older, newer, codec, work);
     // What could not be compared is carried as changed; data that lies
     // outside its archive cannot be carried at all.
@@ -982,7 +982,7 @@ TPatchApplyResult ApplyPatch(const std::string& archivePath, const TPatchSource&
     const ParsedPatch parsed = ReadPatch(patch, work);
     const TArchiveState state = Analysed(archivePath);
     if (state.EntryCount < 0)
-        throw NotAnArchiveError(archivePath, {AnalysisOutcome::Damaged, ArchiveDamage::CountTooLarge});
+        throw NotAnArchiveError(archivePath, {AnalysisOutcome::Damaged, ArchiveDamage::CountBelowZero});
     const TextCodec codec(parsed.Summary.Encoding);
 
     // Where each of the archive's entries lands, and which occurrence there.

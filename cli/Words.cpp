@@ -233,6 +233,7 @@ const char* Words(ArchiveDamage damage)
     case ArchiveDamage::DirectoryPastEnd: return "the directory runs past the end of the file";
     case ArchiveDamage::NamesPastEnd: return "the name records run past the end of the file";
     case ArchiveDamage::CountBeyondMemory: return "the entry count needs more memory than this computer has";
+    case ArchiveDamage::CountBelowZero: return "the entry count is below zero";
     }
     return "damaged";
 }

@@ -87,6 +87,7 @@ const TEnglish kEnglish[] = {
     {&kDamageDirectoryPastEnd, "The file is damaged: its directory runs past its end."},
     {&kDamageNamesPastEnd, "The file is damaged: its names run past its end."},
     {&kDamageCountBeyondMemory, "There are too many entries to load in this computer's memory."},
+    {&kDamageCountBelowZero, "The file is damaged: its entry count is below zero, so what entries it holds cannot be told."},
 
     {&kSkipParentComponent, "its name holds \"..\" and would be written outside the export folder"},
     {&kSkipNoFileName, "its name has no file name"},

@@ -119,6 +119,7 @@ std::string DamageText(ArchiveDamage damage)
     case ArchiveDamage::DirectoryPastEnd: return kDamageDirectoryPastEnd;
     case ArchiveDamage::NamesPastEnd: return kDamageNamesPastEnd;
     case ArchiveDamage::CountBeyondMemory: return kDamageCountBeyondMemory;
+    case ArchiveDamage::CountBelowZero: return kDamageCountBelowZero;
     }
     return {};
 }

@@ -381,6 +381,7 @@ inline const TText kDamageDirectoryBelowZero = "文件已损坏：目录位置�
 inline const TText kDamageDirectoryPastEnd = "文件已损坏：目录表超出了文件末尾。";
 inline const TText kDamageNamesPastEnd = "文件已损坏：文件名记录超出了文件末尾。";
 inline const TText kDamageCountBeyondMemory = "条目数太多，本机内存不足以载入。";
+inline const TText kDamageCountBelowZero = "文件已损坏：条目数小于零，无法得知其中有哪些条目。";
 
 inline const TText kSkipParentComponent = "名称含有“..”，会写到导出目录之外";
 inline const TText kSkipNoFileName = "名称中没有文件名";

@@ -342,6 +342,16 @@ TEST_F(Edit, ADamagedEntryIsRemovedOrGivenNewDataButNeverCarriedOver)
     const std::unique_ptr<TPackSource> files = MeasuredFiles({dir / "new.txt"});
     EXPECT_EQ(AddEntries(state, codec, {{"b.txt", 0}}, *files, dir / "replaced.qov", {}, TTakenName::Replace), 1u);
     EXPECT_EQ(Qov({"cat", dir / "replaced.qov", "b.txt"}).out, test::ReadFile(dir / "new.txt"));
+
+    // An entry count below zero tells nothing of what the archive holds:
+    // written again, all of it would go.
+    std::string negative = BuildArchive(1, {Entry("a.txt", "aaa")});
+    test::Put32(negative, 4, 0x80000000u);
+    test::WriteFile(dir / "n.qov", negative);
+    const test::QovResult onto = Qov({"add", "-q", dir / "n.qov", "c.txt", dir / "new.txt"});
+    EXPECT_EQ(onto.code, 2);
+    EXPECT_NE(onto.err.find("damaged archive: the entry count is below zero"), std::string::npos) << onto.err;
+    EXPECT_EQ(test::ReadFile(dir / "n.qov"), negative);
 }
 
 }  // namespace
