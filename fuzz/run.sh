@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for SECONDS (default 60), on both cores at once.
-# Usage: fuzz/run.sh [SECONDS] [AnalysisFuzzer|ExportFuzzer|ImageFuzzer|CodecFuzzer|PatchFuzzer ...]
+# Usage: fuzz/run.sh [SECONDS] [AnalysisFuzzer|ExportFuzzer|ImageFuzzer|CodecFuzzer|PatchFuzzer|EditFuzzer ...]
 # Findings are left in fuzz/findings/<target>/; the corpus grows in
 # fuzz/corpus/<target>/ (neither is committed). A finding, once fixed, goes
 # to tests/data/fuzz/ (an ImageFuzzer one to tests/data/fuzz-image/, a
@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-targets=${*:-AnalysisFuzzer ExportFuzzer ImageFuzzer CodecFuzzer PatchFuzzer}
+targets=${*:-AnalysisFuzzer ExportFuzzer ImageFuzzer CodecFuzzer PatchFuzzer EditFuzzer}
 scripts/deps.sh clang libclang-rt-dev >/dev/null
 if [ ! -f build-fuzz/CMakeCache.txt ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOV_FUZZ=ON >/dev/null
