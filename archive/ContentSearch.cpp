@@ -5,8 +5,11 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace qov {
 namespace {
@@ -248,26 +251,171 @@ TEntrySearch SearchEntry(const TArchiveState& state, int32_t index, const std::v
     return search;
 }
 
+namespace {
+
+// The bytes of places and lines searched and not yet handed over, at most,
+// beyond those of the next entry to be handed over. The entries past the
+// pool's batch that the caller waits for next keep no more than half of
+// it: those it waits for are not held back by what later ones keep.
+constexpr int64_t kMostWaiting = 16 << 20;
+
+// What the entries searched and not yet handed over keep, in bytes: shared
+// by the workers and the caller, under one lock.
+class TWaiting {
+public:
+    explicit TWaiting(int32_t near) : near_(near) {}
+
+    // On a worker: `bytes` more kept for the entry at `position` once the
+    // bound allows it, or at once for the next entry to be handed over (the
+    // caller waits for that one, so it always comes). False when the entry
+    // was dropped meanwhile.
+    bool Keep(int32_t position, int64_t bytes, const std::function<bool()>& dropped)
+    {
+        std::unique_lock lock(mutex_);
+        if (Allowed(position, bytes)) {
+            kept_ += bytes;
+            return true;
+        }
+        // Held back, the nearest first to be let go.
+        std::condition_variable woken;
+        bool let = false;
+        const Held held{position, bytes, &woken, &let};
+        held_.insert(std::upper_bound(held_.begin(), held_.end(), held,
+                                      [](const Held& a, const Held& b) { return a.Position < b.Position; }),
+                     held);
+        // Woken once let go, and now and then to hear of a drop.
+        while (!let && !dropped())
+            woken.wait_for(lock, std::chrono::milliseconds(5));
+        held_.erase(std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.Let == &let; }));
+        return let;
+    }
+    // On a worker: `by` bytes more (or fewer) kept than said.
+    void Correct(int64_t by)
+    {
+        std::lock_guard lock(mutex_);
+        kept_ += by;
+        LetGo();
+    }
+    // On the caller: the next entry handed over, the `bytes` kept for it
+    // freed.
+    void HandedOver(int64_t bytes)
+    {
+        std::lock_guard lock(mutex_);
+        kept_ -= bytes;
+        ++next_;
+        LetGo();
+    }
+
+private:
+    struct Held {
+        int32_t Position;
+        int64_t Bytes;
+        std::condition_variable* Woken;
+        bool* Let;
+    };
+
+    bool Allowed(int32_t position, int64_t bytes) const
+    {
+        return position == next_ || kept_ + bytes <= (position < next_ + near_ ? kMostWaiting : kMostWaiting / 2);
+    }
+    // Lets go those held back that the bound now allows, the nearest first,
+    // what they keep counted at once: each is woken once, when let go
+    // (woken all to see for themselves, they would crowd the lock).
+    void LetGo()
+    {
+        for (const Held& h : held_)
+            if (!*h.Let && Allowed(h.Position, h.Bytes)) {
+                kept_ += h.Bytes;
+                *h.Let = true;
+                h.Woken->notify_one();
+            }
+    }
+
+    std::mutex mutex_;
+    const int32_t near_;  // the entries from the next that the caller waits for together
+    int64_t kept_ = 0;
+    int32_t next_ = 0;        // the position of the next entry to be handed over
+    std::vector<Held> held_;  // the entries held back, by position
+};
+
+// An entry searched, as a worker gives it back.
+struct TFound {
+    int32_t Position = 0;  // in the entries asked for
+    int64_t Kept = 0;      // the bytes its places and lines keep
+    TSearchedEntry Entry;
+};
+
+int64_t KeptBy(const TSearchedEntry& entry)
+{
+    return int64_t(entry.Search.Matches.capacity() * sizeof(TContentMatch) + entry.Lines.Bytes.capacity() +
+                   entry.Lines.Ends.capacity() * sizeof(size_t));
+}
+
+}  // namespace
+
 void SearchEntries(const TArchiveState& state, const std::vector<int32_t>& entries, const std::vector<TNeedle>& needles,
                    bool ignoreCase, size_t mostMatches, size_t workers, const TWork& work,
-                   const std::function<void(TSearchedEntry&&)>& searched)
+                   const std::function<void(TSearchedEntry&&)>& searched, std::optional<size_t> lineContext)
 {
-    using Pool = TOrderedPool<int32_t, TSearchedEntry>;
-    Pool pool(std::max<size_t>(workers, 1), [&](const int32_t& index, const std::function<bool()>& dropped) -> std::optional<TSearchedEntry> {
+    size_t longest = 0;
+    for (const TNeedle& needle : needles)
+        longest = std::max(longest, needle.Bytes.size());
+    // The most a match's window holds (and so its line, cut from it).
+    const int64_t window = lineContext ? int64_t(2 * *lineContext + longest) : 0;
+    using Pool = TOrderedPool<int32_t, TFound>;
+    TWaiting waiting(int32_t(Pool::kBatch));
+    // No more workers than entries: a search of one entry starts one.
+    const size_t threads = std::clamp<size_t>(workers, 1, std::max<size_t>(entries.size(), 1));
+    Pool pool(threads, [&](const int32_t& position, const std::function<bool()>& dropped) -> std::optional<TFound> {
         TWork own;
         own.StopRequested = dropped;
+        TFound found;
+        found.Position = position;
+        TSearchedEntry& entry = found.Entry;
+        entry.Index = entries[size_t(position)];
         try {
-            return TSearchedEntry{index, SearchEntry(state, index, needles, ignoreCase, mostMatches, own)};
+            entry.Search = SearchEntry(state, entry.Index, needles, ignoreCase, mostMatches, own);
         } catch (const WorkStopped&) {
             return std::nullopt;
         }
+        if (entry.Search.Matches.empty())
+            return found;
+        entry.Search.Matches.shrink_to_fit();
+        // Held back while what waits is at its bound, the lines read only
+        // once they may be kept: said for what LinesOf holds at most, the
+        // windows read (no more than the entry) and the lines cut from them.
+        const int64_t places = int64_t(entry.Search.Matches.size());
+        const int64_t entrySize = std::max<int64_t>(state.EntryList[size_t(entry.Index)].Size, 0);
+        const int64_t said = KeptBy(entry) + (lineContext ? std::min(entrySize, places * window) +
+                                                                places * (window + int64_t(sizeof(size_t)))
+                                                          : 0);
+        if (!waiting.Keep(position, said, dropped))
+            return std::nullopt;
+        try {
+            if (lineContext)
+                entry.Lines = LinesOf(state, entry.Index, needles, entry.Search.Matches, *lineContext);
+        } catch (...) {
+            waiting.Correct(-said);
+            throw;
+        }
+        found.Kept = KeptBy(entry);
+        waiting.Correct(found.Kept - said);
+        return found;
     });
+    int32_t next = 0;
     int64_t done = 0;
     int64_t bytes = 0;
-    const auto take = [&](TSearchedEntry&& entry) {
+    const auto take = [&](TFound&& found) {
+        // Past an entry that failed the pool hands back those finished
+        // already: the search ended before them.
+        if (found.Position != next)
+            return true;
+        ++next;
         ++done;
-        bytes += std::max<int64_t>(state.EntryList[size_t(entry.Index)].Size, 0);
-        searched(std::move(entry));
+        bytes += std::max<int64_t>(state.EntryList[size_t(found.Entry.Index)].Size, 0);
+        searched(std::move(found.Entry));
+        found.Entry = {};
+        waiting.HandedOver(found.Kept);
         // Asked after every entry handed over: when the workers keep ahead,
         // the pool hands results back without ever waiting for one.
         return !work.Stopping();
@@ -278,14 +426,14 @@ void SearchEntries(const TArchiveState& state, const std::vector<int32_t>& entri
         return !work.Stopping();
     };
     const auto stopped = [&] {
-        pool.Stop([](TSearchedEntry&&) {});
+        pool.Stop([](TFound&&) {});
         throw WorkStopped();
     };
-    for (const int32_t index : entries) {
+    for (size_t position = 0; position < entries.size(); ++position) {
         while (pool.Full())
             if (!pool.TakeBack(true, take, patience))
                 stopped();
-        pool.Give(index, std::max<int64_t>(state.EntryList[size_t(index)].Size, 0));
+        pool.Give(int32_t(position), std::max<int64_t>(state.EntryList[size_t(entries[position])].Size, 0));
         if (!pool.TakeBack(false, take, patience))
             stopped();
     }
@@ -295,38 +443,67 @@ void SearchEntries(const TArchiveState& state, const std::vector<int32_t>& entri
     work.Report(done, bytes);
 }
 
-std::vector<std::string> LinesOf(const TArchiveState& state, int32_t index, const std::vector<TNeedle>& needles,
-                                 const std::vector<TContentMatch>& matches, size_t context)
+TMatchLines LinesOf(const TArchiveState& state, int32_t index, const std::vector<TNeedle>& needles,
+                    const std::vector<TContentMatch>& matches, size_t context)
 {
-    std::vector<std::string> windows(matches.size());
+    TMatchLines lines;
     if (matches.empty())
-        return windows;
+        return lines;
     // Each match's window: `context` bytes before it to `context` after its
-    // needle, gathered as the entry is read once more.
+    // needle. Windows that overlap are one span, read once as the entry is
+    // read again, the spans one after another in `data`.
+    struct Span {
+        int64_t From = 0, To = 0;  // in the entry
+        size_t At = 0;             // in `data`
+        int64_t Read = 0;          // bytes of it read
+    };
     std::vector<int64_t> starts(matches.size()), ends(matches.size());
+    std::vector<size_t> spanOf(matches.size());
+    std::vector<Span> spans;
     int64_t last = 0;
     for (size_t m = 0; m < matches.size(); ++m) {
         starts[m] = std::max<int64_t>(0, matches[m].Offset - int64_t(context));
         ends[m] = matches[m].Offset + int64_t(needles[size_t(matches[m].Needle)].Bytes.size() + context);
+        if (spans.empty() || starts[m] > spans.back().To)
+            spans.push_back({starts[m], ends[m]});
+        else
+            spans.back().To = std::max(spans.back().To, ends[m]);
+        spanOf[m] = spans.size() - 1;
         last = std::max(last, ends[m]);
     }
+    // Allocated once each, to their size: the lines are kept long after
+    // what is read for them is gone.
+    const int64_t size = std::max<int64_t>(state.EntryList[size_t(index)].Size, 0);
+    int64_t spanned = 0;
+    for (const Span& span : spans)
+        spanned += std::max<int64_t>(0, std::min(span.To, size) - span.From);
+    std::string data;
+    data.reserve(size_t(spanned));
     int64_t position = 0;
-    size_t first = 0;  // the first window not yet whole
-    ReadEntryData(state, index, last, [&](const unsigned char* data, size_t count) {
+    size_t reading = 0;  // the first span not yet whole
+    ReadEntryData(state, index, last, [&](const unsigned char* bytes, size_t count) {
         const int64_t blockEnd = position + int64_t(count);
-        for (size_t m = first; m < matches.size() && starts[m] < blockEnd; ++m) {
-            const int64_t from = std::max(starts[m], position), to = std::min(ends[m], blockEnd);
-            if (from < to)
-                windows[m].append(reinterpret_cast<const char*>(data + (from - position)), size_t(to - from));
+        for (; reading < spans.size() && spans[reading].From < blockEnd; ++reading) {
+            Span& span = spans[reading];
+            const int64_t from = std::max(span.From, position), to = std::min(span.To, blockEnd);
+            if (span.Read == 0)
+                span.At = data.size();
+            data.append(reinterpret_cast<const char*>(bytes + (from - position)), size_t(to - from));
+            span.Read += to - from;
+            if (span.To > blockEnd)
+                break;
         }
-        while (first < matches.size() && ends[first] <= blockEnd)
-            ++first;
         position = blockEnd;
     });
-    // Cut each window at the line ends around its match.
-    std::vector<std::string> lines(matches.size());
+    // Cut each window at the line ends around its match: where each line
+    // begins and ends in `data` first, then the lines copied.
+    std::vector<std::pair<size_t, size_t>> cuts(matches.size());
+    size_t total = 0;
     for (size_t m = 0; m < matches.size(); ++m) {
-        const std::string& w = windows[m];
+        const Span& span = spans[spanOf[m]];
+        // The window as far as the entry was read.
+        const int64_t from = std::min(starts[m] - span.From, span.Read), to = std::min(ends[m] - span.From, span.Read);
+        const std::string_view w = std::string_view(data).substr(span.At + size_t(from), size_t(to - from));
         const TNeedle& needle = needles[size_t(matches[m].Needle)];
         const size_t at = size_t(matches[m].Offset - starts[m]);
         if (at > w.size())
@@ -351,15 +528,23 @@ std::vector<std::string> LinesOf(const TArchiveState& state, int32_t index, cons
                 --end;
         } else {
             const size_t before = w.rfind('\n', at == 0 ? 0 : at - 1);
-            begin = before == std::string::npos || (at == 0 && w[0] != '\n') ? 0 : before + 1;
+            begin = before == std::string_view::npos || (at == 0 && w[0] != '\n') ? 0 : before + 1;
             if (at == 0)
                 begin = 0;
             const size_t next = w.find('\n', after);
-            end = next == std::string::npos ? w.size() : next;
+            end = next == std::string_view::npos ? w.size() : next;
             if (end > begin && w[end - 1] == '\r')
                 --end;
         }
-        lines[m] = w.substr(begin, end - begin);
+        const size_t base = span.At + size_t(from);
+        cuts[m] = {base + begin, base + end};
+        total += end - begin;
+    }
+    lines.Bytes.reserve(total);
+    lines.Ends.reserve(matches.size());
+    for (const auto& [begin, end] : cuts) {
+        lines.Bytes.append(data, begin, end - begin);
+        lines.Ends.push_back(lines.Bytes.size());
     }
     return lines;
 }

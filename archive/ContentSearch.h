@@ -3,13 +3,14 @@
 // encoding asked (the archive's code page, UTF-8, UTF-16LE), looked for in
 // an entry's bytes as the export writes them (its head unscrambled), read in
 // blocks so that memory stays bounded whatever the entry's size. Used by
-// `qov grep`; nothing here knows a front end.
+// `qov grep` and the window's find box; nothing here knows a front end.
 
 #include "archive/EntryData.h"
 #include "platform/Work.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,28 +89,53 @@ struct TEntrySearch {
 TEntrySearch SearchEntry(const TArchiveState& state, int32_t index, const std::vector<TNeedle>& needles,
                          bool ignoreCase, size_t mostMatches, const TWork& work);
 
+// The line of each of an entry's matches (LinesOf), one after another in
+// one block rather than a string each.
+struct TMatchLines {
+    std::string Bytes;
+    std::vector<size_t> Ends;  // where each match's line ends in Bytes
+
+    size_t size() const { return Ends.size(); }
+    std::string_view operator[](size_t m) const
+    {
+        const size_t begin = m == 0 ? 0 : Ends[m - 1];
+        return std::string_view(Bytes).substr(begin, Ends[m] - begin);
+    }
+    bool operator==(const TMatchLines&) const = default;
+};
+
 // One entry of several searched side by side (SearchEntries).
 struct TSearchedEntry {
     int32_t Index = 0;
     TEntrySearch Search;
+    TMatchLines Lines;  // with lines asked for: each match's, as LinesOf gives them
 };
 
 // Searches the entries `entries` for the needles on `workers` threads, each
 // as SearchEntry does, and hands each one's outcome to `searched` on the
-// calling thread in the order given. `work`'s progress (entries and bytes
-// searched) and yields come on the calling thread while it waits; a stop it
-// asks for drops what is still being searched and raises WorkStopped. An
-// exception of one entry (the archive changed, a read failed) ends the
-// search there and is raised once the entries before it are handed over.
+// calling thread in the order given. With `lineContext`, each match's line
+// is read too (LinesOf, that many bytes each side), on the worker. What
+// waits to be handed over is bounded in bytes as well as in entries: a
+// worker holds back an entry's places (and lines) while they would pass
+// the bound, unless its entry is the next to be handed over, so memory
+// stays bounded however many places are found. `work`'s progress (entries
+// and bytes searched) and yields come on the calling thread while it
+// waits; a stop it asks for drops what is still being searched and raises
+// WorkStopped. An exception of one entry (the archive changed, a read
+// failed) ends the search there and is raised once the entries before it
+// are handed over; none after it is.
 void SearchEntries(const TArchiveState& state, const std::vector<int32_t>& entries, const std::vector<TNeedle>& needles,
                    bool ignoreCase, size_t mostMatches, size_t workers, const TWork& work,
-                   const std::function<void(TSearchedEntry&&)>& searched);
+                   const std::function<void(TSearchedEntry&&)>& searched,
+                   std::optional<size_t> lineContext = std::nullopt);
 
 // The line of entry `index` holding each of `matches` (sorted by offset),
 // as bytes of the needle's encoding: from the end of the line before (or
 // at most `context` bytes before the match) to its end (or at most `context`
-// bytes after the needle). Reads the entry once more, up to the last line.
-std::vector<std::string> LinesOf(const TArchiveState& state, int32_t index, const std::vector<TNeedle>& needles,
-                                 const std::vector<TContentMatch>& matches, size_t context);
+// bytes after the needle). Reads the entry once more, up to the last line,
+// and keeps no more of it than the windows of `context` bytes around the
+// matches.
+TMatchLines LinesOf(const TArchiveState& state, int32_t index, const std::vector<TNeedle>& needles,
+                    const std::vector<TContentMatch>& matches, size_t context);
 
 }  // namespace qov

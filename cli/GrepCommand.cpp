@@ -8,29 +8,17 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <optional>
 #include <ostream>
-#include <thread>
 
 namespace qov {
 namespace {
 
 constexpr size_t kMostMatches = 10000;     // places kept for one entry; more are said, not printed
 constexpr size_t kLineContext = 256;       // bytes of a line printed each side of a match, at most
-constexpr size_t kRoundEntries = 64;       // entries searched side by side before their results are printed
-constexpr int64_t kRoundBytes = 64 << 20;  // or once their data reach this
-
-struct Outcome {
-    TEntrySearch search;
-    std::vector<std::string> lines;
-    std::exception_ptr failure;
-    bool stopped = false;  // left when another entry failed
-};
 
 // A line's bytes, in the encoding of the needle found in it, as UTF-8.
-std::string LineText(const std::string& bytes, TNeedleEncoding kind, const TextCodec& codePage, const TextCodec& utf8)
+std::string LineText(std::string_view bytes, TNeedleEncoding kind, const TextCodec& codePage, const TextCodec& utf8)
 {
     switch (kind) {
     case TNeedleEncoding::CodePage:
@@ -88,10 +76,10 @@ ExitCode GrepCommand(const GrepOptions& options, Io& io)
     const auto nameOf = [&](int32_t index) {
         return codec.ToUtf8(state.EntryList.NameText(state.EntryList[size_t(index)]));
     };
-    // Prints one entry's outcome, in archive order; false once the whole
-    // run is to stop.
-    const auto print = [&](int32_t index, const Outcome& o) {
-        const TEntrySearch& s = o.search;
+    // Prints one entry's outcome.
+    const auto print = [&](TSearchedEntry&& searched) {
+        const int32_t index = searched.Index;
+        const TEntrySearch& s = searched.Search;
         const std::string name = nameOf(index);
         const std::string printable = "entry " + std::to_string(index) + " \"" + Printable(name) + "\"";
         if (s.Read.Damage != EntryDamage::None) {
@@ -122,7 +110,7 @@ ExitCode GrepCommand(const GrepOptions& options, Io& io)
                 if (!options.namesOnly) {
                     w << ",\"offset\":" << match.Offset << ",\"encoding\":" << JsonString(needle.Encoding);
                     if (options.line)
-                        w << ",\"line\":" << JsonString(LineText(o.lines[m], needle.Kind, codec, utf8));
+                        w << ",\"line\":" << JsonString(LineText(searched.Lines[m], needle.Kind, codec, utf8));
                 }
                 w << "}";
             } else {
@@ -130,68 +118,25 @@ ExitCode GrepCommand(const GrepOptions& options, Io& io)
                 if (!options.namesOnly) {
                     w << "\t" << match.Offset << "\t" << needle.Encoding;
                     if (options.line)
-                        w << "\t" << EscapeControls(LineText(o.lines[m], needle.Kind, codec, utf8), false);
+                        w << "\t" << EscapeControls(LineText(searched.Lines[m], needle.Kind, codec, utf8), false);
                 }
                 w.EndLine();
             }
         }
     };
 
-    // Entries are searched side by side a round at a time, each round's
-    // results printed in archive order before the next begins: what waits
-    // to be printed stays bounded.
+    // Searched side by side, printed in the order of the selection as each
+    // comes back; an error of the archive ends the run after the entries
+    // before it are printed.
     const size_t workers = size_t(std::max(1, std::min(UsableProcessors(), 16)));
-    std::atomic<bool> stopping{false};
-    TWork work;
-    work.StopRequested = [&] { return stopping.load(std::memory_order_relaxed); };
-    for (size_t begin = 0; begin < selection.size();) {
-        size_t end = begin;
-        int64_t bytes = 0;
-        while (end < selection.size() && end - begin < kRoundEntries && bytes < kRoundBytes) {
-            const TArchiveEntry& e = state.EntryList[size_t(selection[end])];
-            bytes += std::max<int64_t>(e.Size, 0);
-            ++end;
-        }
-        std::vector<Outcome> outcomes(end - begin);
-        std::atomic<size_t> next{begin};
-        const auto run = [&] {
-            for (size_t i; (i = next.fetch_add(1)) < end && !stopping.load();) {
-                Outcome& o = outcomes[i - begin];
-                try {
-                    o.search = SearchEntry(state, selection[i], needles, options.ignoreCase, kMostMatches, work);
-                    if (options.line && !options.namesOnly)
-                        o.lines = LinesOf(state, selection[i], needles, o.search.Matches, kLineContext);
-                } catch (const WorkStopped&) {
-                    o.stopped = true;
-                } catch (...) {
-                    o.failure = std::current_exception();
-                    stopping = true;
-                }
-            }
-        };
-        std::vector<std::thread> threads;
-        for (size_t t = 1; t < std::min(workers, end - begin); ++t)
-            threads.emplace_back(run);
-        run();
-        for (std::thread& t : threads)
-            t.join();
-        // What ended the run, the entries before the first one it left
-        // printed first.
-        const auto failed = std::find_if(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return bool(o.failure); });
-        for (size_t i = begin; i < end; ++i) {
-            Outcome& o = outcomes[i - begin];
-            if (o.failure || o.stopped) {
-                w.Flush();
-                try {
-                    std::rethrow_exception(failed->failure);
-                } catch (const ProblemError& e) {
-                    io.err << "qov: " << PrintablePath(Words(e)) << "\n";
-                }
-                return ExitCode::Failed;
-            }
-            print(selection[i], o);
-        }
-        begin = end;
+    const bool lines = options.line && !options.namesOnly;
+    try {
+        SearchEntries(state, selection, needles, options.ignoreCase, kMostMatches, workers, TWork(), print,
+                      lines ? std::optional<size_t>(kLineContext) : std::nullopt);
+    } catch (const ProblemError& e) {
+        w.Flush();
+        io.err << "qov: " << PrintablePath(Words(e)) << "\n";
+        return ExitCode::Failed;
     }
     if (options.json) {
         w << "]}";

@@ -203,5 +203,53 @@ TEST(ContentSearch, EntriesSearchedSideBySideComeBackInOrder)
     EXPECT_THROW(SearchEntries(state, order, needles, false, 4, 4, {}, [](TSearchedEntry&&) {}), ArchiveChangedError);
 }
 
+// Entries with many places, their lines asked for, come back whole and in
+// order while what waits is at its bound: the workers run ahead of a slow
+// caller, are held back, and let go as the caller takes each entry.
+TEST(ContentSearch, ManyPlacesAndTheirLinesComeBackWholeWhileHeldBack)
+{
+    test::TempDir dir;
+    std::vector<TPackEntry> entries;
+    std::string places;
+    for (int k = 0; k < 50; ++k)
+        places += "xy ";
+    for (int i = 0; i < 160; ++i) {
+        std::string data;
+        if (i % 3 != 2) {
+            // Lines of 50 places each, the first entries the largest; the
+            // first with more places than are kept.
+            const int lines = i == 0 ? 250 : 120 - i / 2;
+            for (int l = 0; l < lines; ++l)
+                data += std::string(size_t(l % 7), '.') + places + (l % 2 ? "\r\n" : "\n");
+        } else {
+            data = std::string(size_t(1000 + i), 'x');
+        }
+        entries.push_back(test::Entry(std::to_string(i), data));
+    }
+    const std::string path = dir / "s.qov";
+    WriteArchive(path, 1, entries);
+    TArchiveState state;
+    ASSERT_TRUE(AnalyseArchive(path, state).Succeeded());
+    const std::vector<TNeedle> needles = MakeNeedles("xy", TextCodec("GBK"), kAll);
+    std::vector<int32_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int32_t(i);
+    constexpr size_t kMost = 10000;
+    constexpr size_t kContext = 64;
+    std::vector<int32_t> handed;
+    SearchEntries(
+        state, order, needles, false, kMost, 4, {},
+        [&](TSearchedEntry&& e) {
+            // One after another here, as slow as all the workers together.
+            handed.push_back(e.Index);
+            const TEntrySearch alone = SearchEntry(state, e.Index, needles, false, kMost, {});
+            EXPECT_EQ(e.Search.Matches, alone.Matches) << e.Index;
+            EXPECT_EQ(e.Search.MoreMatches, alone.MoreMatches) << e.Index;
+            EXPECT_EQ(e.Lines, LinesOf(state, e.Index, needles, alone.Matches, kContext)) << e.Index;
+        },
+        kContext);
+    EXPECT_EQ(handed, order);
+}
+
 }  // namespace
 }  // namespace qov

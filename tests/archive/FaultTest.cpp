@@ -6,6 +6,7 @@
 // (to see the largest allocation a hostile header causes).
 
 #include "archive/Analysis.h"
+#include "archive/ContentSearch.h"
 #include "archive/EntryData.h"
 #include "archive/EntryWriter.h"
 #include "archive/Export.h"
@@ -324,6 +325,31 @@ TEST_F(Faults, ReadErrorInTheMiddleIsReportedAsOneEntryAfterAnotherWould)
         for (const auto& [path, data] : serial.files)
             EXPECT_EQ(parallel.files.at(path), data) << path;
         EXPECT_FALSE(parallel.files.count("d0/200"));
+    }
+}
+
+// A read error of one entry ends a content search there: the entries
+// before it are handed over, and none after it, however far the other
+// workers had got while it was read.
+TEST_F(Faults, ReadErrorEndsAContentSearchAfterTheEntriesBeforeIt)
+{
+    std::vector<TPackEntry> entries{Entry("first", "a needle"), Entry("big", test::Pattern(16 << 20))};
+    for (int i = 0; i < 300; ++i)
+        entries.push_back(Entry("after" + std::to_string(i), "a needle"));
+    Load(entries);
+    const TArchiveEntry& big = state.EntryList[1];
+    g_failAtOffset = big.Offset + big.Size - 1;
+    std::vector<int32_t> all(entries.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int32_t(i);
+    const std::vector<TNeedle> needles = MakeNeedles("needle", codec, {TNeedleEncoding::CodePage});
+    for (const size_t workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        std::vector<int32_t> handed;
+        EXPECT_THROW(SearchEntries(state, all, needles, false, 4, workers, {},
+                                   [&](TSearchedEntry&& e) { handed.push_back(e.Index); }),
+                     FileReadError);
+        EXPECT_EQ(handed, std::vector<int32_t>{0});
     }
 }
 

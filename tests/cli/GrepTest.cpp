@@ -129,5 +129,41 @@ TEST_F(Grep, JsonGivesThePlacesAndLines)
     EXPECT_EQ(json["matches"][1]["line"], "ab 勇者 in the head");
 }
 
+// Many entries with many places, one damaged among them: printed in the
+// archive's order as each entry prints alone, however far the workers ran
+// ahead (the first entries are the largest), the damaged one named.
+TEST_F(Grep, ManyEntriesPrintAsEachAlone)
+{
+    std::vector<TPackEntry> entries;
+    for (int i = 0; i < 100; ++i) {
+        std::string data;
+        for (int l = 0; l < 300 - 3 * i; ++l)
+            data += l % (i % 5 + 1) ? std::string("nothing\n") : "the hero " + std::to_string(l) + " and HERO\r\n";
+        entries.push_back(Entry("d\\e" + std::to_string(i), data));
+    }
+    std::string bytes = BuildArchive(7, entries);
+    // Entry 50's data past the end of the file.
+    test::Put32(bytes, test::Get32(bytes, 12) + 4 + 16 * 50, uint32_t(bytes.size()));
+    const std::string many = dir / "many.qov";
+    test::WriteFile(many, bytes);
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-n", "-i"}, {"-l"}}) {
+        std::vector<std::string> args{"grep"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {"hero", many});
+        SCOPED_TRACE(testing::PrintToString(args));
+        const test::QovResult whole = Qov(args);
+        EXPECT_EQ(whole.code, kExitFailed);
+        EXPECT_NE(whole.err.find("not searched: entry 50 \"" + test::Shown("d/e50") + "\""), std::string::npos)
+            << whole.err;
+        std::string alone;
+        for (int i = 0; i < 100; ++i) {
+            std::vector<std::string> one = args;
+            one.push_back("d/e" + std::to_string(i));
+            alone += Qov(one).out;
+        }
+        EXPECT_EQ(whole.out, alone);
+    }
+}
+
 }  // namespace
 }  // namespace qov
