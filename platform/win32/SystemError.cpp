@@ -13,7 +13,10 @@ std::string SystemReason(int code)
         return "error " + std::to_string(code);
     std::wstring reason(text, n);
     ::LocalFree(text);
-    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
+    // Without its line end and its full stop: the message goes on after it.
+    while (!reason.empty()
+           && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' ' || reason.back() == L'.'
+               || reason.back() == L'\u3002'))
         reason.pop_back();
     return win32::Narrow(reason);
 }
