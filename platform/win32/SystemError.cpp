@@ -37,9 +37,9 @@ ErrorKind KindOfSystemError(int code)
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_PARAMETER: return ErrorKind::InvalidName;
-    case ERROR_ACCESS_DENIED:
+    case ERROR_ACCESS_DENIED: return ErrorKind::AccessDenied;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return ErrorKind::AccessDenied;
+    case ERROR_LOCK_VIOLATION: return ErrorKind::InUse;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE: return ErrorKind::NoSpace;
