@@ -15,6 +15,9 @@ std::optional<SkipReason> EntryProblem(const PlatformError& error, const OutputF
     // A folder inside the export folder that refuses us concerns only the
     // entries below it; the export folder itself, every entry.
     case ErrorKind::AccessDenied: return folder.IsRoot() ? std::nullopt : std::optional(SkipReason::NotCreated);
+    // A file another program holds open (a picture open in an editor) is
+    // that entry's trouble alone.
+    case ErrorKind::InUse: return SkipReason::NotCreated;
     default: return std::nullopt;
     }
 }

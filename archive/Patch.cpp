@@ -558,6 +558,17 @@ TPatchSummary ReadPatchSummary(const TPatchSource& patch, const TWork& work)
     return std::move(parsed.Summary);
 }
 
+bool BeginsAsPatch(const std::string& path)
+{
+    try {
+        const FileStream file(path, FileMode::OpenRead);
+        char begin[sizeof kMagic] = {};
+        return file.ReadAt(0, begin, sizeof begin) == sizeof begin && std::memcmp(begin, kMagic, sizeof kMagic) == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 namespace {
 
 // A modified archive as the patch's maker takes it: its entries' content,

@@ -67,6 +67,10 @@ struct TPatchSummary {
 // of it), a PlatformError when it cannot be read.
 TPatchSummary ReadPatchSummary(const TPatchSource& patch, const TWork& work);
 
+// Whether the file at `path` begins with a patch's signature: for telling a
+// patch named where an archive was meant. False when it cannot be read.
+bool BeginsAsPatch(const std::string& path);
+
 struct TPatchCreateOptions {
     std::string Encoding;  // the archives' code page for names; empty: as analysis finds it
 };

@@ -201,6 +201,13 @@ ExitCode DiffFolder(const DiffOptions& options, Io& io)
 
 ExitCode DiffCommand(const DiffOptions& options, Io& io)
 {
+    // A working folder is what an archive became: it comes second.
+    if (DirectoryExists(options.older)) {
+        io.err << "qov diff: \"" << PrintablePath(options.older)
+               << "\" is a folder: a working folder is compared with its archive after it, as in 'qov diff "
+                  "ARCHIVE FOLDER'\n";
+        return ExitCode::Failed;
+    }
     if (DirectoryExists(options.newer))
         return DiffFolder(options, io);
 

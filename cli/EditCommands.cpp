@@ -10,6 +10,7 @@
 #include "platform/SourceTree.h"
 #include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -84,9 +85,19 @@ ExitCode AddCommand(const AddOptions& options, Io& io)
                                            throw;
                                        }
                                    });
-        // An entry already there is given new data by replace.
+        // An entry already there is given new data by replace; a folder's
+        // files are added with --as.
         if (taken)
             io.err << "qov: 'qov replace' gives an entry of the archive new data\n";
+        if (code == ExitCode::Failed
+            && std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
+                   try {
+                       return SourceFolder::Open(path) != nullptr;
+                   } catch (const PlatformError&) {
+                       return false;
+                   }
+               }))
+            io.err << "qov: 'qov add ARCHIVE --as PREFIX FOLDER' adds the files below a folder\n";
         return code;
     }
 

@@ -25,6 +25,9 @@ ExitCode PackCommand(const PackOptions& options, Io& io)
         root = SourceFolder::Open(options.sourceDir);
     } catch (const PlatformError&) {
         io.err << "qov: " << PrintablePath(options.sourceDir) << ": not an existing directory\n";
+        // The archive named first, the folder second, as a user may type them.
+        if (ExistingFile(options.sourceDir) && DirectoryExists(options.archive))
+            io.err << "qov: the folder comes first, then the archive to write, as in 'qov pack SRCDIR ARCHIVE'\n";
         return ExitCode::Failed;
     }
     TPackPlanOptions planOptions;

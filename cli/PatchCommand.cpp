@@ -129,6 +129,12 @@ ExitCode PatchApplyCommand(const PatchApplyOptions& options, Io& io)
     if (io.handleInterrupts)
         CatchInterrupts();
     const std::string& output = options.output.empty() ? options.archive : options.output;
+    if (BeginsAsPatch(options.archive) && !BeginsAsPatch(options.patch)) {
+        io.err << "qov patch apply: \"" << PrintablePath(options.archive) << "\" is a patch and \""
+               << PrintablePath(options.patch) << "\" is not: the archive comes first, as in 'qov patch apply "
+               << "ARCHIVE PATCH'; nothing written\n";
+        return ExitCode::Failed;
+    }
     ProgressLine progress(io, !options.quiet, 0, 0);
     TPatchApplyResult result;
     const bool done = RunCommandWork(

@@ -95,7 +95,16 @@ std::vector<std::string> OptionNames(const CLI::App& command)
 int UsageError(const CLI::ParseError& error, const CLI::App* command, const std::vector<std::string>& args,
                std::ostream& err)
 {
-    const std::string who = command ? "qov " + command->get_name() : "qov";
+    // The command the error concerns is the innermost one parsed: "qov
+    // patch create", whose options a mistyped one is compared with.
+    std::string who = "qov";
+    if (command) {
+        who += " " + command->get_name();
+        for (std::vector<CLI::App*> inner = command->get_subcommands(); !inner.empty(); inner = inner[0]->get_subcommands()) {
+            command = inner[0];
+            who += " " + command->get_name();
+        }
+    }
     err << who << ": " << error.what() << "\n";
     if (command && dynamic_cast<const CLI::ExtrasError*>(&error)) {
         for (const std::string& arg : args) {
@@ -557,6 +566,34 @@ int RunQov(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (first != args.end() && !named(*first))
         return unknownCommand(*first);
+    // A command made of commands (patch create|apply|info): its next word
+    // names one of them, or is answered as a mistyped command is.
+    if (first != args.end()) {
+        CLI::App* command = named(*first);
+        std::vector<std::string> parts;
+        for (CLI::App* part : command->get_subcommands([](CLI::App*) { return true; }))
+            parts.push_back(part->get_name());
+        const auto second = std::find_if(std::next(first), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
+        const bool helpAsked = std::any_of(std::next(first), args.end(), [](const std::string& a) { return a == "-h" || a == "--help"; });
+        const std::string who = "qov " + command->get_name();
+        std::string list;
+        for (size_t i = 0; i < parts.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+        const auto tell = [&] {
+            err << "qov: the " << command->get_name() << " commands are " << list << "; 'qov help " << command->get_name() << " COMMAND' tells more\n";
+            return 2;
+        };
+        if (!parts.empty() && second == args.end() && !helpAsked) {
+            err << who << ": no " << command->get_name() << " command given\n";
+            return tell();
+        }
+        if (!parts.empty() && second != args.end() && std::find(parts.begin(), parts.end(), *second) == parts.end()) {
+            err << who << ": unknown command '" << *second << "'\n";
+            if (const auto meant = Nearest(*second, parts))
+                err << who << ": did you mean '" << *meant << "'?\n";
+            return tell();
+        }
+    }
 
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -22,6 +22,7 @@ enum class ErrorKind {
     NameTooLong,   // longer than the file system allows for one name or a path
     InvalidName,   // the file system does not take this name
     AccessDenied,
+    InUse,         // another program has the file open and shares it with none (Windows)
     NoSpace,       // disk full, quota exceeded, or a file-size limit reached
     ReadOnly,      // a read-only file system
     IoError,       // the device failed to read or write

@@ -123,6 +123,7 @@ const TEnglish kEnglish[] = {
 
     {&kErrorNotFound, "The file or its folder was not found."},
     {&kErrorAccessDenied, "Access denied."},
+    {&kErrorInUse, "Another program is using the file (the game, say, while it runs); close it and try again."},
     {&kErrorIsAFolder, "This is a folder, not a file."},
     {&kErrorNotAFolder, "A part of the path is not a folder."},
     {&kErrorNoSpace, "The disk is full (or the file is over its size limit)."},

@@ -184,6 +184,7 @@ std::string ReasonOf(const PlatformError& e)
     switch (e.Kind()) {
     case ErrorKind::NotFound: return kErrorNotFound;
     case ErrorKind::AccessDenied: return kErrorAccessDenied;
+    case ErrorKind::InUse: return kErrorInUse;
     case ErrorKind::IsAFolder: return kErrorIsAFolder;
     case ErrorKind::NotAFolder: return kErrorNotAFolder;
     case ErrorKind::NoSpace: return kErrorNoSpace;

@@ -418,6 +418,7 @@ inline const TText kFileProblem = "{0}“{1}”。\n{2}";
 
 inline const TText kErrorNotFound = "找不到该文件或其所在的文件夹。";
 inline const TText kErrorAccessDenied = "没有访问权限。";
+inline const TText kErrorInUse = "文件正被其他程序使用（例如正在运行的游戏），请关闭该程序后重试。";
 inline const TText kErrorIsAFolder = "这是一个文件夹，不是文件。";
 inline const TText kErrorNotAFolder = "路径中的某一部分不是文件夹。";
 inline const TText kErrorNoSpace = "磁盘空间不足（或文件超出了大小限制）。";

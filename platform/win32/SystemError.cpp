@@ -13,7 +13,10 @@ std::string SystemReason(int code)
         return "error " + std::to_string(code);
     std::wstring reason(text, n);
     ::LocalFree(text);
-    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
+    // Without its line end and its full stop: the message goes on after it.
+    while (!reason.empty()
+           && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' ' || reason.back() == L'.'
+               || reason.back() == L'\u3002'))
         reason.pop_back();
     return win32::Narrow(reason);
 }
@@ -34,9 +37,9 @@ ErrorKind KindOfSystemError(int code)
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_PARAMETER: return ErrorKind::InvalidName;
-    case ERROR_ACCESS_DENIED:
+    case ERROR_ACCESS_DENIED: return ErrorKind::AccessDenied;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return ErrorKind::AccessDenied;
+    case ERROR_LOCK_VIOLATION: return ErrorKind::InUse;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE: return ErrorKind::NoSpace;

@@ -269,6 +269,7 @@ TEST_F(Edit, RefusalsLeaveTheArchiveAsItWas)
         {"add two names landing in one place", {"add", a, "n.txt", file, "./n.txt", file}, "two new names"},
         {"add a missing file", {"add", a, "n.txt", dir / "missing.txt"}, "missing.txt"},
         {"add a name without its file", {"add", a, "n.txt"}, "needs the FILE"},
+        {"add a folder as a file", {"add", a, "m", dir / "folder"}, "'qov add ARCHIVE --as PREFIX FOLDER' adds the files below a folder"},
         {"add --as two folders", {"add", a, "--as", "m", dir / "folder", dir / "folder"}, "one FOLDER"},
         {"add --as below an entry", {"add", a, "--as", "img/big.dds", dir / "folder"}, "a file where the name needs"},
         {"add --as a missing folder", {"add", a, "--as", "m", dir / "none"}, "not an existing directory"},

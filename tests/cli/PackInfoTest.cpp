@@ -106,6 +106,15 @@ TEST_F(Pack, LikeKeepsTheOrderAndKeysOfTheNamesItSharesAndAppendsTheRest)
     ASSERT_TRUE(AnalyseArchive(dir / "k.qov", state).Succeeded());
     EXPECT_EQ(state.NameKey, 0x00C0FFEEu);
     EXPECT_EQ(Qov({"pack", "--name-key", "xyz", dir / "src", dir / "k.qov"}).code, 2);
+
+    // The archive named first and the folder second: said so, nothing written.
+    const auto before = test::Snapshot(dir.Path());
+    const auto swapped = Qov({"pack", dir / "k.qov", dir / "src"});
+    EXPECT_EQ(swapped.code, 2);
+    EXPECT_NE(swapped.err.find("qov: the folder comes first, then the archive to write, as in 'qov pack SRCDIR ARCHIVE'\n"),
+              std::string::npos)
+        << swapped.err;
+    EXPECT_EQ(test::Snapshot(dir.Path()), before);
 }
 
 class Info : public ::testing::Test {

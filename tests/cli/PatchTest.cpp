@@ -135,6 +135,21 @@ TEST(PatchCommand, ADamagedPatchIsRefusedWithNothingWritten)
     EXPECT_FALSE(test::Exists(f.dir / "q.qovpatch"));
 }
 
+// The patch named first and the archive second, as a user may well type
+// them: said so, rather than that the archive is a damaged patch, and
+// nothing written.
+TEST(PatchCommand, ThePatchNamedWhereTheArchiveGoesIsSaidSo)
+{
+    Files f;
+    const auto before = test::Snapshot(f.dir.Path());
+    const auto run = Qov({"patch", "apply", f.patch, f.original});
+    EXPECT_EQ(run.code, kExitFailed);
+    EXPECT_EQ(run.err, "qov patch apply: " + Quoted(f.patch) + " is a patch and " + Quoted(f.original)
+                           + " is not: the archive comes first, as in 'qov patch apply ARCHIVE PATCH'; nothing "
+                             "written\n");
+    EXPECT_EQ(test::Snapshot(f.dir.Path()), before);
+}
+
 // A patch or an archive is never written over what it is made from (a name
 // of it, or a place in the working folder read), whatever else the user
 // meant: refused, every file as it was.

@@ -36,6 +36,9 @@ TEST(Usage, ErrorsNameWhatIsWrongAndEveryLineSaysWhoSpeaks)
         {{"help", "frobnicate"}, 2, "qov: unknown command 'frobnicate'"},
         {{"extract", "a.qov"}, 2, "qov extract: OUTDIR is required"},
         {{"list"}, 2, "qov list: ARCHIVE is required"},
+        {{"patch"}, 2, "qov patch: no patch command given"},
+        {{"patch", "frobnicate", "a.qov"}, 2, "qov patch: unknown command 'frobnicate'"},
+        {{"patch", "info"}, 2, "qov patch info: PATCH is required"},
         {{"list", "--frob", "a.qov"}, 2, "qov list: The following argument was not expected: --frob"},
         {{"extract", "--jobs", "0", "a.qov", "out"}, 2, "qov extract: --jobs: Value 0 not in range 1 to 256"},
         {{"pack", "--name-key", "xyz", "src", "a.qov"}, 2,
@@ -82,6 +85,9 @@ TEST(Usage, AMistypedNameGetsWhatItMostLikelyMeant)
         {{"frobnicate"}, ""},
         {{"list", "--jsn", "a.qov"}, "qov list: did you mean '--json'?"},
         {{"extract", "--quite", "a.qov", "out"}, "qov extract: did you mean '--quiet'?"},
+        {{"patch", "crate", "a.qov", "b.qov", "p.qovpatch"}, "qov patch: did you mean 'create'?"},
+        {{"help", "patch", "aply"}, "qov patch: did you mean 'apply'?"},
+        {{"patch", "create", "--quite", "a.qov", "b.qov", "p.qovpatch"}, "qov patch create: did you mean '--quiet'?"},
         {{"list", "--frob", "a.qov"}, ""},
     };
     for (const Case& c : cases) {

@@ -186,6 +186,12 @@ TEST(WorkingFolder, EachFolderStatePacksAndDiffsByTheOneRule)
                             "\"not_compared\":[]}\n"),
               std::string::npos)
         << json.out;
+
+    // The folder named first, as a user may type it, is said so.
+    const test::QovResult swapped = Qov({"diff", work, dir / "a.qov"});
+    EXPECT_EQ(swapped.code, 2);
+    EXPECT_EQ(swapped.err, "qov diff: \"" + work + "\" is a folder: a working folder is compared with its archive "
+                           "after it, as in 'qov diff ARCHIVE FOLDER'\n");
 }
 
 }  // namespace

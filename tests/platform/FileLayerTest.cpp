@@ -35,6 +35,20 @@ TEST(FileStream, OpenAndCreateErrorsNameTheFileAndTheReason)
     EXPECT_THROW(FileStream(dir / "no/such/dir/x", FileMode::Create), FileCreateError);
 }
 
+// The system's words for an error go in the middle of a message ("cannot
+// open file "a.qov": Sharing violation; a.qov was not written"): they end
+// in no full stop nor line end of their own.
+TEST(SystemReason, EndsInNoStopOfItsOwn)
+{
+    for (int code = 1; code < 200; ++code) {
+        const std::string reason = SystemReason(code);
+        ASSERT_FALSE(reason.empty()) << code;
+        EXPECT_TRUE(reason.back() != '.' && reason.back() != '\n' && reason.back() != '\r' && reason.back() != ' ')
+            << code << ": " << reason;
+        EXPECT_FALSE(reason.size() >= 3 && reason.compare(reason.size() - 3, 3, "\u3002") == 0) << code << ": " << reason;
+    }
+}
+
 TEST(FileStream, CreateEmptiesAnExistingFileAndSeeksAreAbsolute)
 {
     TempDir dir;

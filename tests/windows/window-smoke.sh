@@ -413,6 +413,28 @@ rename_in_place() {  # SHOT NEW
 }
 rename_in_place window-rename b.txt
 
+# A name refused (a '..' in it) is said in one warning box, once, and the
+# archive is left as it was.
+main=$(xdotool search --onlyvisible --name "^$title\$" | head -1)
+key End F2
+type_text "../x.txt"
+key Return
+wait_for "$title" 2                   # "没有重命名，资源文件保持原样。……"
+sleep 1.5
+boxes=$(xdotool search --onlyvisible --name "^$title\$" | grep -vx "$main" || true)
+[ "$(wc -l <<< "$boxes")" -eq 1 ] || fail "the refused rename was said $(wc -l <<< "$boxes") times"
+pointer=$(xdotool getmouselocation --shell | sed -n 1,2p | tr '\n' ' ')
+eval "$(xdotool getwindowgeometry --shell "$boxes" | sed -n 1,6p)"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool windowfocus --sync "$boxes"
+key Return
+eval "$pointer"
+xdotool mousemove "$X" "$Y"
+for _ in $(seq 30); do xdotool search --name "^$title\$" | grep -qx "$boxes" || break; sleep 0.1; done
+xdotool search --name "^$title\$" | grep -qx "$boxes" && fail "the warning of the refused rename took no Return"
+wine "$build/qov.exe" list -1 "$(winpath "$work/a.qov")" | tr -d '\r' | grep -qxF "资源\\b.txt" \
+  || fail "the refused rename changed the archive"
+
 # 在内容中查找: the text typed, Tab to the box, Space ticks it, Enter
 # searches the entries; the file found is marked [含] and chosen. Escape
 # leaves the keys on it, Enter previews it at the line found. SHOT keeps

@@ -585,9 +585,12 @@ LRESULT TWin32Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             return FALSE;
         }
         if (header->code == TVN_ENDLABELEDITW) {
+            // Once for each edit 重命名 began: the tree may say it again as
+            // its editor goes (Wine's does when a box takes the focus).
             auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
+            const bool asked = editing_;
             editing_ = false;
-            if (info->item.pszText) {
+            if (asked && info->item.pszText) {
                 const auto node = TNodeId(info->item.lParam);
                 const std::string text = win32::Narrow(info->item.pszText);
                 Post([this, node, text] { form_->NodeTextEdited(node, text); });
