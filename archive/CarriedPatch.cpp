@@ -69,6 +69,13 @@ std::optional<TPatchSource> FindCarriedPatch(const std::string& program)
     return TPatchSource{program, int64_t(offset), int64_t(length)};
 }
 
+TPatchSource PatchSourceOf(const std::string& file)
+{
+    if (BeginsAsPatch(file))
+        return TPatchSource{file};
+    return FindCarriedPatch(file).value_or(TPatchSource{file});
+}
+
 std::optional<std::string> FindPatcherStub(const std::string& program)
 {
     // The program's folder, without its last separator.

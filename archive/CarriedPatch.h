@@ -29,6 +29,11 @@ inline constexpr int64_t kCarriedPatchTrailer = 32;
 // file cannot be read.
 std::optional<TPatchSource> FindCarriedPatch(const std::string& program);
 
+// The patch a file given as one stands for: the file itself when it begins
+// as a patch or carries none (so that what is wrong with it is said of it),
+// else the patch it carries. Raises a PlatformError when it cannot be read.
+TPatchSource PatchSourceOf(const std::string& file);
+
 // The stub's file name, and where `qov patch create --exe` finds it beside
 // the program `program` (qov itself): in its folder (on Windows, where the
 // installer puts it, and in a Windows build), else in ../lib/qov/ (a Linux

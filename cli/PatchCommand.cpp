@@ -139,7 +139,7 @@ ExitCode PatchApplyCommand(const PatchApplyOptions& options, Io& io)
     TPatchApplyResult result;
     const bool done = RunCommandWork(
         [&] {
-            result = ApplyPatch(options.archive, {options.patch}, {options.output, options.skipConflicts},
+            result = ApplyPatch(options.archive, PatchSourceOf(options.patch), {options.output, options.skipConflicts},
                                 CommandWork(progress));
         },
         [&](const TWorkEnded& ended) { SayEnded(ended, progress, output, io); });
@@ -175,7 +175,7 @@ ExitCode PatchInfoCommand(const PatchInfoOptions& options, Io& io)
 {
     TPatchSummary summary;
     try {
-        summary = ReadPatchSummary({options.patch}, {});
+        summary = ReadPatchSummary(PatchSourceOf(options.patch), {});
     } catch (const PlatformError& e) {
         io.err << "qov: " << PrintablePath(Words(e)) << "\n";
         return ExitCode::Failed;

@@ -1112,7 +1112,7 @@ void TForm1::ApplyPatchTo(const std::string& given, const std::string& patch)
         task.Failed = PatchNotAppliedText;
         task.FailureWarns = true;
         // The patch is checked whole before anything is asked.
-        const TPatchSource source{patch};
+        const TPatchSource source = PatchSourceOf(patch);
         const TPatchSummary summary = ReadPatchSummary(source, task.Breathing());
         const std::string said = PatchSummaryText(summary);
         // Which archive: the one given; else the analysed one, or another

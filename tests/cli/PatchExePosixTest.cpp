@@ -59,6 +59,20 @@ TEST(PatchExe, IsMadeFromTheStubInstalledBesideQovAndRefusedWithoutIt)
     ASSERT_TRUE(alone);
     EXPECT_EQ(ReadPatchSummary(*alone, {}).Changes.size(), 1u);
 
+    // A patcher is read as the patch it carries: info says the same, and
+    // applying it writes what applying that patch writes.
+    const auto info = test::RunProcess(qov, {"patch", "info", dir / "out/fix.exe"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out, test::RunProcess(qov, {"patch", "info", dir / "out/fix.qovpatch"}).out);
+    for (const char* given : {"out/fix.exe", "out/fix.qovpatch"}) {
+        made = test::RunProcess(qov, {"patch", "apply", "-q", dir / "data.qov", dir / given, "-o",
+                                      dir / (std::string(given) + ".qov")});
+        ASSERT_EQ(made.exitCode, 0) << given << made.err;
+    }
+    EXPECT_EQ(test::ReadFile(dir / "out/fix.exe.qov"), test::ReadFile(dir / "out/fix.qovpatch.qov"));
+    std::filesystem::remove(dir / "out/fix.exe.qov");
+    std::filesystem::remove(dir / "out/fix.qovpatch.qov");
+
     // Neither a patch nor a patcher asked for: a mistaken command line.
     made = test::RunProcess(qov, {"patch", "create", "-q", dir / "data.qov", dir / "mod.qov"});
     EXPECT_EQ(made.exitCode, 2);

@@ -60,6 +60,12 @@ TPatchSummary CreatePatch(const TArchiveState& original, const TPatchModified& m
     return Patches().Summary;
 }
 
+// Every file the window is given as a patch is taken as one here.
+bool BeginsAsPatch(const std::string&)
+{
+    return true;
+}
+
 std::string FindBackup(const std::string& archive)
 {
     std::string newest;
