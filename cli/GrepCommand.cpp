@@ -2,6 +2,7 @@
 #include "archive/EntryData.h"
 #include "cli/Commands.h"
 #include "cli/Words.h"
+#include "platform/Directories.h"
 #include "platform/Problem.h"
 #include "platform/System.h"
 #include "platform/TextCodec.h"
@@ -40,8 +41,12 @@ std::string LineText(std::string_view bytes, TNeedleEncoding kind, const TextCod
 ExitCode GrepCommand(const GrepOptions& options, Io& io)
 {
     auto archive = OpenArchive(options.archive, options.encoding, io);
-    if (!archive)
+    if (!archive) {
+        // The archive named first, the text second, as a user may type them.
+        if (!ExistingFile(options.archive) && ExistingFile(options.text))
+            io.err << "qov: the text comes first, then the archive, as in 'qov grep TEXT ARCHIVE'\n";
         return ExitCode::Failed;
+    }
     const TArchiveState& state = archive->state;
     const TextCodec& codec = *archive->codec;
     const TextCodec utf8("UTF-8");

@@ -104,6 +104,12 @@ TEST_F(Grep, FindsTheTextInEachEncodingWhereverItStands)
         EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err;
         EXPECT_EQ(r.out, c.out) << c.name;
     }
+    // The archive named first and the text second: said which comes first.
+    const test::QovResult swapped = Qov({"grep", sound, "主角"});
+    EXPECT_EQ(swapped.code, kExitFailed);
+    EXPECT_NE(swapped.err.find("qov: the text comes first, then the archive, as in 'qov grep TEXT ARCHIVE'\n"),
+              std::string::npos)
+        << swapped.err;
 }
 
 TEST_F(Grep, ADamagedEntryIsNamedAndTheRestSearched)
