@@ -42,8 +42,10 @@ fi
 cp "$work/fix.exe" "$work/game/"
 status=0; wine "$work/game/fix.exe" /S || status=$?
 [ "$status" = 0 ] || fail "/S exited $status, not 0"
-[ "$(entry "$work/game/data.qov" 'text\a.txt')" = bonjour ] || fail "the entry was not patched"
-[ "$(entry "$work/game/data.qov" c.txt)" = new ] || fail "the entry was not added"
+got=$(entry "$work/game/data.qov" 'text\a.txt' 2>&1) || true
+[ "$got" = bonjour ] || fail "the entry was not patched: $got"
+got=$(entry "$work/game/data.qov" c.txt 2>&1) || true
+[ "$got" = new ] || fail "the entry was not added: $got; qov lists: $(qov list -1 "$(winpath "$work/game/data.qov")" 2>&1)"
 cmp -s "$work/game/data.qov.bak" "$work/original.qov" || fail "the original was not kept as data.qov.bak"
 # Again: already applied, nothing written, no second backup.
 cp "$work/game/data.qov" "$work/patched.qov"
