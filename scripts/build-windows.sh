@@ -13,8 +13,4 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
     -DQOV_BUILD_BENCH=OFF "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all;wine" "$@"
 fi
 cmake --build "$dir" -j"$(nproc)"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "making the Wine prefix in $WINEPREFIX..." >&2
-  wineboot --init >/dev/null 2>&1 || true
-  wineserver --wait
-fi
+scripts/wine-prefix.sh "$WINEPREFIX"

@@ -1,23 +1,92 @@
 // What the Win32 window gives Explorer and other programs, under Wine: the
-// drag's data read back as a drop target reads it, and the watch on a file
-// saved by another program, through ReadDirectoryChangesW.
+// COM objects' references, the drag's data read back as a drop target reads
+// it, and the watch on a file saved by another program, through
+// ReadDirectoryChangesW.
 
 #include "platform/Unicode.h"
 #include "tests/support/TestSupport.h"
 #include "platform/System.h"
 #include "ui/OutsideFiles.h"
+#include "ui/win32/ComObject.h"
 #include "ui/win32/Win32Outside.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <thread>
+#include <vector>
 
 namespace qov {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// An object of two interfaces, which says when it is deleted.
+class TTwoFaced final : public TComObject<IDropSource, IDropSourceNotify> {
+public:
+    explicit TTwoFaced(bool& deleted) : deleted_(deleted) {}
+    ~TTwoFaced() override { deleted_ = true; }
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DragEnterTarget(HWND) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DragLeaveTarget() override { return S_OK; }
+
+private:
+    bool& deleted_;
+};
+
+// IUnknown and each interface given out, each a reference more, and nothing
+// else; the references taken and let go of on many threads at once all
+// counted; the last Release deletes the object, and only the last.
+TEST(Win32ComObject, GivesOutItsInterfacesAndCountsEveryReference)
+{
+    bool deleted = false;
+    auto* object = new TTwoFaced(deleted);
+    IDropSource* source = object;
+    void* out = nullptr;
+    const struct {
+        const IID& iid;
+        void* expected;
+    } asked[] = {
+        {IID_IUnknown, static_cast<IDropSource*>(object)},
+        {IID_IDropSource, static_cast<IDropSource*>(object)},
+        {IID_IDropSourceNotify, static_cast<IDropSourceNotify*>(object)},
+    };
+    for (const auto& a : asked) {
+        ASSERT_EQ(source->QueryInterface(a.iid, &out), S_OK);
+        EXPECT_EQ(out, a.expected);
+        static_cast<IUnknown*>(out)->Release();
+    }
+    out = &out;
+    EXPECT_EQ(source->QueryInterface(IID_IDataObject, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(source->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+
+    // The threads start together, each calling through a pointer the
+    // compiler cannot see through, as OLE's are.
+    std::atomic<int> waiting{8};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([object, &waiting] {
+            IDropSourceNotify* volatile notify = object;
+            --waiting;
+            while (waiting > 0)
+                std::this_thread::yield();
+            for (int i = 0; i < 100000; ++i)
+                notify->AddRef();
+            for (int i = 0; i < 100000; ++i)
+                notify->Release();
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(source->AddRef(), 2u);
+    EXPECT_EQ(source->Release(), 1u);
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(source->Release(), 0u);
+    EXPECT_TRUE(deleted);
+}
 
 // CF_HDROP from the drag's data object, read with DragQueryFileW: each
 // path whole, names of any script, and the files' bytes where they say.

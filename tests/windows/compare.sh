@@ -6,11 +6,11 @@
 # Usage: tests/windows/compare.sh LINUX_BUILD WINDOWS_BUILD
 set -euo pipefail
 linux=$(realpath "$1")
-windows=$(realpath "$2")
-export WINEPREFIX=$windows/wine WINEDEBUG=-all
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/wine-session.sh"
+wine_session compare "$2"
+windows=$build
 cd "$work"
+# Each difference is told, and the run goes on to the next.
 failed=0
 fail() { echo "compare: $*" >&2; failed=1; }
 

@@ -16,18 +16,11 @@
 # (installer-welcome.png, installer-components.png, installer-finish.png).
 # Usage: tests/windows/installer.sh WINDOWS_BUILD SETUP.exe
 set -euo pipefail
-build=$(realpath "$1")
 setup=$(realpath "$2")
-export WINEPREFIX=$build/wine-installer WINEDEBUG=-all
-work=$(mktemp -d)
-xvfb=""
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "installer: $*" >&2; exit 1; }
+# A prefix made anew (BUILD/wine-installer), and a display of our own for
+# the window the association opens.
+source "$(dirname "$0")/wine-session.sh"
+wine_session installer "$1" fresh
 
 # The icon and the version, in Chinese and English, in each executable.
 for exe in "$build/qov-unpacker.exe" "$build/qov.exe" "$build/qov-setup-path.exe" "$setup"; do
@@ -44,19 +37,11 @@ for exe in "$build/qov-unpacker.exe" "$build/qov.exe" "$build/qov-setup-path.exe
 done
 wrestool -x --raw --type=24 "$build/qov-unpacker.exe" | grep -q 'PerMonitorV2' || fail "the window is not per-monitor DPI aware"
 
-# A display of our own, for the window the association opens.
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb 121 150
-
-rm -rf "$WINEPREFIX"
-wineboot --init >/dev/null 2>&1 || true
-wineserver --wait
 # Wine links the user's Desktop and other folders to the home folder: here
 # they are folders of the prefix, so that a shortcut made stays in it.
 for link in "$WINEPREFIX"/drive_c/users/*/*; do
   [ -L "$link" ] && rm "$link" && mkdir "$link"
 done
-source "$(dirname "$0")/wine-fonts.sh"
 reg_value() {  # KEY VALUE: the value's data, or nothing
   { wine reg query "$1" /v "$2" 2>/dev/null || true; } | tr -d '\r' \
     | awk -v v="$2" '$1 == v { sub(/^ *[^ ]+ +REG_[A-Z_]+ */, ""); print }'
@@ -147,7 +132,7 @@ for _ in $(seq 300); do
 done
 [ "$(xdotool search --name "^$title\$" 2>/dev/null | wc -l)" -ge 2 ] \
   || fail "opening a .qov did not show the window with it analysed"
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installed-open.png"
+shot installed-open
 wineserver -k
 # A .qovpatch opened the same way: the window asks for the archive to patch,
 # naming the one the patch was made against.
@@ -163,7 +148,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 xdotool search --name "$asked" >/dev/null 2>&1 || fail "opening a .qovpatch did not ask for the archive to patch"
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installed-open-patch.png"
+shot installed-open-patch
 wineserver -k
 for key in .qov QovUnpacker.qov .qovpatch QovUnpacker.qovpatch; do
   wine reg delete "HKLM\\Software\\Classes\\$key" /f >/dev/null 2>&1
@@ -300,7 +285,7 @@ for language in en_US.UTF-8:"QOV Unpacker" zh_CN.UTF-8:"$title"; do
       grep -qP '^1006\t' <<< "$texts" && break
       if [ -z "$welcome" ] && [ "$name" = "QOV Unpacker" ]; then
         sleep 1
-        xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installer-welcome.png"
+        shot installer-welcome
         welcome=1
       fi
       xdotool key Return
@@ -316,7 +301,7 @@ for language in en_US.UTF-8:"QOV Unpacker" zh_CN.UTF-8:"$title"; do
     # shortcut's box unticked), the folder, the install, the finish page.
     xdotool key Return
     sleep 1
-    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installer-components.png"
+    shot installer-components
     xdotool key Return
     sleep 1
     xdotool key Return
@@ -327,7 +312,7 @@ for language in en_US.UTF-8:"QOV Unpacker" zh_CN.UTF-8:"$title"; do
     done
     grep -qP '^1\tButton\t&Finish$' <<< "$texts" || fail "no finish page: $texts"
     sleep 1
-    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/installer-finish.png"
+    shot installer-finish
     wineserver -k
     [ -z "$(find "$desktop" -name '*.lnk')" ] || fail "a desktop shortcut by default"
     wine "$udir/uninstall.exe" /S

@@ -5,11 +5,8 @@
 # The files are checked, and removed, from the host, where that is quick.
 # Usage: tests/windows/many-folders.sh WINDOWS_BUILD
 set -euo pipefail
-build=$(realpath "$1")
-export WINEPREFIX=$build/wine WINEDEBUG=-all
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "many-folders: $*" >&2; exit 1; }
+source "$(dirname "$0")/wine-session.sh"
+wine_session many-folders "$1"
 
 wine "$build/qov-folders-archive.exe" "$work/many.qov" 100 200
 mkdir "$work/out"

@@ -9,30 +9,9 @@
 # patcher-applied.png, patcher-restore.png, patcher-144dpi.png.
 # Usage: tests/windows/patcher.sh WINDOWS_BUILD
 set -euo pipefail
-build=$(realpath "$1")
-export WINEPREFIX=$build/wine WINEDEBUG=-all
-work=$(mktemp -d)
-xvfb=""
-app=""
-dpi() {  # the prefix's screen scale, in dots per inch
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  wineserver --wait
-}
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  dpi 96
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1"; }
-fail() {
-  shot patcher-failed.png 2>/dev/null || true
-  echo "patcher: $* (the screen then: $build/patcher-failed.png)" >&2
-  exit 1
-}
+source "$(dirname "$0")/wine-session.sh"
+wine_session patcher "$1" display
 qov() { wine "$build/qov.exe" "$@"; }
-winpath() { echo "Z:${1//\//\\}"; }
 entry() {  # ARCHIVE NAME: the entry's data
   qov cat "$(winpath "$1")" "$2"
 }
@@ -63,8 +42,10 @@ fi
 cp "$work/fix.exe" "$work/game/"
 status=0; wine "$work/game/fix.exe" /S || status=$?
 [ "$status" = 0 ] || fail "/S exited $status, not 0"
-[ "$(entry "$work/game/data.qov" 'text\a.txt')" = bonjour ] || fail "the entry was not patched"
-[ "$(entry "$work/game/data.qov" c.txt)" = new ] || fail "the entry was not added"
+got=$(entry "$work/game/data.qov" 'text\a.txt' 2>&1) || true
+[ "$got" = bonjour ] || fail "the entry was not patched: $got"
+got=$(entry "$work/game/data.qov" c.txt 2>&1) || true
+[ "$got" = new ] || fail "the entry was not added: $got; qov lists: $(qov list -1 "$(winpath "$work/game/data.qov")" 2>&1)"
 cmp -s "$work/game/data.qov.bak" "$work/original.qov" || fail "the original was not kept as data.qov.bak"
 # Again: already applied, nothing written, no second backup.
 cp "$work/game/data.qov" "$work/patched.qov"
@@ -89,34 +70,7 @@ status=0; wine "$work/cut.exe" /S "$(winpath "$work/cut.qov")" || status=$?
 cmp -s "$work/cut.qov" "$work/original.qov" || fail "a patcher cut short wrote the archive"
 
 # The window, from the keyboard.
-source "$(dirname "$0")/wine-fonts.sh"
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb 121 150
 title="QOV 补丁程序"
-windows() { xdotool search --name "^$1\$" 2>/dev/null | wc -l; }
-wait_for() {  # NAME COUNT
-  for _ in $(seq 600); do
-    [ "$(windows "$1")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "no window named $1 (wanted $2)"
-}
-wait_gone() {  # NAME COUNT: until fewer than COUNT
-  for _ in $(seq 200); do
-    [ "$(windows "$1")" -lt "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "the window named $1 stayed"
-}
-key() { xdotool key --delay 50 "$@"; sleep 0.3; }
-size_of() {
-  xdotool search --name "^$1\$" getwindowgeometry 2>/dev/null | awk '/Geometry/ {print $2; exit}'
-}
-ended() {
-  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app" 2>/dev/null && fail "$1"
-  app=""
-}
 # Keys go to the window under the pointer (there is no window manager): it
 # is put over the patcher for the patcher's keys, and in the middle of the
 # screen, where Wine shows message boxes, for theirs.
@@ -142,12 +96,12 @@ run_patcher() {  # SCALE: fix.exe beside a copy of the original, started at that
 # the result is said in a box; then 还原 (Tab from 应用补丁), asked and said.
 run_patcher 96
 size96=$(size_of "$title")
-shot patcher-96dpi.png
+shot patcher-96dpi
 over_patcher
 key space
 wait_for "$title" 2                     # "补丁已应用" (its box is captioned like the window)
 sleep 0.5
-shot patcher-applied.png
+shot patcher-applied
 over_box
 key Return
 wait_gone "$title" 2
@@ -156,7 +110,7 @@ wait_gone "$title" 2
 over_patcher
 key Tab space
 wait_for 提示 1
-shot patcher-restore.png
+shot patcher-restore
 over_box
 key Return
 wait_for "$title" 2                     # "已用备份还原资源文件"
@@ -165,17 +119,17 @@ wait_gone "$title" 2
 cmp -s "$work/play/data.qov" "$work/original.qov" || fail "还原 did not give the original back"
 over_patcher
 key alt+F4
-ended "Alt+F4 did not close the patcher"
+wait_ended "Alt+F4 did not close the patcher"
 
 # At 144 dpi: laid out anew for the scale. (Under Wine without a window
 # manager, a message box over the window's controls is never drawn, so the
 # keys stop here.)
 run_patcher 144
 size144=$(size_of "$title")
-shot patcher-144dpi.png
+shot patcher-144dpi
 over_patcher
 key alt+F4
-ended "Alt+F4 did not close the patcher at 144 dpi"
+wait_ended "Alt+F4 did not close the patcher at 144 dpi"
 w96=${size96%x*}; w144=${size144%x*}
 [ "$((w144 * 100 / w96))" -ge 140 ] || fail "at 144 dpi the window is $size144, at 96 $size96: not scaled"
 echo "patcher: made, silent (applied, already applied, conflicts, refused), window at 96 and 144 dpi" >&2

@@ -9,65 +9,18 @@
 # windows alone in readme-window.png, the README's picture).
 # Usage: tests/windows/preview-scales.sh WINDOWS_BUILD
 set -euo pipefail
-build=$(realpath "$1")
-export WINEPREFIX=$build/wine WINEDEBUG=-all
-work=$(mktemp -d)
-xvfb=""
-app=""
-dpi() {  # the prefix's screen scale, in dots per inch
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  wineserver --wait
-}
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  dpi 96
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-scales-failed.png" 2>/dev/null || true
-  echo "preview-scales: $* (the screen then: $build/preview-scales-failed.png)" >&2
-  exit 1
-}
-source "$(dirname "$0")/wine-fonts.sh"
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb 191 220
+source "$(dirname "$0")/wine-session.sh"
+wine_session preview-scales "$1" display
 
 # An archive of a picture and a text, each in a folder with a Chinese name.
 mkdir -p "$work/src/角色" "$work/src/对白"
 convert -size 64x48 gradient:gold-purple -fill 'rgba(0,160,255,0.5)' -draw 'circle 32,24 32,4' "$work/src/角色/hero.png"
 printf '第一章\r\nHello, traveller.\r\n' | iconv -f UTF-8 -t GBK > "$work/src/对白/chapter01.txt"
 wine "$build/qov.exe" pack -q "$work/src" "$work/a.qov"
-winpath() { echo "Z:${1//\//\\}"; }
 title=QOV资源文件解包器
-windows() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
-wait_for() {  # NAME COUNT
-  for _ in $(seq 600); do
-    [ "$(windows "$1")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "no window named $1 (wanted $2)"
-}
-wait_gone() {  # NAME COUNT
-  for _ in $(seq 200); do
-    [ "$(windows "$1")" -lt "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "the window named $1 stayed"
-}
-key() { xdotool key --delay 50 "$@"; sleep 0.3; }
-focus() { xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "$1" | head -1)"; sleep 0.3; }
-shot() {  # FILE: the preview alone
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool search --onlyvisible --name '^预览$' getwindowgeometry --shell | sed -n 1,6p)"
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" 2>/dev/null \
-    | pnmtopng > "$build/$1"
-}
 for scale in 96 120 144 192; do
   dpi "$scale"
-  wine reg delete 'HKCU\Software\QOV Unpacker' /f >/dev/null 2>&1 || true
+  forget_settings
   wine "$build/qov-unpacker.exe" "$(winpath "$work/a.qov")" &
   app=$!
   wait_for "$title" 2                 # "文件分析完毕"
@@ -99,7 +52,7 @@ for scale in 96 120 144 192; do
   sleep 1
   xdotool windowsize "$preview" "${size%x*}" "${size#*x}"
   sleep 1
-  shot "preview-${scale}dpi.png"
+  shot "preview-${scale}dpi" '^预览$'
   texts=$(wine "$build/qov-window-texts.exe" 预览 2>/dev/null | tr -d '\r')
   grep -q '大小' <<< "$texts" || fail "at $scale dpi the preview shows no summary: $texts"
   # The text: its line in the tree clicked on (the third), which the
@@ -108,9 +61,10 @@ for scale in 96 120 144 192; do
   xdotool mousemove $((X + 80 * scale / 96)) $((Y + 176 * scale / 96)) click 1
   sleep 1
   xdotool mousemove 640 512
-  shot "preview-${scale}dpi-text.png"
+  shot "preview-${scale}dpi-text" '^预览$'
   kill "$app" 2>/dev/null || true
   app=""
   wineserver -k 2>/dev/null || true
+  wineserver --wait 2>/dev/null || true
 done
 echo "preview-scales: the preview at 96, 120, 144 and 192 dpi; screenshots in $build (preview-*dpi*.png)"

@@ -28,37 +28,11 @@
 # preview-content-144dpi.png).
 # Usage: tests/windows/window-smoke.sh WINDOWS_BUILD
 set -euo pipefail
-build=$(realpath "$1")
-export WINEPREFIX=$build/wine WINEDEBUG=-all
-work=$(mktemp -d)
-xvfb=""
-app=""
-dpi() {  # the prefix's screen scale, in dots per inch
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  wineserver --wait
-}
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  dpi 96
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  # What the screen showed, for whoever reads the failure.
-  xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-failed.png" 2>/dev/null || true
-  echo "window-smoke: $* (the screen then: $build/window-failed.png; its windows:" \
-    "$(for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do printf '"%s" ' "$(xdotool getwindowname "$w")"; done))" >&2
-  exit 1
-}
-
-source "$(dirname "$0")/wine-fonts.sh"
-
 # A display of our own. Without a window manager the keys go to the window
 # under the pointer, which stays in the middle of the screen: there the
 # window stands, at 96 dpi and at 144, and so do its message boxes.
-source "$(dirname "$0")/xvfb.sh"
-start_xvfb 90 120
+source "$(dirname "$0")/wine-session.sh"
+wine_session window-smoke "$1" display
 
 # The archive, packed by qov.exe from a folder with a Chinese name in it.
 mkdir -p "$work/src/资源" "$work/out"
@@ -87,49 +61,16 @@ convert -size 64x48 xc:none -fill 'rgba(0,160,255,0.6)' -draw 'circle 40,24 40,6
 for n in $(seq 1 80); do
   if [ "$n" = 61 ]; then echo "line $n: the needle is here"; else echo "line $n"; fi
 done > "$work/src/tex/z-story.txt"
-dpi 96
-# Where the preview was left in an earlier run is forgotten: it opens beside the window.
-forget_preview() {
-  wine reg delete 'HKCU\Software\QOV Unpacker' /f >/dev/null 2>&1 || true
-  wineserver --wait
-}
-forget_preview
 wine "$build/qov.exe" pack -q "$work/src" "$work/a.qov"
 cp "$work/a.qov" "$work/a-before.qov"   # as it was before the replacement below
-winpath() { echo "Z:${1//\//\\}"; }
 
 title=QOV资源文件解包器
-windows() { xdotool search --name "^$1\$" 2>/dev/null | wc -l; }
-# Waits until `count` windows are named `name` (the window, or it and a box);
-# a program's first start in a prefix can take Wine a while.
-wait_for() {  # NAME COUNT
-  for _ in $(seq 600); do
-    [ "$(windows "$1")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "no window named $1 (wanted $2)"
-}
-wait_gone() {  # NAME COUNT: until fewer than COUNT
-  for _ in $(seq 200); do
-    [ "$(windows "$1")" -lt "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "the window named $1 stayed"
-}
-key() { xdotool key --delay 50 "$@"; sleep 0.3; }
-type_text() { xdotool type --delay 20 "$1"; sleep 0.3; }
 # Alt+F4, then OK on the confirmation: the program ends.
 close_with_ok() {  # WHAT (for the message)
   key alt+F4
   wait_for 提示 1
   key Return
-  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app" 2>/dev/null && fail "OK did not close $1"
-  app=""
-}
-
-size_of() {  # the outer size of the window named NAME, as WIDTHxHEIGHT
-  xdotool search --name "^$1\$" getwindowgeometry 2>/dev/null | awk '/Geometry/ {print $2; exit}'
+  wait_ended "OK did not close $1"
 }
 
 wine "$build/qov-unpacker.exe" &
@@ -147,7 +88,7 @@ wait_for "$title" 2                   # "文件分析完毕"
 key Return
 wait_gone "$title" 2
 sleep 0.5
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-analysed.png"
+shot window-analysed
 key Tab                               # Button4 (Export): the focus came back to Analyse
 key space
 wait_for "$title" 2                   # "导出完毕！"
@@ -162,16 +103,8 @@ key shift+Tab shift+Tab shift+Tab shift+Tab
 key End Return
 wait_for 预览 1
 sleep 0.5
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-preview.png"
-click_tree_line() {  # DISTANCE: from the top of the main window's client area to the line's middle
-  local X Y WIDTH HEIGHT SCREEN WINDOW pointer
-  pointer=$(xdotool getmouselocation --shell | sed -n 1,2p | tr '\n' ' ')
-  eval "$(xdotool search --name "^$title\$" getwindowgeometry --shell | sed -n 1,6p)"
-  xdotool mousemove $((X + 80)) $((Y + $1)) click 1
-  sleep 1
-  eval "$pointer"
-  xdotool mousemove "$X" "$Y"
-}
+shot window-preview
+click_tree_line() { click_in_window 80 "$1"; }  # DISTANCE: from the window's top to the line's middle
 close_preview() {
   # The preview stands beside the window, not under the pointer: the
   # pointer goes over it and clicks it (the keys stay in the tree until the
@@ -202,12 +135,12 @@ close_preview
 key Home Down Down Return
 wait_for 预览 1
 sleep 0.5
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-dds.png"
+shot preview-dds
 close_preview
 key Down Return
 wait_for 预览 1
 sleep 0.5
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-tga.png"
+shot preview-tga
 close_preview
 # Through the Windows Imaging Component, off the window's thread: the next
 # line's preview, the screen kept in SHOT, the window still there.
@@ -216,25 +149,25 @@ preview_next() {  # SHOT
   wait_for 预览 1
   sleep 1
   kill -0 "$app" 2>/dev/null || fail "the preview of $1 took the window down"
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1"
+  shot "$1"
   close_preview
 }
-preview_next preview-png.png
-preview_next preview-jpeg.png
-preview_next preview-broken.png
+preview_next preview-png
+preview_next preview-jpeg
+preview_next preview-broken
 # While the preview is open it follows the tree. Enter left the keys in the
 # tree: Up goes to the line above (from the transparent picture to the
 # broken JPEG's bytes), and the preview shows it.
 key Down Return
 wait_for 预览 1
 sleep 1
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-clear.png"
+shot preview-clear
 key Up                                # e-broken.jpg
 sleep 0.5
 xdotool search --onlyvisible --name '^预览$' >/dev/null 2>&1 || fail "the preview closed when the tree's choice moved"
 wine "$build/qov-window-texts.exe" 预览 2>/dev/null | grep -q 'e-broken\.jpg' \
   || fail "the keys did not stay in the tree after Enter: the preview shows $(wine "$build/qov-window-texts.exe" 预览 2>/dev/null | head -2)"
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-follow.png"
+shot preview-follow
 close_preview
 
 # Find and replace from the keyboard. Ctrl+F (from Edit2) opens the find
@@ -244,7 +177,6 @@ close_preview
 # typed in the open dialog (titled with the entry's name), the archive
 # itself kept in the save dialog and its replacement confirmed. The window analyses the archive again and says
 # so; an export then writes the new content.
-focus() { xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "$1" | head -1)"; sleep 0.3; }
 wait_re() {  # REGEX COUNT: until COUNT visible windows have a name matching it
   for _ in $(seq 300); do
     [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" -ge "$2" ] && return 0
@@ -260,18 +192,18 @@ focus '^查找$'
 type_text "TOP.TXT"
 key Return
 sleep 0.5
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-find.png"
+shot window-find
 key Escape
 focus "^$title\$"
 key Return
 wait_for 预览 1
 sleep 0.5
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-found.png"
+shot preview-found
 close_preview
 focus "^$title\$"
 key shift+F10
 sleep 0.3
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-menu.png"
+shot window-menu
 key Down Down Down Down Down Return
 open_re='^替换 top\.txt$' save_re='^(Save As|另存为)$'
 wait_re "$open_re" 1
@@ -313,13 +245,13 @@ compare_before() {  # SHOT
   key Return
   wait_for "$title" 2                 # "比较完毕……改动 1 个……"
   sleep 1
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1.png"
+  shot "$1"
   focus "^$title\$"
   key Return
   wait_gone "$title" 2
   focus "^$title\$"
   sleep 0.5
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1-marks.png"
+  shot "$1-marks"
 }
 compare_before window-compare
 
@@ -365,7 +297,7 @@ modal_check() {  # SHOT SCALE
   [ "$(preview_texts)" = "$shown" ] || fail "the preview took a click under a message box: $(preview_texts)"
   eval "$pointer"
   xdotool mousemove "$X" "$Y"
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1.png"
+  shot "$1"
   focus '^提示$'
   key Escape                            # Cancel: the window stays
   wait_gone 提示 1
@@ -401,7 +333,7 @@ modal_check window-modal 100
 rename_in_place() {  # SHOT NEW
   key End F2
   sleep 0.5
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/$1.png"
+  shot "$1"
   type_text "$2"
   key Return
   wait_for "$title" 2                   # "重命名完毕……"
@@ -450,14 +382,14 @@ content_find() {  # SHOT
   sleep 1
   found=$(find_texts)
   grep -qP '^0\tStatic\t第 1 个，共 1 个$' <<< "$found" || fail "the search in the content found no file: $found"
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-$1.png"
+  shot "window-$1"
   key Escape
   for _ in $(seq 50); do xdotool search --onlyvisible --name '^查找$' >/dev/null 2>&1 || break; sleep 0.1; done
   focus "^$title\$"
   key Return
   wait_re '^预览$' 1
   sleep 1
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-$1.png"
+  shot "preview-$1"
   close_preview
 }
 content_find content
@@ -485,7 +417,7 @@ close_with_ok "the window started with an archive"
 
 # On a screen scaled to 150 %: the window is laid out anew, half as large again.
 dpi 144
-forget_preview
+forget_settings
 wine "$build/qov-unpacker.exe" "$(winpath "$work/a.qov")" &
 app=$!
 wait_for "$title" 2
@@ -493,13 +425,13 @@ key Return
 wait_gone "$title" 2
 sleep 0.5
 size144=$(size_of "$title")
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-144dpi.png"
+shot window-144dpi
 key Tab Tab                           # Button1, TreeView1
 compare_before window-compare-144dpi
 modal_check window-modal-144dpi 150
 key shift+F10
 sleep 0.3
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/window-menu-144dpi.png"
+shot window-menu-144dpi
 key Escape
 rename_in_place window-rename-144dpi c.txt
 content_find content-144dpi
@@ -513,11 +445,11 @@ click_tree_line 216                   # its first line
 key Home Down Down Down Down Down Down Return
 wait_for 预览 1
 sleep 1
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-144dpi-bytes.png"
+shot preview-144dpi-bytes
 click_tree_line 370                   # e-broken.jpg's line at 144 dpi: the keys in the tree
 key Down                              # f-clear.png
 sleep 1
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$build/preview-144dpi-clear.png"
+shot preview-144dpi-clear
 key Return
 close_preview
 key Tab                               # Alt+F4 from Edit2, as above

@@ -6,11 +6,8 @@
 # whole run's.
 # Usage: tests/windows/wine-host.sh WINDOWS_BUILD
 set -euo pipefail
-build=$(realpath "$1")
-export WINEPREFIX=$build/wine WINEDEBUG=-all
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "wine-host: $*" >&2; exit 1; }
+source "$(dirname "$0")/wine-session.sh"
+wine_session wine-host "$1"
 qov() { wine "$build/qov.exe" "$@"; }
 
 # A folder link: out/link -> ../outside.

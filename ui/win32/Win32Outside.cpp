@@ -2,12 +2,12 @@
 
 #include "platform/Paths.h"
 #include "platform/win32/Win32.h"
+#include "ui/win32/ComObject.h"
 
 #include <ole2.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -53,30 +53,9 @@ std::vector<std::string> DroppedFiles(HDROP drop)
 namespace {
 
 // The drag's data: the files as CF_HDROP, and that they are to be copied.
-class TFileData final : public IDataObject {
+class TFileData final : public TComObject<IDataObject> {
 public:
     explicit TFileData(std::vector<std::string> paths) : paths_(std::move(paths)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDataObject) {
-            *out = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
     {
@@ -141,32 +120,11 @@ private:
     static UINT PreferredEffect() { return ::RegisterClipboardFormatW(L"Preferred DropEffect"); }
 
     std::vector<std::string> paths_;
-    std::atomic<ULONG> references_{1};
 };
 
 // The drag itself: it goes on while the left button is down, Escape cancels.
-class TDropSource final : public IDropSource {
+class TDropSource final : public TComObject<IDropSource> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDropSource) {
-            *out = static_cast<IDropSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override
     {
         if (escape)
@@ -176,9 +134,6 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
-private:
-    std::atomic<ULONG> references_{1};
 };
 
 }  // namespace
