@@ -42,10 +42,12 @@ fi
 cp "$work/fix.exe" "$work/game/"
 status=0; wine "$work/game/fix.exe" /S || status=$?
 [ "$status" = 0 ] || fail "/S exited $status, not 0"
-got=$(entry "$work/game/data.qov" 'text\a.txt' 2>&1) || true
-[ "$got" = bonjour ] || fail "the entry was not patched: $got"
-got=$(entry "$work/game/data.qov" c.txt 2>&1) || true
-[ "$got" = new ] || fail "the entry was not added: $got; qov lists: $(qov list -1 "$(winpath "$work/game/data.qov")" 2>&1)"
+# What Wine itself says on its standard error (a drive it cannot label,
+# say) is no part of the entry: it is kept apart and shown on failure.
+got=$(entry "$work/game/data.qov" 'text\a.txt' 2>"$work/said") || true
+[ "$got" = bonjour ] || fail "the entry was not patched: $got ($(cat "$work/said"))"
+got=$(entry "$work/game/data.qov" c.txt 2>"$work/said") || true
+[ "$got" = new ] || fail "the entry was not added: $got ($(cat "$work/said")); qov lists: $(qov list -1 "$(winpath "$work/game/data.qov")" 2>&1)"
 cmp -s "$work/game/data.qov.bak" "$work/original.qov" || fail "the original was not kept as data.qov.bak"
 # Again: already applied, nothing written, no second backup.
 cp "$work/game/data.qov" "$work/patched.qov"
