@@ -363,7 +363,7 @@ void SearchEntries(const TArchiveState& state, const std::vector<int32_t>& entri
     // The most a match's window holds (and so its line, cut from it).
     const int64_t window = lineContext ? int64_t(2 * *lineContext + longest) : 0;
     using Pool = TOrderedPool<int32_t, TFound>;
-    TWaiting waiting(int32_t(Pool::kBatch));
+    TWaiting waiting{int32_t(Pool::kBatch)};
     // No more workers than entries: a search of one entry starts one.
     const size_t threads = std::clamp<size_t>(workers, 1, std::max<size_t>(entries.size(), 1));
     Pool pool(threads, [&](const int32_t& position, const std::function<bool()>& dropped) -> std::optional<TFound> {

@@ -29,22 +29,6 @@ using namespace qov;
 
 namespace {
 
-const fs::path& Sandbox()
-{
-    static const fs::path* path = [] {
-        const char* shm = "/dev/shm";
-        std::string pattern = (fs::exists(shm) ? fs::path(shm) : fs::temp_directory_path()) / "qov-edit-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(Sandbox(), ec);
-        });
-        return new fs::path(pattern);
-    }();
-    return *path;
-}
-
 [[noreturn]] void Fail(const char* what)
 {
     std::fprintf(stderr, "%s\n", what);
@@ -80,7 +64,7 @@ std::vector<Kept> Entries(const TArchiveState& state)
 template <class F>
 std::optional<std::vector<Kept>> Edited(F&& edit)
 {
-    const fs::path out = Sandbox() / "out.qov";
+    const fs::path out = fuzz::Sandbox() / "out.qov";
     std::optional<std::vector<Kept>> written;
     bool refused = false;
     try {
@@ -88,7 +72,7 @@ std::optional<std::vector<Kept>> Edited(F&& edit)
     } catch (const ProblemError&) {  // a PlatformError too
         refused = true;
     }
-    for (const auto& item : fs::directory_iterator(Sandbox()))
+    for (const auto& item : fs::directory_iterator(fuzz::Sandbox()))
         if (item.path() != out)
             Fail("an edit left a file beside its archive");
     if (refused) {

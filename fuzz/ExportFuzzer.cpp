@@ -28,24 +28,6 @@ using namespace qov;
 
 namespace {
 
-// A sandbox holding only the export folder; anything else in it escaped.
-// Never destroyed, so the removal at exit can still name it.
-const fs::path& Sandbox()
-{
-    static const fs::path* path = [] {
-        const char* shm = "/dev/shm";
-        std::string pattern = (fs::exists(shm) ? fs::path(shm) : fs::temp_directory_path()) / "qov-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(Sandbox(), ec);
-        });
-        return new fs::path(pattern);
-    }();
-    return *path;
-}
-
 void Write(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -73,7 +55,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir)
 const std::map<std::string, std::string>& Outside()
 {
     static const std::map<std::string, std::string> snapshot = [] {
-        const fs::path outside = Sandbox() / "outside";
+        const fs::path outside = fuzz::Sandbox() / "outside";
         fs::create_directories(outside / "dir");
         Write(outside / "v.txt", "outside v");
         Write(outside / "h.txt", "outside h");
@@ -88,8 +70,8 @@ void PrepareOut(const fs::path& out)
     fs::create_directory(out);
     fs::create_symlink("../outside/v.txt", out / "d.txt");
     fs::create_symlink("../outside/dir", out / "a");
-    fs::create_symlink(fs::absolute(Sandbox() / "outside"), out / "abs");
-    fs::create_hard_link(Sandbox() / "outside/h.txt", out / "h.txt");
+    fs::create_symlink(fs::absolute(fuzz::Sandbox() / "outside"), out / "abs");
+    fs::create_hard_link(fuzz::Sandbox() / "outside/h.txt", out / "h.txt");
     // Where a texture `l.dds` is written converted.
     fs::create_symlink("../outside/v.txt", out / "l.dds.png");
 }
@@ -103,7 +85,9 @@ struct Exported {
 
 Exported Export(const TArchiveState& state, const TextCodec& codec, const ExportOptions& options)
 {
-    const fs::path out = Sandbox() / "out";
+    // The sandbox holds only the export folder and "outside": anything else
+    // in it escaped.
+    const fs::path out = fuzz::Sandbox() / "out";
     PrepareOut(out);
     Exported done;
     try {
@@ -117,12 +101,12 @@ Exported Export(const TArchiveState& state, const TextCodec& codec, const Export
         || report.Converted + report.NotConvertedCount > report.Written || (!options.Convert && report.Converted > 0))
         std::abort();
 
-    for (const auto& item : fs::directory_iterator(Sandbox()))
-        if (item.path() != out && item.path() != Sandbox() / "outside") {
+    for (const auto& item : fs::directory_iterator(fuzz::Sandbox()))
+        if (item.path() != out && item.path() != fuzz::Sandbox() / "outside") {
             std::fprintf(stderr, "written outside the export folder: %s\n", item.path().c_str());
             std::abort();
         }
-    if (Snapshot(Sandbox() / "outside") != Outside()) {
+    if (Snapshot(fuzz::Sandbox() / "outside") != Outside()) {
         std::fprintf(stderr, "a file outside the export folder changed\n");
         std::abort();
     }

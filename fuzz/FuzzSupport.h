@@ -1,10 +1,13 @@
 #pragma once
-// For the fuzz targets: the input as a file without touching the disk.
+// For the fuzz targets: the input as a file without touching the disk, and
+// a folder of their own for what they write.
 
 #include "platform/posix/Posix.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
@@ -35,5 +38,24 @@ private:
     int fd_ = -1;
     std::string path_;
 };
+
+// A folder of this run's own (in memory where /dev/shm is), removed at exit.
+// Never destroyed, so the removal at exit can still name it.
+inline const std::filesystem::path& Sandbox()
+{
+    static const std::filesystem::path* path = [] {
+        namespace fs = std::filesystem;
+        const char* shm = "/dev/shm";
+        std::string pattern = (fs::exists(shm) ? fs::path(shm) : fs::temp_directory_path()) / "qov-fuzz-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(Sandbox(), ec);
+        });
+        return new fs::path(pattern);
+    }();
+    return *path;
+}
 
 }  // namespace qov::fuzz
