@@ -4,6 +4,19 @@ namespace qov {
 
 std::optional<SkipReason> EntryProblem(const PlatformError& error, const OutputFolder& folder)
 {
+    // The new file was made whole in that very folder, so the folder takes
+    // files: what would not let it take the place of the file already at
+    // its name (another program holding that open, a read-only or immutable
+    // file) concerns that entry alone; a disk that is full, read-only or
+    // failing concerns them all.
+    if (dynamic_cast<const FileReplaceError*>(&error)) {
+        switch (error.Kind()) {
+        case ErrorKind::NoSpace:
+        case ErrorKind::ReadOnly:
+        case ErrorKind::IoError: return std::nullopt;
+        default: return SkipReason::NotReplaced;
+        }
+    }
     switch (error.Kind()) {
     case ErrorKind::NotAFolder: return SkipReason::FileInTheWay;
     case ErrorKind::IsAFolder: return SkipReason::FolderInTheWay;
@@ -25,7 +38,7 @@ std::optional<SkipReason> EntryProblem(const PlatformError& error, const OutputF
 TSkipDetail PlaceDetail(SkipReason reason, const PlatformError& error)
 {
     TSkipDetail detail;
-    if (reason == SkipReason::NotCreated)
+    if (reason == SkipReason::NotCreated || reason == SkipReason::NotReplaced)
         detail.Trouble = error;
     return detail;
 }

@@ -27,12 +27,13 @@ enum class SkipReason {
     SymbolicLinkInPath,     // a folder of the path is a symbolic link, not followed
     NotCreated,             // the file system refused the file or a folder (the detail says why)
     NameNotAllowed,         // a component this system would not store as it is (the detail says why)
+    NotReplaced,            // the file already there is in use or cannot be replaced (the detail says why)
     AlreadyExists,          // kept as it was (ExportOptions::KeepExisting)
 };
 inline constexpr size_t kSkipReasonCount = size_t(SkipReason::AlreadyExists) + 1;
 
 // What exactly went wrong with a skipped entry, where its reason has more
-// to say: the file system's trouble (NotCreated), why a name is refused
+// to say: the file system's trouble (NotCreated, NotReplaced), why a name is refused
 // (NameNotAllowed), or where the data lies (DataOutsideFile).
 struct TSkipDetail {
     std::optional<PlatformError> Trouble;

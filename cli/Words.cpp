@@ -274,6 +274,7 @@ const char* Words(SkipReason reason)
     case SkipReason::NotCreated: return "the file system refused the file or a folder of its path";
     case SkipReason::AlreadyExists: return "the file already exists and was kept";
     case SkipReason::NameNotAllowed: return "the name cannot be stored here as it is";
+    case SkipReason::NotReplaced: return "the file already there is in use or cannot be replaced";
     }
     return "not written";
 }

@@ -116,7 +116,9 @@ public:
 
     // Closes the file and renames it over its name. With `replace` false,
     // anything already standing at the name is kept and the error's kind is
-    // Exists. Raises FileCreateError naming the target.
+    // Exists. Raises FileCreateError naming the target; FileReplaceError
+    // when a file (not a folder) stands at the name and the rename over it
+    // failed.
     void Commit(bool replace = true);
 
 private:

@@ -66,6 +66,15 @@ class FileCreateError : public PlatformError {
 public:
     using PlatformError::PlatformError;
 };
+// A file made whole under a temporary name in its folder could not be
+// swapped in over the file standing at its name: the folder takes new
+// files, so what refused is most likely that file (another program holds
+// it open, it is read-only or made immutable). Kind() says what the system
+// reported.
+class FileReplaceError : public FileCreateError {
+public:
+    using FileCreateError::FileCreateError;
+};
 class FileReadError : public PlatformError {
 public:
     using PlatformError::PlatformError;

@@ -101,6 +101,7 @@ const TEnglish kEnglish[] = {
     {&kSkipNotCreated, "the file system refused to create the file or its folder"},
     {&kSkipAlreadyExists, "the file exists and was left as it is"},
     {&kSkipNameNotAllowed, "its name holds a character or device name this system does not allow"},
+    {&kSkipNotReplaced, "the file already there is in use by another program or cannot be replaced"},
 
     {&kEntryNegativeOffset, "its data starts before the archive"},
     {&kEntryNegativeSize, "its size is below zero"},

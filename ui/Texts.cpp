@@ -139,6 +139,7 @@ std::string SkipText(SkipReason reason)
     case SkipReason::NotCreated: return kSkipNotCreated;
     case SkipReason::AlreadyExists: return kSkipAlreadyExists;
     case SkipReason::NameNotAllowed: return kSkipNameNotAllowed;
+    case SkipReason::NotReplaced: return kSkipNotReplaced;
     }
     return {};
 }

@@ -395,6 +395,7 @@ inline const TText kSkipSymbolicLinkInPath = "路径经过符号链接，不会�
 inline const TText kSkipNotCreated = "文件系统拒绝建立该文件或其文件夹";
 inline const TText kSkipAlreadyExists = "文件已存在，保留未动";
 inline const TText kSkipNameNotAllowed = "名称含有本系统不允许的字符或设备名";
+inline const TText kSkipNotReplaced = "已有的同名文件正被其他程序使用或无法替换";
 
 inline const TText kEntryNegativeOffset = "数据位置小于零";
 inline const TText kEntryNegativeSize = "数据大小小于零";

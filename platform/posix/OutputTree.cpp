@@ -281,8 +281,15 @@ void OutputFile::Commit(bool replace)
                 ::unlinkat(dir, temporary_.c_str(), 0);
         }
     }
-    if (result != 0)
-        throw FileCreateError(FileOperation::Create, Path(), errno);
+    if (result != 0) {
+        const int err = errno;
+        // A file there that will not go (a mount point, immutable, of
+        // another user in a folder that keeps its files to their owners).
+        struct stat st {};
+        if (replace && ::fstatat(dir, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            throw FileReplaceError(FileOperation::Create, Path(), err);
+        throw FileCreateError(FileOperation::Create, Path(), err);
+    }
     committed_ = true;
 }
 

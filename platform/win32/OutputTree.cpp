@@ -314,6 +314,10 @@ void OutputFile::Commit(bool replace)
     if (const DWORD err = RenameByHandle(H(handle_), to, replace)) {
         if (IsFolderAt(to))
             throw FileCreateError(FileOperation::Create, Path(), ErrorKind::IsAFolder);
+        // A file there that will not go (open in a program that shares
+        // no deletion, read-only): access denied, or a sharing violation.
+        if (replace && ::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES)
+            throw FileReplaceError(FileOperation::Create, Path(), int(CreateError(err, to)));
         throw FileCreateError(FileOperation::Create, Path(), int(CreateError(err, to)));
     }
     committed_ = true;

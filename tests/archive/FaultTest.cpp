@@ -2,8 +2,9 @@
 // system: this test program puts its own pread and copy_file_range in front
 // of the C library's (so reads of the archive can fail with EIO), its own
 // fsync (to count and fail the syncs of a written archive), its own openat
-// (to be a file system that makes no unnamed files) and its own operator new
-// (to see the largest allocation a hostile header causes).
+// (to be a file system that makes no unnamed files), its own renameat (to
+// be a file that will not be replaced) and its own operator new (to see the
+// largest allocation a hostile header causes).
 
 #include "archive/Analysis.h"
 #include "archive/ContentSearch.h"
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -53,6 +55,10 @@ std::atomic<size_t> g_largestAllocation{0};
 // While set, files of no name (O_TMPFILE) are refused as some file systems
 // refuse them.
 std::atomic<bool> g_noUnnamedFiles{false};
+// While not 0, a rename onto the name kRefusedTarget fails with this error,
+// as a rename over a file that will not go does.
+std::atomic<int> g_refusedRename{0};
+constexpr const char* kRefusedTarget = "held.txt";
 
 bool ReadFails()
 {
@@ -124,6 +130,16 @@ extern "C" int openat(int dir, const char* path, int flags, ...)
     return real(dir, path, flags, mode);
 }
 
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to)
+{
+    static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+    if (const int error = g_refusedRename.load(); error != 0 && std::strcmp(to, kRefusedTarget) == 0) {
+        errno = error;
+        return -1;
+    }
+    return real(fromDir, from, toDir, to);
+}
+
 extern "C" int openat64(int dir, const char* path, int flags, ...)
 {
     va_list more;
@@ -183,6 +199,7 @@ protected:
         g_trackAllocations = false;
         g_syncsUntilFailure = 0;
         g_noUnnamedFiles = false;
+        g_refusedRename = 0;
     }
 
     void Load(const std::vector<TPackEntry>& entries)
@@ -507,6 +524,60 @@ TEST_F(Faults, FilesAreWrittenWithNoNameOrUnderALockedOne)
         EXPECT_EQ(report.Written, 3);
         EXPECT_EQ(test::Snapshot(out.Path()),
                   (std::map<std::string, std::string>{{"a.txt", "file: again"}, {"d", "dir"}, {"d/b.txt", "file: bb"}}));
+    }
+}
+
+// A file already at an entry's name that will not give way to the new one
+// (a mount point, an immutable file, another user's in a folder that keeps
+// files to their owners) skips that entry alone, named with the system's
+// reason: the file is left as it was, nothing of the new one stays beside
+// it, and the entries after it are written. A disk that is full or fails
+// at that rename still ends the export.
+TEST_F(Faults, AFileThatWillNotBeReplacedSkipsItsEntryAlone)
+{
+    Load({Entry("a.txt", "new a"), Entry(kRefusedTarget, "new held"), Entry("d\\c.txt", "new c")});
+    struct Case {
+        int error;
+        bool skipped;  // else the export ends
+    };
+    const Case cases[] = {{EBUSY, true}, {EPERM, true}, {EACCES, true}, {ENOSPC, false}, {EIO, false}};
+    for (const Case& c : cases) {
+        for (const bool unnamed : {true, false}) {
+            for (const int jobs : {1, 4}) {
+                // What ends the export in parallel may have let later entries through.
+                if (!c.skipped && jobs > 1)
+                    continue;
+                SCOPED_TRACE(std::string(std::strerror(c.error)) + (unnamed ? ", unnamed" : ", named") + ", jobs "
+                             + std::to_string(jobs));
+                TempDir target;
+                test::WriteFile(target / kRefusedTarget, "old");
+                g_noUnnamedFiles = !unnamed;
+                g_refusedRename = c.error;
+                ExportOptions options;
+                options.Jobs = jobs;
+                ExportReport report;
+                if (c.skipped) {
+                    ExportEntries(state, target.Path(), codec, {}, report, options);
+                    EXPECT_EQ(report.Written, 2);
+                    ASSERT_EQ(Reasons(report), std::vector<SkipReason>{SkipReason::NotReplaced});
+                    const SkippedEntry& skipped = report.Skipped[0];
+                    EXPECT_EQ(skipped.Name, kRefusedTarget);
+                    ASSERT_TRUE(skipped.Detail.Trouble);
+                    EXPECT_EQ(skipped.Detail.Trouble->Code(), c.error);
+                    EXPECT_EQ(skipped.Detail.Trouble->Path(), target / kRefusedTarget);
+                    EXPECT_EQ(test::Snapshot(target.Path()),
+                              (std::map<std::string, std::string>{{"a.txt", "file: new a"},
+                                                                  {"d", "dir"},
+                                                                  {"d/c.txt", "file: new c"},
+                                                                  {kRefusedTarget, "file: old"}}));
+                } else {
+                    EXPECT_THROW(ExportEntries(state, target.Path(), codec, {}, report, options), FileCreateError);
+                    EXPECT_EQ(report.Written, 1);
+                    EXPECT_EQ(test::Snapshot(target.Path()),
+                              (std::map<std::string, std::string>{{"a.txt", "file: new a"}, {kRefusedTarget, "file: old"}}));
+                }
+            }
+        }
     }
 }
 
