@@ -22,6 +22,8 @@ constexpr size_t kOutputChunk = 1 << 20;
 // Room past a chunk for the line that crosses it: a long name escaped.
 constexpr size_t kOutputSlack = 64 * 1024;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
+// What is said of an entry's name given empty, in place of the name.
+constexpr const char* kNameEmpty = "the name is empty";
 
 }  // namespace
 
@@ -164,8 +166,11 @@ std::optional<int32_t> EntryNamed(const OpenedArchive& archive, const std::strin
             return found;
         folder = folder || below;
     }
-    io.err << "qov: " << PrintablePath(name) << ": " << (folder ? "a folder, not an entry," : "no such entry") << " in "
-           << PrintablePath(archivePath) << "\n";
+    if (name.empty())
+        io.err << "qov: " << kNameEmpty << ": it names no entry of " << PrintablePath(archivePath) << "\n";
+    else
+        io.err << "qov: " << PrintablePath(name) << ": " << (folder ? "a folder, not an entry," : "no such entry")
+               << " in " << PrintablePath(archivePath) << "\n";
     return std::nullopt;
 }
 
@@ -326,6 +331,10 @@ bool RunArchiveWrite(Io& io, ProgressLine& progress, const std::string& archive,
         // What the archive, a file or a name given cannot be: named by the
         // file, or the name, or else the archive.
         const TProblem& p = ended.Problem->Problem();
+        // A name given empty is said to be so: it names nothing to print.
+        const bool ofName = p.Reason == TReason::NameLandsNowhere || p.Reason == TReason::EntryNotFound;
+        if (ofName && p.Name.empty())
+            return fail(kNameEmpty + std::string("; nothing written"));
         const bool ownPath = !p.Path.empty() && p.Reason != TReason::EntryDamaged;
         const std::string named = ownPath          ? (WordsNamePath(p.Reason) ? "" : PrintablePath(p.Path) + ": ")
                                   : !p.Name.empty() ? Printable(p.Name) + ": "

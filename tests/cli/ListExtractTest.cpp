@@ -195,6 +195,7 @@ TEST_F(Command, CatWritesOneEntryAsExtractWouldWriteIt)
         {"bytes pass unchanged", {"cat", dir / "dup.qov", "d\\bin"}, kExitOk, binary, ""},
         {"a folder", {"cat", archive, "图片"}, kExitFailed, "", "a folder, not an entry"},
         {"no such entry", {"cat", archive, "nope.txt"}, kExitFailed, "", "nope.txt: no such entry in"},
+        {"an empty name", {"cat", archive, ""}, kExitFailed, "", "qov: the name is empty: it names no entry of"},
         {"damaged data", {"cat", archive, "damaged"}, kExitFailed, "", "entry 3 \"damaged\": data runs past the end"},
         {"not a QOV file", {"cat", dir / "not.qov", "x"}, kExitFailed, "", "not a QOV file"},
         {"no name", {"cat", archive}, kExitFailed, "", "NAME"},
