@@ -116,9 +116,10 @@ public:
 
     // The work to hand the library: the bar set to run from 0 to `entries`
     // (a bar cannot end below one, and one that ends at zero would spin).
-    TWork Work(int64_t entries) const
+    TWork Work(int64_t entries)
     {
         const int maximum = int(std::clamp<int64_t>(entries, 1, INT32_MAX));
+        barMoved_ = true;
         form_.view_.SetProgress(0, maximum);
         TWork work = Breathing();
         work.Progress = [&view = form_.view_, maximum](int64_t done, int64_t) {
@@ -139,10 +140,21 @@ public:
     // and in which box: the error box of the designed work, or a warning.
     std::function<std::string(const std::string& error)> Failed = [](const std::string& error) { return error; };
     bool FailureWarns = false;
+    // What the bar shows once the work is over. An export leaves it where
+    // it ended, as designed: how far the files were written. Any other work
+    // that moved it leaves it as an analysis does (ReadyBar).
+    bool KeepsBar = false;
+    bool BarMoved() const { return barMoved_; }
 
 private:
     TForm1& form_;
+    bool barMoved_ = false;
 };
+
+void TForm1::ReadyBar()
+{
+    view_.SetProgress(0, std::max(state_.EntryCount, 1));
+}
 
 void TForm1::RunLongTask(const std::function<TEnding(TTask&)>& task)
 {
@@ -159,6 +171,8 @@ void TForm1::RunLongTask(const std::function<TEnding(TTask&)>& task)
         std::string text = body.Failed(DescribeError(std::current_exception()));
         ending = body.FailureWarns ? TEnding::Warning(std::move(text)) : TEnding::Error(std::move(text));
     }
+    if (body.BarMoved() && !body.KeepsBar)
+        ReadyBar();
     if (closeConfirmed_ || ending.Box == TEnding::TBox::None)
         return;
     if (ending.CommandsFirst)
@@ -350,7 +364,7 @@ TForm1::TEnding TForm1::AnalyseShown(const std::string& path, TTask& task)
     // The tree shown was the archive before, whose entries are gone: it
     // goes before the new one is built, and what it kept of them with it.
     ShowNodes(SealedNodes(), false);
-    view_.SetProgress(0, std::max(state_.EntryCount, 1));
+    ReadyBar();
     RebuildTree(task);
     return TEnding::MessageAfter(AnalysedText(lastAnalysis_, state_.EntryCount));
 }
@@ -412,6 +426,7 @@ TForm1::TEnding TForm1::Export(bool selectedOnly, TTask& task, bool converted)
     const auto kept = std::make_shared<ExportReport>();
     ExportReport& report = *kept;
     task.Failed = [kept](const std::string& error) { return ExportFailedText(error, *kept); };
+    task.KeepsBar = true;
     try {
         ExportEntries(state_, target, *codec_, task.Work(all ? state_.EntryCount : int64_t(selection.size())), report,
                       options);
@@ -524,6 +539,7 @@ void TForm1::ExportArchives(const std::vector<std::string>& archives)
 {
     RunLongTask([&](TTask& task) {
         task.FailureWarns = true;
+        task.KeepsBar = true;
         const std::string target = view_.Text(TControl::Edit2);
         if (target.empty())
             return TEnding::Message(kTextBoxesEmpty);
@@ -1321,6 +1337,7 @@ bool TForm1::ExportOutside(const std::vector<int32_t>& selection, const std::str
     if (const auto problem = OutputSizeProblem(state_, options.Only, folder))
         if (!dialogs_.Ask(ExportAnywayText(*problem), kCaptionNotice))
             return false;
+    task.KeepsBar = true;
     ExportEntries(state_, folder, *codec_, task.Work(int64_t(selection.size())), report, options);
     return true;
 }

@@ -268,6 +268,9 @@ private:
     template <class Handler>
     void Guarded(Handler&& handler);
     void YieldToWindow();
+    // The bar as an analysis leaves it: none done of the entries shown, ready
+    // for their export.
+    void ReadyBar();
 
     void Analyse(const std::string& path);
     // Analyses `path` and shows its tree: what it then says.

@@ -79,6 +79,7 @@ public:
     {
         position = p;
         maximum = m;
+        maxima.push_back(m);
     }
     void ShowTree(std::shared_ptr<const TTreeNodes> nodes) override
     {
@@ -197,6 +198,7 @@ public:
     int languageChanges = 0;
     int position = 0;
     int maximum = 0;
+    std::vector<int> maxima;  // every end the bar was given, in order
     std::optional<TNodeId> current;
     std::shared_ptr<const TTreeNodes> shown;
     bool commandsEnabled = true;
@@ -350,13 +352,35 @@ TEST_F(Handlers, ExportChecksRunInOrderAndTheFirstFailingDecides)
     EXPECT_EQ(test::PathsBelow(out), (Lines{"a", "a/b.txt", "c.txt"}));
 }
 
+// The bar stands at zero of the entries after an analysis and at their
+// count after an export, as designed; any other work that moved it leaves
+// it as the analysis does, whatever came before.
 TEST_F(Handlers, ProgressStandsAtZeroAfterAnalysisAndAtTheCountAfterExport)
 {
-    Analyse(dir / "good.qov");
-    EXPECT_EQ(view.position, 0);
-    EXPECT_EQ(view.maximum, 2);
-    Export(dir / "out");
-    EXPECT_EQ(view.position, 2);
+    test::WriteFile(dir / "old.qov", BuildArchive(9, {Entry("c.txt", "old")}));
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        int position;
+    };
+    const Step steps[] = {
+        {"analysis", [&] { Analyse(dir / "good.qov"); }, 0},
+        {"export", [&] { Export(dir / "out"); }, 2},
+        {"content search", [&] { EXPECT_EQ(form->FindStep("bee", true, true), "第 1 个，共 1 个"); }, 0},
+        {"export again", [&] { Export(dir / "out"); }, 2},
+        {"comparison",
+         [&] {
+             dialogs.fileAnswers = {dir / "old.qov"};
+             form->CompareClick();
+         },
+         0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        EXPECT_EQ(view.position, step.position);
+        EXPECT_EQ(view.maximum, 2);
+    }
 }
 
 TEST_F(Handlers, ExportReportNamesWhatWasNotWritten)
@@ -2790,11 +2814,13 @@ TEST_F(Handlers, FindInContentMarksTheFilesHoldingTheText)
     dialogs.shown.clear();
 
     view.current.reset();
+    view.maxima.clear();
     EXPECT_EQ(form->FindStep("你好", true, true), "第 1 个，共 3 个");
     EXPECT_EQ(ShownLines(view.Tree()), (Lines{"c.qov", "  text", "    [含] gbk.txt", "    plain.txt", "  [含] u8.txt",
                                                "  [含] wide.bin", "  twin.txt"}));
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(view.maximum, 5);  // the entries the files stand for
+    EXPECT_EQ(view.maxima.front(), 5);  // the entries the files stand for
+    EXPECT_EQ(view.maximum, 6);         // and then ready for all of them
     EXPECT_FALSE(form->Busy());
     struct Step {
         bool forward;
