@@ -21,8 +21,11 @@ public:
     {
         return std::nullopt;
     }
-    std::vector<std::string> OpenFiles(const std::string&) override { return {}; }
-    std::optional<std::string> SaveFile(const std::string&, const std::string&) override { return std::nullopt; }
+    std::vector<std::string> OpenFiles(const std::string&, const std::string&) override { return {}; }
+    std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
     std::optional<std::string> SelectDirectory(const std::string&, const std::string&) override { return std::nullopt; }
 };
 

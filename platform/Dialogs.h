@@ -42,10 +42,12 @@ public:
     virtual std::optional<std::string> OpenFile(const std::string& filter, const std::string& title = {},
                                                 const std::string& start = {}) = 0;
     // The same, where several files may be chosen at once; none when cancelled.
-    virtual std::vector<std::string> OpenFiles(const std::string& filter) = 0;
-    // Save-file dialog with the same filter, `suggested` (a full path) filled
-    // in; asks before an existing file is replaced. Nothing when cancelled.
-    virtual std::optional<std::string> SaveFile(const std::string& filter, const std::string& suggested) = 0;
+    virtual std::vector<std::string> OpenFiles(const std::string& filter, const std::string& title) = 0;
+    // Save-file dialog with the same filter and a title of the same kind,
+    // `suggested` (a full path) filled in; asks before an existing file is
+    // replaced. Nothing when cancelled.
+    virtual std::optional<std::string> SaveFile(const std::string& filter, const std::string& title,
+                                                const std::string& suggested) = 0;
     // Folder picker showing `prompt`, folders only, starting at `start` (the
     // desktop when empty).
     virtual std::optional<std::string> SelectDirectory(const std::string& prompt, const std::string& start = {}) = 0;

@@ -111,7 +111,12 @@ inline const TText kTextChooseExportDir = "请选择导出目录";
 inline const TText kTextReallyQuit = "是否真的要退出？";
 inline const TText kCaptionNotice = "提示";
 inline const TText kTextSelectFirst = "请先在列表中选中要导出的文件或文件夹。";
-inline const TText kOpenFilter = "*.qov|*.qov|*.*|*.*";
+// The file dialogs of archives: their filter, and the titles of those that
+// choose or save one (the others' are with their commands).
+inline const TText kOpenFilter = "QOV 资源文件 (*.qov)|*.qov|所有文件 (*.*)|*.*";
+inline const TText kTextChooseArchive = "选择要分析的资源文件";
+inline const TText kTextSaveReplaced = "保存替换后的资源文件";
+inline const TText kTextSavePacked = "保存打包的资源文件";
 inline const TText kLabel1 = "资源文件：";
 inline const TText kLabel2 = "导出目录：";
 inline const TText kButtonBrowse = "...";
@@ -161,6 +166,7 @@ inline const TText kTextChoosePackDir = "请选择要打包的文件夹";
 inline const TText kTextChooseToRemove = "请先在列表中选中要删除的文件或文件夹。";
 inline const TText kTextChooseToRename = "请先在列表中选中要重命名的文件或文件夹。";
 inline const TText kAddFilesFilter = "所有文件 (*.*)|*.*";
+inline const TText kTextChooseFilesToAdd = "选择要添加的文件";
 inline const TText kTextAnalyseNew = "是否分析新的资源文件？";
 inline const TText kTextSeveralWhenIdle = "当前的工作完成之后，才能一次导出多个资源文件。";
 inline const TText kPreviewTitle = "预览";
@@ -293,6 +299,7 @@ std::string PackedText(const TPackPlan& plan, const std::string& archive);
 std::string PackFailedText(const std::string& reason);
 // Patches: the file dialogs' filter, the questions and titles on the way.
 inline const TText kPatchFilter = "QOV 补丁 (*.qovpatch)|*.qovpatch|所有文件 (*.*)|*.*";
+inline const TText kTextSavePatch = "保存补丁";
 // Where a patch is saved: as a patch, or as a patcher for players (*.exe).
 inline const TText kPatchSaveFilter =
     "QOV 补丁 (*.qovpatch)|*.qovpatch|补丁程序，玩家无需本工具 (*.exe)|*.exe|所有文件 (*.*)|*.*";

@@ -315,7 +315,7 @@ void TForm1::Button1Click()
     Guarded([&] {
         // One archive to analyse, or several to export at once: the button
         // stays on while work runs (as designed), and then only fills Edit1.
-        const std::vector<std::string> files = dialogs_.OpenFiles(kOpenFilter);
+        const std::vector<std::string> files = dialogs_.OpenFiles(kOpenFilter, kTextChooseArchive);
         if (files.size() == 1)
             view_.SetText(TControl::Edit1, files.front());
         else if (files.size() > 1 && busy_)
@@ -664,7 +664,7 @@ void TForm1::ReplaceClick()
         if (!file)
             return;
         // Over the archive itself unless saved as another.
-        const auto target = dialogs_.SaveFile(kOpenFilter, state_.LoadedArchive);
+        const auto target = dialogs_.SaveFile(kOpenFilter, kTextSaveReplaced, state_.LoadedArchive);
         if (!target)
             return;
         // The node's entry: the last to land there, what an export leaves.
@@ -719,7 +719,7 @@ void TForm1::PackLikeClick()
         // Offered a name no file has, never the archive read: the
         // user who picks an existing one keeps it until the new one is
         // whole (written under a temporary name, swapped in).
-        const auto target = dialogs_.SaveFile(kOpenFilter, NewArchiveBeside(state_.LoadedArchive, [&](const std::string& name) {
+        const auto target = dialogs_.SaveFile(kOpenFilter, kTextSavePacked, NewArchiveBeside(state_.LoadedArchive, [&](const std::string& name) {
             return name == state_.LoadedArchive || ExistingFile(name).has_value() || DirectoryExists(name);
         }));
         if (!target)
@@ -851,7 +851,7 @@ void TForm1::AddFilesClick()
             return dialogs_.ShowMessage(kTextAnalyseFirst);
         const auto node = OneNode();
         const std::string folder = node ? FolderOf(*node) : std::string();
-        const std::vector<std::string> files = dialogs_.OpenFiles(kAddFilesFilter);
+        const std::vector<std::string> files = dialogs_.OpenFiles(kAddFilesFilter, kTextChooseFilesToAdd);
         if (!files.empty())
             AddPaths(files, folder);
     });
@@ -1057,7 +1057,7 @@ void TForm1::MakePatchClick()
                        : dialogs_.OpenFile(kOpenFilter, kTextChooseModifiedArchive);
         if (!modified)
             return;
-        const auto target = dialogs_.SaveFile(kPatchSaveFilter, PatchBeside(*modified, state_.LoadedArchive));
+        const auto target = dialogs_.SaveFile(kPatchSaveFilter, kTextSavePatch, PatchBeside(*modified, state_.LoadedArchive));
         if (!target)
             return;
         // The save dialog asks before a file is replaced, but an archive the

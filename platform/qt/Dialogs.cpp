@@ -92,9 +92,9 @@ std::optional<std::string> TQtDialogs::OpenFile(const std::string& filter, const
     return file.toStdString();
 }
 
-std::vector<std::string> TQtDialogs::OpenFiles(const std::string& filter)
+std::vector<std::string> TQtDialogs::OpenFiles(const std::string& filter, const std::string& title)
 {
-    const QStringList files = QFileDialog::getOpenFileNames(owner_, QString(), QString(), ToQtNameFilters(Q(filter)).join(";;"),
+    const QStringList files = QFileDialog::getOpenFileNames(owner_, Q(title), QString(), ToQtNameFilters(Q(filter)).join(";;"),
                                                             nullptr, QFileDialog::HideNameFilterDetails);
     std::vector<std::string> out;
     for (const QString& file : files)
@@ -102,9 +102,10 @@ std::vector<std::string> TQtDialogs::OpenFiles(const std::string& filter)
     return out;
 }
 
-std::optional<std::string> TQtDialogs::SaveFile(const std::string& filter, const std::string& suggested)
+std::optional<std::string> TQtDialogs::SaveFile(const std::string& filter, const std::string& title,
+                                                const std::string& suggested)
 {
-    const QString file = QFileDialog::getSaveFileName(owner_, QString(), Q(suggested), ToQtNameFilters(Q(filter)).join(";;"),
+    const QString file = QFileDialog::getSaveFileName(owner_, Q(title), Q(suggested), ToQtNameFilters(Q(filter)).join(";;"),
                                                       nullptr, QFileDialog::HideNameFilterDetails);
     if (file.isEmpty())
         return std::nullopt;

@@ -26,8 +26,9 @@ public:
     bool Ask(const std::string& text, const std::string& caption) override;
     std::optional<std::string> OpenFile(const std::string& filter, const std::string& title = {},
                                         const std::string& start = {}) override;
-    std::vector<std::string> OpenFiles(const std::string& filter) override;
-    std::optional<std::string> SaveFile(const std::string& filter, const std::string& suggested) override;
+    std::vector<std::string> OpenFiles(const std::string& filter, const std::string& title) override;
+    std::optional<std::string> SaveFile(const std::string& filter, const std::string& title,
+                                        const std::string& suggested) override;
     std::optional<std::string> SelectDirectory(const std::string& prompt, const std::string& start = {}) override;
 
 private:

@@ -204,19 +204,23 @@ std::optional<std::string> TWin32Dialogs::OpenFile(const std::string& filter, co
     return files.front();
 }
 
-std::vector<std::string> TWin32Dialogs::OpenFiles(const std::string& filter)
+std::vector<std::string> TWin32Dialogs::OpenFiles(const std::string& filter, const std::string& title)
 {
-    return RunOpenDialog(owner_, filter, true);
+    return RunOpenDialog(owner_, filter, true, title);
 }
 
-std::optional<std::string> TWin32Dialogs::SaveFile(const std::string& filter, const std::string& suggested)
+std::optional<std::string> TWin32Dialogs::SaveFile(const std::string& filter, const std::string& title,
+                                                   const std::string& suggested)
 {
     const TOwnedWindowsOff off(owner_);
     const std::wstring filters = Filters(filter);
+    const std::wstring caption = win32::Wide(title);
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring given = win32::Wide(suggested);
     std::copy_n(given.begin(), std::min(given.size(), file.size() - 1), file.begin());
     OPENFILENAMEW dialog = FileDialog(owner_, filters, file);
+    if (!caption.empty())
+        dialog.lpstrTitle = caption.c_str();
     dialog.lpstrDefExt = L"qov";
     dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOREADONLYRETURN;
     if (!::GetSaveFileNameW(&dialog))

@@ -92,21 +92,22 @@ std::optional<std::string> FakeDialogs::OpenFile(const std::string& filter, cons
     return Next(fileAnswers);
 }
 
-std::vector<std::string> FakeDialogs::OpenFiles(const std::string& filter)
+std::vector<std::string> FakeDialogs::OpenFiles(const std::string& filter, const std::string& title)
 {
     if (manyFileAnswers.empty()) {
-        const auto one = OpenFile(filter);
+        const auto one = OpenFile(filter, title);
         return one ? std::vector<std::string>{*one} : std::vector<std::string>{};
     }
-    shown.push_back({Kind::OpenFile, filter, {}});
+    shown.push_back({Kind::OpenFile, filter, title});
     auto answer = manyFileAnswers.front();
     manyFileAnswers.pop_front();
     return answer;
 }
 
-std::optional<std::string> FakeDialogs::SaveFile(const std::string& filter, const std::string& suggested)
+std::optional<std::string> FakeDialogs::SaveFile(const std::string& filter, const std::string& title,
+                                                 const std::string& suggested)
 {
-    shown.push_back({Kind::SaveFile, suggested, filter});
+    shown.push_back({Kind::SaveFile, suggested, title, {}, {}, filter});
     return Next(saveAnswers);
 }
 

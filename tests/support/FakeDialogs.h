@@ -17,10 +17,11 @@ public:
     enum class Kind { Message, Error, Warning, Confirm, Ask, OpenFile, SaveFile, SelectDirectory };
     struct Shown {
         Kind kind;
-        std::string text;  // the message, or the prompt or filter of a dialog
-        std::string caption;  // a question's caption, the open dialog's title
+        std::string text;  // the message, or the prompt or filter of a dialog, the save dialog's path
+        std::string caption;  // a question's caption, a file dialog's title
         std::string start = {};  // where the open dialog started
         std::string details = {};  // a message's list shown whole
+        std::string filter = {};  // the save dialog's filter
     };
 
     void SetTitle(const std::string& title) override { this->title = title; }
@@ -33,8 +34,9 @@ public:
     bool Ask(const std::string& text, const std::string& caption) override;
     std::optional<std::string> OpenFile(const std::string& filter, const std::string& title = {},
                                         const std::string& start = {}) override;
-    std::vector<std::string> OpenFiles(const std::string& filter) override;
-    std::optional<std::string> SaveFile(const std::string& filter, const std::string& suggested) override;
+    std::vector<std::string> OpenFiles(const std::string& filter, const std::string& title) override;
+    std::optional<std::string> SaveFile(const std::string& filter, const std::string& title,
+                                        const std::string& suggested) override;
     std::optional<std::string> SelectDirectory(const std::string& prompt, const std::string& start = {}) override;
 
     // The texts shown of one kind, in order.
@@ -56,7 +58,7 @@ public:
     // the next file answer (one file, or none).
     std::deque<std::vector<std::string>> manyFileAnswers;
     // Answers of the save dialog; nothing cancels. Its text is the path
-    // suggested, the caption the filter.
+    // suggested, the caption its title.
     std::deque<std::optional<std::string>> saveAnswers;
     // Where each folder picker started.
     std::vector<std::string> directoryStarts;

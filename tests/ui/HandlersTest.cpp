@@ -526,6 +526,67 @@ TEST_F(Handlers, AnotherAnalysisLetsTheOldTreeGoFirst)
     EXPECT_EQ(view.Tree().TextOf(1), u"second.qov");
 }
 
+// Every file dialog the window opens is titled with what it is for, and
+// each kind of file in its filter is named, not shown as its pattern alone.
+TEST_F(Handlers, EveryFileDialogHasItsOwnTitleAndNamedFilters)
+{
+    test::WriteFile(dir / "new.txt", "new");
+    test::MakeDir(dir / "work");
+    Analyse(dir / "good.qov");
+    view.Choose({"good.qov", "c.txt"});
+    dialogs.shown.clear();
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        size_t dialogs;  // the file dialogs it opens, the last cancelled
+    };
+    const Case cases[] = {
+        {"browse for the archive", [&] { form->Button1Click(); }, 1},
+        {"add files", [&] { form->AddFilesClick(); }, 1},
+        {"replace",
+         [&] {
+             dialogs.fileAnswers = {dir / "new.txt"};
+             form->ReplaceClick();
+         },
+         2},
+        {"pack like the original",
+         [&] {
+             dialogs.directoryAnswers = {dir / "work"};
+             form->PackLikeClick();
+         },
+         1},
+        {"compare", [&] { form->CompareClick(); }, 1},
+        {"make a patch",
+         [&] {
+             dialogs.confirmAnswers = {true};
+             dialogs.fileAnswers = {dir / "good.qov"};
+             form->MakePatchClick();
+         },
+         2},
+        {"apply a patch", [&] { form->ApplyPatchClick(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        c.run();
+        size_t seen = 0;
+        for (const auto& shown : dialogs.shown) {
+            if (shown.kind != Kind::OpenFile && shown.kind != Kind::SaveFile)
+                continue;
+            ++seen;
+            EXPECT_FALSE(shown.caption.empty()) << shown.text;
+            const std::string& filter = shown.kind == Kind::SaveFile ? shown.filter : shown.text;
+            std::vector<std::string> parts;
+            for (size_t from = 0, bar = 0; bar != std::string::npos; from = bar + 1)
+                parts.push_back(filter.substr(from, (bar = filter.find('|', from)) - from));
+            ASSERT_EQ(parts.size() % 2, 0u) << filter;
+            for (size_t i = 0; i < parts.size(); i += 2)
+                EXPECT_NE(parts[i], parts[i + 1]) << filter;
+        }
+        EXPECT_EQ(seen, c.dialogs);
+    }
+}
+
 TEST_F(Handlers, BrowseButtonsFillTheBoxesAndDropsTheBoxTheyBelongTo)
 {
     dialogs.fileAnswers = {"/picked/file.qov", std::nullopt};
@@ -2574,7 +2635,7 @@ TEST_F(PatchHandlers, MakePatchAsksWhatWasModifiedAndSavesThePatch)
         }
         if (c.modified) {
             EXPECT_EQ(dialogs.shown.at(2).text, PatchBeside(*c.modified, dir / "good.qov"));
-            EXPECT_EQ(dialogs.shown.at(2).caption, kPatchSaveFilter);
+            EXPECT_EQ(dialogs.shown.at(2).filter, kPatchSaveFilter);
         }
         if (!c.made) {
             EXPECT_TRUE(test::Patches().Calls.empty());

@@ -12,6 +12,8 @@
 #include "ui/qt/QtForm1.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,7 +148,6 @@ TEST_F(Window, ButtonsRunTheirHandlersAndTheWidgetsShowTheResult)
     EXPECT_EQ(form->Edit1->text().toStdString(), dir / "good.qov");
     EXPECT_EQ(form->Edit2->text().toStdString(), dir / "out");
     EXPECT_EQ(dialogs.Texts(Kind::OpenFile), Lines{kOpenFilter});
-    EXPECT_EQ(ToQtNameFilters(QString::fromStdString(kOpenFilter)), QStringList({"*.qov (*.qov)", "*.* (*)"}));
 
     Click(form->Button3);
     EXPECT_EQ(test::TreeLines(form->TreeModel()), QStringList({"good.qov", "  a", "    b.txt", "  c.txt"}));
@@ -396,6 +397,63 @@ TEST(WindowBoxes, CloseConfirmationAndMessagesAreChineseBoxes)
     AnswerNextBox(&form, QMessageBox::Ok, again);
     form.close();
     EXPECT_FALSE(form.isVisible());
+}
+
+// Waits from the event loop for the next modal file dialog, notes its title
+// and the kinds of file it offers, and cancels it.
+struct FileDialogSeen {
+    QString title;
+    QStringList filters;
+};
+
+void CancelNextFileDialog(QObject* owner, FileDialogSeen& seen)
+{
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen.title = dialog->windowTitle();
+        if (const auto* kinds = dialog->findChild<QComboBox*>("fileTypeCombo"))
+            for (int i = 0; i < kinds->count(); ++i)
+                seen.filters << kinds->itemText(i);
+        dialog->reject();
+        timer->deleteLater();
+    });
+    timer->start(10);
+}
+
+// The open and save dialogs carry the title they are given, not the
+// system's "Save As", and show each kind of file by its name.
+TEST(WindowBoxes, FileDialogsShowTheirTitleAndTheNamesOfTheirFilters)
+{
+    TQtDialogs dialogs(nullptr, kTitle);
+    TQtForm1 form(dialogs);
+    dialogs.SetOwner(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    test::TempDir dir;
+    const QStringList named = {QStringLiteral("QOV 资源文件 (*.qov)"), QStringLiteral("所有文件 (*.*)")};
+    struct Case {
+        const char* name;
+        std::function<bool()> open;  // false: cancelled, as it should be
+        const TText& title;
+    };
+    const Case cases[] = {
+        {"save", [&] { return dialogs.SaveFile(kOpenFilter, kTextSavePacked, dir / "new.qov").has_value(); },
+         kTextSavePacked},
+        {"open one", [&] { return dialogs.OpenFile(kOpenFilter, kTextChooseOlder).has_value(); }, kTextChooseOlder},
+        {"open several", [&] { return !dialogs.OpenFiles(kOpenFilter, kTextChooseArchive).empty(); },
+         kTextChooseArchive},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileDialogSeen seen;
+        CancelNextFileDialog(&form, seen);
+        EXPECT_FALSE(c.open());
+        EXPECT_EQ(seen.title, QString::fromStdString(c.title));
+        EXPECT_EQ(seen.filters, named);
+    }
 }
 
 TEST(WindowBoxes, FolderPickerStartsAtTheDesktopOrElseAtHome)

@@ -205,7 +205,7 @@ key shift+F10
 sleep 0.3
 shot window-menu
 key Down Down Down Down Down Return
-open_re='^替换 top\.txt$' save_re='^(Save As|另存为)$'
+open_re='^替换 top\.txt$' save_re='^保存替换后的资源文件$'
 wait_re "$open_re" 1
 focus "$open_re"
 type_text "$(winpath "$work/new.txt")"
@@ -213,10 +213,11 @@ key Return
 wait_re "$save_re" 1
 focus "$save_re"
 key Return
-# The archive exists: replace it? (Wine captions that box "Error".)
-confirm_re='^(Error|错误|Confirm Save As|确认另存为)$'
-wait_re "$confirm_re" 1
-focus "$confirm_re"
+# The archive exists: replace it? (Wine captions that box with the save
+# dialog's title: the second window of that name, the last made.)
+wait_re "$save_re" 2
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "$save_re" | tail -1)"
+sleep 0.3
 key Return
 wait_for "$title" 2                   # replaced, and analysed again
 focus "^$title\$"
