@@ -2,6 +2,7 @@
 // Paths and names of this system, as UTF-8 text.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,8 @@ std::optional<TNameRefusal> RefusedName(std::string_view name);
 // shortcuts (on Windows .exe, .bat, .lnk, .url, .ps1, .msi...; here
 // .desktop entries and the like). Letter case aside.
 bool RunsAsProgram(std::string_view name);
+// Those extensions on this system, lowered, each with its dot.
+std::span<const std::string_view> ProgramExtensions();
 
 // Whether `path` lies below `folder` (both with their links resolved).
 bool PathIsBelow(std::string_view path, std::string_view folder);

@@ -30,34 +30,12 @@ bool SameName(std::string_view a, std::string_view b)
     return a == b;
 }
 
-
-namespace {
-
-// The extension of `name`, lowered, with its dot; empty when it has none.
-std::string LowerExtension(std::string_view name)
-{
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos)
-        return {};
-    std::string extension(name.substr(dot));
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return extension;
-}
-
-}  // namespace
-
-bool RunsAsProgram(std::string_view name)
+std::span<const std::string_view> ProgramExtensions()
 {
     // What desktops launch rather than open: their entries and the
     // packages and archives of programs they hand to a runtime.
     static constexpr std::string_view kRun[] = {".desktop", ".appimage", ".jar", ".run", ".exe", ".msi", ".bat", ".cmd"};
-    const std::string extension = LowerExtension(FileNameOf(name));
-    for (std::string_view run : kRun)
-        if (extension == run)
-            return true;
-    return false;
+    return kRun;
 }
 
 bool PathIsBelow(std::string_view path, std::string_view folder)

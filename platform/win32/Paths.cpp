@@ -62,36 +62,14 @@ bool SameName(std::string_view a, std::string_view b)
     return ::CompareStringOrdinal(wa.c_str(), int(wa.size()), wb.c_str(), int(wb.size()), TRUE) == CSTR_EQUAL;
 }
 
-
-namespace {
-
-// The extension of `name`, lowered, with its dot; empty when it has none.
-std::string LowerExtension(std::string_view name)
-{
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos)
-        return {};
-    std::string extension(name.substr(dot));
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return extension;
-}
-
-}  // namespace
-
-bool RunsAsProgram(std::string_view name)
+std::span<const std::string_view> ProgramExtensions()
 {
     // What the shell runs, or follows, when asked to open it.
     static constexpr std::string_view kRun[] = {
         ".exe", ".com", ".bat", ".cmd", ".scr", ".pif", ".cpl", ".msi", ".msp", ".msc", ".lnk", ".url", ".website",
         ".hta", ".js", ".jse", ".vbs", ".vbe", ".wsf", ".wsh", ".ps1", ".psm1", ".reg", ".inf", ".jar", ".application",
         ".appref-ms", ".settingcontent-ms", ".library-ms", ".scf", ".gadget", ".appx", ".msix", ".appinstaller"};
-    const std::string extension = LowerExtension(FileNameOf(name));
-    for (std::string_view run : kRun)
-        if (extension == run)
-            return true;
-    return false;
+    return kRun;
 }
 
 bool PathIsBelow(std::string_view path, std::string_view folder)
