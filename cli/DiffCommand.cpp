@@ -19,6 +19,16 @@
 namespace qov {
 namespace {
 
+// A comparison that did not end: why, after the progress line.
+void SayComparingEnded(const TWorkEnded& ended, ProgressLine& progress, Io& io)
+{
+    progress.Finish();
+    if (ended.Interrupted())
+        io.err << "qov: interrupted while comparing\n";
+    else
+        io.err << "qov: " << PrintablePath(Words(*ended.Problem)) << "\n";
+}
+
 // The two archives, compared with a progress line; nothing, with the reason
 // on standard error, when they could not be.
 std::optional<TComparison> Compare(const std::string& olderPath, const TArchiveState& older,
@@ -38,13 +48,7 @@ std::optional<TComparison> Compare(const std::string& olderPath, const TArchiveS
     ProgressLine progress(io, !quiet, int64_t(newer.EntryList.size()), totalBytes);
     std::optional<TComparison> comparison;
     const bool done = RunCommandWork([&] { comparison = CompareArchives(older, newer, codec, CommandWork(progress)); },
-                                     [&](const TWorkEnded& ended) {
-                                         progress.Finish();
-                                         if (ended.Interrupted())
-                                             io.err << "qov: interrupted while comparing\n";
-                                         else
-                                             io.err << "qov: " << PrintablePath(Words(*ended.Problem)) << "\n";
-                                     });
+                                     [&](const TWorkEnded& ended) { SayComparingEnded(ended, progress, io); });
     if (!done)
         return std::nullopt;
     progress.Finish();
@@ -125,13 +129,7 @@ ExitCode DiffFolder(const DiffOptions& options, Io& io)
     std::unique_ptr<TPackPlan> plan;
     const bool done = RunCommandWork(
         [&] { plan = ReadWorkingFolder(older->state, *root, codec, rule, CommandWork(progress)); },
-        [&](const TWorkEnded& ended) {
-            progress.Finish();
-            if (ended.Interrupted())
-                io.err << "qov: interrupted while comparing\n";
-            else
-                io.err << "qov: " << PrintablePath(Words(*ended.Problem)) << "\n";
-        });
+        [&](const TWorkEnded& ended) { SayComparingEnded(ended, progress, io); });
     if (!done)
         return ExitCode::Failed;
     progress.Finish();
