@@ -357,13 +357,7 @@ void RewriteArchive(const TArchiveState& state, const TRewrite& rewrite, const s
                          return state.EntryList[size_t(source.From(a))].Offset
                                 < state.EntryList[size_t(source.From(b))].Offset;
                      });
-    try {
-        WriteArchive(output, state.NameKey, source, write, work);
-    } catch (const PlatformError& e) {
-        if (e.Kind() == ErrorKind::Changed)
-            throw ArchiveChangedError(state.LoadedArchive);
-        throw;
-    }
+    WriteFromAnalysed(state, output, source, write, work);
 }
 
 std::vector<int32_t> EntriesAt(const TArchiveState& state, const TextCodec& codec, std::string_view name)
@@ -588,6 +582,18 @@ size_t RenameEntries(const TArchiveState& state, const TextCodec& codec,
     }
     RewriteArchive(state, rewrite, output, work);
     return moved.size();
+}
+
+void WriteFromAnalysed(const TArchiveState& state, const std::string& output, TPackSource& source,
+                       const TWriteOptions& write, const TWork& work)
+{
+    try {
+        WriteArchive(output, state.NameKey, source, write, work);
+    } catch (const PlatformError& e) {
+        if (e.Kind() == ErrorKind::Changed)
+            throw ArchiveChangedError(state.LoadedArchive);
+        throw;
+    }
 }
 
 }  // namespace qov

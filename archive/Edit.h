@@ -93,6 +93,12 @@ struct TRewrite {
 void RewriteArchive(const TArchiveState& state, const TRewrite& rewrite, const std::string& output,
                     const TWork& work = {});
 
+// WriteArchive of `source`, whose data are read from the archive `state`
+// analysed: the archive found changed while it is read raises
+// ArchiveChangedError, what WriteArchive raises otherwise.
+void WriteFromAnalysed(const TArchiveState& state, const std::string& output, TPackSource& source,
+                       const TWriteOptions& write, const TWork& work);
+
 // The entries at or below `name` (a decoded name as typed: a folder or an
 // entry), in archive order; none when it reaches none.
 std::vector<int32_t> EntriesAt(const TArchiveState& state, const TextCodec& codec, std::string_view name);

@@ -2,6 +2,7 @@
 
 #include "archive/Analysis.h"
 #include "archive/Compare.h"
+#include "archive/Edit.h"
 #include "archive/EntryData.h"
 #include "archive/EntryPath.h"
 #include "archive/Format.h"
@@ -1135,13 +1136,7 @@ TPatchApplyResult ApplyPatch(const std::string& archivePath, const TPatchSource&
     FileStream archive = OpenAnalysedArchive(state);
     TStoredNames names = ReadStoredNames(state);
     PatchedSource source(state, archive, patch, std::move(names), std::move(entries));
-    try {
-        WriteArchive(output, state.NameKey, source, write, work);
-    } catch (const PlatformError& e) {
-        if (e.Kind() == ErrorKind::Changed)
-            throw ArchiveChangedError(state.LoadedArchive);
-        throw;
-    }
+    WriteFromAnalysed(state, output, source, write, work);
     result.Outcome = result.Conflicts.empty() ? TPatchApplyResult::TOutcome::Applied
                                               : TPatchApplyResult::TOutcome::AppliedSkipping;
     result.Written = output;
